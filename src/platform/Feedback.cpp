@@ -1,0 +1,28 @@
+#include "platform/Feedback.h"
+
+#include <cstdio>
+
+namespace kestrova {
+
+namespace {
+
+// Without a window system there is nobody to beep at; alerts go to stderr so
+// that they are not lost.
+class QuietFeedback final : public Feedback {
+public:
+    void beep() override {}
+    void alert(const QString& title, const QString& message) override {
+        std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    }
+};
+
+QuietFeedback quiet;
+Feedback* installed = nullptr;
+
+} // namespace
+
+Feedback& Feedback::shared() { return installed ? *installed : quiet; }
+
+void Feedback::install(Feedback* service) { installed = service; }
+
+} // namespace kestrova

@@ -1,0 +1,39 @@
+#pragma once
+// The system beep and alerts, behind one injectable service so that engine
+// code can sound the beep without Widgets and tests can assert that it did.
+// The application installs a widget-backed implementation at start-up.
+
+#include <QString>
+
+namespace kestrova {
+
+class Feedback {
+public:
+    virtual ~Feedback() = default;
+    virtual void beep() = 0;
+    virtual void alert(const QString& title, const QString& message) = 0;
+
+    // The installed service (a quiet default until one is installed).
+    static Feedback& shared();
+    // Installs `service` (not owned); null restores the default.
+    static void install(Feedback* service);
+};
+
+// Counts beeps and keeps alerts; installs itself for its lifetime.
+class RecordingFeedback final : public Feedback {
+public:
+    RecordingFeedback() { Feedback::install(this); }
+    ~RecordingFeedback() override { Feedback::install(nullptr); }
+    void beep() override { ++beeps; }
+    void alert(const QString& title, const QString& message) override {
+        lastAlertTitle = title;
+        lastAlertMessage = message;
+        ++alerts;
+    }
+    int beeps = 0;
+    int alerts = 0;
+    QString lastAlertTitle;
+    QString lastAlertMessage;
+};
+
+} // namespace kestrova
