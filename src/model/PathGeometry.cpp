@@ -214,8 +214,8 @@ QList<SubPath> rectSubPaths(double w, double h, double radius) {
     // or height mirrors the outline instead of folding it over itself.
     const double rx = w < 0 ? -r : r;
     const double ry = h < 0 ? -r : r;
-    const double kx = kappa * rx;
-    const double ky = kappa * ry;
+    const double kx = bezierCircleKappa * rx;
+    const double ky = bezierCircleKappa * ry;
     sub.nodes = {
         {{rx, 0}, {rx - kx, 0}, {rx, 0}},
         {{w - rx, 0}, {w - rx, 0}, {w - rx + kx, 0}},
@@ -232,8 +232,8 @@ QList<SubPath> rectSubPaths(double w, double h, double radius) {
 QList<SubPath> ellipseSubPaths(double w, double h) {
     const double a = w / 2;
     const double b = h / 2;
-    const double ka = kappa * a;
-    const double kb = kappa * b;
+    const double ka = bezierCircleKappa * a;
+    const double kb = bezierCircleKappa * b;
     SubPath sub;
     sub.closed = true;
     sub.nodes = {

@@ -39,8 +39,8 @@ struct PathSegment {
 };
 
 // The circular-arc handle factor: a quarter circle of radius r has handles of
-// length kappa·r.
-inline constexpr double kappa = 0.5522847498;
+// length bezierCircleKappa·r.
+inline constexpr double bezierCircleKappa = 0.5522847498;
 
 // Segment k runs from node k to node k+1; a closed sub-path with at least two
 // nodes adds the closing segment from the last node to node 0. Fewer than two
@@ -123,7 +123,7 @@ QList<SubPath> subPaths(const Path& path);
 QList<SubPath> rectSubPaths(double w, double h, double radius);
 
 // The ellipse inscribed in (0, 0, w, h): four nodes (w, h/2), (w/2, h),
-// (0, h/2), (w/2, 0) with handles kappa times the half axes. One closed
+// (0, h/2), (w/2, 0) with handles bezierCircleKappa times the half axes. One closed
 // sub-path.
 QList<SubPath> ellipseSubPaths(double w, double h);
 

@@ -60,7 +60,7 @@ TEST(CornerRounding, SquareCornersBecomeQuarterCircles) {
     ASSERT_EQ(rounded.nodes.size(), 8);
     // Starts with node 0's corner: the end of the cut closing edge, then the
     // start of the cut first edge.
-    const double handle = kappa * r;
+    const double handle = bezierCircleKappa * r;
     expectNear(rounded.nodes[0].p, {0, 10});
     EXPECT_NEAR(rounded.nodes[0].o.x, 0, 1e-12);
     EXPECT_NEAR(rounded.nodes[0].o.y, 10 - handle, 1e-6);
@@ -93,7 +93,7 @@ TEST(CornerRounding, RadiusTooLargeIsCutBackToHalfTheEdges) {
     // middle of the side, and the square becomes a circle of radius 50.
     expectNear(rounded.nodes[1].p, {50, 0});
     expectNear(rounded.nodes[2].p, {50, 0});
-    EXPECT_NEAR(distance(rounded.nodes[1].i, rounded.nodes[1].p), kappa * 50, 1e-6);
+    EXPECT_NEAR(distance(rounded.nodes[1].i, rounded.nodes[1].p), bezierCircleKappa * 50, 1e-6);
     for (const PathSegment& seg : segments(rounded))
         for (Point p : denseSamples(seg, 64))
             EXPECT_NEAR(distance(p, {50, 50}), 50, 0.02);

@@ -252,7 +252,7 @@ TEST(PlatformPath, RectanglePathGivesFourCornerNodes) {
 TEST(PlatformPath, EllipsePathGivesClosedCurveWithFirstNodeCarryingLastInHandle) {
     // An ellipse as a path: a move, four quarter curves back to the start,
     // and a close.
-    const double a = 40, b = 20, k = kappa;
+    const double a = 40, b = 20, k = bezierCircleKappa;
     Path path;
     path.moveTo({2 * a, b});
     path.cubicTo({2 * a, b + k * b}, {a + k * a, 2 * b}, {a, 2 * b});
@@ -403,7 +403,7 @@ TEST(Shapes, RoundedRectangleHasStraightEdgesAndCircularCorners) {
     const double w = 100, h = 50, r = 20;
     const SubPath sub = rectSubPaths(w, h, r)[0];
     EXPECT_EQ(sub.nodes[0].p, Point(r, 0));
-    EXPECT_EQ(sub.nodes[0].i, Point(r - kappa * r, 0));
+    EXPECT_EQ(sub.nodes[0].i, Point(r - bezierCircleKappa * r, 0));
     // Clockwise on a y-down screen: the outline's signed area is positive.
     EXPECT_GT(polygonArea(flattened(sub, 0.01)), 0);
     const Point centres[] = {{w - r, r}, {w - r, h - r}, {r, h - r}, {r, r}};
@@ -433,8 +433,8 @@ TEST(Shapes, EllipseNodesSitOnTheAxes) {
     const Point anchors[] = {{80, 20}, {40, 40}, {0, 20}, {40, 0}};
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(e.nodes[k].p, anchors[k]);
-    EXPECT_EQ(e.nodes[0].o, Point(80, 20 + kappa * 20));
-    EXPECT_EQ(e.nodes[3].o, Point(40 + kappa * 40, 0));
+    EXPECT_EQ(e.nodes[0].o, Point(80, 20 + bezierCircleKappa * 20));
+    EXPECT_EQ(e.nodes[3].o, Point(40 + bezierCircleKappa * 40, 0));
     EXPECT_NEAR(polygonArea(flattened(e, 0.001)), std::numbers::pi * 40 * 20, 1.0);
 
     const SubPath dot = ellipseSubPaths(0, 0)[0];
