@@ -270,7 +270,17 @@ std::optional<PathHit> nearestOnPath(const QList<SubPath>& subs, Point q) {
                     const Point v = end - start;
                     const double frac =
                         std::clamp(dot(q - start, v) / std::max(dot(v, v), 1e-12), 0.0, 1.0);
-                    best = PathHit{int(s), int(k), (j - 1 + frac) / chords, dist};
+                    double t = (j - 1 + frac) / chords;
+                    if (seg.isStraight()) {
+                        // The cubic form of a straight segment reaches the
+                        // fraction 3t² − 2t³ of its length at t; report the
+                        // fraction itself, which is what insertNode takes.
+                        auto along = [](double u) { return u * u * (3 - 2 * u); };
+                        const double a = along(double(j - 1) / chords);
+                        const double b = along(double(j) / chords);
+                        t = a + frac * (b - a);
+                    }
+                    best = PathHit{int(s), int(k), t, dist};
                 }
                 start = end;
             }

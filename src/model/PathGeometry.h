@@ -134,8 +134,9 @@ double distanceToSegment(Point p, Point a, Point b);
 struct PathHit {
     int subPath = 0;
     int segment = 0;
-    // Parameter of the segment's cubic form (for a straight segment not the
-    // fraction of its length).
+    // Where on the segment: for a curve the parameter of its cubic, for a
+    // straight segment the fraction of its length. Either way insertNode at
+    // this t puts the new node at the nearest point.
     double t = 0;
     double distance = 0;
 };

@@ -490,13 +490,25 @@ TEST(Distances, NearestOnPathEdgeCases) {
     EXPECT_DOUBLE_EQ(hit->t, 1.0);
     EXPECT_EQ(hit->distance, 0);
 
-    // On a straight segment t is the cubic parameter, not the length
-    // fraction: a quarter of the way along lies at t where 3t² − 2t³ = 1/4.
-    hit = nearestOnPath(square, {2.5, 0});
+    // On a straight segment t is the fraction of its length.
+    hit = nearestOnPath(square, {2.5, 1});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->segment, 0);
-    const double t = hit->t;
-    EXPECT_NEAR(3 * t * t - 2 * t * t * t, 0.25, 1e-3);
+    EXPECT_NEAR(hit->t, 0.25, 1e-12);
+    EXPECT_NEAR(hit->distance, 1, 1e-12);
+}
+
+TEST(Distances, InsertingAtTheNearestPointPutsTheNodeThere) {
+    const QList<SubPath> subs = {rectSubPaths(100, 60, 15)[0]};
+    // Points near a straight edge, near a corner curve, and inside.
+    for (Point q : {Point{30, -2}, Point{81, 1}, Point{97, 6}, Point{50, 58}, Point{3, 20}}) {
+        const auto hit = nearestOnPath(subs, q);
+        ASSERT_TRUE(hit);
+        SubPath sub = subs[hit->subPath];
+        const int index = insertNode(sub, hit->segment, hit->t);
+        ASSERT_GE(index, 0);
+        EXPECT_NEAR(distance(sub.nodes[index].p, q), hit->distance, 0.01) << q.x << "," << q.y;
+    }
 }
 
 // MARK: - Inserting nodes
