@@ -112,7 +112,7 @@ std::optional<double> Scanner::number() {
             p = q;
         }
     }
-    if (tooLong) return std::nullopt;
+    if (tooLong || p - start > maxNumberBytes) return std::nullopt;
     const std::optional<double> value = toDouble(bytes.substr(start, p - start));
     if (value) pos = p;
     return value;
