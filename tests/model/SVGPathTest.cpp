@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -363,56 +364,21 @@ TEST(SVGPathWrite, Commands) {
 }
 
 namespace {
-// Path data as it comes from drawing programs and by hand: arcs, relative
-// commands, implicit repeats, packed numbers.
-const char* const corpus[] = {
-    "M10 10 H90 V90 H10 Z",
-    "M0 0 L100 0 L100 100 L0 100 Z",
-    "m10 10 h80 v80 h-80 z",
-    "M50 0 A50 50 0 1 1 49.99 0 Z",
-    "M0 50 a50 50 0 1 0 100 0 a50 50 0 1 0 -100 0 z",
-    "M10 80 C 40 10, 65 10, 95 80 S 150 150, 180 80",
-    "M10 80 Q 52.5 10, 95 80 T 180 80",
-    "M10 315 L 110 215 A 30 50 0 0 1 162.55 162.45 L 172.55 152.45 A 30 50 -45 0 1 215.1 109.9 L "
-    "315 10",
-    "M80 80 A 45 45, 0, 0, 0, 125 125 L 125 80 Z",
-    "M230 80 A 45 45, 0, 1, 0, 275 125 L 275 80 Z",
-    "M80 230 A 45 45, 0, 0, 1, 125 275 L 125 230 Z",
-    "M230 230 A 45 45, 0, 1, 1, 275 275 L 275 230 Z",
-    "M.5.5l.5.5.5-.5-.5-.5z",
-    "M-1-1-2-2-3-3",
-    "M 100,100 l 50,-25 a25,25 -30 0,1 50,-25 l 50,-25 a25,50 -30 0,1 50,-25 l 50,-25",
-    "M3.5 7.25c1.2-3.4 4.5-3.4 5.7 0s4.5 3.4 5.7 0 4.5-3.4 5.7 0",
-    "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm0 18c-4.41 "
-    "0-8-3.59-8-8s3.59-8 "
-    "8-8 8 3.59 8 8-3.59 8-8 8z",
-    "M19 13h-6v6h-2v-6H5v-2h6V5h2v6h6v2z",
-    "M12 21.35l-1.45-1.32C5.4 15.36 2 12.28 2 8.5 2 5.42 4.42 3 7.5 3c1.74 0 3.41.81 4.5 "
-    "2.09C13.09 3.81 "
-    "14.76 3 16.5 3 19.58 3 22 5.42 22 8.5c0 3.78-3.4 6.86-8.55 11.54L12 21.35z",
-    "M0 0q10 20 20 0t20 0 20 0 20 0",
-    "M0 0c5 5 10 5 15 0 5-5 10-5 15 0s10 5 15 0",
-    "M1e2 1E2 l-1e1-1e1 h2.5e1 v-.25e2 z",
-    "M0,0 L10,0 L10,10 Z M20,20 L30,20 L30,30 Z",
-    "M0 0 a5 5 0 0 0 10 0 5 5 0 0 0 -10 0",
-    "M5 5 a3 6 45 1 1 4 4",
-    "M0 0 A10 10 0 0 1 10 10 A10 10 0 0 1 0 20 A10 10 0 0 1 -10 10 A10 10 0 0 1 0 0 Z",
-    "M20 20 l10 0 0 10 -10 0 Z m5 5 l1 0 0 1 -1 0 z",
-    "M0 0 V10 H10 V0 z M2 2 v6 h6 v-6 z",
-    "M 0 0 C 0 0 10 10 10 10",
-    "M0 0 L0 0 L0 0 Z",
-    "M7 7 Z",
-    "M1 1 L2 2 M3 3",
-    "M0 0 A 0.5 0.25 10 0 0 3 4",
-    "M10,10 h10 m-5,0 v10",
-    "M0 0 Q0 0 0 0 T 5 5",
-    "M0,0 L1.23456789,9.87654321 L-0.0001,0.0001 Z",
-};
+// The shared corpus of hand-written path data, one path per line.
+std::vector<std::string> loadCorpus() {
+    std::vector<std::string> out;
+    std::ifstream in(KESTROVA_FIXTURES_DIR "/path-data-corpus.txt");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+    return out;
+}
 } // namespace
 
 TEST(SVGPathWrite, RoundTripKeepsGeometry) {
-    for (const char* d : corpus) {
-        const QList<SubPath> first = SVGPath::parse(QString::fromLatin1(d));
+    const std::vector<std::string> corpus = loadCorpus();
+    ASSERT_GE(corpus.size(), 30u);
+    for (const std::string& d : corpus) {
+        const QList<SubPath> first = SVGPath::parse(d);
         ASSERT_FALSE(first.isEmpty()) << d;
         for (int decimals : {3, 6}) {
             const QString text = SVGPath::write(first, decimals);
