@@ -177,7 +177,7 @@ bool isStraight(const Cubic& c) {
     for (const Point& cp : {c[1], c[2]}) {
         const Point d = cp - c[0];
         if (std::abs(cross(k, d)) / len >= 0.005) return false;
-        const double t = dot(d, k) / (len * len);
+        const double t = dot(d, k) / dot(k, k);
         if (t < 0 || t > 1) return false;
     }
     return true;
