@@ -49,26 +49,49 @@ Polygon sampled(const SubPath& s, int perSegment = 100) {
     return out;
 }
 
-double distanceToSegment(Point p, Point a, Point b) {
-    const Point ab = b - a;
-    const double l2 = dot(ab, ab);
-    const double t = l2 > 0 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
-    return distance(p, a + ab * t);
-}
-
-double distanceToPolyline(Point p, const Polygon& line) {
+// Distance from p to the fitted curve: the nearest of 64 samples per
+// segment, refined by a ternary search around it.
+double distanceToCurve(Point p, const std::vector<Cubic>& cubics) {
+    constexpr int n = 64;
     double best = INFINITY;
-    for (size_t k = 0; k + 1 < line.size(); ++k)
-        best = std::min(best, distanceToSegment(p, line[k], line[k + 1]));
+    for (const Cubic& c : cubics) {
+        // The curve lies in its control points' box: skip boxes farther than the best.
+        double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+        for (Point q : c) {
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+        if (std::hypot(std::max({x0 - p.x, 0.0, p.x - x1}), std::max({y0 - p.y, 0.0, p.y - y1})) >
+            best)
+            continue;
+        int nearest = 0;
+        double nearestDist = INFINITY;
+        for (int k = 0; k <= n; ++k) {
+            const double d = distance(p, bezierAt(c, double(k) / n));
+            if (d < nearestDist) {
+                nearestDist = d;
+                nearest = k;
+            }
+        }
+        double lo = std::max(0.0, (nearest - 1.0) / n), hi = std::min(1.0, (nearest + 1.0) / n);
+        for (int it = 0; it < 60; ++it) {
+            const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+            if (distance(p, bezierAt(c, a)) < distance(p, bezierAt(c, b)))
+                hi = b;
+            else
+                lo = a;
+        }
+        best = std::min({best, nearestDist, distance(p, bezierAt(c, (lo + hi) / 2))});
+    }
     return best;
 }
 
 // Largest distance from any input point to the fitted curve.
 double worstPointDistance(const Polygon& points, const SubPath& s) {
-    const Polygon curve = sampled(s);
+    const auto cubics = segments(s);
     double worst = 0;
     for (Point p : points)
-        worst = std::max(worst, distanceToPolyline(p, curve));
+        worst = std::max(worst, distanceToCurve(p, cubics));
     return worst;
 }
 
