@@ -320,6 +320,11 @@ TEST(PolygonBridge, OpenAndJoinedEnds) {
     }
     EXPECT_NEAR(netArea(offset(bevelJoin, joined, {rect(0, 0, 10, 10)}, 1)), 142 - 64, 1e-3);
 
+    // A lone point (a polyline whose points coincide) becomes a dot.
+    const PolygonList dot{{{5, 5}, {5, 5}}};
+    EXPECT_NEAR(netArea(offset(bevelJoin, roundEnd, dot, 1)), pi, 0.05);
+    EXPECT_NEAR(netArea(offset(bevelJoin, butt, dot, 1)), 4, 1e-9);
+
     // A round stroke of a polyline stays within 0.01 of its true outline.
     const Polygon zigzag{{0, 0}, {10, 5}, {20, 0}, {30, 8}};
     forEachBoundaryPoint(offset(roundJoin, roundEnd, {zigzag}, 2), [&](Point p) {
