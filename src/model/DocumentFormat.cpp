@@ -45,7 +45,8 @@ void encode(JsonWriter& w, const Rect& r) {
 
 void encode(JsonWriter& w, const AffineTransform& t) {
     w.beginArray();
-    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) w.value(v);
+    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
+        w.value(v);
     w.endArray();
 }
 
@@ -62,9 +63,13 @@ void encode(JsonWriter& w, const RGBA& c) {
     w.endObject();
 }
 
-void encode(JsonWriter& w, Unit u) { w.value(unitRawValue(u)); }
+void encode(JsonWriter& w, Unit u) {
+    w.value(unitRawValue(u));
+}
 
-void encode(JsonWriter& w, TextAlign a) { w.value(std::int64_t(a)); }
+void encode(JsonWriter& w, TextAlign a) {
+    w.value(std::int64_t(a));
+}
 
 void encode(JsonWriter& w, const PathNode& n) {
     w.beginObject();
@@ -83,7 +88,8 @@ void encode(JsonWriter& w, const SubPath& s) {
     w.value(s.closed);
     w.key("nodes");
     w.beginArray();
-    for (const PathNode& n : s.nodes) encode(w, n);
+    for (const PathNode& n : s.nodes)
+        encode(w, n);
     w.endArray();
     w.endObject();
 }
@@ -99,7 +105,8 @@ void encode(JsonWriter& w, const TextSpec& t) {
         // Keys in byte order of their decimal text, like every other key.
         std::vector<std::pair<std::string, double>> entries;
         entries.reserve(t.kerning->size());
-        for (const auto& [gap, kern] : *t.kerning) entries.emplace_back(std::to_string(gap), kern);
+        for (const auto& [gap, kern] : *t.kerning)
+            entries.emplace_back(std::to_string(gap), kern);
         std::sort(entries.begin(), entries.end(),
                   [](const auto& l, const auto& r) { return l.first < r.first; });
         w.beginObject();
@@ -165,7 +172,8 @@ void encode(JsonWriter& w, const Kind& k) {
         w.beginObject();
         w.key("_0");
         w.beginArray();
-        for (const SubPath& s : *k.asPath()) encode(w, s);
+        for (const SubPath& s : *k.asPath())
+            encode(w, s);
         w.endArray();
         w.endObject();
         break;
@@ -188,7 +196,8 @@ void encode(JsonWriter& w, const Kind& k) {
         w.beginObject();
         w.key("_0");
         w.beginArray();
-        for (const Item& child : *k.asGroup()) encode(w, child);
+        for (const Item& child : *k.asGroup())
+            encode(w, child);
         w.endArray();
         w.endObject();
         break;
@@ -248,7 +257,8 @@ void encode(JsonWriter& w, const Drawing& d) {
     w.beginObject();
     w.key("boards");
     w.beginArray();
-    for (const Board& b : d.boards) encode(w, b);
+    for (const Board& b : d.boards)
+        encode(w, b);
     w.endArray();
     if (d.canvasColor) {
         w.key("canvasColor");
@@ -258,7 +268,8 @@ void encode(JsonWriter& w, const Drawing& d) {
     w.value(d.gridSize);
     w.key("items");
     w.beginArray();
-    for (const Item& item : d.items) encode(w, item);
+    for (const Item& item : d.items)
+        encode(w, item);
     w.endArray();
     w.key("showGrid");
     w.value(d.showGrid);
@@ -288,19 +299,28 @@ struct ReadFailure {
     std::vector<std::string> path; // innermost first
 };
 
-[[noreturn]] void fail(std::string message) { throw ReadFailure{std::move(message), {}}; }
+[[noreturn]] void fail(std::string message) {
+    throw ReadFailure{std::move(message), {}};
+}
 
 const char* typeName(const Json& v) {
     switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::object:
+        return "an object";
+    case Json::value_t::array:
+        return "an array";
+    case Json::value_t::string:
+        return "a string";
+    case Json::value_t::boolean:
+        return "a boolean";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    default: return "an unknown value";
+    case Json::value_t::number_float:
+        return "a number";
+    default:
+        return "an unknown value";
     }
 }
 
@@ -401,7 +421,8 @@ QByteArray base64(const Json& v) {
         std::array<signed char, 256> t;
         t.fill(-1);
         const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int k = 0; k < 64; ++k) t[static_cast<unsigned char>(alphabet[k])] = (signed char)k;
+        for (int k = 0; k < 64; ++k)
+            t[static_cast<unsigned char>(alphabet[k])] = (signed char)k;
         return t;
     }();
     const std::string& s = utf8(v);
@@ -588,35 +609,47 @@ Kind kind(const Json& v) {
     });
 }
 
+// Built whole, so that no random id is made only to be overwritten.
 Item item(const Json& v) {
     object(v);
-    Item it;
-    it.id = required(v, "id", uuid);
-    it.name = required(v, "name", string);
-    it.kind = required(v, "kind", kind);
-    it.transform = required(v, "transform", transform);
-    it.fill = optional(v, "fill", rgba);
-    it.stroke = optional(v, "stroke", rgba);
-    it.strokeWidth = required(v, "strokeWidth", number);
-    it.evenOdd = required(v, "evenOdd", boolean);
-    it.opacity = required(v, "opacity", number);
-    it.cornerRadius = optional(v, "cornerRadius", number);
-    it.hidden = required(v, "hidden", boolean);
-    it.locked = required(v, "locked", boolean);
-    return it;
+    Uuid id = required(v, "id", uuid);
+    QString name = required(v, "name", string);
+    Kind k = required(v, "kind", kind);
+    AffineTransform t = required(v, "transform", transform);
+    std::optional<RGBA> fill = optional(v, "fill", rgba);
+    std::optional<RGBA> stroke = optional(v, "stroke", rgba);
+    const double strokeWidth = required(v, "strokeWidth", number);
+    const bool evenOdd = required(v, "evenOdd", boolean);
+    const double opacity = required(v, "opacity", number);
+    const std::optional<double> cornerRadius = optional(v, "cornerRadius", number);
+    const bool hidden = required(v, "hidden", boolean);
+    const bool locked = required(v, "locked", boolean);
+    return Item{.id = id,
+                .name = std::move(name),
+                .kind = std::move(k),
+                .transform = t,
+                .fill = fill,
+                .stroke = stroke,
+                .strokeWidth = strokeWidth,
+                .evenOdd = evenOdd,
+                .opacity = opacity,
+                .cornerRadius = cornerRadius,
+                .hidden = hidden,
+                .locked = locked};
 }
 
 Board board(const Json& v) {
     object(v);
-    Board b;
-    b.id = required(v, "id", uuid);
-    b.name = required(v, "name", string);
-    b.rect = required(v, "rect", rect);
-    b.color = required(v, "color", rgba);
-    return b;
+    Uuid id = required(v, "id", uuid);
+    QString name = required(v, "name", string);
+    const Rect r = required(v, "rect", rect);
+    const RGBA color = required(v, "color", rgba);
+    return Board{id, std::move(name), r, color};
 }
 
-QList<Item> items(const Json& v) { return listOf(v, item); }
+QList<Item> items(const Json& v) {
+    return listOf(v, item);
+}
 
 // Every key is optional: the reader starts from the default drawing, and
 // the legacy "sheet" (width, height) stands in for missing "boards".
@@ -675,8 +708,8 @@ Json parse(const QByteArray& bytes) {
     } catch (const Json::exception& e) {
         // Drop the library's "[json.exception.parse_error.101] " tag.
         std::string what = e.what();
-        if (auto close = what.find("] "); !what.empty() && what.front() == '[' &&
-                                          close != std::string::npos)
+        if (auto close = what.find("] ");
+            !what.empty() && what.front() == '[' && close != std::string::npos)
             what.erase(0, close + 2);
         throw FormatError("The data is not valid JSON: " + what);
     }
@@ -707,39 +740,84 @@ QByteArray writeDrawing(const Drawing& drawing) {
     return writeValue(drawing, 1024 + drawing.items.size() * 256);
 }
 
-Drawing readDrawing(const QByteArray& bytes) { return readValue(bytes, drawing); }
+Drawing readDrawing(const QByteArray& bytes) {
+    return readValue(bytes, drawing);
+}
 
 QByteArray writeItems(const QList<Item>& list) {
     JsonWriter w(list.size() * 256);
     w.beginArray();
-    for (const Item& it : list) encode(w, it);
+    for (const Item& it : list)
+        encode(w, it);
     w.endArray();
     return w.take();
 }
 
-QList<Item> readItems(const QByteArray& bytes) { return readValue(bytes, items); }
+QList<Item> readItems(const QByteArray& bytes) {
+    return readValue(bytes, items);
+}
 
-template <> QByteArray write(const Item& v) { return writeValue(v); }
-template <> QByteArray write(const Kind& v) { return writeValue(v); }
-template <> QByteArray write(const Board& v) { return writeValue(v); }
-template <> QByteArray write(const TextSpec& v) { return writeValue(v); }
-template <> QByteArray write(const ImageSpec& v) { return writeValue(v); }
-template <> QByteArray write(const PathNode& v) { return writeValue(v); }
-template <> QByteArray write(const SubPath& v) { return writeValue(v); }
-template <> QByteArray write(const RGBA& v) { return writeValue(v); }
-template <> QByteArray write(const TextAlign& v) { return writeValue(v); }
-template <> QByteArray write(const Unit& v) { return writeValue(v); }
+template <> QByteArray write(const Item& v) {
+    return writeValue(v);
+}
+template <> QByteArray write(const Kind& v) {
+    return writeValue(v);
+}
+template <> QByteArray write(const Board& v) {
+    return writeValue(v);
+}
+template <> QByteArray write(const TextSpec& v) {
+    return writeValue(v);
+}
+template <> QByteArray write(const ImageSpec& v) {
+    return writeValue(v);
+}
+template <> QByteArray write(const PathNode& v) {
+    return writeValue(v);
+}
+template <> QByteArray write(const SubPath& v) {
+    return writeValue(v);
+}
+template <> QByteArray write(const RGBA& v) {
+    return writeValue(v);
+}
+template <> QByteArray write(const TextAlign& v) {
+    return writeValue(v);
+}
+template <> QByteArray write(const Unit& v) {
+    return writeValue(v);
+}
 
-template <> Item read(const QByteArray& b) { return readValue(b, item); }
-template <> Kind read(const QByteArray& b) { return readValue(b, kind); }
-template <> Board read(const QByteArray& b) { return readValue(b, board); }
-template <> TextSpec read(const QByteArray& b) { return readValue(b, textSpec); }
-template <> ImageSpec read(const QByteArray& b) { return readValue(b, imageSpec); }
-template <> PathNode read(const QByteArray& b) { return readValue(b, pathNode); }
-template <> SubPath read(const QByteArray& b) { return readValue(b, subPath); }
-template <> RGBA read(const QByteArray& b) { return readValue(b, rgba); }
-template <> TextAlign read(const QByteArray& b) { return readValue(b, textAlign); }
-template <> Unit read(const QByteArray& b) { return readValue(b, unit); }
+template <> Item read(const QByteArray& b) {
+    return readValue(b, item);
+}
+template <> Kind read(const QByteArray& b) {
+    return readValue(b, kind);
+}
+template <> Board read(const QByteArray& b) {
+    return readValue(b, board);
+}
+template <> TextSpec read(const QByteArray& b) {
+    return readValue(b, textSpec);
+}
+template <> ImageSpec read(const QByteArray& b) {
+    return readValue(b, imageSpec);
+}
+template <> PathNode read(const QByteArray& b) {
+    return readValue(b, pathNode);
+}
+template <> SubPath read(const QByteArray& b) {
+    return readValue(b, subPath);
+}
+template <> RGBA read(const QByteArray& b) {
+    return readValue(b, rgba);
+}
+template <> TextAlign read(const QByteArray& b) {
+    return readValue(b, textAlign);
+}
+template <> Unit read(const QByteArray& b) {
+    return readValue(b, unit);
+}
 
 } // namespace DocumentFormat
 } // namespace kestrova

@@ -157,7 +157,8 @@ QHash<Uuid, qsizetype> Drawing::order() const {
     QHash<Uuid, qsizetype> map;
     const QList<Item> all = allItems();
     map.reserve(all.size());
-    for (qsizetype k = 0; k < all.size(); ++k) map.insert(all[k].id, k);
+    for (qsizetype k = 0; k < all.size(); ++k)
+        map.insert(all[k].id, k);
     return map;
 }
 
@@ -167,7 +168,9 @@ QList<Item> Drawing::allItems() const {
     return out;
 }
 
-void Drawing::pruneEmptyGroups() { pruneIn(items); }
+void Drawing::pruneEmptyGroups() {
+    pruneIn(items);
+}
 
 void Drawing::update(const Uuid& id, const std::function<void(Item&)>& body) {
     updateIn(items, id, body);
@@ -190,7 +193,8 @@ std::optional<Board> Drawing::board(const Rect& containing) const {
 
 Point Drawing::nextBoardOrigin() const {
     Rect u = Rect::null();
-    for (const Board& b : boards) u = u.united(b.rect);
+    for (const Board& b : boards)
+        u = u.united(b.rect);
     if (u.isNull()) return {0, 0};
     return {std::ceil((u.maxX() + 72) / 72) * 72, u.minY()};
 }
@@ -198,7 +202,8 @@ Point Drawing::nextBoardOrigin() const {
 void Item::apply(const AffineTransform& t) {
     if (const QList<Item>* kids = kind.asGroup()) {
         QList<Item> moved = *kids;
-        for (Item& child : moved) child.apply(t);
+        for (Item& child : moved)
+            child.apply(t);
         kind = Kind::group(std::move(moved));
         return;
     }
@@ -209,7 +214,8 @@ void Item::renewIDs() {
     id = Uuid::create();
     if (const QList<Item>* kids = kind.asGroup()) {
         QList<Item> renewed = *kids;
-        for (Item& child : renewed) child.renewIDs();
+        for (Item& child : renewed)
+            child.renewIDs();
         kind = Kind::group(std::move(renewed));
     }
 }

@@ -35,10 +35,18 @@ void JsonWriter::close(char bracket) {
     out_.append(bracket);
 }
 
-void JsonWriter::beginObject() { open('{'); }
-void JsonWriter::endObject() { close('}'); }
-void JsonWriter::beginArray() { open('['); }
-void JsonWriter::endArray() { close(']'); }
+void JsonWriter::beginObject() {
+    open('{');
+}
+void JsonWriter::endObject() {
+    close('}');
+}
+void JsonWriter::beginArray() {
+    open('[');
+}
+void JsonWriter::endArray() {
+    close(']');
+}
 
 void JsonWriter::key(std::string_view name) {
     beforeValue();
@@ -106,14 +114,30 @@ void JsonWriter::appendEscaped(std::string_view s) {
         flush(k);
         plain = k + 1;
         switch (c) {
-        case '"': out_.append("\\\"", 2); break;
-        case '\\': out_.append("\\\\", 2); break;
-        case '/': out_.append("\\/", 2); break;
-        case '\b': out_.append("\\b", 2); break;
-        case '\f': out_.append("\\f", 2); break;
-        case '\n': out_.append("\\n", 2); break;
-        case '\r': out_.append("\\r", 2); break;
-        case '\t': out_.append("\\t", 2); break;
+        case '"':
+            out_.append("\\\"", 2);
+            break;
+        case '\\':
+            out_.append("\\\\", 2);
+            break;
+        case '/':
+            out_.append("\\/", 2);
+            break;
+        case '\b':
+            out_.append("\\b", 2);
+            break;
+        case '\f':
+            out_.append("\\f", 2);
+            break;
+        case '\n':
+            out_.append("\\n", 2);
+            break;
+        case '\r':
+            out_.append("\\r", 2);
+            break;
+        case '\t':
+            out_.append("\\t", 2);
+            break;
         default: {
             const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
             out_.append(esc, 6);

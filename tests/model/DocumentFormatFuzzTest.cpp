@@ -39,7 +39,8 @@ QList<QByteArray> corpus() {
     }
     docs.append(DocumentFormat::writeDrawing(Drawing()));
     Item leaf;
-    leaf.kind = Kind::path({SubPath{{PathNode::corner({1, 2}), PathNode({3, 4}, {5, 6}, {7, 8})}, true}});
+    leaf.kind =
+        Kind::path({SubPath{{PathNode::corner({1, 2}), PathNode({3, 4}, {5, 6}, {7, 8})}, true}});
     leaf.fill = RGBA{0.5, 0.25, 0.125, 1};
     for (int k = 0; k < 6; ++k) {
         Item g;
@@ -77,12 +78,24 @@ QByteArray mutate(QByteArray doc, Random& rng) {
     for (int s = 0; s < steps && !doc.isEmpty(); ++s) {
         const qsizetype at = rng.below(doc.size());
         switch (rng.below(6)) {
-        case 0: doc[at] = char(rng.next()); break;
-        case 1: doc[at] = structural[rng.below(sizeof structural - 1)]; break;
-        case 2: doc.insert(at, structural[rng.below(sizeof structural - 1)]); break;
-        case 3: doc.remove(at, 1 + rng.below(16)); break;
-        case 4: doc.insert(at, doc.mid(rng.below(doc.size()), 1 + rng.below(64))); break;
-        case 5: doc[at] = char(doc[at] ^ (1 << rng.below(8))); break;
+        case 0:
+            doc[at] = char(rng.next());
+            break;
+        case 1:
+            doc[at] = structural[rng.below(sizeof structural - 1)];
+            break;
+        case 2:
+            doc.insert(at, structural[rng.below(sizeof structural - 1)]);
+            break;
+        case 3:
+            doc.remove(at, 1 + rng.below(16));
+            break;
+        case 4:
+            doc.insert(at, doc.mid(rng.below(doc.size()), 1 + rng.below(64)));
+            break;
+        case 5:
+            doc[at] = char(doc[at] ^ (1 << rng.below(8)));
+            break;
         }
     }
     return doc;
@@ -96,10 +109,12 @@ TEST(DocumentFormatFuzz, MutatedDocumentsFailCleanlyOrRoundTrip) {
     Random rng{20240611};
     for (const QByteArray& doc : docs) {
         replay(doc);
-        for (int k = 0; k < 1500; ++k) replay(mutate(doc, rng));
+        for (int k = 0; k < 1500; ++k)
+            replay(mutate(doc, rng));
         // Truncations at up to 600 evenly spread lengths.
         const qsizetype step = std::max<qsizetype>(1, doc.size() / 600);
-        for (qsizetype n = 0; n < doc.size(); n += step) replay(doc.left(n));
+        for (qsizetype n = 0; n < doc.size(); n += step)
+            replay(doc.left(n));
     }
     // Both outcomes occur, so the mutants neither all break the syntax nor
     // all leave the document untouched.
@@ -108,10 +123,12 @@ TEST(DocumentFormatFuzz, MutatedDocumentsFailCleanlyOrRoundTrip) {
 }
 
 TEST(DocumentFormatFuzz, AbsurdNesting) {
-    for (const QByteArray& open : {QByteArray("["), QByteArray("{\"a\":"), QByteArray("{\"items\":[")}) {
+    for (const QByteArray& open :
+         {QByteArray("["), QByteArray("{\"a\":"), QByteArray("{\"items\":[")}) {
         for (int depth : {DocumentFormat::maxDepth - 2, DocumentFormat::maxDepth + 1, 200000}) {
             QByteArray text;
-            for (int k = 0; k < depth; ++k) text += open;
+            for (int k = 0; k < depth; ++k)
+                text += open;
             replay(text);
             replay("{\"items\":[{\"kind\":" + text);
         }
@@ -122,9 +139,11 @@ TEST(DocumentFormatFuzz, AbsurdNesting) {
                             "\"6F1C2A3B-0000-4000-8000-000000000001\",\"locked\":false,"
                             "\"name\":\"\",\"opacity\":1,\"strokeWidth\":0,"
                             "\"transform\":[1,0,0,1,0,0],\"kind\":{\"group\":{\"_0\":";
-    for (int k = 0; k < 5000; ++k) deep += item;
+    for (int k = 0; k < 5000; ++k)
+        deep += item;
     deep += "[]";
-    for (int k = 0; k < 5000; ++k) deep += "}}}]";
+    for (int k = 0; k < 5000; ++k)
+        deep += "}}}]";
     deep += "}";
     EXPECT_THROW(DocumentFormat::readDrawing(deep), FormatError);
 }

@@ -22,7 +22,9 @@ QByteArray fixture(const char* name) {
     return f.readAll();
 }
 
-Uuid uuid(const char* text) { return *Uuid::fromString(QString::fromLatin1(text)); }
+Uuid uuid(const char* text) {
+    return *Uuid::fromString(QString::fromLatin1(text));
+}
 
 std::string readError(const QByteArray& text) {
     try {
@@ -47,7 +49,8 @@ void expectSortedKeys(const nlohmann::ordered_json& v) {
             expectSortedKeys(it.value());
         }
     } else if (v.is_array()) {
-        for (const auto& e : v) expectSortedKeys(e);
+        for (const auto& e : v)
+            expectSortedKeys(e);
     }
 }
 
@@ -84,22 +87,29 @@ Drawing everyKind() {
     p.locked = true;
     p.opacity = 0.5;
 
-    TextSpec t{QStringLiteral("Hi/\u00fc\u2702\nline"), QStringLiteral("Roboto"),
-               QStringLiteral("700i"), 24, -5, 1.2, TextAlign::center,
+    TextSpec t{QStringLiteral("Hi/\u00fc\u2702\nline"),
+               QStringLiteral("Roboto"),
+               QStringLiteral("700i"),
+               24,
+               -5,
+               1.2,
+               TextAlign::center,
                std::map<std::int64_t, double>{{1, -40}, {12, 2.5}, {-3, 0.125}}};
     TextSpec plain = t;
     plain.kerning.reset();
     plain.align = TextAlign::right;
 
     QByteArray bytes;
-    for (int k = 0; k < 1000; ++k) bytes.append(char(k * 37 % 256));
+    for (int k = 0; k < 1000; ++k)
+        bytes.append(char(k * 37 % 256));
     Item img = leaf(Kind::image(ImageSpec{bytes, 320, 240.5}), "img");
     Item emptyPic = leaf(Kind::image(ImageSpec{QByteArray(), 0, 0}), "empty");
 
     Item inner = leaf(Kind::group({p, leaf(Kind::text(plain))}), "inner");
     inner.transform = AffineTransform::scale(2, 2);
     Item outer = leaf(Kind::group({r, inner, leaf(Kind::ellipse(7, 8))}), "outer");
-    d.items = {outer, leaf(Kind::text(t), "text"), img, emptyPic, leaf(Kind::group({}), "empty group")};
+    d.items = {outer, leaf(Kind::text(t), "text"), img, emptyPic,
+               leaf(Kind::group({}), "empty group")};
     d.boards.append(Board{Uuid::create(), QStringLiteral("Second"), Rect(700, -3.5, 100, 200),
                           RGBA{0.9, 0.8, 0.7, 1}});
     return d;
@@ -144,7 +154,8 @@ TEST(DocumentFormatWrite, RewritesFixtureByteForByte) {
     const ImageSpec* img = d.items[2].kind.asImage();
     ASSERT_TRUE(img);
     ASSERT_EQ(img->data.size(), 258);
-    for (int k = 0; k < 256; ++k) EXPECT_EQ(static_cast<unsigned char>(img->data[k]), k);
+    for (int k = 0; k < 256; ++k)
+        EXPECT_EQ(static_cast<unsigned char>(img->data[k]), k);
 
     const Item* rect = &d.items[0].kind.asGroup()->at(0);
     EXPECT_EQ(rect->id, uuid("6f1c2a3b-0000-4000-8000-000000000001"));
@@ -183,9 +194,14 @@ TEST(DocumentFormatWrite, NumberSpelling) {
         double value;
         const char* text;
     } cases[] = {
-        {612, "612"},           {-0.0, "0"},       {0.1, "0.1"},
-        {1.0 / 3, "0.3333333333333333"},          {-40, "-40"},
-        {1e21, "1e+21"},        {1e-7, "1e-07"},   {9007199254740991.0, "9007199254740991"},
+        {612, "612"},
+        {-0.0, "0"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {-40, "-40"},
+        {1e21, "1e+21"},
+        {1e-7, "1e-07"},
+        {9007199254740991.0, "9007199254740991"},
         {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
         {5e-324, "5e-324"},
     };
@@ -217,7 +233,8 @@ TEST(DocumentFormatWrite, StringEscapes) {
 TEST(DocumentFormatWrite, Base64OfEveryRemainderLength) {
     for (int n = 0; n < 8; ++n) {
         QByteArray bytes;
-        for (int k = 0; k < n; ++k) bytes.append(char(0xFC + k));
+        for (int k = 0; k < n; ++k)
+            bytes.append(char(0xFC + k));
         JsonWriter w;
         w.valueBase64(bytes);
         QByteArray expected = bytes.toBase64();
@@ -237,7 +254,8 @@ TEST(DocumentFormatWrite, NonFiniteNumbersFailTheWrite) {
 
     // Deep inside a group, a path node and a board.
     Drawing g;
-    g.items = {leaf(Kind::group({leaf(Kind::path({SubPath{{PathNode::corner({inf, 0})}, true}}))}))};
+    g.items = {
+        leaf(Kind::group({leaf(Kind::path({SubPath{{PathNode::corner({inf, 0})}, true}}))}))};
     EXPECT_THROW(DocumentFormat::writeDrawing(g), FormatError);
     Drawing b;
     b.boards[0].rect.size.width = -inf;
@@ -298,7 +316,8 @@ TEST(DocumentFormatRoundTrip, DeepestWritableGroupsReadBack) {
     // Each group level costs four levels of JSON nesting.
     auto nested = [](int levels) {
         Item it = leaf(Kind::rect(1, 2));
-        for (int k = 0; k < levels; ++k) it = leaf(Kind::group({it}));
+        for (int k = 0; k < levels; ++k)
+            it = leaf(Kind::group({it}));
         Drawing d;
         d.items = {it};
         return d;
@@ -365,9 +384,7 @@ TEST(DocumentFormatRead, ItemOptionalAndRequiredKeys) {
         "\"hidden\":false,\"id\":\"6F1C2A3B-0000-4000-8000-000000000001\","
         "\"kind\":{\"rect\":{\"h\":1,\"radius\":0,\"w\":2}},\"locked\":false,\"name\":\"n\","
         "\"opacity\":1,\"strokeWidth\":0,\"transform\":[1,0,0,1,0,0]";
-    auto doc = [&](const QByteArray& extra) {
-        return "{\"items\":[{" + base + extra + "}]}";
-    };
+    auto doc = [&](const QByteArray& extra) { return "{\"items\":[{" + base + extra + "}]}"; };
     Drawing noFill = DocumentFormat::readDrawing(doc(",\"evenOdd\":false"));
     EXPECT_FALSE(noFill.items[0].fill.has_value());
     Drawing nullFill = DocumentFormat::readDrawing(doc(",\"evenOdd\":false,\"fill\":null"));

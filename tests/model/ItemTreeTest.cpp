@@ -26,7 +26,8 @@ Item group(const char* name, QList<Item> children) {
 
 QStringList names(const QList<Item>& items) {
     QStringList out;
-    for (const Item& it : items) out << it.name;
+    for (const Item& it : items)
+        out << it.name;
     return out;
 }
 
@@ -105,11 +106,8 @@ TEST(ItemTree, InsertClampsTheIndex) {
         qsizetype index;
         QStringList expected;
     } cases[] = {
-        {-5, {"x", "r", "s"}},
-        {0, {"x", "r", "s"}},
-        {1, {"r", "x", "s"}},
-        {2, {"r", "s", "x"}},
-        {99, {"r", "s", "x"}},
+        {-5, {"x", "r", "s"}}, {0, {"x", "r", "s"}},  {1, {"r", "x", "s"}},
+        {2, {"r", "s", "x"}},  {99, {"r", "s", "x"}},
     };
     for (const Case& c : cases) {
         Tree t;
