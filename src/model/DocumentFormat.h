@@ -24,11 +24,13 @@ namespace DocumentFormat {
 // deeper nesting fails cleanly instead of exhausting the stack.
 inline constexpr int maxDepth = 512;
 
-// The bytes of the document text. Throws FormatError when a number is not
-// finite.
+// The bytes of the document text. Throws FormatError, and gives no bytes,
+// when a number is not finite or groups nest deeper than maxDepth allows.
 QByteArray writeDrawing(const Drawing& drawing);
-// A drawing from document text. Throws FormatError on any error; nothing of
-// a failed read survives.
+// A drawing from document text; missing keys take the default drawing's
+// values. Throws FormatError on any error, its message saying what and
+// where (such as "items[2].kind: Invalid number of keys found, expected
+// one."); nothing of a failed read survives.
 Drawing readDrawing(const QByteArray& bytes);
 
 // The pasteboard form: a JSON array of items.
