@@ -11,6 +11,7 @@
 #include <hb.h>
 
 #include <cmath>
+#include <optional>
 
 namespace kestrova {
 
@@ -53,10 +54,47 @@ QString fromLatin1OrEmpty(const char* s) {
     return s ? QString::fromUtf8(s) : QString();
 }
 
+// FreeType opens an sfnt whose tables run past the end of the data and only
+// fails later, glyph by glyph. A font cut short (a broken download or cache
+// file) must not load, so every table of the face must lie inside the data.
+bool sfntTablesInside(const QByteArray& bytes, int index) {
+    const auto size = quint64(bytes.size());
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    auto u32 = [&](quint64 at) -> std::optional<quint64> {
+        if (at + 4 > size) return std::nullopt;
+        return quint64(p[at]) << 24 | quint64(p[at + 1]) << 16 | quint64(p[at + 2]) << 8 |
+               quint64(p[at + 3]);
+    };
+    const std::optional<quint64> tag = u32(0);
+    if (!tag) return false;
+    quint64 directory = 0;
+    if (*tag == FontFace::tag("ttcf")) {
+        const std::optional<quint64> count = u32(8);
+        if (!count || quint64(index) >= *count) return false;
+        const std::optional<quint64> offset = u32(12 + 4 * quint64(index));
+        if (!offset) return false;
+        directory = *offset;
+    } else if (*tag != 0x00010000 && *tag != FontFace::tag("OTTO") &&
+               *tag != FontFace::tag("true")) {
+        // Not a plain sfnt (e.g. WOFF): FreeType checks those while
+        // unpacking them.
+        return true;
+    }
+    if (directory + 12 > size) return false;
+    const quint64 tables = quint64(p[directory + 4]) << 8 | p[directory + 5];
+    for (quint64 i = 0; i < tables; ++i) {
+        const quint64 record = directory + 12 + 16 * i;
+        const std::optional<quint64> offset = u32(record + 8);
+        const std::optional<quint64> length = u32(record + 12);
+        if (!offset || !length || *offset + *length > size) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 FontFacePtr FontFace::fromData(const QByteArray& bytes, int index) {
-    if (bytes.isEmpty() || index < 0) return nullptr;
+    if (bytes.isEmpty() || index < 0 || !sfntTablesInside(bytes, index)) return nullptr;
     std::shared_ptr<FontFace> face(new FontFace);
     // The FreeType and HarfBuzz faces read the bytes in place; the QByteArray
     // held by the face keeps them alive and unchanged.

@@ -407,7 +407,7 @@ void FontStore::get(const QUrl& url, qint64 maxBytes,
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply, maxBytes, tooLarge](qint64 received, qint64 total) {
-                         if (received > maxBytes || total > maxBytes) {
+                         if (!*tooLarge && (received > maxBytes || total > maxBytes)) {
                              *tooLarge = true;
                              reply->abort();
                          }
