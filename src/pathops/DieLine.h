@@ -1,0 +1,26 @@
+#pragma once
+// The die line: the smooth closed cut outline a cutting machine follows
+// around printed art, at a distance outside everything that puts ink on the
+// page, with narrow notches and gaps bridged so that the blade does not dive
+// into them.
+
+#include "model/Item.h"
+
+#include <QList>
+
+namespace kestrova::PathOps {
+
+// The ink area of the items (holes dropped unless keepHoles) grown by
+// distance + smooth with round joins, shrunk back by smooth, outer rings kept
+// again unless keepHoles, and each ring fitted to a closed sub-path. Convex
+// corners come out as arcs of radius distance, concave corners as arcs of
+// radius smooth, and gaps narrower than 2·(distance + smooth) are bridged.
+// Negative and non-numeric distance and smooth count as 0. Empty when the
+// items have no ink. World coordinates; main thread only.
+QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles);
+
+// The curve-fitting tolerance of a die line: 0.06 up to smooth 3, rising
+// linearly to 0.3 at smooth 15 and staying there.
+double dieLineTolerance(double smooth);
+
+} // namespace kestrova::PathOps

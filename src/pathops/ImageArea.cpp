@@ -1,0 +1,84 @@
+#include "pathops/ImageArea.h"
+
+#include "model/PathGeometry.h"
+#include "pathops/PathOps.h"
+#include "pathops/PictureDecoder.h"
+#include "pathops/Tracer.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace kestrova::PathOps {
+
+namespace {
+
+struct PictureOutline {
+    qsizetype byteCount = 0;
+    PolygonList outline; // local space
+};
+
+QHash<Uuid, PictureOutline>& outlines() {
+    static QHash<Uuid, PictureOutline> cache;
+    return cache;
+}
+
+// Fixed tracing options for picture outlines: a little tighter than the
+// interactive trace's default.
+Tracer::Options outlineOptions() {
+    Tracer::Options o;
+    o.threshold = 128;
+    o.paths = 80;
+    o.corners = 50;
+    o.noise = 25;
+    o.invert = false;
+    return o;
+}
+
+PolygonList traceOutline(const ImageSpec& spec) {
+    PolygonList frame{{{0, 0}, {spec.width, 0}, {spec.width, spec.height}, {0, spec.height}}};
+    const QImage image = PictureDecoder::decode(spec.data);
+    if (image.isNull()) return frame;
+    const std::optional<Tracer::Bitmap> alpha = Tracer::alphaBitmap(image);
+    if (!alpha) return frame;
+    const QList<SubPath> traced = Tracer::trace(*alpha, outlineOptions());
+    const AffineTransform toLocal =
+        AffineTransform::scale(spec.width / alpha->w, spec.height / alpha->h);
+    return flattenedPolygons(applying(traced, toLocal));
+}
+
+} // namespace
+
+PolygonList pictureOutline(const Item& item) {
+    const ImageSpec* spec = item.kind.asImage();
+    if (!spec) return {};
+    auto& cache = outlines();
+    if (auto it = cache.constFind(item.id);
+        it != cache.constEnd() && it->byteCount == spec->data.size())
+        return it->outline;
+    PolygonList outline = traceOutline(*spec);
+    cache.insert(item.id, PictureOutline{spec->data.size(), outline});
+    return outline;
+}
+
+PolygonList imageArea(const Item& item) {
+    if (!item.kind.isImage() || !item.transform.isFinite()) return {};
+    PolygonList world = pictureOutline(item);
+    if (!item.transform.isIdentity()) {
+        for (Polygon& poly : world)
+            for (Point& p : poly)
+                p = item.transform.map(p);
+    }
+    if (world.empty()) return {};
+    return unite(world, FillRule::nonZero);
+}
+
+int pictureOutlineCount() {
+    return int(outlines().size());
+}
+
+void clearPictureOutlines() {
+    outlines() = {};
+}
+
+} // namespace kestrova::PathOps

@@ -1,0 +1,207 @@
+#include "pathops/DieLine.h"
+
+#include "ArtFixtures.h"
+#include "pathops/Geometry.h"
+#include "pathops/ImageArea.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+namespace kestrova {
+namespace {
+
+using namespace artfixtures;
+using PathOps::dieLine;
+
+const char* bar = "M0 0 H100 V50 H0 Z";
+const char* leftCircle = "M0 20 A20 20 0 1 0 40 20 A20 20 0 1 0 0 20 Z";
+const char* rightCircle = "M50 20 A20 20 0 1 0 90 20 A20 20 0 1 0 50 20 Z";
+const char* holedSquare = "M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z";
+
+class DieLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { Geometry::resetShared(); }
+};
+
+TEST_F(DieLineTest, GrowsByTheDistanceOnEverySide) {
+    const QList<SubPath> line = dieLine({pathItem(bar)}, 9, 0, false);
+    ASSERT_EQ(line.size(), 1);
+    EXPECT_TRUE(line[0].closed);
+    EXPECT_TRUE(near(boundsOf(line), Rect(-9, -9, 118, 68), 0.1));
+}
+
+TEST_F(DieLineTest, GapsStayUnlessSmoothingBridgesThem) {
+    const QList<Item> circles{pathItem(leftCircle), pathItem(rightCircle)};
+    EXPECT_EQ(dieLine(circles, 3, 0, false).size(), 2);
+    const QList<SubPath> bridged = dieLine(circles, 3, 5, false);
+    ASSERT_EQ(bridged.size(), 1);
+    EXPECT_TRUE(near(boundsOf(bridged), Rect(-3, -3, 96, 46), 0.15));
+}
+
+TEST_F(DieLineTest, HolesAreFilledUnlessKept) {
+    Item square = pathItem(holedSquare);
+    square.evenOdd = true;
+    const QList<SubPath> filled = dieLine({square}, 3, 1, false);
+    ASSERT_EQ(filled.size(), 1);
+    // A smooth outline stays small: four edges and four arcs.
+    EXPECT_LT(filled[0].nodes.size(), 13);
+    const QList<SubPath> kept = dieLine({square}, 3, 1, true);
+    ASSERT_EQ(kept.size(), 2);
+    // The inner outline lies inside the hole, 3 away from its edges.
+    const Rect outer = boundsOf({kept[0]}).united(boundsOf({kept[1]}));
+    const Rect inner = boundsOf({kept[0]}).width() < boundsOf({kept[1]}).width()
+                           ? boundsOf({kept[0]})
+                           : boundsOf({kept[1]});
+    EXPECT_TRUE(near(outer, Rect(-3, -3, 106, 106), 0.1));
+    EXPECT_TRUE(near(inner, Rect(33, 33, 34, 34), 0.15));
+}
+
+TEST_F(DieLineTest, StrokesCountAsInk) {
+    Item segment = pathItem("M0 0 H100");
+    segment.fill.reset();
+    segment.stroke = RGBA{0, 0, 0, 1};
+    segment.strokeWidth = 4;
+    const QList<SubPath> line = dieLine({segment}, 3, 0, false);
+    ASSERT_EQ(line.size(), 1);
+    EXPECT_TRUE(near(boundsOf(line), Rect(-3, -5, 106, 10), 0.15));
+}
+
+TEST_F(DieLineTest, HugsTheVisiblePixelsOfASeeThroughPicture) {
+    const Item pic = picture(seeThroughImage(), 360, 360, AffineTransform::translation(500, 0));
+    const QList<SubPath> line = dieLine({pic}, 9, 3, false);
+    ASSERT_EQ(line.size(), 1);
+    EXPECT_TRUE(near(boundsOf(line), Rect(563, 63, 234, 234), 0.5)) << boundsOf(line).minX();
+    // Every point of the die line is 9 from the disc (radius 108 around (680, 180)).
+    for (Point p : samples(line))
+        EXPECT_NEAR(distance(p, {680, 180}), 117, 0.5);
+}
+
+TEST_F(DieLineTest, GoesRoundTheFrameOfAnOpaquePicture) {
+    const Item pic = picture(opaqueImage(), 100, 100);
+    const QList<SubPath> line = dieLine({pic}, 3, 0, false);
+    ASSERT_EQ(line.size(), 1);
+    EXPECT_TRUE(near(boundsOf(line), Rect(-3, -3, 106, 106), 0.1));
+}
+
+TEST_F(DieLineTest, NothingWithoutInk) {
+    Item hidden = shape(Kind::rect(50, 50));
+    hidden.hidden = true;
+    Item bareLine = pathItem("M0 0 H100");
+    bareLine.fill.reset();
+    const QList<QList<Item>> cases{{}, {hidden}, {bareLine}};
+    for (const QList<Item>& items : cases)
+        EXPECT_TRUE(dieLine(items, 5, 2, false).isEmpty()) << items.size();
+}
+
+TEST_F(DieLineTest, NegativeOrNonNumericSettingsCountAsZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (auto [d, s] : {std::pair{-5.0, -2.0}, std::pair{nan, nan}}) {
+        const QList<SubPath> line = dieLine({shape(Kind::rect(100, 100))}, d, s, false);
+        ASSERT_EQ(line.size(), 1);
+        EXPECT_EQ(line[0].nodes.size(), 4);
+        EXPECT_TRUE(near(boundsOf(line), Rect(0, 0, 100, 100), 0.01));
+    }
+}
+
+TEST_F(DieLineTest, ConvexArtIsGrownWithRoundCornersWhateverTheSmoothing) {
+    for (double s : {0.0, 4.0}) {
+        const QList<SubPath> line = dieLine({shape(Kind::rect(100, 100))}, 5, s, false);
+        ASSERT_EQ(line.size(), 1);
+        EXPECT_TRUE(near(boundsOf(line), Rect(-5, -5, 110, 110), 0.05));
+        // Corner arcs of radius 5 around the square's corners.
+        const double area = 110 * 110 - 4 * 25 + 25 * M_PI;
+        EXPECT_NEAR(areaOf(line), area, 1.0);
+        for (Point p : samples(line)) {
+            const Point c{std::clamp(p.x, 0.0, 100.0), std::clamp(p.y, 0.0, 100.0)};
+            EXPECT_NEAR(distance(p, c), 5, 0.06);
+        }
+    }
+}
+
+TEST_F(DieLineTest, SmoothingBridgesGapsNarrowerThanTwiceDistancePlusSmooth) {
+    const QList<Item> squares{shape(Kind::rect(10, 10)),
+                              shape(Kind::rect(10, 10), AffineTransform::translation(14, 0))};
+    EXPECT_EQ(dieLine(squares, 1, 2, false).size(), 1);
+    EXPECT_EQ(dieLine(squares, 1, 0, false).size(), 2);
+}
+
+TEST_F(DieLineTest, FittingToleranceFollowsTheSmoothing) {
+    EXPECT_DOUBLE_EQ(PathOps::dieLineTolerance(1), 0.06);
+    EXPECT_DOUBLE_EQ(PathOps::dieLineTolerance(5), 0.1);
+    EXPECT_DOUBLE_EQ(PathOps::dieLineTolerance(20), 0.3);
+}
+
+TEST_F(DieLineTest, BadGeometryGivesNoResultAndNoCrash) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Item nanItem = shape(Kind::rect(10, 10), AffineTransform(nan, 0, 0, 1, 0, 0));
+    Item huge = shape(Kind::rect(1e300, 1e300));
+    Item zero = shape(Kind::rect(0, 0));
+    Item emptyPicture = picture(QImage(), 100, 100);
+    emptyPicture.kind = Kind::image(ImageSpec{QByteArray(), 0, 0});
+    Item corrupt = shape(Kind::image(ImageSpec{QByteArray("\x89PNG\r\n\x1a\ngarbage", 16), 0, 0}));
+    for (const Item& item : {nanItem, huge, zero, emptyPicture, corrupt})
+        EXPECT_TRUE(dieLine({item}, 8.5, 5.7, false).isEmpty());
+    // Huge art next to sound art leaves the sound part's die line or nothing,
+    // never a crash.
+    (void)dieLine({huge, shape(Kind::rect(10, 10))}, 3, 0, false);
+}
+
+TEST_F(DieLineTest, ACorruptPictureOfSomeSizeCountsAsItsFrame) {
+    Item corrupt = shape(Kind::image(ImageSpec{QByteArray("not a picture"), 40, 20}));
+    const QList<SubPath> line = dieLine({corrupt}, 2, 0, false);
+    ASSERT_EQ(line.size(), 1);
+    EXPECT_TRUE(near(boundsOf(line), Rect(-2, -2, 44, 24), 0.1));
+}
+
+// Random art: ellipses, rectangles and stroked open paths, rotated and
+// scaled. Without smoothing every point of the die line lies exactly the
+// distance from the ink; with smoothing at least the distance and at most
+// distance + smooth. The ink always lies inside the die line.
+TEST_F(DieLineTest, StaysTheDistanceOutsideRandomArt) {
+    std::mt19937 rng(20240611);
+    std::uniform_real_distribution<double> pos(0, 300), size(4, 60), angle(0, 6.28), unit(0, 1);
+    for (int round = 0; round < 4; ++round) {
+        QList<Item> art;
+        for (int k = 0; k < 12; ++k) {
+            const AffineTransform t = AffineTransform::rotation(angle(rng)) *
+                                      AffineTransform::translation(pos(rng), pos(rng));
+            const double pick = unit(rng);
+            if (pick < 0.4) {
+                art.append(shape(Kind::ellipse(size(rng), size(rng)), t));
+            } else if (pick < 0.7) {
+                art.append(shape(Kind::rect(size(rng), size(rng), unit(rng) * 6), t));
+            } else {
+                Item stroked = shape(
+                    Kind::path(SVGPath::parse(std::string_view("M0 0 C20 -30 40 30 60 0 L80 20"))),
+                    t);
+                stroked.fill.reset();
+                stroked.stroke = RGBA{0, 0, 0, 1};
+                stroked.strokeWidth = 1 + unit(rng) * 5;
+                art.append(stroked);
+            }
+        }
+        const PolygonList ink = PathOps::inkArea(art);
+        ASSERT_FALSE(ink.empty());
+        const double d = 3 + 4 * unit(rng);
+        const double s = round % 2 ? 5.7 : 0;
+        const QList<SubPath> line = dieLine(art, d, s, /*keepHoles*/ round >= 2);
+        ASSERT_FALSE(line.isEmpty());
+        const double tol = PathOps::dieLineTolerance(s) + 0.05;
+        for (Point p : samples(line)) {
+            ASSERT_FALSE(regionContains(ink, p)) << p.x << "," << p.y;
+            const double dist = distanceToBoundary(p, ink);
+            EXPECT_GE(dist, d - tol);
+            EXPECT_LE(dist, (s > 0 ? d + s : d) + tol);
+        }
+        // Every ink point lies inside some outline of the die line.
+        const PolygonList cut = PathOps::flattenedPolygons(line);
+        for (const Polygon& poly : ink)
+            for (std::size_t i = 0; i < poly.size(); i += 7)
+                ASSERT_TRUE(regionContains(cut, poly[i]));
+    }
+}
+
+} // namespace
+} // namespace kestrova
