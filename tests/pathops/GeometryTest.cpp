@@ -1,0 +1,191 @@
+#include "pathops/Geometry.h"
+
+#include "ArtFixtures.h"
+#include "model/CornerRounding.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace kestrova {
+namespace {
+
+using namespace artfixtures;
+
+class GeometryTest : public ::testing::Test {
+protected:
+    void SetUp() override { Geometry::resetShared(); }
+    Geometry& geo() { return Geometry::shared(); }
+};
+
+Item bare(Kind kind, AffineTransform t = {}) {
+    Item item = shape(std::move(kind), t);
+    item.fill.reset();
+    return item;
+}
+
+TEST_F(GeometryTest, HiddenItemsAndGroupsAreNeverHit) {
+    Item child = shape(Kind::rect(10, 10));
+    Item group = bare(Kind::group({child}));
+    group.hidden = true;
+    EXPECT_FALSE(geo().hit(group, {5, 5}, 1));
+    group.hidden = false;
+    EXPECT_TRUE(geo().hit(group, {5, 5}, 1));
+    Item hiddenChild = child;
+    hiddenChild.hidden = true;
+    EXPECT_FALSE(geo().hit(bare(Kind::group({hiddenChild})), {5, 5}, 1));
+}
+
+TEST_F(GeometryTest, UnfilledShapesAreHitAlongTheirOutlineWithinTheTolerance) {
+    const Item r = bare(Kind::rect(100, 50));
+    const double tol = 3;
+    EXPECT_FALSE(geo().hit(r, {50, 25}, tol));
+    EXPECT_TRUE(geo().hit(r, {100 + 0.9 * tol, 25}, tol));
+    EXPECT_TRUE(geo().hit(r, {50, -0.9 * tol}, tol));
+    EXPECT_FALSE(geo().hit(r, {100 + 1.1 * tol, 25}, tol));
+    // Round joins: near a corner the band is a quarter disc.
+    EXPECT_TRUE(geo().hit(r, {102, -2}, tol));
+    EXPECT_FALSE(geo().hit(r, {102.5, -2.5}, tol));
+}
+
+TEST_F(GeometryTest, FillFollowsTheFillRule) {
+    // Two nested squares in the same direction; gap 20, tolerance 1.
+    Item item = pathItem("M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z");
+    item.evenOdd = true;
+    EXPECT_FALSE(geo().hit(item, {50, 50}, 1));
+    EXPECT_TRUE(geo().hit(item, {15, 50}, 1));
+    item.evenOdd = false;
+    EXPECT_TRUE(geo().hit(item, {50, 50}, 1));
+    // An open path fills as if closed.
+    EXPECT_TRUE(geo().hit(pathItem("M0 0 H100 V100"), {70, 30}, 0.5));
+}
+
+TEST_F(GeometryTest, StrokeWidthWidensTheBandWhenWiderThanTwiceTheTolerance) {
+    Item r = bare(Kind::rect(100, 100));
+    r.stroke = RGBA{0, 0, 0, 1};
+    r.strokeWidth = 10;
+    EXPECT_TRUE(geo().hit(r, {104.9, 50}, 1));
+    EXPECT_FALSE(geo().hit(r, {105.2, 50}, 1));
+    EXPECT_TRUE(geo().hit(r, {105.8, 50}, 6));
+    // The stroke scales with the transform's x axis.
+    r.transform = AffineTransform::scale(2, 2);
+    EXPECT_TRUE(geo().hit(r, {209.8, 50}, 1));
+}
+
+TEST_F(GeometryTest, TextAndPicturesAreHitInsideTheirGrownBox) {
+    Item pic = shape(Kind::image(ImageSpec{QByteArray(), 40, 20}));
+    pic.fill.reset();
+    EXPECT_TRUE(geo().hit(pic, {41, 10}, 2));
+    pic.transform = AffineTransform::scale(4, 4);
+    // One local unit outside the box is 4 world units; tol/s = 0.5.
+    EXPECT_FALSE(geo().hit(pic, {164, 40}, 2));
+    EXPECT_TRUE(geo().hit(pic, {161, 40}, 2));
+}
+
+TEST_F(GeometryTest, WorldPathIsTheSameObjectWhileTheItemIsUnchanged) {
+    Item item = shape(Kind::ellipse(30, 20), AffineTransform::translation(5, 5));
+    const Path first = *geo().worldPath(item);
+    EXPECT_TRUE(geo().worldPath(item)->sharesStorage(first));
+    item.fill = RGBA{1, 0, 0, 1};
+    EXPECT_TRUE(geo().worldPath(item)->sharesStorage(first));
+    Item moved = item;
+    moved.transform = AffineTransform::translation(6, 5);
+    EXPECT_FALSE(geo().worldPath(moved)->sharesStorage(first));
+    Item resized = item;
+    resized.kind = Kind::ellipse(31, 20);
+    EXPECT_FALSE(geo().worldPath(resized)->sharesStorage(first));
+    EXPECT_EQ(geo().pathCount(), 1);
+}
+
+TEST_F(GeometryTest, PicturesAndGroupsHaveNoPath) {
+    EXPECT_FALSE(geo().worldPath(shape(Kind::image(ImageSpec{QByteArray(), 1, 1}))));
+    EXPECT_FALSE(geo().worldPath(shape(Kind::group({shape(Kind::rect(1, 1))}))));
+    EXPECT_TRUE(geo().worldSubPaths(shape(Kind::group({shape(Kind::rect(1, 1))})), true).isEmpty());
+    EXPECT_EQ(geo().pathCount(), 0);
+}
+
+TEST_F(GeometryTest, Bounds) {
+    EXPECT_EQ(geo().worldBounds(pathItem("M0 10 H100")), Rect(0, 9.99, 100, 0.02));
+    Item hidden = shape(Kind::rect(5, 5));
+    hidden.hidden = true;
+    EXPECT_TRUE(geo().worldBounds(shape(Kind::group({hidden}))).isNull());
+    EXPECT_TRUE(geo().worldBounds(shape(Kind::group({}))).isNull());
+    EXPECT_TRUE(geo().bounds({}).isNull());
+    EXPECT_EQ(geo().localBounds(shape(Kind::rect(-20, 10))), Rect(-20, 0, 20, 10));
+    EXPECT_EQ(geo().localBounds(shape(Kind::path({}))), Rect(0, 0, 0, 0));
+    // Tight bounds of a rotated ellipse (not its control points).
+    const Rect rotated =
+        geo().worldBounds(shape(Kind::ellipse(100, 100), AffineTransform::rotation(0.7)));
+    EXPECT_NEAR(rotated.width(), 100, 0.01);
+    // bounds(of:) unites hidden items too.
+    const Rect all =
+        geo().bounds({shape(Kind::rect(10, 10)), [] {
+                          Item far = shape(Kind::rect(10, 10), AffineTransform::translation(90, 0));
+                          far.hidden = true;
+                          return far;
+                      }()});
+    EXPECT_EQ(all, Rect(0, 0, 100, 10));
+}
+
+TEST_F(GeometryTest, CornerRadiusIsMeasuredInWorldUnits) {
+    Item item = pathItem("M0 0 H50 V50 H0 Z", AffineTransform::scale(2, 2));
+    item.cornerRadius = 5;
+    const QList<SubPath> world = geo().worldSubPaths(item, true);
+    ASSERT_EQ(world.size(), 1);
+    // A 100-wide square with corners of radius 5: area 100² − (4 − π)·25.
+    EXPECT_NEAR(areaOf(world), 10000 - (4 - M_PI) * 25, 0.5);
+    EXPECT_NEAR(areaOf(geo().worldSubPaths(item, false)), 10000, 0.01);
+    // The world path is the rounded outline.
+    EXPECT_FALSE(geo().worldPath(item)->contains({0.3, 0.3}));
+    EXPECT_TRUE(geo().worldPath(item)->contains({2, 2}));
+}
+
+TEST_F(GeometryTest, FontsChangedEmptiesEveryCache) {
+    NotificationCenter center;
+    Geometry local(center);
+    Item r = shape(Kind::rect(10, 10));
+    local.worldPath(r);
+    local.hit(bare(Kind::rect(10, 10)), {0, 5}, 1);
+    EXPECT_EQ(local.pathCount(), 2);
+    EXPECT_EQ(local.hitOutlineCount(), 1);
+    center.post(Notifications::fontsChanged);
+    EXPECT_EQ(local.pathCount(), 0);
+    EXPECT_EQ(local.hitOutlineCount(), 0);
+    EXPECT_EQ(local.layoutCount(), 0);
+}
+
+TEST_F(GeometryTest, HitOutlinesAreBoundedAndRebuiltWhenTheWidthDrifts) {
+    for (int i = 0; i < Geometry::maxHitOutlines + 1; ++i)
+        geo().hit(bare(Kind::rect(10, 10)), {0, 5}, 1);
+    EXPECT_EQ(geo().hitOutlineCount(), Geometry::maxHitOutlines + 1);
+    geo().hit(bare(Kind::rect(10, 10)), {0, 5}, 1);
+    EXPECT_EQ(geo().hitOutlineCount(), 1);
+}
+
+TEST_F(GeometryTest, BadInputGivesEmptyAnswers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Item nanItem = shape(Kind::rect(10, 10), AffineTransform(nan, 0, 0, 1, 0, 0));
+    EXPECT_FALSE(geo().worldPath(nanItem));
+    EXPECT_TRUE(geo().worldSubPaths(nanItem, true).isEmpty());
+    EXPECT_TRUE(geo().worldBounds(nanItem).isNull());
+    EXPECT_FALSE(geo().hit(nanItem, {5, 5}, 1));
+    Item nanText =
+        shape(Kind::image(ImageSpec{QByteArray(), 10, 10}), AffineTransform(1, 0, 0, 1, inf, 0));
+    EXPECT_TRUE(geo().worldBounds(nanText).isNull());
+    EXPECT_FALSE(geo().hit(nanText, {5, 5}, 1));
+    // A singular transform and a zero-size shape answer without dividing by zero.
+    const Item flat =
+        bare(Kind::image(ImageSpec{QByteArray(), 10, 10}), AffineTransform(0, 0, 0, 0, 3, 3));
+    EXPECT_TRUE(geo().hit(flat, {3, 3}, 1));
+    EXPECT_FALSE(geo().hit(bare(Kind::rect(0, 0)), {50, 50}, 1));
+    EXPECT_TRUE(geo().hit(bare(Kind::rect(0, 0)), {0.5, 0}, 1));
+    // Huge coordinates and a NaN point.
+    const Item huge = shape(Kind::ellipse(1e300, 1e300));
+    EXPECT_FALSE(geo().hit(huge, {nan, 0}, 1));
+    (void)geo().hit(huge, {1e299, 1e299}, 1);
+    (void)geo().worldBounds(huge);
+}
+
+} // namespace
+} // namespace kestrova

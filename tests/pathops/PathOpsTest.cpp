@@ -1,0 +1,194 @@
+#include "pathops/PathOps.h"
+
+#include "ArtFixtures.h"
+#include "pathops/Geometry.h"
+#include "pathops/ImageArea.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace kestrova {
+namespace {
+
+using namespace artfixtures;
+using namespace PathOps;
+
+class PathOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Geometry::resetShared();
+        clearPictureOutlines();
+    }
+};
+
+Item square(double x, double y, double side) {
+    return shape(Kind::rect(side, side), AffineTransform::translation(x, y));
+}
+
+TEST_F(PathOpsTest, LeavesSkipHiddenChildrenAndPictures) {
+    Item hidden = square(0, 0, 10);
+    hidden.hidden = true;
+    const Item pic = shape(Kind::image(ImageSpec{QByteArray(), 5, 5}));
+    const Item ellipse = shape(Kind::ellipse(10, 5));
+    const Item group = shape(Kind::group({hidden, pic, shape(Kind::group({ellipse}))}));
+    const QList<Item> got = leaves(group);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].id, ellipse.id);
+    ASSERT_EQ(leaves(hidden).size(), 1);
+    EXPECT_TRUE(leaves(pic).isEmpty());
+}
+
+TEST_F(PathOpsTest, AreaOfShapes) {
+    EXPECT_TRUE(area(pathItem("M0 0 L100 0")).empty());
+    EXPECT_NEAR(regionArea(area(pathItem("M0 0 L100 0 L100 50"))), 2500, 1e-6);
+    EXPECT_TRUE(area(shape(Kind::image(ImageSpec{QByteArray(), 5, 5}))).empty());
+    // Chords within 0.01 of the curve lose at most perimeter × 0.01.
+    EXPECT_NEAR(regionArea(area(shape(Kind::ellipse(20, 20)))), M_PI * 100, 20 * M_PI * 0.01);
+    // The list form unites overlapping leaves, each under its own rule.
+    Item holed = pathItem("M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z");
+    holed.evenOdd = true;
+    EXPECT_NEAR(regionArea(area(QList<Item>{holed})), 10000 - 1600, 1e-6);
+    EXPECT_NEAR(regionArea(area(QList<Item>{holed, square(40, 40, 10)})), 10000 - 1500, 1e-6);
+}
+
+TEST_F(PathOpsTest, CombineFoldsTheOtherItemsIntoTheFirst) {
+    const Item a = square(0, 0, 10), b = square(5, 0, 10), c = square(0, 5, 10);
+    EXPECT_TRUE(combine(BoolOp::union_, {}).isEmpty());
+    struct Case {
+        BoolOp op;
+        QList<Item> items;
+        double area;
+        int shapes;
+    };
+    const Case cases[] = {
+        {BoolOp::subtract, {a}, 100, 1},      {BoolOp::union_, {a, b}, 150, 1},
+        {BoolOp::subtract, {a, b, c}, 25, 1}, {BoolOp::intersect, {a, b, c}, 25, 1},
+        {BoolOp::exclude, {a, b}, 100, 2},
+    };
+    for (const Case& k : cases) {
+        const QList<SubPath> got = combine(k.op, k.items);
+        EXPECT_EQ(got.size(), k.shapes) << int(k.op);
+        EXPECT_NEAR(areaOf(got), k.area, 1e-3) << int(k.op);
+        for (const SubPath& sub : got)
+            EXPECT_TRUE(sub.closed);
+    }
+}
+
+TEST_F(PathOpsTest, OutlineStrokeOfOpenAndClosedPaths) {
+    Item line = pathItem("M0 0 L100 0");
+    line.strokeWidth = 4;
+    QList<SubPath> band = outlineStroke(line);
+    ASSERT_EQ(band.size(), 1);
+    EXPECT_TRUE(near(boundsOf(band), Rect(0, -2, 100, 4), 1e-3));
+    line.transform = AffineTransform::scale(3, 1);
+    band = outlineStroke(line);
+    EXPECT_TRUE(near(boundsOf(band), Rect(0, -4, 300, 8), 1e-3));
+    Item box = square(0, 0, 50);
+    box.strokeWidth = 2;
+    const QList<SubPath> ring = outlineStroke(box);
+    EXPECT_EQ(ring.size(), 2);
+    // Miter joins keep square corners: 52² − 48².
+    EXPECT_NEAR(areaOf(ring), 52 * 52 - 48 * 48, 1e-3);
+    box.strokeWidth = 0;
+    EXPECT_TRUE(outlineStroke(box).isEmpty());
+}
+
+TEST_F(PathOpsTest, OffsetAreaGrowsAndShrinks) {
+    const Item sq = square(0, 0, 10);
+    EXPECT_TRUE(offsetArea({sq}, -6, true).isEmpty());
+    const QList<SubPath> round = offsetArea({sq}, 2, true);
+    EXPECT_TRUE(near(boundsOf(round), Rect(-2, -2, 14, 14), 1e-3));
+    EXPECT_NEAR(areaOf(round), 14 * 14 - (4 - M_PI) * 4, 56 * 0.01);
+    const QList<SubPath> miter = offsetArea({sq}, 2, false);
+    EXPECT_NEAR(areaOf(miter), 14 * 14, 1e-3);
+    EXPECT_NEAR(areaOf(offsetArea({sq}, -2, false)), 36, 1e-3);
+}
+
+TEST_F(PathOpsTest, InkAreaCountsFillsStrokesAndBareShapes) {
+    Item filled = square(0, 0, 50);
+    EXPECT_NEAR(regionArea(inkArea({filled})), 2500, 1e-6);
+    Item bare = filled;
+    bare.fill.reset();
+    bare.stroke = RGBA{0, 0, 0, 1};
+    bare.strokeWidth = 0;
+    EXPECT_NEAR(regionArea(inkArea({bare})), 2500, 1e-6);
+    bare.strokeWidth = 4;
+    const PolygonList band = inkArea({bare});
+    EXPECT_EQ(band.size(), 2);
+    EXPECT_NEAR(regionArea(band), 54 * 54 - 46 * 46, 0.01);
+    Item both = bare;
+    both.fill = grey;
+    EXPECT_NEAR(regionArea(inkArea({both})), 54 * 54, 0.01);
+    Item hidden = filled;
+    hidden.hidden = true;
+    EXPECT_TRUE(inkArea({hidden}).empty());
+    EXPECT_TRUE(inkArea({shape(Kind::group({hidden}))}).empty());
+}
+
+TEST_F(PathOpsTest, PictureOutlinesAreTracedOnceAndFollowTheTransform) {
+    Item opaque = picture(opaqueImage(), 100, 50, AffineTransform::translation(10, 0));
+    EXPECT_TRUE(near(Rect::bounding(imageArea(opaque).at(0)), Rect(10, 0, 100, 50), 1e-9));
+    Item seeThrough = picture(seeThroughImage(), 360, 360);
+    const PolygonList disc = imageArea(seeThrough);
+    ASSERT_EQ(disc.size(), 1);
+    EXPECT_NEAR(regionArea(disc), M_PI * 108 * 108, 0.01 * M_PI * 108 * 108);
+    EXPECT_EQ(pictureOutlineCount(), 2);
+    seeThrough.transform = AffineTransform::translation(100, 0);
+    const Rect moved = Rect::bounding(imageArea(seeThrough).at(0));
+    EXPECT_NEAR(moved.minX(), 172, 0.5);
+    EXPECT_EQ(pictureOutlineCount(), 2);
+    EXPECT_TRUE(imageArea(square(0, 0, 5)).empty());
+    // A fully transparent picture has no ink.
+    QImage clear(20, 20, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    EXPECT_TRUE(imageArea(picture(clear, 20, 20)).empty());
+}
+
+TEST_F(PathOpsTest, OutsidesDropsHoles) {
+    const Polygon outer{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const Polygon hole{{30, 30}, {30, 70}, {70, 70}, {70, 30}};
+    const PolygonList got = outsides({outer, hole});
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_NEAR(regionArea(got), 10000, 1e-9);
+    EXPECT_TRUE(outsides({}).empty());
+    const PolygonList flat{{{0, 0}, {1, 0}, {2, 0}}, {{0, 0}, {0, 5}}};
+    EXPECT_EQ(outsides(flat), flat);
+}
+
+TEST_F(PathOpsTest, NestingDepths) {
+    auto box = [](double side) { return rectSubPaths(side, side, 0).front(); };
+    QList<SubPath> subs{box(100), box(50), box(10),
+                        SVGPath::parse(std::string_view("M0 0 L10 10")).front()};
+    subs[1] = applying({subs[1]}, AffineTransform::translation(25, 25)).front();
+    subs[2] = applying({subs[2]}, AffineTransform::translation(45, 45)).front();
+    const std::vector<NestingEntry> got = nesting(subs);
+    ASSERT_EQ(got.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[std::size_t(i)].depth, i);
+        EXPECT_EQ(got[std::size_t(i)].path, subs[i]);
+    }
+    QList<SubPath> apart{applying({box(10)}, AffineTransform::translation(50, 0)).front(), box(20)};
+    const std::vector<NestingEntry> flat = nesting(apart);
+    ASSERT_EQ(flat.size(), 2);
+    EXPECT_EQ(flat[0].depth, 0);
+    EXPECT_EQ(flat[1].depth, 0);
+    EXPECT_EQ(flat[0].path, apart[0]);
+}
+
+TEST_F(PathOpsTest, BadInputGivesEmptyResults) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Item nanItem = shape(Kind::rect(10, 10), AffineTransform(1, 0, 0, 1, nan, 0));
+    const Item huge = shape(Kind::rect(1e30, 1e30));
+    for (const Item& item : {nanItem, huge}) {
+        EXPECT_TRUE(area(item).empty());
+        EXPECT_TRUE(combine(BoolOp::union_, {item, item}).isEmpty());
+        EXPECT_TRUE(offsetArea({item}, 3, true).isEmpty());
+        EXPECT_TRUE(inkArea({item}).empty());
+    }
+    EXPECT_TRUE(offsetArea({square(0, 0, 10)}, nan, true).isEmpty());
+    EXPECT_TRUE(fit({{{0, 0}, {0, 0}, {0.001, 0}}}).isEmpty());
+}
+
+} // namespace
+} // namespace kestrova
