@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <mutex>
+
 namespace kestrova::FallbackFonts {
 
 namespace {
@@ -46,6 +48,8 @@ FontFacePtr face(const QString& name) {
     // Loaded once per name; a name whose files are all missing is not tried
     // again.
     static QHash<QString, FontFacePtr> faces;
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
     const QString lower = name.toLower();
     if (const auto it = faces.constFind(lower); it != faces.constEnd()) return *it;
     FontFacePtr loaded = firstLoadable(files(lower));
