@@ -2,7 +2,7 @@
 
 #include "model/CornerRounding.h"
 #include "model/PathGeometry.h"
-#include "pathops/TextGeometry.h"
+#include "text/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,9 +86,9 @@ void Geometry::flush() {
     hitOutlines_ = {};
 }
 
-std::shared_ptr<const TextLayout> Geometry::layout(const TextSpec& spec) {
+TextLayoutPtr Geometry::layout(const TextSpec& spec) {
     if (auto it = layouts_.constFind(spec); it != layouts_.constEnd()) return it.value();
-    auto made = TextGeometry::makeLayout(spec);
+    auto made = std::make_shared<const TextLayout>(spec);
     if (layouts_.size() > maxLayouts) layouts_ = {};
     layouts_.insert(spec, made);
     return made;
@@ -99,7 +99,7 @@ std::optional<Path> Geometry::localPath(const Item& item) {
         return toPath(rectSubPaths(r->w, r->h, r->radius));
     if (const Kind::Ellipse* e = item.kind.asEllipse()) return toPath(ellipseSubPaths(e->w, e->h));
     if (const QList<SubPath>* subs = item.kind.asPath()) return toPath(*subs);
-    if (const TextSpec* spec = item.kind.asText()) return TextGeometry::path(layout(*spec));
+    if (const TextSpec* spec = item.kind.asText()) return layout(*spec)->path();
     return std::nullopt;
 }
 
@@ -134,7 +134,7 @@ QList<SubPath> Geometry::worldSubPaths(const Item& item, bool rounded) {
     else if (const QList<SubPath>* subs = item.kind.asPath())
         local = *subs;
     else if (const TextSpec* spec = item.kind.asText())
-        local = subPaths(TextGeometry::path(layout(*spec)));
+        local = subPaths(layout(*spec)->path());
     else
         return {};
     QList<SubPath> world = item.transform.isIdentity() ? local : applying(local, item.transform);
@@ -154,8 +154,8 @@ Rect Geometry::localBounds(const Item& item) {
         return box.isNull() ? Rect(0, 0, 0, 0) : box;
     }
     if (const TextSpec* spec = item.kind.asText()) {
-        const Size size = TextGeometry::size(layout(*spec));
-        return {0, 0, std::max(size.width, 1.0), size.height};
+        const TextLayoutPtr text = layout(*spec);
+        return {0, 0, std::max(text->width(), 1.0), text->height()};
     }
     if (const ImageSpec* image = item.kind.asImage()) return {0, 0, image->width, image->height};
     return worldBounds(item);

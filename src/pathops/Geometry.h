@@ -22,6 +22,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Path.h"
 #include "platform/Rect.h"
+#include "text/TextLayout.h"
 
 #include <QHash>
 #include <QList>
@@ -30,8 +31,6 @@
 #include <optional>
 
 namespace kestrova {
-
-class TextLayout;
 
 class Geometry {
 public:
@@ -48,7 +47,7 @@ public:
 
     // The layout of a text specification, shared with every caller. At most
     // 500 layouts are kept: the cache is emptied before storing a 502nd.
-    std::shared_ptr<const TextLayout> layout(const TextSpec& spec);
+    TextLayoutPtr layout(const TextSpec& spec);
 
     // The outline in local space; none for pictures and groups.
     std::optional<Path> localPath(const Item& item);
@@ -105,7 +104,7 @@ private:
 
     std::shared_ptr<const HitOutline> hitOutline(const Item& item, const Path& path, double width);
 
-    QHash<TextSpec, std::shared_ptr<const TextLayout>> layouts_;
+    QHash<TextSpec, TextLayoutPtr> layouts_;
     QHash<Uuid, PathEntry> paths_;
     QHash<Uuid, HitEntry> hitOutlines_;
     ObserverToken fontsObserver_;
