@@ -1,7 +1,9 @@
 #include "pathops/DieLine.h"
 
 #include "pathops/CurveFit.h"
+#include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
+#include "pathops/RegionOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,28 @@ double nonNegative(double v) {
     return std::isfinite(v) && v > 0 ? v : 0;
 }
 
+// The live preview asks again for the same items with other settings after
+// every change; their ink area (outer rings only unless holes are kept) is
+// remembered for the last item list while the geometry cache, which it is
+// derived from, is unchanged.
+struct LastInk {
+    QList<Item> items;
+    bool keepHoles = false;
+    std::uint64_t generation = 0;
+    PolygonList region;
+};
+
+PolygonList artRegion(const QList<Item>& items, bool keepHoles) {
+    static LastInk last;
+    const std::uint64_t generation = Geometry::shared().generation();
+    if (last.generation == generation && last.keepHoles == keepHoles && last.items == items)
+        return last.region;
+    PolygonList r = inkArea(items);
+    if (!keepHoles) r = outsides(r);
+    last = LastInk{items, keepHoles, generation, r};
+    return r;
+}
+
 } // namespace
 
 double dieLineTolerance(double smooth) {
@@ -22,13 +46,12 @@ double dieLineTolerance(double smooth) {
 }
 
 QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles) {
-    PolygonList r = inkArea(items);
-    if (!keepHoles) r = outsides(r);
+    PolygonList r = artRegion(items, keepHoles);
     if (r.empty()) return {};
     const double s = nonNegative(smooth);
     const double grow = nonNegative(distance) + s;
-    if (grow > 0) r = offset(r, Join::round, End::polygon, grow);
-    if (s > 0) r = offset(r, Join::round, End::polygon, -s);
+    if (grow > 0) r = offsetRound(r, grow);
+    if (s > 0) r = offsetRound(r, -s);
     if (!keepHoles) r = outsides(r);
     const double tolerance = dieLineTolerance(s);
     QList<SubPath> out;

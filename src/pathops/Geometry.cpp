@@ -26,6 +26,11 @@ namespace {
 // Chords stay this close to the curves they replace.
 constexpr double flatness = 0.01;
 
+std::uint64_t nextGeneration() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
 std::unique_ptr<Geometry>& sharedSlot() {
     static std::unique_ptr<Geometry> instance;
     return instance;
@@ -77,13 +82,15 @@ void Geometry::resetShared() {
 }
 
 Geometry::Geometry(NotificationCenter& center)
-    : fontsObserver_(
+    : generation_(nextGeneration()),
+      fontsObserver_(
           Notifications::fontsChanged, nullptr, [this](const Notification&) { flush(); }, center) {}
 
 void Geometry::flush() {
     layouts_ = {};
     paths_ = {};
     hitOutlines_ = {};
+    generation_ = nextGeneration();
 }
 
 TextLayoutPtr Geometry::layout(const TextSpec& spec) {

@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,10 @@ public:
 
     // Empties every cache.
     void flush();
+    // Changes whenever the caches are emptied, and differs between
+    // instances: results derived from this cache (such as a remembered ink
+    // area) are valid while it stays the same.
+    std::uint64_t generation() const { return generation_; }
 
     // Cache sizes, for tests and diagnostics.
     int layoutCount() const { return int(layouts_.size()); }
@@ -107,6 +112,7 @@ private:
     QHash<TextSpec, TextLayoutPtr> layouts_;
     QHash<Uuid, PathEntry> paths_;
     QHash<Uuid, HitEntry> hitOutlines_;
+    std::uint64_t generation_ = 0;
     ObserverToken fontsObserver_;
 };
 

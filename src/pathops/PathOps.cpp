@@ -5,6 +5,7 @@
 #include "pathops/Geometry.h"
 #include "pathops/ImageArea.h"
 #include "pathops/PolygonBridge.h"
+#include "pathops/RegionOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,15 @@ bool containsEvenOdd(const Polygon& poly, Point p) {
             inside = !inside;
     }
     return inside;
+}
+
+// The union of normalised regions in one call.
+PolygonList uniteFlat(const std::vector<PolygonList>& regions) {
+    PolygonList all;
+    for (const PolygonList& r : regions)
+        all.insert(all.end(), r.begin(), r.end());
+    if (all.empty()) return {};
+    return unite(all, FillRule::nonZero);
 }
 
 } // namespace
@@ -97,12 +107,11 @@ PolygonList area(const Item& item) {
 }
 
 PolygonList area(const QList<Item>& items) {
-    PolygonList all;
+    std::vector<PolygonList> regions;
     for (const Item& item : items)
         for (const Item& leaf : leaves(item))
-            append(all, area(leaf));
-    if (all.empty()) return {};
-    return unite(all, FillRule::nonZero);
+            regions.push_back(area(leaf));
+    return uniteFlat(regions);
 }
 
 QList<SubPath> combine(BoolOp op, const QList<Item>& items) {
@@ -167,10 +176,11 @@ QList<SubPath> offsetArea(const QList<Item>& items, double d, bool round) {
 
 namespace {
 
-void walkInk(const Item& item, PolygonList& out) {
+// Each contribution is a normalised region of its own.
+void walkInk(const Item& item, std::vector<PolygonList>& out) {
     if (item.hidden) return;
     if (item.kind.isImage()) {
-        append(out, imageArea(item));
+        out.push_back(imageArea(item));
         return;
     }
     if (const QList<Item>* children = item.kind.asGroup()) {
@@ -179,23 +189,17 @@ void walkInk(const Item& item, PolygonList& out) {
         return;
     }
     const bool usableStroke = item.stroke && item.strokeWidth > 0;
-    if (item.fill || !usableStroke) append(out, area(item));
-    if (usableStroke) {
-        for (const SubPath& sub : outlineStroke(item)) {
-            Polygon poly = flattened(sub, flatness);
-            if (poly.size() >= 3) out.push_back(std::move(poly));
-        }
-    }
+    if (item.fill || !usableStroke) out.push_back(area(item));
+    if (usableStroke) out.push_back(flattenedPolygons(outlineStroke(item)));
 }
 
 } // namespace
 
 PolygonList inkArea(const QList<Item>& items) {
-    PolygonList all;
+    std::vector<PolygonList> regions;
     for (const Item& item : items)
-        walkInk(item, all);
-    if (all.empty()) return {};
-    return unite(all, FillRule::nonZero);
+        walkInk(item, regions);
+    return uniteFlat(regions);
 }
 
 PolygonList outsides(const PolygonList& region) {
@@ -209,10 +213,12 @@ PolygonList outsides(const PolygonList& region) {
         if (std::abs(a) > std::abs(largest)) largest = a;
     }
     if (largest == 0 || !std::isfinite(largest)) return region;
-    PolygonList kept;
+    // Outer rings of a normalised region run the same way round, so each
+    // is a region of its own.
+    std::vector<PolygonList> kept;
     for (std::size_t i = 0; i < region.size(); ++i)
-        if (areas[i] * largest > 0) kept.push_back(region[i]);
-    return unite(kept, FillRule::nonZero);
+        if (areas[i] * largest > 0) kept.push_back({region[i]});
+    return uniteFlat(kept);
 }
 
 std::vector<NestingEntry> nesting(const QList<SubPath>& subs) {

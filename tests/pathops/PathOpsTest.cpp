@@ -3,10 +3,12 @@
 #include "ArtFixtures.h"
 #include "pathops/Geometry.h"
 #include "pathops/ImageArea.h"
+#include "pathops/RegionOps.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 namespace kestrova {
 namespace {
@@ -188,6 +190,44 @@ TEST_F(PathOpsTest, BadInputGivesEmptyResults) {
     }
     EXPECT_TRUE(offsetArea({square(0, 0, 10)}, nan, true).isEmpty());
     EXPECT_TRUE(fit({{{0, 0}, {0, 0}, {0.001, 0}}}).isEmpty());
+}
+
+} // namespace
+} // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+using namespace artfixtures;
+
+// Offsetting a region of many parts piece by piece gives the region one
+// offset of the whole gives.
+TEST(RegionOpsTest, OffsetOfManyPartsMatchesOneOffset) {
+    Geometry::resetShared();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> pos(0, 400), size(3, 25);
+    QList<Item> items;
+    for (int i = 0; i < 400; ++i)
+        items.append(
+            shape(i % 2 ? Kind::ellipse(size(rng), size(rng)) : Kind::rect(size(rng), size(rng)),
+                  AffineTransform::translation(pos(rng), pos(rng))));
+    Item holed =
+        pathItem("M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z", AffineTransform::translation(500, 0));
+    holed.evenOdd = true;
+    items.append(holed);
+    const PolygonList region = PathOps::area(items);
+    for (double delta : {6.0, -2.0}) {
+        const PolygonList whole =
+            PathOps::offset(region, PathOps::Join::round, PathOps::End::polygon, delta);
+        const PolygonList parts = PathOps::offsetRound(region, delta);
+        const double differ =
+            regionArea(PathOps::boolean(BoolOp::exclude, PathOps::FillRule::nonZero, whole, parts));
+        EXPECT_LT(differ, 1e-3 * regionArea(whole)) << delta;
+    }
+    // Components keep each hole with the ring around it.
+    const std::vector<PolygonList> parts = PathOps::components(PathOps::area(holed));
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts[0].size(), 2);
 }
 
 } // namespace

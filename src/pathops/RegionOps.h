@@ -1,0 +1,28 @@
+#pragma once
+// Offsets of regions made of many parts, split by place.
+//
+// The clipping library offsets every ring and unites the raw outlines in one
+// scan-line sweep; with thousands of parts that grow into each other (grown
+// glyphs, small shapes scattered over a mat) the edges crossing each scan
+// line, and the work per crossing, grow with the whole set. Here the parts
+// are sorted into a binary tree by where they lie, each leaf of nearby parts
+// is offset in one call, and the results are united pairwise up the tree,
+// so that every call sees few edges: interior edges have vanished by the
+// time neighbours meet.
+
+#include "platform/Point.h"
+
+#include <vector>
+
+namespace kestrova::PathOps {
+
+// A normalised region split into its parts: each outer ring with the holes
+// it directly holds. Rings of zero area are dropped.
+std::vector<PolygonList> components(const PolygonList& region);
+
+// A normalised region grown (delta > 0) or shrunk (delta < 0) with round
+// joins: the same region as one offset of the whole with round joins and
+// polygon ends, normalised.
+PolygonList offsetRound(const PolygonList& region, double delta);
+
+} // namespace kestrova::PathOps
