@@ -157,6 +157,8 @@ void UndoManager::removeAllActions() {
 }
 
 void UndoManager::markSaved() {
+    // Later registrations must not join the step that was saved.
+    closeGroup();
     saved_ = position();
     checkpoint();
 }

@@ -132,6 +132,14 @@ TEST(UndoManager, EditedStateFollowsTheHistory) {
     um.undo();
     EXPECT_TRUE(um.isEdited()); // back at the start, which was never saved here
 
+    // A save in the middle of an event: what follows is a step of its own.
+    c.set(3, "C");
+    um.markSaved();
+    c.set(4, "D");
+    EXPECT_TRUE(um.isEdited());
+    um.undo();
+    EXPECT_FALSE(um.isEdited());
+
     um.markSaved();
     um.removeAllActions();
     EXPECT_FALSE(um.isEdited());
