@@ -10,8 +10,10 @@
 //     the run minus in use once the history is forgotten);
 //   drawing_MiB: heap of the drawing itself, built from nothing — what 100
 //     unshared copies would cost 100 times over;
-//   list_KiB: one copy of the item list that holds the edited item (each
-//     step keeps one, since an edit detaches the lists along its path);
+//   list_KiB: one copy of the item list that holds the edited item: what
+//     each step would keep if it held its older drawing whole (an edit
+//     detaches the lists along its path), and what a snapshot avoids by
+//     keeping only the differing items;
 //   payloads_distinct / payloads_referenced: path payload blocks across the
 //     live drawing and the 100 kept snapshots, counted by identity, against
 //     the references to them: about items + steps distinct blocks show that
