@@ -96,6 +96,57 @@ public:
     bool isGestureOpen() const { return gestureStart_.has_value(); }
     const std::optional<Drawing>& gestureStart() const { return gestureStart_; }
 
+    // ---- Selection queries and structural commands ------------------------
+    // (Selection.cpp, Structure.cpp, Arrange.cpp)
+    //
+    // Every command is one change() (one undo step outside gestures); the
+    // commands that select afterwards post drawingChanged before
+    // selectionChanged. Locked and hidden items are treated like any other.
+    // Whatever the selection holds (ids of deleted items, repeated ids, an
+    // item together with its ancestor), no command leaves two items with the
+    // same id or loses an item it did not mean to remove.
+
+    // The selected items (copies), in selection order; ids that name no item
+    // and repeats of an id are skipped.
+    QList<Item> selectedItems() const;
+    // selectedItems() in ascending document order: bottom-most first.
+    QList<Item> orderedSelection() const;
+    // Keeps the ids that name an item, once each, and drops those with a
+    // selected enclosing group, which stands for its whole subtree.
+    void cleanSelection();
+
+    // Appends the items (back to front) at the front of the top level; with
+    // `select` they become the selection, even when nothing was inserted. An
+    // item whose id the drawing (or an earlier new item) already holds gets
+    // a fresh one, so callers should renew ids themselves.
+    void insert(QList<Item> items, const QString& name, bool select);
+    // Removes the selected items, then every empty group ("Delete"); the
+    // selection becomes empty.
+    void deleteSelection();
+    // Takes the selected items out and puts the new ones (back to front) at
+    // the place of the topmost of them; empty groups go; the new items
+    // become the selection. Ids are made unique as by insert().
+    void replaceSelection(QList<Item> items, const QString& name);
+    // A copy of every selected item, with fresh ids and moved by the offset,
+    // directly in front of its source ("Duplicate"); the copies become the
+    // selection.
+    void duplicateSelection(Point offset);
+    // Wraps the selected items in a new group at the place of the topmost
+    // ("Group"); a selected item inside another selected one stays inside it.
+    void groupSelection();
+    // Puts the children of the selected groups in their place ("Ungroup");
+    // they replace their groups in the selection.
+    void ungroupSelection();
+
+    enum class Arrange { bringForward = 0, sendBackward = 1, bringToFront = 2, sendToBack = 3 };
+    // Moves every selected item among its siblings ("Arrange"); the
+    // selection stays.
+    void arrange(Arrange kind);
+
+private:
+    void replaceItems(const QList<Item>& ordered, QList<Item> items, const QString& name);
+    // ---- end of selection queries and structural commands -----------------
+
 private:
     void registerUndo(Snapshot drawing, QList<Uuid> selection, const QString& name);
     void restore(const Snapshot& drawing, const QList<Uuid>& selection, const QString& name);
