@@ -55,7 +55,7 @@ TEST(SelectionQueries, CleanSelection) {
         const char* what;
         QStringList selected;
         bool withMissing;
-        QString cleaned;
+        std::string cleaned;
     };
     const Case cases[] = {
         {"group and grandchild", {"b", "F"}, false, "F"},

@@ -130,7 +130,7 @@ TEST(Replace, NewItemsTakeThePlaceOfTheTopmostSelectedItem) {
         const char* what;
         QList<Item> tree;
         QStringList selected;
-        QString after;
+        std::string after;
     };
     const Case cases[] = {
         {"top-level siblings", letters("A B C D"), {"D", "B"}, "A C N"},

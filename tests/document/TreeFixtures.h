@@ -11,12 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-// Readable failure messages for tree shapes and names.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include <string>
 
 namespace kestrova::testing {
 
@@ -108,16 +103,17 @@ struct TreeDoc {
             ids.append(id(n));
         doc.setSelection(ids);
     }
-    // Names of the selected ids (ids that name nothing as "?").
-    QString selected() const {
+    // Names of the selected ids (ids that name nothing as "?"). Text forms
+    // are std::string for readable failure messages.
+    std::string selected() const {
         QStringList names;
         for (const Uuid& u : doc.selection()) {
             std::optional<Item> found = doc.drawing.find(u);
             names.append(found ? found->name : QStringLiteral("?"));
         }
-        return names.join(' ');
+        return names.join(' ').toStdString();
     }
-    QString tree() const { return shape(doc.drawing.items); }
+    std::string tree() const { return shape(doc.drawing.items).toStdString(); }
     // Ends the current event: what was registered becomes one undo step.
     void endEvent() { doc.undoManager()->closeGroup(); }
     int steps() const { return doc.undoManager()->undoCount(); }
