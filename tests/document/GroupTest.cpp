@@ -257,8 +257,7 @@ TEST(Arrange, MovesSelectedItemsAmongTheirSiblings) {
         {{"B", "C"}, A::sendToBack, "C B A D"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.selected.join(',').toStdString() + " kind " +
-                     std::to_string(int(c.kind)));
+        SCOPED_TRACE(c.selected.join(',').toStdString() + " kind " + std::to_string(int(c.kind)));
         TreeDoc t(letters("A B C D"));
         t.select(c.selected);
         const QList<Uuid> selection = t.doc.selection();

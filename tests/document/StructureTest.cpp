@@ -245,8 +245,8 @@ TEST(Duplicate, CopiesGoInFrontOfTheirSourcesAndAreSelected) {
 
 TEST(Duplicate, GroupCopyHasFreshIdsAndMovesOnlyItsLeaves) {
     const AffineTransform turn = AffineTransform::rotation(0.5);
-    TreeDoc t({group("G", {leaf("a", turn), group("H", {leaf("b")})},
-                     AffineTransform::scale(2, 2))});
+    TreeDoc t(
+        {group("G", {leaf("a", turn), group("H", {leaf("b")})}, AffineTransform::scale(2, 2))});
     t.select({"G"});
     t.doc.duplicateSelection({10, 10});
     ASSERT_EQ(t.tree(), "G[a H[b]] G[a H[b]]");
