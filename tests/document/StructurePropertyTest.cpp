@@ -205,6 +205,7 @@ TEST(StructureProperty, RandomCommandsKeepTheTreeSoundAndUndoToTheStart) {
     }
     // Every command really changed drawings along the way.
     for (int c = 0; c < count; ++c) {
-        if (c != cleanC) EXPECT_GT(changedBy[c], 20) << "command " << c;
+        if (c == cleanC) continue;
+        EXPECT_GT(changedBy[c], 20) << "command " << c;
     }
 }
