@@ -1,9 +1,8 @@
 // The stacking-order command of Document.
 //
-// Items never change parent, so each child list is arranged on its own: the
-// moves of its selected items are played on a list of positions (cheap to
-// shift), and the list of items is rebuilt once, only when its order
-// changed.
+// Items never change parent, so each child list is arranged on its own:
+// its new order is worked out on indices, and the list of items is rebuilt
+// once, only when its order changed.
 
 #include "document/Document.h"
 
@@ -17,23 +16,47 @@ namespace kestrova {
 
 namespace {
 
-bool towardsFront(Document::Arrange kind) {
-    return kind == Document::Arrange::bringForward || kind == Document::Arrange::bringToFront;
-}
-
-// Where an item goes once taken out of a list that then holds n items.
-qsizetype targetIndex(Document::Arrange kind, qsizetype i, qsizetype n) {
+// The new order of a list of n items (as old indices) when the items at the
+// ascending indices `picked` move one after another: towards the front the
+// topmost moves first, towards the back the bottom-most, so that a run of
+// selected neighbours stays together by one step, and arrives at the end in
+// reverse order. Played one by one, each move is a take and an insert; the
+// results have these closed forms:
+// - one step: every item moved before stands beyond this one and only
+//   touched places beyond it, so each move is a swap with its neighbour
+//   (none at the end of the list);
+// - all the way: the others keep their order, the moved ones arrive
+//   reversed.
+std::vector<qsizetype> arranged(Document::Arrange kind, qsizetype n,
+                                const std::vector<qsizetype>& picked) {
+    std::vector<qsizetype> order(n);
+    std::iota(order.begin(), order.end(), 0);
     switch (kind) {
     case Document::Arrange::bringForward:
-        return std::min(i + 1, n);
+        for (auto it = picked.rbegin(); it != picked.rend(); ++it)
+            if (*it + 1 < n) std::swap(order[*it], order[*it + 1]);
+        break;
     case Document::Arrange::sendBackward:
-        return std::max<qsizetype>(i - 1, 0);
+        for (qsizetype i : picked)
+            if (i > 0) std::swap(order[i - 1], order[i]);
+        break;
     case Document::Arrange::bringToFront:
-        return n;
-    case Document::Arrange::sendToBack:
-        return 0;
+    case Document::Arrange::sendToBack: {
+        std::vector<bool> moving(n, false);
+        for (qsizetype i : picked)
+            moving[i] = true;
+        std::vector<qsizetype> rest;
+        for (qsizetype i = 0; i < n; ++i)
+            if (!moving[i]) rest.push_back(i);
+        order.clear();
+        if (kind == Document::Arrange::bringToFront) order = rest;
+        order.insert(order.end(), picked.rbegin(), picked.rend());
+        if (kind == Document::Arrange::sendToBack)
+            order.insert(order.end(), rest.begin(), rest.end());
+        break;
     }
-    return i;
+    }
+    return order;
 }
 
 // Arranges the first occurrence of every id of `pending` within its own
@@ -55,18 +78,7 @@ bool arrangeIn(QList<Item>& list, QSet<Uuid>& pending, Document::Arrange kind) {
     }
     if (picked.empty()) return changed;
 
-    // Towards the front the topmost item moves first, towards the back the
-    // bottom-most, so that a run of selected neighbours stays together.
-    if (towardsFront(kind)) std::reverse(picked.begin(), picked.end());
-    std::vector<qsizetype> order(list.size());
-    std::iota(order.begin(), order.end(), 0);
-    for (qsizetype source : picked) {
-        auto at = std::find(order.begin(), order.end(), source);
-        const qsizetype i = at - order.begin();
-        order.erase(at);
-        const qsizetype target = targetIndex(kind, i, qsizetype(order.size()));
-        order.insert(order.begin() + target, source);
-    }
+    std::vector<qsizetype> order = arranged(kind, list.size(), picked);
     if (std::is_sorted(order.begin(), order.end())) return changed;
     QList<Item> arranged;
     arranged.reserve(list.size());

@@ -4,6 +4,8 @@
 #include "document/Document.h"
 #include "document/TreeEdits.h"
 
+#include <algorithm>
+
 namespace kestrova {
 
 namespace {
@@ -44,7 +46,8 @@ bool duplicateIn(QList<Item>& list, QSet<Uuid>& pending, const AffineTransform& 
             }
         }
         if ((copy || sourceChanged) && !changed) {
-            out = list.mid(0, i);
+            out.reserve(list.size() + pending.size() + 1);
+            out.append(list.first(i));
             changed = true;
         }
         if (!changed) continue;
@@ -192,13 +195,22 @@ void Document::ungroupSelection() {
             const std::optional<Item> group = d.remove(id);
             const QList<Item> children =
                 group && group->kind.asGroup() ? *group->kind.asGroup() : QList<Item>();
-            for (qsizetype k = 0; k < children.size(); ++k) {
-                TreeEdits::insertKeeping(d, children[k], at->parent, at->index + k);
-                if (!releasedIds.contains(children[k].id) && !listed.contains(children[k].id)) {
-                    listed.insert(children[k].id);
-                    newSelection.append(children[k].id);
+            // The children in a row at the group's place (child k at the
+            // group's index + k); the parent held the group, so it is a group
+            // or the top level.
+            const QList<Item> siblings = d.children(at->parent);
+            const qsizetype index = std::clamp<qsizetype>(at->index, 0, siblings.size());
+            QList<Item> list;
+            list.reserve(siblings.size() + children.size());
+            list.append(siblings.first(index));
+            list.append(children);
+            list.append(siblings.sliced(index));
+            d.setChildren(at->parent, std::move(list));
+            for (const Item& child : children)
+                if (!releasedIds.contains(child.id) && !listed.contains(child.id)) {
+                    listed.insert(child.id);
+                    newSelection.append(child.id);
                 }
-            }
             // An empty group vanishes; so do the groups it leaves empty.
             std::optional<Uuid> up = children.isEmpty() ? at->parent : std::nullopt;
             while (up && d.children(up).isEmpty()) {
