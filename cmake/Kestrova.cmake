@@ -55,7 +55,8 @@ function(kestrova_test_suite name)
   target_link_libraries(${target} PRIVATE kestrova::${name} ${ARG_DEPS}
     GTest::gtest GTest::gmock Qt6::Test)
   target_compile_definitions(${target} PRIVATE
-    KESTROVA_FIXTURES_DIR="${KESTROVA_SOURCE_ROOT}/tests/fixtures")
+    KESTROVA_FIXTURES_DIR="${KESTROVA_SOURCE_ROOT}/tests/fixtures"
+    KESTROVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

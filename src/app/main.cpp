@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         return runMakeDisplayFonts(cl.source, cl.target);
     case CommandLine::Mode::makeIcon:
         return runMakeIcon(cl.target);
-    case CommandLine::Mode::interactive: break;
+    case CommandLine::Mode::interactive:
+        break;
     }
 
     QApplication app(argc, argv);

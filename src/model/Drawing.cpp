@@ -12,16 +12,16 @@ bool operator==(const Board& l, const Board& r) {
 }
 
 Drawing::Drawing() {
-    boards.append(Board{Uuid::create(), QStringLiteral("Letter"), Rect(0, 0, 612, 792),
-                        RGBA{1, 1, 1, 1}});
+    boards.append(
+        Board{Uuid::create(), QStringLiteral("Letter"), Rect(0, 0, 612, 792), RGBA{1, 1, 1, 1}});
 }
 
 Drawing::Drawing(std::int64_t version_, QList<Item> items_, Unit unit_, QList<Board> boards_,
                  std::optional<RGBA> canvasColor_, double gridSize_, bool showGrid_,
                  bool snapToGrid_, bool smartGuides_)
     : version(version_), items(std::move(items_)), unit(unit_), boards(std::move(boards_)),
-      canvasColor(canvasColor_), gridSize(gridSize_), showGrid(showGrid_),
-      snapToGrid(snapToGrid_), smartGuides(smartGuides_) {}
+      canvasColor(canvasColor_), gridSize(gridSize_), showGrid(showGrid_), snapToGrid(snapToGrid_),
+      smartGuides(smartGuides_) {}
 
 bool operator==(const Drawing& l, const Drawing& r) {
     return l.version == r.version && l.items == r.items && l.unit == r.unit &&

@@ -5,9 +5,12 @@ namespace kestrova {
 
 QString unitRawValue(Unit u) {
     switch (u) {
-    case Unit::mm: return QStringLiteral("mm");
-    case Unit::inch: return QStringLiteral("in");
-    case Unit::pt: return QStringLiteral("pt");
+    case Unit::mm:
+        return QStringLiteral("mm");
+    case Unit::inch:
+        return QStringLiteral("in");
+    case Unit::pt:
+        return QStringLiteral("pt");
     }
     return QStringLiteral("pt");
 }
@@ -25,14 +28,22 @@ constexpr Tool allTools[] = {Tool::select, Tool::pen,  Tool::rect, Tool::ellipse
 
 QString toolRawValue(Tool t) {
     switch (t) {
-    case Tool::select: return QStringLiteral("select");
-    case Tool::pen: return QStringLiteral("pen");
-    case Tool::rect: return QStringLiteral("rect");
-    case Tool::ellipse: return QStringLiteral("ellipse");
-    case Tool::line: return QStringLiteral("line");
-    case Tool::text: return QStringLiteral("text");
-    case Tool::hand: return QStringLiteral("hand");
-    case Tool::board: return QStringLiteral("board");
+    case Tool::select:
+        return QStringLiteral("select");
+    case Tool::pen:
+        return QStringLiteral("pen");
+    case Tool::rect:
+        return QStringLiteral("rect");
+    case Tool::ellipse:
+        return QStringLiteral("ellipse");
+    case Tool::line:
+        return QStringLiteral("line");
+    case Tool::text:
+        return QStringLiteral("text");
+    case Tool::hand:
+        return QStringLiteral("hand");
+    case Tool::board:
+        return QStringLiteral("board");
     }
     return QStringLiteral("select");
 }

@@ -43,14 +43,28 @@ Kind Kind::group(QList<Item> children) {
     return Kind(std::make_shared<const Payload>(Payload{std::move(children)}));
 }
 
-Kind::Case Kind::kindCase() const { return Case(payload_->value.index()); }
+Kind::Case Kind::kindCase() const {
+    return Case(payload_->value.index());
+}
 
-const Kind::Rect* Kind::asRect() const { return std::get_if<Rect>(&payload_->value); }
-const Kind::Ellipse* Kind::asEllipse() const { return std::get_if<Ellipse>(&payload_->value); }
-const QList<SubPath>* Kind::asPath() const { return std::get_if<QList<SubPath>>(&payload_->value); }
-const TextSpec* Kind::asText() const { return std::get_if<TextSpec>(&payload_->value); }
-const ImageSpec* Kind::asImage() const { return std::get_if<ImageSpec>(&payload_->value); }
-const QList<Item>* Kind::asGroup() const { return std::get_if<QList<Item>>(&payload_->value); }
+const Kind::Rect* Kind::asRect() const {
+    return std::get_if<Rect>(&payload_->value);
+}
+const Kind::Ellipse* Kind::asEllipse() const {
+    return std::get_if<Ellipse>(&payload_->value);
+}
+const QList<SubPath>* Kind::asPath() const {
+    return std::get_if<QList<SubPath>>(&payload_->value);
+}
+const TextSpec* Kind::asText() const {
+    return std::get_if<TextSpec>(&payload_->value);
+}
+const ImageSpec* Kind::asImage() const {
+    return std::get_if<ImageSpec>(&payload_->value);
+}
+const QList<Item>* Kind::asGroup() const {
+    return std::get_if<QList<Item>>(&payload_->value);
+}
 
 bool operator==(const Kind& l, const Kind& r) {
     if (l.payload_ == r.payload_) return true;

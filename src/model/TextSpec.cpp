@@ -1,6 +1,6 @@
+#include "model/TextSpec.h"
 #include "model/ImageSpec.h"
 #include "model/PathNode.h"
-#include "model/TextSpec.h"
 
 #include "platform/Strings.h"
 
@@ -13,9 +13,8 @@ namespace kestrova {
 
 bool operator==(const TextSpec& l, const TextSpec& r) {
     return canonicallyEqual(l.string, r.string) && canonicallyEqual(l.family, r.family) &&
-           canonicallyEqual(l.variant, r.variant) && l.size == r.size &&
-           l.tracking == r.tracking && l.lineHeight == r.lineHeight && l.align == r.align &&
-           l.kerning == r.kerning;
+           canonicallyEqual(l.variant, r.variant) && l.size == r.size && l.tracking == r.tracking &&
+           l.lineHeight == r.lineHeight && l.align == r.align && l.kerning == r.kerning;
 }
 
 namespace {
@@ -49,7 +48,8 @@ std::size_t qHash(const TextSpec& t, std::size_t seed) {
         h = mix(h, 1);
         // Order-independent: a commutative sum of per-entry hashes.
         std::size_t sum = 0;
-        for (const auto& [k, v] : *t.kerning) sum += mix(mix(0, std::size_t(k)), doubleBits(v));
+        for (const auto& [k, v] : *t.kerning)
+            sum += mix(mix(0, std::size_t(k)), doubleBits(v));
         h = mix(h, sum);
     }
     return h;

@@ -14,11 +14,11 @@
 namespace kestrova {
 
 struct TextSpec {
-    QString string;  // "\n" separates lines
-    QString family;  // font family name
-    QString variant; // weight digits, "i" suffix for italic: "400", "700i"
-    double size = 0;     // points
-    double tracking = 0; // hundredths of the size
+    QString string;        // "\n" separates lines
+    QString family;        // font family name
+    QString variant;       // weight digits, "i" suffix for italic: "400", "700i"
+    double size = 0;       // points
+    double tracking = 0;   // hundredths of the size
     double lineHeight = 0; // multiple of the size
     TextAlign align = TextAlign::left;
     // Gap index (UTF-16 offset) → kern in thousandths of an em.

@@ -23,12 +23,8 @@ AffineTransform AffineTransform::inverted() const {
 
 AffineTransform operator*(const AffineTransform& t, const AffineTransform& u) {
     // Apply t first, then u.
-    return {t.a * u.a + t.b * u.c,
-            t.a * u.b + t.b * u.d,
-            t.c * u.a + t.d * u.c,
-            t.c * u.b + t.d * u.d,
-            t.tx * u.a + t.ty * u.c + u.tx,
-            t.tx * u.b + t.ty * u.d + u.ty};
+    return {t.a * u.a + t.b * u.c, t.a * u.b + t.b * u.d,          t.c * u.a + t.d * u.c,
+            t.c * u.b + t.d * u.d, t.tx * u.a + t.ty * u.c + u.tx, t.tx * u.b + t.ty * u.d + u.ty};
 }
 
 } // namespace kestrova

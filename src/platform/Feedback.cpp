@@ -21,8 +21,12 @@ Feedback* installed = nullptr;
 
 } // namespace
 
-Feedback& Feedback::shared() { return installed ? *installed : quiet; }
+Feedback& Feedback::shared() {
+    return installed ? *installed : quiet;
+}
 
-void Feedback::install(Feedback* service) { installed = service; }
+void Feedback::install(Feedback* service) {
+    installed = service;
+}
 
 } // namespace kestrova

@@ -31,7 +31,7 @@ void NotificationCenter::post(const QString& name, const void* object, const QVa
         auto it = std::find_if(observers_.begin(), observers_.end(),
                                [t](const Observer& o) { return o.token == t; });
         if (it == observers_.end()) continue; // removed by an earlier handler
-        Handler h = it->handler;             // the handler may remove itself
+        Handler h = it->handler;              // the handler may remove itself
         h(n);
     }
 }
@@ -57,7 +57,9 @@ ObserverToken& ObserverToken::operator=(ObserverToken&& other) noexcept {
     return *this;
 }
 
-ObserverToken::~ObserverToken() { reset(); }
+ObserverToken::~ObserverToken() {
+    reset();
+}
 
 void ObserverToken::reset() {
     if (center_) center_->removeObserver(token_);

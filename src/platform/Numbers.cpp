@@ -14,7 +14,8 @@ std::string formatFixedStd(double value, int decimals) {
     if (res.ec != std::errc()) return "0";
     std::string s(buf, res.ptr);
     if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
     }
     if (s == "-0") s = "0";
@@ -40,8 +41,10 @@ std::string formatShortest(double value) {
 
 std::optional<double> parseDouble(std::string_view text) {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
     // from_chars rejects a leading '+'; accept it as other readers do.
     if (text.front() == '+') {
@@ -49,8 +52,8 @@ std::optional<double> parseDouble(std::string_view text) {
         if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
     }
     double value = 0;
-    auto res = std::from_chars(text.data(), text.data() + text.size(), value,
-                               std::chars_format::general);
+    auto res =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
     if (!std::isfinite(value)) return std::nullopt;
     return value;

@@ -8,10 +8,14 @@ namespace kestrova {
 int PathElement::pointCount() const {
     switch (type) {
     case Type::moveTo:
-    case Type::lineTo: return 1;
-    case Type::quadTo: return 2;
-    case Type::cubicTo: return 3;
-    case Type::close: return 0;
+    case Type::lineTo:
+        return 1;
+    case Type::quadTo:
+        return 2;
+    case Type::cubicTo:
+        return 3;
+    case Type::close:
+        return 0;
     }
     return 0;
 }
@@ -91,7 +95,8 @@ void Path::addPath(const Path& other, const AffineTransform& t) {
     }
     auto& out = mutableElements();
     for (PathElement e : other.elements()) {
-        for (int i = 0; i < e.pointCount(); ++i) e.pts[i] = t.map(e.pts[i]);
+        for (int i = 0; i < e.pointCount(); ++i)
+            e.pts[i] = t.map(e.pts[i]);
         out.push_back(e);
     }
 }
@@ -113,11 +118,21 @@ Point Path::currentPoint() const {
 void Path::walk(PathSink& sink) const {
     for (const PathElement& e : elements()) {
         switch (e.type) {
-        case PathElement::Type::moveTo: sink.moveTo(e.pts[0]); break;
-        case PathElement::Type::lineTo: sink.lineTo(e.pts[0]); break;
-        case PathElement::Type::quadTo: sink.quadTo(e.pts[0], e.pts[1]); break;
-        case PathElement::Type::cubicTo: sink.cubicTo(e.pts[0], e.pts[1], e.pts[2]); break;
-        case PathElement::Type::close: sink.close(); break;
+        case PathElement::Type::moveTo:
+            sink.moveTo(e.pts[0]);
+            break;
+        case PathElement::Type::lineTo:
+            sink.lineTo(e.pts[0]);
+            break;
+        case PathElement::Type::quadTo:
+            sink.quadTo(e.pts[0], e.pts[1]);
+            break;
+        case PathElement::Type::cubicTo:
+            sink.cubicTo(e.pts[0], e.pts[1], e.pts[2]);
+            break;
+        case PathElement::Type::close:
+            sink.close();
+            break;
         }
     }
 }
@@ -132,7 +147,8 @@ Path Path::applying(const AffineTransform& t) const {
 Rect Path::boundingBox() const {
     Rect r = Rect::null();
     for (const PathElement& e : elements())
-        for (int i = 0; i < e.pointCount(); ++i) r = r.united(e.pts[i]);
+        for (int i = 0; i < e.pointCount(); ++i)
+            r = r.united(e.pts[i]);
     return r;
 }
 
@@ -186,7 +202,8 @@ Rect Path::pathBoundingBox() const {
             std::vector<double> ts;
             cubicExtrema(current.x, c1.x, c2.x, e.pts[1].x, ts);
             cubicExtrema(current.y, c1.y, c2.y, e.pts[1].y, ts);
-            for (double t : ts) r = r.united(cubicAt(current, c1, c2, e.pts[1], t));
+            for (double t : ts)
+                r = r.united(cubicAt(current, c1, c2, e.pts[1], t));
             current = e.pts[1];
             r = r.united(current);
             break;
@@ -195,12 +212,15 @@ Rect Path::pathBoundingBox() const {
             std::vector<double> ts;
             cubicExtrema(current.x, e.pts[0].x, e.pts[1].x, e.pts[2].x, ts);
             cubicExtrema(current.y, e.pts[0].y, e.pts[1].y, e.pts[2].y, ts);
-            for (double t : ts) r = r.united(cubicAt(current, e.pts[0], e.pts[1], e.pts[2], t));
+            for (double t : ts)
+                r = r.united(cubicAt(current, e.pts[0], e.pts[1], e.pts[2], t));
             current = e.pts[2];
             r = r.united(current);
             break;
         }
-        case PathElement::Type::close: current = start; break;
+        case PathElement::Type::close:
+            current = start;
+            break;
         }
     }
     return r;
@@ -215,15 +235,21 @@ QPainterPath Path::toQPainterPath(bool evenOdd) const {
     qp.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
     for (const PathElement& e : elements()) {
         switch (e.type) {
-        case PathElement::Type::moveTo: qp.moveTo(e.pts[0].x, e.pts[0].y); break;
-        case PathElement::Type::lineTo: qp.lineTo(e.pts[0].x, e.pts[0].y); break;
+        case PathElement::Type::moveTo:
+            qp.moveTo(e.pts[0].x, e.pts[0].y);
+            break;
+        case PathElement::Type::lineTo:
+            qp.lineTo(e.pts[0].x, e.pts[0].y);
+            break;
         case PathElement::Type::quadTo:
             qp.quadTo(e.pts[0].x, e.pts[0].y, e.pts[1].x, e.pts[1].y);
             break;
         case PathElement::Type::cubicTo:
             qp.cubicTo(e.pts[0].x, e.pts[0].y, e.pts[1].x, e.pts[1].y, e.pts[2].x, e.pts[2].y);
             break;
-        case PathElement::Type::close: qp.closeSubpath(); break;
+        case PathElement::Type::close:
+            qp.closeSubpath();
+            break;
         }
     }
     return qp;
@@ -240,7 +266,9 @@ Path Path::fromQPainterPath(const QPainterPath& qp) {
             // a move right after such a line ends the previous sub-path.
             out.moveTo({e.x, e.y});
             break;
-        case QPainterPath::LineToElement: out.lineTo({e.x, e.y}); break;
+        case QPainterPath::LineToElement:
+            out.lineTo({e.x, e.y});
+            break;
         case QPainterPath::CurveToElement:
             if (i + 2 < n) {
                 QPainterPath::Element e1 = qp.elementAt(i + 1), e2 = qp.elementAt(i + 2);
@@ -248,7 +276,8 @@ Path Path::fromQPainterPath(const QPainterPath& qp) {
                 i += 2;
             }
             break;
-        case QPainterPath::CurveToDataElement: break;
+        case QPainterPath::CurveToDataElement:
+            break;
         }
     }
     return out;

@@ -22,17 +22,33 @@ struct Point {
     friend constexpr Point operator*(Point a, double s) { return {a.x * s, a.y * s}; }
     friend constexpr Point operator*(double s, Point a) { return {a.x * s, a.y * s}; }
     friend constexpr Point operator/(Point a, double s) { return {a.x / s, a.y / s}; }
-    Point& operator+=(Point o) { x += o.x; y += o.y; return *this; }
-    Point& operator-=(Point o) { x -= o.x; y -= o.y; return *this; }
+    Point& operator+=(Point o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Point& operator-=(Point o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
 
     double length() const { return std::hypot(x, y); }
     bool isFinite() const { return std::isfinite(x) && std::isfinite(y); }
 };
 
-inline double distance(Point a, Point b) { return (a - b).length(); }
-inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-inline double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-inline Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+inline double distance(Point a, Point b) {
+    return (a - b).length();
+}
+inline double dot(Point a, Point b) {
+    return a.x * b.x + a.y * b.y;
+}
+inline double cross(Point a, Point b) {
+    return a.x * b.y - a.y * b.x;
+}
+inline Point lerp(Point a, Point b, double t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 struct Size {
     double width = 0;

@@ -11,7 +11,9 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 }
 
-Rect Rect::null() { return Rect(kInf, kInf, 0, 0); }
+Rect Rect::null() {
+    return Rect(kInf, kInf, 0, 0);
+}
 
 Rect Rect::spanning(Point a, Point b) {
     return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y));
@@ -19,13 +21,18 @@ Rect Rect::spanning(Point a, Point b) {
 
 Rect Rect::bounding(const std::vector<Point>& points) {
     Rect r = null();
-    for (Point p : points) r = r.united(p);
+    for (Point p : points)
+        r = r.united(p);
     return r;
 }
 
-bool Rect::isNull() const { return std::isinf(origin.x) && std::isinf(origin.y); }
+bool Rect::isNull() const {
+    return std::isinf(origin.x) && std::isinf(origin.y);
+}
 
-bool Rect::isEmpty() const { return isNull() || size.width == 0 || size.height == 0; }
+bool Rect::isEmpty() const {
+    return isNull() || size.width == 0 || size.height == 0;
+}
 
 bool Rect::isFinite() const {
     return origin.isFinite() && std::isfinite(size.width) && std::isfinite(size.height);
@@ -45,8 +52,12 @@ Rect Rect::standardized() const {
     return r;
 }
 
-double Rect::minX() const { return standardized().origin.x; }
-double Rect::minY() const { return standardized().origin.y; }
+double Rect::minX() const {
+    return standardized().origin.x;
+}
+double Rect::minY() const {
+    return standardized().origin.y;
+}
 double Rect::maxX() const {
     Rect s = standardized();
     return s.origin.x + s.size.width;
@@ -63,8 +74,12 @@ double Rect::midY() const {
     Rect s = standardized();
     return s.origin.y + s.size.height / 2;
 }
-double Rect::width() const { return std::abs(size.width); }
-double Rect::height() const { return std::abs(size.height); }
+double Rect::width() const {
+    return std::abs(size.width);
+}
+double Rect::height() const {
+    return std::abs(size.height);
+}
 
 Rect Rect::united(const Rect& other) const {
     if (isNull()) return other.standardized();
@@ -76,7 +91,9 @@ Rect Rect::united(const Rect& other) const {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-Rect Rect::united(Point p) const { return united(Rect(p.x, p.y, 0, 0)); }
+Rect Rect::united(Point p) const {
+    return united(Rect(p.x, p.y, 0, 0));
+}
 
 Rect Rect::intersected(const Rect& other) const {
     if (isNull() || other.isNull()) return null();
@@ -88,7 +105,9 @@ Rect Rect::intersected(const Rect& other) const {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-bool Rect::intersects(const Rect& other) const { return !intersected(other).isNull(); }
+bool Rect::intersects(const Rect& other) const {
+    return !intersected(other).isNull();
+}
 
 Rect Rect::insetBy(double dx, double dy) const {
     if (isNull()) return *this;
@@ -120,7 +139,8 @@ Rect Rect::applying(const AffineTransform& t) const {
     Rect s = standardized();
     Point corners[4] = {s.origin, {s.maxX(), s.minY()}, {s.maxX(), s.maxY()}, {s.minX(), s.maxY()}};
     Rect r = null();
-    for (Point c : corners) r = r.united(t.map(c));
+    for (Point c : corners)
+        r = r.united(t.map(c));
     return r;
 }
 
@@ -129,6 +149,8 @@ QRectF Rect::toQRectF() const {
     return QRectF(origin.x, origin.y, size.width, size.height);
 }
 
-Rect Rect::fromQRectF(const QRectF& r) { return Rect(r.x(), r.y(), r.width(), r.height()); }
+Rect Rect::fromQRectF(const QRectF& r) {
+    return Rect(r.x(), r.y(), r.width(), r.height());
+}
 
 } // namespace kestrova

@@ -9,7 +9,8 @@ Uuid Uuid::create() {
     QRandomGenerator* gen = QRandomGenerator::system();
     for (int i = 0; i < 16; i += 4) {
         quint32 v = gen->generate();
-        for (int k = 0; k < 4; ++k) b[i + k] = std::uint8_t(v >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            b[i + k] = std::uint8_t(v >> (8 * k));
     }
     b[6] = std::uint8_t((b[6] & 0x0F) | 0x40); // version 4
     b[8] = std::uint8_t((b[8] & 0x3F) | 0x80); // RFC 4122 variant
@@ -28,10 +29,14 @@ std::optional<Uuid> Uuid::fromString(QStringView text) {
             continue;
         }
         int v;
-        if (c >= u'0' && c <= u'9') v = c - u'0';
-        else if (c >= u'a' && c <= u'f') v = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F') v = c - u'A' + 10;
-        else return std::nullopt;
+        if (c >= u'0' && c <= u'9')
+            v = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            v = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            v = c - u'A' + 10;
+        else
+            return std::nullopt;
         if (nibble < 0) {
             nibble = v;
         } else {

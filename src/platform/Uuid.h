@@ -36,7 +36,9 @@ private:
     std::array<std::uint8_t, 16> bytes_{};
 };
 
-inline std::size_t qHash(const Uuid& u, std::size_t seed = 0) { return u.hash() ^ seed; }
+inline std::size_t qHash(const Uuid& u, std::size_t seed = 0) {
+    return u.hash() ^ seed;
+}
 
 } // namespace kestrova
 

@@ -1,5 +1,5 @@
-#include "platform/AffineTransform.h"
 #include "platform/Rect.h"
+#include "platform/AffineTransform.h"
 
 #include <gtest/gtest.h>
 
