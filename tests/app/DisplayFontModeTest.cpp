@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -77,4 +78,25 @@ TEST(DisplayFontMode, FailurePrintsOneLineAndExitsOne) {
     EXPECT_TRUE(missingErr.startsWith("Vask Display: "));
     EXPECT_EQ(missingErr.count('\n'), 1);
     EXPECT_TRUE(missingErr.endsWith('\n'));
+}
+
+TEST(DisplayFontMode, ProgramReportsFailureOnStandardError) {
+    QTemporaryDir dir;
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.path());
+    proc.setProcessEnvironment(env);
+    proc.start(QStringLiteral(KESTROVA_BINARY_DIR "/kestrova"),
+               {QStringLiteral("--make-display-fonts"), dir.filePath(QStringLiteral("none")),
+                dir.filePath(QStringLiteral("out"))});
+    ASSERT_TRUE(proc.waitForFinished(20000));
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 1);
+    EXPECT_EQ(proc.readAllStandardOutput(), QByteArray());
+    const QByteArray err = proc.readAllStandardError();
+    EXPECT_TRUE(err.startsWith("Vask Display: cannot read ")) << err.constData();
+    EXPECT_EQ(err.count('\n'), 1);
+    EXPECT_TRUE(err.endsWith('\n'));
 }
