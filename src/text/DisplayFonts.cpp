@@ -117,12 +117,13 @@ Error formatError(const QString& reason) {
 std::optional<Error> readAll(const QString& path, QByteArray& out) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fileError(QStringLiteral("read"), path, file);
-    if (file.size() > maxFontBytes)
+    // Read with a bound: the size of a device or pipe is not known ahead.
+    out = file.read(maxFontBytes + 1);
+    if (file.error() != QFileDevice::NoError) return fileError(QStringLiteral("read"), path, file);
+    if (out.size() > maxFontBytes)
         return Error{QStringLiteral("File"), 0,
                      QStringLiteral("cannot read %1: the file is too large")
                          .arg(QDir::toNativeSeparators(path))};
-    out = file.readAll();
-    if (file.error() != QFileDevice::NoError) return fileError(QStringLiteral("read"), path, file);
     return std::nullopt;
 }
 

@@ -200,6 +200,17 @@ TEST(DisplayFontsBuilder, MissingFontFileFailsWithoutCatalogue) {
     EXPECT_FALSE(b.hasCatalog());
 }
 
+TEST(DisplayFontsBuilder, EndlessFontFileIsRefused) {
+    Build b;
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/dev/zero"), b.from + QStringLiteral("/fonts/zero.ttf")));
+    b.setFamilies({{"Zero", "zero.ttf", 400}});
+    const auto error = b.run();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->description.contains(QStringLiteral("too large")));
+    EXPECT_FALSE(b.hasCatalog());
+}
+
 // Names that would leave the "fonts" folder, and two entries that would
 // write the same file, are refused before anything is written.
 TEST(DisplayFontsBuilder, FileNamesMustStayInTheFontsFolder) {
