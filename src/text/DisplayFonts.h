@@ -50,7 +50,7 @@ struct Table {
 // searchRange no longer holds 16 × the largest power of two below the count.
 inline constexpr int maxTables = 4096;
 // Largest font file written or read by the builder.
-inline constexpr std::int64_t maxFontBytes = 256 * 1024 * 1024;
+inline constexpr std::int64_t maxFontBytes = 64 * 1024 * 1024;
 
 // Builds the display-font folder `to` from the source folder `from`. Names
 // that equal (ignoring case) a web family of the font store get " Display"
