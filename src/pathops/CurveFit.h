@@ -1,0 +1,56 @@
+#pragma once
+// Least-squares cubic fitting: polylines (boolean results, offsets, traced
+// outlines, imported polylines) back into sub-paths of few cubic segments
+// that stay within a tolerance of the points, keep sharp corners sharp, long
+// straight edges straight and smooth runs smooth.
+
+#include "model/PathNode.h"
+#include "platform/Point.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kestrova::PathOps {
+
+// p0, c1, c2, p3: start, first control point, second control point, end.
+using Cubic = std::array<Point, 4>;
+
+// Distance to the points that fitted curves keep by default.
+inline constexpr double fitTolerance = 0.06;
+// Points closer than this to the last kept point are dropped before fitting.
+inline constexpr double fitThinDistance = 0.003;
+// cos 35°: a polyline turning more sharply than 35° at a point has a corner there.
+inline constexpr double fitCornerCos = 0.8191520442889918;
+
+// A closed polyline (first point not repeated at the end; a repeat is
+// dropped) to a closed sub-path within `tolerance` of the points. Corners
+// where the polyline turns by more than 35°; long edges stay straight and are
+// entered and left along their direction. No result for fewer than 3
+// distinct points.
+std::optional<SubPath> fitClosed(const Polygon& points, double tolerance);
+
+// An open polyline to an open sub-path within 0.06 of the points, leaving and
+// arriving along the end edges. No result for fewer than 2 distinct points.
+std::optional<SubPath> fitOpen(const Polygon& points);
+
+// The closed fit once corners and tangents are known. `corners`: ascending
+// point indexes where the curve may kink (each becomes a node); `err2`: the
+// tolerance squared; `reach` (≥ 1): neighbours used to estimate a tangent,
+// 2 or more also allows more reparametrisation; `tangents`: unit forward
+// directions (towards higher indexes) fixed at some point indexes. Indexes
+// out of range are ignored. No result for fewer than 3 points.
+std::optional<SubPath> fitLoop(const Polygon& points, const std::vector<int>& corners, double err2,
+                               int reach, const std::map<int, Point>& tangents);
+
+// Cubics from points[first] to points[last] (first < last) within err2
+// (squared distance) of the points between, leaving along t1 and arriving
+// along −t2 (t2 points from the end back into the curve).
+std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reach, Point t1,
+                            Point t2, double err2);
+
+// Whether a cubic is, within 0.005, the straight segment of its chord.
+bool isStraight(const Cubic& cubic);
+
+} // namespace kestrova::PathOps

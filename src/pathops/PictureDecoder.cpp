@@ -1,0 +1,35 @@
+#include "pathops/PictureDecoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace kestrova::PictureDecoder {
+
+namespace {
+
+bool withinLimits(QSize size) {
+    return size.width() > 0 && size.height() > 0 && size.width() <= maxSide &&
+           size.height() <= maxSide &&
+           static_cast<long long>(size.width()) * size.height() <= maxPixels;
+}
+
+} // namespace
+
+QImage decode(const QByteArray& data) {
+    if (data.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) return {};
+    // A reader that cannot tell the size up front still decodes under Qt's
+    // global allocation limit; the result is checked again below.
+    const QSize announced = reader.size();
+    if (announced.isValid() && !withinLimits(announced)) return {};
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || !withinLimits(image.size())) return {};
+    return image;
+}
+
+} // namespace kestrova::PictureDecoder

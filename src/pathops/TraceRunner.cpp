@@ -1,0 +1,130 @@
+#include "pathops/TraceRunner.h"
+
+#include "pathops/PictureDecoder.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+namespace kestrova {
+
+struct TraceRunner::Shared {
+    QMutex lock;
+    std::uint64_t latest = 0; // token of the newest request, guarded by lock
+
+    // The last rasterised picture. Touched only by work on the worker, which
+    // runs one task at a time. Keyed by the item and the picture bytes
+    // themselves, so replacing a picture with one of the same byte count
+    // still rasterises again.
+    struct Cached {
+        Uuid id;
+        QByteArray data;
+        Tracer::Bitmap map;
+    };
+    std::optional<Cached> bitmap;
+    std::atomic<int> rasterisations{0};
+
+    std::uint64_t next() {
+        QMutexLocker locker(&lock);
+        return ++latest;
+    }
+    bool isCurrent(std::uint64_t token) {
+        QMutexLocker locker(&lock);
+        return latest == token;
+    }
+};
+
+namespace {
+
+QList<SubPath> scaled(QList<SubPath> paths, double sx, double sy) {
+    const auto map = [&](Point p) { return Point{p.x * sx, p.y * sy}; };
+    for (SubPath& sub : paths)
+        for (PathNode& node : sub.nodes)
+            node = PathNode(map(node.p), map(node.i), map(node.o));
+    return paths;
+}
+
+} // namespace
+
+TraceRunner::TraceRunner(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared>()) {
+    worker_.setMaxThreadCount(1);
+    worker_.setObjectName(QStringLiteral("kestrova.trace"));
+}
+
+TraceRunner::~TraceRunner() {
+    invalidate();
+    worker_.clear();
+    worker_.waitForDone();
+}
+
+void TraceRunner::invalidate() {
+    shared_->next();
+}
+
+void TraceRunner::waitForIdle() {
+    worker_.waitForDone();
+}
+
+int TraceRunner::rasterisations() const {
+    return shared_->rasterisations.load();
+}
+
+void TraceRunner::run(const Item& item, const Tracer::Options& options, Done done) {
+    const ImageSpec* picture = item.kind.asImage();
+    if (!picture || !done) return;
+    if (last_ && last_->imageID == item.id && last_->options == options &&
+        lastPicture_ == *picture) {
+        // Anything still in flight is older than this answer.
+        invalidate();
+        done(*last_);
+        return;
+    }
+
+    const std::uint64_t token = shared_->next();
+    std::weak_ptr<Shared> weak = shared_;
+    QPointer<TraceRunner> owner(this);
+    worker_.start([weak, owner, token, spec = *picture, id = item.id, options,
+                   done = std::move(done)]() mutable {
+        const auto shared = weak.lock();
+        if (!shared || !shared->isCurrent(token)) return;
+
+        if (!shared->bitmap || shared->bitmap->id != id || shared->bitmap->data != spec.data) {
+            const QImage image = PictureDecoder::decode(spec.data);
+            auto map = Tracer::bitmap(image);
+            shared->rasterisations.fetch_add(1);
+            if (!map) return;
+            shared->bitmap = Shared::Cached{id, spec.data, std::move(*map)};
+        }
+        const Tracer::Bitmap& map = shared->bitmap->map;
+
+        if (!shared->isCurrent(token)) return;
+        QList<SubPath> paths =
+            Tracer::trace(map, options, [&] { return !shared->isCurrent(token); });
+        if (!shared->isCurrent(token)) return;
+
+        const double sx = spec.width / map.w;
+        const double sy = spec.height / map.h;
+        if (!std::isfinite(sx) || !std::isfinite(sy)) return;
+        Result result{id, options, scaled(std::move(paths), sx, sy)};
+
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [owner, token, result = std::move(result), spec = std::move(spec),
+             done = std::move(done)] {
+                if (!owner || !owner->shared_->isCurrent(token)) return;
+                owner->last_ = result;
+                owner->lastPicture_ = spec;
+                done(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace kestrova

@@ -1,0 +1,86 @@
+#include "pathops/PictureDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QtEndian>
+
+#include <cstdint>
+
+using namespace kestrova;
+
+namespace {
+
+std::uint32_t crc32(const QByteArray& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        crc ^= static_cast<std::uint8_t>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendChunk(QByteArray& png, const char* type, const QByteArray& data) {
+    char length[4];
+    qToBigEndian<std::uint32_t>(static_cast<std::uint32_t>(data.size()), length);
+    png.append(length, 4);
+    const QByteArray body = QByteArray(type, 4) + data;
+    png.append(body);
+    char crc[4];
+    qToBigEndian<std::uint32_t>(crc32(body), crc);
+    png.append(crc, 4);
+}
+
+// A well-formed PNG header announcing a grey picture of the given size,
+// followed by a small compressed stream of blank rows: what a decompression
+// bomb looks like before it is inflated.
+QByteArray announcedPng(std::uint32_t width, std::uint32_t height) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<std::uint32_t>(width, ihdr.data());
+    qToBigEndian<std::uint32_t>(height, ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 0; // grey
+    appendChunk(png, "IHDR", ihdr);
+    appendChunk(png, "IDAT", qCompress(QByteArray(1 << 20, '\0')).mid(4));
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+QByteArray encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+TEST(PictureDecoder, DecodesOrdinaryPictures) {
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 10, 10, 120));
+    for (const char* format : {"PNG", "BMP", "JPEG"}) {
+        const QImage decoded = PictureDecoder::decode(encode(picture, format));
+        ASSERT_FALSE(decoded.isNull()) << format;
+        EXPECT_EQ(decoded.size(), QSize(64, 32)) << format;
+    }
+    // A small announced PNG still decodes (the stream is longer than needed).
+    EXPECT_EQ(PictureDecoder::decode(announcedPng(100, 100)).size(), QSize(100, 100));
+}
+
+TEST(PictureDecoder, RefusesBombsAndCorruptData) {
+    const QByteArray cases[] = {
+        announcedPng(100000, 100000), // beyond the side limit
+        announcedPng(20000, 20000),   // sides fine, 400 megapixels
+        announcedPng(0x7FFFFFFF, 1),
+        QByteArray(),
+        QByteArray("not a picture at all"),
+        QByteArray("\x89PNG\r\n\x1a\n", 8),
+        encode(QImage(64, 64, QImage::Format_RGB32), "PNG").left(40), // cut short
+    };
+    for (const QByteArray& data : cases)
+        EXPECT_TRUE(PictureDecoder::decode(data).isNull()) << data.size() << " bytes";
+}
