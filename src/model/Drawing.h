@@ -11,7 +11,10 @@
 #include <QList>
 #include <QString>
 
+#include <QHash>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kestrova {
@@ -44,6 +47,55 @@ struct Drawing {
             bool smartGuides);
 
     friend bool operator==(const Drawing& l, const Drawing& r);
+
+    // Item tree operations (ItemTree.cpp). Every search walks depth-first in
+    // pre-order (an item, then its children, then its next sibling) and
+    // stops at the first match; no operation fails: an absent id gives
+    // nothing, an empty list or no change.
+
+    // Where an item sits: the group whose child list holds it (none at top
+    // level) and its index in that list.
+    struct Location {
+        std::optional<Uuid> parent;
+        qsizetype index = 0;
+        friend bool operator==(const Location&, const Location&) = default;
+    };
+
+    std::optional<Item> find(const Uuid& id) const;
+    std::optional<Location> location(const Uuid& id) const;
+    // None both for a top-level item and for an absent id.
+    std::optional<Uuid> parent(const Uuid& id) const;
+    // [top-level ancestor, …, direct parent, id]; just [id] at top level or
+    // for an absent id.
+    QList<Uuid> ancestry(const Uuid& id) const;
+    // None gives the top-level list, a group's id its children, anything
+    // else an empty list.
+    QList<Item> children(const std::optional<Uuid>& parent) const;
+    // None replaces the top-level list; an id makes that item a group of the
+    // list, whatever kind it had. An absent id changes nothing.
+    void setChildren(const std::optional<Uuid>& parent, QList<Item> list);
+    // Inserts into the parent's list (top level for none) at the index
+    // clamped to 0…count. A parent that is neither none nor a group changes
+    // nothing and gives false, so the item is never silently lost.
+    bool insert(Item item, const std::optional<Uuid>& parent, qsizetype index);
+    // Takes the first match out of its list, with its subtree. A group left
+    // empty stays until pruneEmptyGroups().
+    std::optional<Item> remove(const Uuid& id);
+    // Every item's position in allItems(); a repeated id keeps its last.
+    QHash<Uuid, qsizetype> order() const;
+    // Every item in walk order, groups before their children.
+    QList<Item> allItems() const;
+    // Drops every group left without children (after pruning them).
+    void pruneEmptyGroups();
+    // Runs the callback in place on the first match (a group is handed over
+    // whole; nothing inside it is searched). Only the lists on the way down
+    // to the match are rebuilt.
+    void update(const Uuid& id, const std::function<void(Item&)>& body);
+    // The artboard overlapping the rectangle most; the earlier on a tie.
+    std::optional<Board> board(const Rect& containing) const;
+    // Right of every artboard, at least 72 pt clear, on a multiple of 72,
+    // top-aligned with the highest; (0, 0) without artboards.
+    Point nextBoardOrigin() const;
 };
 
 // A named artboard size.

@@ -88,6 +88,12 @@ struct Item {
     bool hidden = false;
     bool locked = false;
 
+    // Appends t to a leaf's transform (its own first, then t); a group keeps
+    // its transform and passes t to every child, so only leaves change.
+    void apply(const AffineTransform& t);
+    // Fresh random ids for the item and all its descendants.
+    void renewIDs();
+
     friend bool operator==(const Item& l, const Item& r);
 };
 

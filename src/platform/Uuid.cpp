@@ -6,7 +6,9 @@ namespace kestrova {
 
 Uuid Uuid::create() {
     std::array<std::uint8_t, 16> b;
-    QRandomGenerator* gen = QRandomGenerator::system();
+    // The global generator is seeded from the system once; asking the system
+    // for every identifier costs a system call per item.
+    QRandomGenerator* gen = QRandomGenerator::global();
     for (int i = 0; i < 16; i += 4) {
         quint32 v = gen->generate();
         for (int k = 0; k < 4; ++k)

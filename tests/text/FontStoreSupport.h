@@ -1,0 +1,67 @@
+#pragma once
+// Helpers shared by the font store tests: temporary folders, small catalogue
+// files and real font bytes from the Debian font packages.
+
+#include "text/FontStore.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace kestrova::test {
+
+inline const QString robotoRegular =
+    QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf");
+inline const QString robotoBoldItalic =
+    QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-BoldItalic.ttf");
+inline const QString dejaVuSansBold =
+    QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+
+inline QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeAll(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+inline void setModified(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite)) file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// A compact catalogue of (family, category, variants).
+struct CatalogEntry {
+    QString family;
+    QString category;
+    QStringList variants;
+};
+
+inline QByteArray compactCatalog(const QList<CatalogEntry>& entries) {
+    QJsonArray array;
+    for (const CatalogEntry& e : entries)
+        array.append(QJsonObject{
+            {"f", e.family}, {"c", e.category}, {"v", QJsonArray::fromStringList(e.variants)}});
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// A store configuration whose folders lie in `dir`, with no catalogue
+// candidates, no display fonts and no network until the test adds them.
+inline FontStore::Config emptyConfig(const QTemporaryDir& dir) {
+    FontStore::Config config;
+    config.supportDir = dir.filePath("Support");
+    config.previewDir = dir.filePath("Caches/Previews");
+    config.refreshCatalog = false;
+    return config;
+}
+
+} // namespace kestrova::test

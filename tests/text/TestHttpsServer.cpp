@@ -1,0 +1,100 @@
+#include "TestHttpsServer.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace kestrova::test {
+
+namespace {
+
+QByteArray readFixture(const char* name) {
+    QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/tls/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+QByteArray reason(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+TestHttpsServer::TestHttpsServer() {
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setLocalCertificate(QSslCertificate(readFixture("test-server.crt"), QSsl::Pem));
+    ssl.setPrivateKey(QSslKey(readFixture("test-server.key"), QSsl::Ec, QSsl::Pem));
+    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server_.setSslConfiguration(ssl);
+    QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection())
+            serve(static_cast<QSslSocket*>(socket));
+    });
+}
+
+bool TestHttpsServer::start() {
+    return server_.listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl TestHttpsServer::baseUrl() const {
+    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server_.serverPort()));
+}
+
+QList<QSslCertificate> TestHttpsServer::certificates() {
+    return QSslCertificate::fromData(readFixture("test-server.crt"), QSsl::Pem);
+}
+
+int TestHttpsServer::count(const QString& path) const {
+    int n = 0;
+    for (const QUrl& url : requests_)
+        if (url.path() == path) ++n;
+    return n;
+}
+
+void TestHttpsServer::serve(QSslSocket* socket) {
+    auto buffer = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        const qsizetype end = buffer->indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
+        buffer->clear();
+        if (requestLine.size() < 2) {
+            socket->disconnectFromHost();
+            return;
+        }
+        const QUrl url = QUrl::fromEncoded(requestLine[1]);
+        requests_.append(url);
+        const auto handler = routes_.find(url.path());
+        const Response response = handler == routes_.end()
+                                      ? Response{404, "not found", "text/plain", 0}
+                                      : handler->second(url);
+        QPointer<QSslSocket> target = socket;
+        QTimer::singleShot(response.delayMs, socket, [target, response] {
+            if (!target) return;
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                              reason(response.status) +
+                              "\r\nContent-Type: " + response.contentType +
+                              "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
+                              "\r\nConnection: close\r\n\r\n";
+            target->write(head + response.body);
+            target->disconnectFromHost();
+        });
+    });
+}
+
+} // namespace kestrova::test

@@ -1,0 +1,54 @@
+#pragma once
+// A small HTTPS/1.1 server on 127.0.0.1 for tests: answers GET requests from
+// a table of handlers by path, records every request, and can answer late.
+// Its certificate (tests/fixtures/tls) is trusted only by the tests.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslServer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+
+namespace kestrova::test {
+
+class TestHttpsServer : public QObject {
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/octet-stream";
+        // The answer is sent this long after the request arrives.
+        int delayMs = 0;
+    };
+    using Handler = std::function<Response(const QUrl& request)>;
+
+    TestHttpsServer();
+    // Listens on a free port of 127.0.0.1; false when that fails.
+    bool start();
+    // "https://127.0.0.1:<port>".
+    QUrl baseUrl() const;
+    static QList<QSslCertificate> certificates();
+
+    // Paths without a handler answer 404.
+    void route(const QString& path, Handler handler) { routes_[path] = std::move(handler); }
+    void route(const QString& path, Response response) {
+        routes_[path] = [response](const QUrl&) { return response; };
+    }
+
+    // Every request so far, as path and query.
+    const QList<QUrl>& requests() const { return requests_; }
+    int count(const QString& path) const;
+
+private:
+    void serve(QSslSocket* socket);
+    QSslServer server_;
+    std::map<QString, Handler> routes_;
+    QList<QUrl> requests_;
+};
+
+} // namespace kestrova::test
