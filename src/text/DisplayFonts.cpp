@@ -1,6 +1,8 @@
 #include "text/DisplayFonts.h"
 
-#include <QCoreApplication>
+#include "text/FontFamily.h"
+#include "text/FontStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,31 +178,6 @@ QString outputName(const QString& file) {
     return (dot > 0 ? file.left(dot) : file) + QStringLiteral(".ttf");
 }
 
-// Web family names of the shipped compact catalogue, used while the builder
-// has no font store to ask.
-QStringList shippedWebFamilies() {
-    QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/Resources");
-#ifdef KESTROVA_DEVELOPMENT
-    candidates << QStringLiteral(KESTROVA_SOURCE_DIR "/Resources");
-#endif
-    for (const QString& dir : candidates) {
-        QFile file(dir + QStringLiteral("/fonts.json"));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-        if (!doc.isArray()) continue;
-        QStringList names;
-        for (const QJsonValue& v : doc.array()) {
-            const QJsonObject o = v.toObject();
-            if (o.value(QStringLiteral("c")).toString() != QLatin1String("Vask Display"))
-                names << o.value(QStringLiteral("f")).toString();
-        }
-        return names;
-    }
-    return {};
-}
-
 void appendJsonString(QByteArray& out, const QString& s) {
     out.append('"');
     for (const char c : s.toUtf8()) {
@@ -350,7 +327,12 @@ QByteArray encodeCatalog(const QList<Entry>& entries) {
 }
 
 std::optional<Error> make(const QString& from, const QString& to) {
-    return make(from, to, shippedWebFamilies());
+    // The store's list already lacks the web families that a shipped display
+    // family of the same name shadows.
+    QStringList webFamilies;
+    for (const FontFamily& family : FontStore::shared().families())
+        if (family.category != displayFamilyCategory) webFamilies << family.name;
+    return make(from, to, webFamilies);
 }
 
 std::optional<Error> make(const QString& from, const QString& to, const QStringList& webFamilies) {

@@ -1,5 +1,6 @@
 #include "FontFileHelpers.h"
 #include "text/DisplayFonts.h"
+#include "text/FontStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -70,4 +72,60 @@ TEST(ShippedDisplayFonts, NamesDoNotClashWithWebFamilies) {
             ++renamed;
     }
     EXPECT_GE(renamed, 1);
+}
+
+// With no network and an empty font cache, the store lists the shipped
+// display families first, in catalogue order, and has their fonts at once.
+TEST(ShippedDisplayFonts, ComeFirstInTheStoreAndLoadOffline) {
+    const QJsonArray shipped =
+        QJsonDocument::fromJson(readFile(resources + "/VaskDisplay/catalog.json")).array();
+    ASSERT_FALSE(shipped.isEmpty());
+    QTemporaryDir dir;
+    FontStore store(FontStore::Config::offline(dir.path()));
+    ASSERT_GT(store.families().size(), shipped.size());
+    for (qsizetype i = 0; i < shipped.size(); ++i) {
+        const QString name = shipped[i]["name"].toString();
+        SCOPED_TRACE(name.toStdString());
+        const FontFamily& family = store.families()[i];
+        EXPECT_EQ(family.name, name);
+        EXPECT_EQ(family.category, displayFamilyCategory);
+        const QString variant = QString::number(shipped[i]["weight"].toInteger());
+        EXPECT_EQ(family.variants, QStringList{variant});
+
+        const SizedFontPtr font = store.font(name, variant, 24);
+        ASSERT_TRUE(font);
+        EXPECT_TRUE(store.isLoaded(name, variant));
+        const std::uint32_t glyph = font->face().glyphForCodePoint(U'S');
+        EXPECT_NE(glyph, 0u);
+        EXPECT_FALSE(font->glyphPath(glyph).isEmpty());
+    }
+    EXPECT_NE(store.families()[shipped.size()].category, displayFamilyCategory);
+    EXPECT_FALSE(store.hasPendingRequests());
+    EXPECT_FALSE(store.lastError());
+}
+
+// Without a list of names the builder asks the shared store for its web
+// families.
+TEST(ShippedDisplayFonts, BuilderTakesClashesFromTheStore) {
+    QTemporaryDir dir;
+    FontStore::setShared(
+        std::make_unique<FontStore>(FontStore::Config::offline(dir.filePath("store"))));
+    const QString from = dir.filePath(QStringLiteral("source"));
+    QDir().mkpath(from + QStringLiteral("/fonts"));
+    QFile::copy(fixture("Humor-Sans.ttf"), from + QStringLiteral("/fonts/a.ttf"));
+    QFile::copy(fixture("Havana-Regular.otf"), from + QStringLiteral("/fonts/b.otf"));
+    QFile catalog(from + QStringLiteral("/catalog.json"));
+    ASSERT_TRUE(catalog.open(QIODevice::WriteOnly));
+    catalog.write(R"({"families": [
+        {"name": "ROBOTO", "file": "a.ttf", "weight": 400, "source": ""},
+        {"name": "Not A Web Family At All", "file": "b.otf", "weight": 400, "source": ""}]})");
+    catalog.close();
+    const auto error = DisplayFonts::make(from, dir.filePath(QStringLiteral("out")));
+    FontStore::setShared(nullptr);
+    ASSERT_FALSE(error) << error->description.toStdString();
+    const QJsonArray out =
+        QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("out/catalog.json")))).array();
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_EQ(out[0]["name"].toString(), QStringLiteral("ROBOTO Display"));
+    EXPECT_EQ(out[1]["name"].toString(), QStringLiteral("Not A Web Family At All"));
 }
