@@ -1,6 +1,7 @@
 #include "FontFileHelpers.h"
 #include "text/DisplayFonts.h"
 #include "text/FontStore.h"
+#include "text/TextLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,6 +101,32 @@ TEST(ShippedDisplayFonts, ComeFirstInTheStoreAndLoadOffline) {
         EXPECT_FALSE(font->glyphPath(glyph).isEmpty());
     }
     EXPECT_NE(store.families()[shipped.size()].category, displayFamilyCategory);
+    EXPECT_FALSE(store.hasPendingRequests());
+    EXPECT_FALSE(store.lastError());
+}
+
+// Text set in a shipped display family lays out from the shipped file at
+// once: loaded, with outlines, and without asking the network for anything.
+TEST(ShippedDisplayFonts, TextLaysOutOfflineWithoutADownload) {
+    const QJsonArray shipped =
+        QJsonDocument::fromJson(readFile(resources + "/VaskDisplay/catalog.json")).array();
+    ASSERT_FALSE(shipped.isEmpty());
+    QTemporaryDir dir;
+    FontStore store(FontStore::Config::offline(dir.path()));
+    for (const QJsonValue& v : shipped) {
+        TextSpec spec;
+        spec.string = QStringLiteral("Sticker\nfun");
+        spec.family = v["name"].toString();
+        spec.variant = QString::number(v["weight"].toInteger());
+        spec.size = 36;
+        spec.lineHeight = 1.2;
+        SCOPED_TRACE(spec.family.toStdString());
+        TextLayout layout(spec, store);
+        EXPECT_TRUE(layout.loaded());
+        EXPECT_EQ(layout.lines().size(), 2u);
+        EXPECT_FALSE(layout.path().isEmpty());
+        EXPECT_GT(layout.width(), 0);
+    }
     EXPECT_FALSE(store.hasPendingRequests());
     EXPECT_FALSE(store.lastError());
 }
