@@ -15,7 +15,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   qt6-base-dev libharfbuzz-dev libfreetype-dev libpolyclipping-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  fonts-roboto-unhinted fonts-dejavu-core
+  fonts-roboto-unhinted fonts-dejavu-core fonts-liberation2
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
 #include "platform/NotificationCenter.h"
+#include "support/FileHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <limits>
 
 using namespace kestrova;
+using kestrova::testing::contents;
+using kestrova::testing::put;
 
 namespace {
 
@@ -39,17 +42,6 @@ Drawing sampleDrawing() {
 
 Document& doc(DocumentBase* base) {
     return *static_cast<Document*>(base);
-}
-
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 struct Fixture {

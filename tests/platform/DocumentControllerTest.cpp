@@ -1,5 +1,6 @@
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
+#include "support/FileHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <sys/resource.h>
 
 using namespace kestrova;
+using kestrova::testing::contents;
+using kestrova::testing::put;
 
 namespace {
 
@@ -51,17 +54,6 @@ public:
 
 TextDocument& text(DocumentBase* doc) {
     return *static_cast<TextDocument*>(doc);
-}
-
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 struct Fixture {
