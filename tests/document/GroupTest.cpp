@@ -3,6 +3,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <random>
+
 using namespace kestrova;
 using namespace kestrova::testing;
 
@@ -303,4 +306,42 @@ TEST(Arrange, RawValuesAndEmptySelection) {
     t.doc.arrange(Document::Arrange::bringToFront);
     EXPECT_EQ(rec.take(), "");
     EXPECT_TRUE(t.doc.selectedBoard());
+}
+
+TEST(Arrange, AgreesWithMovingTheItemsOneByOne) {
+    // The moves played literally: each item, topmost first towards the
+    // front and bottom-most first towards the back, taken out and put in
+    // again at its target.
+    using A = Document::Arrange;
+    auto byHand = [](QStringList list, QStringList picked, A kind) {
+        if (kind == A::bringForward || kind == A::bringToFront)
+            std::reverse(picked.begin(), picked.end());
+        for (const QString& name : picked) {
+            const qsizetype i = list.indexOf(name);
+            list.removeAt(i);
+            const qsizetype n = list.size();
+            const qsizetype target = kind == A::bringForward   ? std::min(i + 1, n)
+                                     : kind == A::sendBackward ? std::max<qsizetype>(i - 1, 0)
+                                     : kind == A::bringToFront ? n
+                                                               : 0;
+            list.insert(target, name);
+        }
+        return list.join(' ').toStdString();
+    };
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + int(rng() % 9);
+        QStringList names, picked;
+        for (int k = 0; k < n; ++k) {
+            names.append(QString(QChar('A' + k)));
+            if (rng() % 2) picked.append(names.last());
+        }
+        const A kind = A(rng() % 4);
+        TreeDoc t(letters(names.join(' ')));
+        t.select(picked);
+        t.doc.arrange(kind);
+        ASSERT_EQ(t.tree(), byHand(names, picked, kind))
+            << names.join(' ').toStdString() << " picked " << picked.join(' ').toStdString()
+            << " kind " << int(kind);
+    }
 }
