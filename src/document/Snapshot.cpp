@@ -12,11 +12,18 @@ Snapshot::Snapshot(const Drawing& older, const Drawing& newer)
     if (a.size() == b.size() && a.constData() == b.constData()) return; // one list
 
     if (a.size() == b.size()) {
-        for (qsizetype i = 0; i < a.size(); ++i)
-            if (!(a[i] == b[i])) changed_.push_back(Slot{i, a[i], b[i]});
-        // Scattered slots stay cheap; when most items changed, the splice
-        // below keeps one list instead of two items per slot.
-        if (qsizetype(changed_.size()) * 4 <= a.size()) return;
+        // Scattered slots stay cheap; once more than a quarter of the items
+        // changed, the splice below keeps one list instead of two items per
+        // slot, so recording stops there.
+        bool scattered = true;
+        for (qsizetype i = 0; i < a.size() && scattered; ++i) {
+            if (a[i] == b[i]) continue;
+            if (qsizetype(changed_.size() + 1) * 4 > a.size())
+                scattered = false;
+            else
+                changed_.push_back(Slot{i, a[i], b[i]});
+        }
+        if (scattered) return;
         changed_.clear();
     }
     spliced_ = true;
