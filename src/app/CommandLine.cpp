@@ -1,10 +1,14 @@
 #include "app/CommandLine.h"
 
+#include "text/DisplayFonts.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace kestrova {
 
@@ -27,9 +31,25 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     return cl;
 }
 
-int runMakeDisplayFonts(const QString&, const QString&) {
-    std::fputs("Vask Display: not available yet\n", stderr);
-    return 1;
+int runMakeDisplayFonts(const QString& source, const QString& target) {
+    // The font store behind the clash check wants the application's names for
+    // its folders; no event loop is ever started.
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "kestrova";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    }
+    if (auto error = DisplayFonts::make(source, target)) {
+        const QByteArray line = "Vask Display: " + error->description.toUtf8() + "\n";
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return 1;
+    }
+    return 0;
 }
 
 int runMakeIcon(const QString& folder) {

@@ -1,6 +1,7 @@
 // Program entry: the command-line modes are decided before anything else
 // starts; any other command line starts the interactive application.
 #include "app/CommandLine.h"
+#include "app/WidgetFeedback.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -22,10 +23,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    WidgetFeedback feedback;
+    Feedback::install(&feedback);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Kestrova"));
     window.resize(1280, 820);
     window.setMinimumSize(900, 560);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    Feedback::install(nullptr);
+    return status;
 }

@@ -1,4 +1,5 @@
 #include "model/Color.h"
+#include "platform/Strings.h"
 
 #include <QColor>
 #include <QTextBoundaryFinder>
@@ -9,19 +10,6 @@
 namespace kestrova {
 
 namespace {
-
-bool isBlank(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedBlanks(const QString& text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
 
 int hexByte(double component) {
     double v = std::round(component * 255); // halves away from zero

@@ -1,4 +1,5 @@
 #include "model/Unit.h"
+#include "platform/Strings.h"
 
 #include "model/Expression.h"
 #include "platform/Numbers.h"
@@ -6,23 +7,6 @@
 #include <cmath>
 
 namespace kestrova {
-
-namespace {
-
-bool isBlank(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedBlanks(const QString& text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
-
-} // namespace
 
 double pointsPerUnit(Unit u) {
     switch (u) {

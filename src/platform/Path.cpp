@@ -256,30 +256,43 @@ QPainterPath Path::toQPainterPath(bool evenOdd) const {
 }
 
 Path Path::fromQPainterPath(const QPainterPath& qp) {
+    // QPainterPath has no close element: closing a sub-path adds a line back
+    // to its start (when not already there). A sub-path that ends where it
+    // started is therefore taken as closed.
     Path out;
-    int n = qp.elementCount();
+    Point start, current;
+    int elementsInSubPath = 0;
+    auto finishSubPath = [&] {
+        if (elementsInSubPath > 1 && current == start) out.close();
+        elementsInSubPath = 0;
+    };
+    const int n = qp.elementCount();
     for (int i = 0; i < n; ++i) {
         QPainterPath::Element e = qp.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
-            // QPainterPath closes a sub-path by a line back to its start;
-            // a move right after such a line ends the previous sub-path.
-            out.moveTo({e.x, e.y});
+            finishSubPath();
+            start = current = {e.x, e.y};
+            out.moveTo(current);
             break;
         case QPainterPath::LineToElement:
-            out.lineTo({e.x, e.y});
+            current = {e.x, e.y};
+            out.lineTo(current);
             break;
         case QPainterPath::CurveToElement:
             if (i + 2 < n) {
                 QPainterPath::Element e1 = qp.elementAt(i + 1), e2 = qp.elementAt(i + 2);
-                out.cubicTo({e.x, e.y}, {e1.x, e1.y}, {e2.x, e2.y});
+                current = {e2.x, e2.y};
+                out.cubicTo({e.x, e.y}, {e1.x, e1.y}, current);
                 i += 2;
             }
             break;
         case QPainterPath::CurveToDataElement:
             break;
         }
+        ++elementsInSubPath;
     }
+    finishSubPath();
     return out;
 }
 

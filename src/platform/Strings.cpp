@@ -20,6 +20,16 @@ bool canonicallyEqual(const QString& a, const QString& b) {
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
+QString trimmedBlanks(const QString& text) {
+    auto isBlank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype from = 0, to = text.size();
+    while (from < to && isBlank(text[from]))
+        ++from;
+    while (to > from && isBlank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
 std::size_t canonicalHash(const QString& s, std::size_t seed) {
     if (!mayNeedNormalising(s)) return qHash(s, seed);
     return qHash(s.normalized(QString::NormalizationForm_C), seed);

@@ -58,6 +58,24 @@ TEST(Path, SurvivesARoundTripThroughQPainterPath) {
     EXPECT_EQ(back, p);
 }
 
+TEST(Path, SubPathsEndingAtTheirStartComeBackClosed) {
+    QPainterPath qp;
+    qp.addRect(0, 0, 10, 5);
+    qp.moveTo(20, 0);
+    qp.lineTo(30, 0); // open
+    qp.addEllipse(QRectF(40, 0, 10, 10));
+    Path p = Path::fromQPainterPath(qp);
+    int closes = 0, moves = 0;
+    for (const PathElement& e : p.elements()) {
+        closes += e.type == PathElement::Type::close;
+        moves += e.type == PathElement::Type::moveTo;
+    }
+    EXPECT_EQ(moves, 3);
+    EXPECT_EQ(closes, 2); // the rectangle and the ellipse, not the open line
+    EXPECT_TRUE(p.contains({5, 2.5}));
+    EXPECT_TRUE(p.contains({45, 5}));
+}
+
 TEST(Path, CurrentPointReturnsToSubPathStartAfterClose) {
     Path p;
     p.moveTo({1, 1});

@@ -1,0 +1,15 @@
+#pragma once
+// The beep and alerts of the interactive program: the window system's beep
+// and a modal message box.
+
+#include "platform/Feedback.h"
+
+namespace kestrova {
+
+class WidgetFeedback final : public Feedback {
+public:
+    void beep() override;
+    void alert(const QString& title, const QString& message) override;
+};
+
+} // namespace kestrova

@@ -1,0 +1,163 @@
+#pragma once
+// The document: the drawing of one file or untitled window, its selection of
+// items or of one artboard, the text defaults for new text, and the state of
+// an open gesture.
+//
+// Outside gestures every edit goes through change(): the body edits a copy
+// of the drawing; an equal result changes nothing, any other is stored as
+// one named undo step (a snapshot of the old drawing and selection) and
+// posts drawingChanged. Undo and redo restore snapshots and register the
+// inverse under the same name.
+//
+// Continuous interactions are bracketed by beginGesture() and endGesture()
+// or cancelGesture(): inside, change() edits in place without undo and
+// callers may also write `drawing` directly (posting drawingChanged
+// themselves); ending makes one undo step when the drawing differs from the
+// start. While a gesture is open the undo manager refuses undo and redo
+// (after its will-undo notification gave the gesture's owner the chance to
+// end it), so a restore never interleaves with a half-done interaction.
+//
+// Notifications (object: the document): drawingChanged after every stored
+// change, undo, redo, revert, and every change, end or cancel inside or of
+// a gesture; selectionChanged when `selection` or `selectedBoard` really
+// changes. Reading a file posts nothing; reverting an open document posts
+// drawingChanged and drops selected ids that the new drawing lacks.
+
+#include "model/Drawing.h"
+#include "model/TextSpec.h"
+
+#include "document/Snapshot.h"
+
+#include "platform/DocumentBase.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrova {
+
+class Document : public DocumentBase {
+public:
+    // A copied style, shared by every document of the process.
+    struct Style {
+        std::optional<RGBA> fill;
+        std::optional<RGBA> stroke;
+        double strokeWidth = 0;
+        double opacity = 1;
+        std::optional<TextSpec> text; // only when copied from a text item
+
+        friend bool operator==(const Style&, const Style&) = default;
+    };
+    static std::optional<Style>& copiedStyle();
+
+    // Makes a document's window controllers; installed by the application
+    // shell (no windows without one, as in tests).
+    using WindowControllerFactory = std::function<std::unique_ptr<WindowControllerBase>(Document&)>;
+    static void setWindowControllerFactory(WindowControllerFactory factory);
+
+    // The default content; the undo manager keeps 100 levels.
+    explicit Document(Undo undo = Undo::kept);
+
+    bool autosavesInPlace() const override { return true; }
+    void makeWindowControllers() override;
+    // The document JSON; throws FormatError.
+    QByteArray data(const QString& typeName) const override;
+    // Replaces the drawing with the file's and nothing else: no undo step,
+    // no notification. Throws FormatError, leaving the drawing as it was.
+    void read(const QByteArray& bytes, const QString& typeName) override;
+    // Reads as read() does, then, for the views already showing the
+    // document, closes any open gesture without a step, drops selected ids
+    // and the selected artboard that the new drawing lacks, and posts
+    // drawingChanged.
+    void revert(const QByteArray& bytes, const QString& typeName) override;
+
+    // The whole content. Written directly only inside a gesture.
+    Drawing drawing;
+    TextSpec textDefaults;
+
+    // Selected item ids in the caller's order (any depth). Assigning a
+    // non-empty list deselects the artboard; posts selectionChanged when
+    // the list differs.
+    const QList<Uuid>& selection() const { return selection_; }
+    void setSelection(QList<Uuid> ids);
+    // Assigning an artboard empties the item selection; posts
+    // selectionChanged when the value differs.
+    const std::optional<Uuid>& selectedBoard() const { return selectedBoard_; }
+    void setSelectedBoard(std::optional<Uuid> id);
+    // The artboard selectedBoard names, or null.
+    const Board* board() const;
+
+    // The one undoable edit (see above).
+    void change(const QString& name, const std::function<void(Drawing&)>& body);
+
+    void beginGesture();
+    void endGesture(const QString& name);
+    void cancelGesture();
+    bool isGestureOpen() const { return gestureStart_.has_value(); }
+    const std::optional<Drawing>& gestureStart() const { return gestureStart_; }
+
+    // ---- Selection queries and structural commands ------------------------
+    // (Selection.cpp, Structure.cpp, Arrange.cpp)
+    //
+    // Every command is one change() (one undo step outside gestures); the
+    // commands that select afterwards post drawingChanged before
+    // selectionChanged. Locked and hidden items are treated like any other.
+    // Whatever the selection holds (ids of deleted items, repeated ids, an
+    // item together with its ancestor), no command leaves two items with the
+    // same id or loses an item it did not mean to remove.
+
+    // The selected items (copies), in selection order; ids that name no item
+    // and repeats of an id are skipped.
+    QList<Item> selectedItems() const;
+    // selectedItems() in ascending document order: bottom-most first.
+    QList<Item> orderedSelection() const;
+    // Keeps the ids that name an item, once each, and drops those with a
+    // selected enclosing group, which stands for its whole subtree.
+    void cleanSelection();
+
+    // Appends the items (back to front) at the front of the top level; with
+    // `select` they become the selection, even when nothing was inserted. An
+    // item whose id the drawing (or an earlier new item) already holds gets
+    // a fresh one, so callers should renew ids themselves.
+    void insert(QList<Item> items, const QString& name, bool select);
+    // Removes the selected items, then every empty group ("Delete"); the
+    // selection becomes empty.
+    void deleteSelection();
+    // Takes the selected items out and puts the new ones (back to front) at
+    // the place of the topmost of them; empty groups go; the new items
+    // become the selection. Ids are made unique as by insert().
+    void replaceSelection(QList<Item> items, const QString& name);
+    // A copy of every selected item, with fresh ids and moved by the offset,
+    // directly in front of its source ("Duplicate"); the copies become the
+    // selection.
+    void duplicateSelection(Point offset);
+    // Wraps the selected items in a new group at the place of the topmost
+    // ("Group"); a selected item inside another selected one stays inside it.
+    void groupSelection();
+    // Puts the children of the selected groups in their place ("Ungroup");
+    // they replace their groups in the selection.
+    void ungroupSelection();
+
+    enum class Arrange { bringForward = 0, sendBackward = 1, bringToFront = 2, sendToBack = 3 };
+    // Moves every selected item among its siblings ("Arrange"); the
+    // selection stays.
+    void arrange(Arrange kind);
+
+private:
+    void replaceItems(const QList<Item>& ordered, QList<Item> items, const QString& name);
+    // ---- end of selection queries and structural commands -----------------
+
+private:
+    void registerUndo(Snapshot drawing, QList<Uuid> selection, const QString& name);
+    void restore(const Snapshot& drawing, const QList<Uuid>& selection, const QString& name);
+    void keepSelectionWithin(const QList<Uuid>& selection);
+    void closeGesture();
+    void postDrawingChanged();
+
+    QList<Uuid> selection_;
+    std::optional<Uuid> selectedBoard_;
+    std::optional<Drawing> gestureStart_;
+    QList<Uuid> gestureSelection_;
+};
+
+} // namespace kestrova

@@ -1,0 +1,87 @@
+// The selection queries of Document: the selected items in selection order
+// and in document order, and the tidying of the stored selection.
+//
+// Each query walks the tree once for all selected ids (instead of one search
+// per id), taking for each id its first occurrence in walk order, as a
+// search by id would.
+
+#include "document/Document.h"
+#include "document/TreeEdits.h"
+
+#include <algorithm>
+
+namespace kestrova {
+
+namespace {
+
+struct Found {
+    Item item;
+    qsizetype order = 0; // position in walk order
+};
+
+void findAll(const QList<Item>& items, const QSet<Uuid>& wanted, qsizetype& position,
+             QHash<Uuid, Found>& found) {
+    for (const Item& item : items) {
+        if (found.size() == wanted.size()) return;
+        if (wanted.contains(item.id) && !found.contains(item.id))
+            found.insert(item.id, Found{item, position});
+        ++position;
+        if (const QList<Item>* kids = item.kind.asGroup()) findAll(*kids, wanted, position, found);
+    }
+}
+
+// The selected items with their document order, in selection order, once
+// each.
+QList<Found> selectedWithOrder(const Drawing& drawing, const QList<Uuid>& selection) {
+    if (selection.isEmpty()) return {};
+    const QSet<Uuid> wanted(selection.begin(), selection.end());
+    QHash<Uuid, Found> found;
+    qsizetype position = 0;
+    findAll(drawing.items, wanted, position, found);
+    QList<Found> result;
+    result.reserve(found.size());
+    for (const Uuid& id : selection) {
+        auto it = found.find(id);
+        if (it == found.end()) continue;
+        result.append(std::move(it.value()));
+        found.erase(it); // a repeated id is taken once
+    }
+    return result;
+}
+
+} // namespace
+
+QList<Item> Document::selectedItems() const {
+    QList<Item> items;
+    for (Found& f : selectedWithOrder(drawing, selection_))
+        items.append(std::move(f.item));
+    return items;
+}
+
+QList<Item> Document::orderedSelection() const {
+    QList<Found> found = selectedWithOrder(drawing, selection_);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& l, const Found& r) { return l.order < r.order; });
+    QList<Item> items;
+    items.reserve(found.size());
+    for (Found& f : found)
+        items.append(std::move(f.item));
+    return items;
+}
+
+void Document::cleanSelection() {
+    const QSet<Uuid> wanted(selection_.begin(), selection_.end());
+    QSet<Uuid> existing;
+    if (!wanted.isEmpty()) TreeEdits::collectIds(drawing.items, existing);
+    const QSet<Uuid> inside = TreeEdits::insideWanted(drawing.items, wanted);
+    QList<Uuid> kept;
+    QSet<Uuid> taken;
+    for (const Uuid& id : selection_)
+        if (existing.contains(id) && !inside.contains(id) && !taken.contains(id)) {
+            taken.insert(id);
+            kept.append(id);
+        }
+    setSelection(std::move(kept));
+}
+
+} // namespace kestrova

@@ -1,0 +1,35 @@
+#include "platform/DocumentBase.h"
+
+#include <QFileInfo>
+
+namespace kestrova {
+
+DocumentBase::DocumentBase(Undo undo) {
+    if (undo == Undo::kept) undo_ = std::make_unique<UndoManager>();
+}
+
+// Window controllers go first: they may still look at the document.
+DocumentBase::~DocumentBase() {
+    windowControllers_.clear();
+}
+
+QString DocumentBase::displayName() const {
+    if (filePath_.isEmpty()) return untitledName_;
+    return QFileInfo(filePath_).completeBaseName();
+}
+
+void DocumentBase::addWindowController(std::unique_ptr<WindowControllerBase> controller) {
+    if (controller) windowControllers_.push_back(std::move(controller));
+}
+
+void DocumentBase::showWindows() {
+    for (auto& c : windowControllers_)
+        c->showWindow();
+}
+
+void DocumentBase::stateChanged() {
+    for (auto& c : windowControllers_)
+        c->documentStateChanged();
+}
+
+} // namespace kestrova

@@ -1,0 +1,274 @@
+#include "platform/DocumentController.h"
+#include "platform/Feedback.h"
+#include "support/FileHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+#include <sys/resource.h>
+
+using namespace kestrova;
+using kestrova::testing::contents;
+using kestrova::testing::put;
+
+namespace {
+
+// A document whose content is a line of text. Bytes starting with "bad"
+// do not read; content holding "unwritable" does not write.
+class TextDocument : public DocumentBase {
+public:
+    QByteArray text = "new";
+    int windowsShown = 0;
+
+    QByteArray data(const QString&) const override {
+        if (text.contains("unwritable")) throw std::runtime_error("A number is not finite.");
+        return text;
+    }
+    void read(const QByteArray& bytes, const QString&) override {
+        if (bytes.startsWith("bad")) throw std::runtime_error("The data is damaged.");
+        text = bytes;
+    }
+    bool autosavesInPlace() const override { return true; }
+    void makeWindowControllers() override {
+        struct Window : WindowControllerBase {
+            TextDocument* doc;
+            explicit Window(TextDocument* d) : doc(d) {}
+            void showWindow() override { ++doc->windowsShown; }
+        };
+        addWindowController(std::make_unique<Window>(this));
+    }
+
+    // An undoable edit, one step.
+    void edit(const QByteArray& to) {
+        const QByteArray old = text;
+        text = to;
+        undoManager()->registerUndo([this, old] { edit(old); });
+        undoManager()->closeGroup();
+    }
+};
+
+TextDocument& text(DocumentBase* doc) {
+    return *static_cast<TextDocument*>(doc);
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    RecordingFeedback feedback;
+    DocumentControllerOptions options() const {
+        DocumentControllerOptions o;
+        o.dataFolder = dir.filePath("data");
+        o.settingsFile = dir.filePath("settings.ini");
+        o.autosaveIntervalMs = 0;
+        return o;
+    }
+    DocumentController controller{[] { return std::make_unique<TextDocument>(); }, options()};
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+} // namespace
+
+TEST(DocumentController, SaveOpenAndRecentDocuments) {
+    Fixture f;
+    DocumentBase* doc = f.controller.newDocument();
+    EXPECT_EQ(doc->displayName(), "Untitled");
+    EXPECT_EQ(text(doc).windowsShown, 1);
+    EXPECT_EQ(f.controller.newDocument()->displayName(), "Untitled 2");
+    text(doc).edit("hello");
+    EXPECT_TRUE(doc->isEdited());
+    EXPECT_FALSE(f.controller.saveDocument(*doc)); // untitled: needs a path
+
+    ASSERT_TRUE(f.controller.saveDocumentAs(*doc, f.path("one.kestrova")));
+    EXPECT_FALSE(doc->isEdited());
+    EXPECT_EQ(doc->displayName(), "one");
+    EXPECT_EQ(contents(f.path("one.kestrova")), "hello");
+
+    put(f.path("two.kestrova"), "second");
+    DocumentBase* two = f.controller.openDocument(f.path("two.kestrova"));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(text(two).text, "second");
+    EXPECT_FALSE(two->isEdited());
+    EXPECT_FALSE(two->undoManager()->canUndo());
+    // Opening an open file gives its document again.
+    EXPECT_EQ(f.controller.openDocument(f.path("two.kestrova")), two);
+    EXPECT_EQ(f.controller.documents().size(), 3u);
+
+    EXPECT_EQ(f.controller.recentDocuments(),
+              (QStringList{f.path("two.kestrova"), f.path("one.kestrova")}));
+    QFile::remove(f.path("one.kestrova"));
+    EXPECT_EQ(f.controller.recentDocuments(), QStringList{f.path("two.kestrova")});
+    f.controller.clearRecentDocuments();
+    EXPECT_TRUE(f.controller.recentDocuments().isEmpty());
+    EXPECT_EQ(f.feedback.alerts, 0);
+}
+
+TEST(DocumentController, UnreadableFilesAreReportedAndOpenNothing) {
+    Fixture f;
+    put(f.path("damaged.kestrova"), "bad{");
+    QDir().mkpath(f.path("folder.kestrova"));
+    {
+        // Larger than any document: a sparse file, so the test writes nothing.
+        QFile huge(f.path("huge.kestrova"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize((qint64(1) << 30) + 1));
+    }
+    struct Case {
+        QString file, why;
+    };
+    const std::vector<Case> cases{
+        {"missing.kestrova", "The file does not exist."},
+        {"folder.kestrova", "It is not a document file."},
+        {"huge.kestrova", "The file is too large to be a document."},
+        {"damaged.kestrova", "The data is damaged."},
+    };
+    int alerts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(f.controller.openDocument(f.path(c.file)), nullptr);
+        EXPECT_EQ(f.feedback.alerts, ++alerts);
+        EXPECT_EQ(f.feedback.lastAlertTitle,
+                  QStringLiteral("The document \u201C%1\u201D could not be opened.").arg(c.file));
+        EXPECT_EQ(f.feedback.lastAlertMessage, c.why);
+    }
+    EXPECT_TRUE(f.controller.documents().empty());
+    EXPECT_TRUE(f.controller.recentDocuments().isEmpty());
+}
+
+TEST(DocumentController, FailedSavesKeepThePreviousFileAndTheEditedState) {
+    Fixture f;
+    DocumentBase* doc = f.controller.newDocument();
+    text(doc).edit("version one");
+    const QString path = f.path("doc.kestrova");
+    ASSERT_TRUE(f.controller.saveDocumentAs(*doc, path));
+
+    // The document cannot produce its bytes.
+    text(doc).edit("unwritable");
+    EXPECT_FALSE(f.controller.saveDocument(*doc));
+    EXPECT_EQ(f.feedback.lastAlertTitle,
+              "The document \u201Cdoc.kestrova\u201D could not be saved.");
+    EXPECT_EQ(f.feedback.lastAlertMessage, "A number is not finite.");
+    EXPECT_EQ(contents(path), "version one");
+    EXPECT_TRUE(doc->isEdited());
+
+    // The disk fills up in the middle of the write.
+    text(doc).edit(QByteArray(256 * 1024, 'x'));
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = f.controller.saveDocument(*doc);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(contents(path), "version one");
+    EXPECT_TRUE(doc->isEdited());
+    EXPECT_EQ(QDir(f.dir.path()).entryList({"*.kestrova*"}, QDir::Files),
+              QStringList{"doc.kestrova"}); // no temporary file left
+
+    // A folder that cannot exist: the document keeps its file.
+    EXPECT_FALSE(f.controller.saveDocumentAs(*doc, f.path("doc.kestrova/inside.kestrova")));
+    EXPECT_EQ(doc->filePath(), path);
+
+    ASSERT_TRUE(f.controller.saveDocument(*doc));
+    EXPECT_EQ(contents(path).size(), 256 * 1024);
+}
+
+TEST(DocumentController, AutosaveInPlaceKeepsTheSavedVersionForRevert) {
+    Fixture f;
+    const QString path = f.path("doc.kestrova");
+    put(path, "saved");
+    DocumentBase* doc = f.controller.openDocument(path);
+    ASSERT_NE(doc, nullptr);
+
+    text(doc).edit("edited once");
+    f.controller.autosaveAll();
+    EXPECT_EQ(contents(path), "edited once");
+    EXPECT_FALSE(doc->isEdited());
+    text(doc).edit("edited twice");
+    f.controller.autosaveAll();
+    EXPECT_EQ(contents(path), "edited twice");
+
+    // Revert goes back to the file as the user saved it, on disk too.
+    ASSERT_TRUE(f.controller.revertDocument(*doc));
+    EXPECT_EQ(text(doc).text, "saved");
+    EXPECT_EQ(contents(path), "saved");
+    EXPECT_FALSE(doc->isEdited());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+
+    // A damaged file on revert: reported, the document untouched.
+    text(doc).edit("work");
+    f.controller.saveDocument(*doc);
+    put(path, "bad");
+    EXPECT_FALSE(f.controller.revertDocument(*doc));
+    EXPECT_EQ(text(doc).text, "work");
+    EXPECT_EQ(f.feedback.lastAlertTitle,
+              "The document \u201Cdoc.kestrova\u201D could not be reverted.");
+}
+
+TEST(DocumentController, UntitledAutosaveIsOfferedBackAfterACrash) {
+    QTemporaryDir dir;
+    RecordingFeedback feedback;
+    DocumentControllerOptions options;
+    options.dataFolder = dir.filePath("data");
+    options.settingsFile = dir.filePath("settings.ini");
+    options.autosaveIntervalMs = 0;
+    auto factory = [] { return std::make_unique<TextDocument>(); };
+    QString autosave;
+    {
+        DocumentController session(factory, options);
+        DocumentBase* doc = session.newDocument();
+        session.autosaveAll(); // nothing edited: nothing written
+        EXPECT_TRUE(QDir(session.autosaveFolder()).isEmpty());
+        text(doc).edit("precious");
+        session.autosaveAll();
+        const QStringList files = QDir(session.autosaveFolder()).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        autosave = QDir(session.autosaveFolder()).filePath(files[0]);
+        EXPECT_EQ(contents(autosave), "precious");
+        EXPECT_TRUE(session.autosavedUntitledDocuments().isEmpty()); // owned
+        // The session ends without closing its document.
+    }
+    DocumentController next(factory, options);
+    ASSERT_EQ(next.autosavedUntitledDocuments(), QStringList{autosave});
+    DocumentBase* restored = next.restoreAutosavedDocument(autosave);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(text(restored).text, "precious");
+    EXPECT_TRUE(restored->filePath().isEmpty());
+    EXPECT_TRUE(restored->isEdited());
+    EXPECT_TRUE(next.autosavedUntitledDocuments().isEmpty());
+
+    // Further edits go on into the same autosave; saving removes it.
+    text(restored).edit("more");
+    next.autosaveAll();
+    EXPECT_EQ(contents(autosave), "more");
+    ASSERT_TRUE(next.saveDocumentAs(*restored, dir.filePath("kept.kestrova")));
+    EXPECT_FALSE(QFile::exists(autosave));
+    next.closeDocument(*restored);
+    EXPECT_TRUE(next.documents().empty());
+    EXPECT_EQ(contents(dir.filePath("kept.kestrova")), "more");
+}
+
+TEST(DocumentController, ClosingWritesEditsInPlaceAndDropsTheAutosave) {
+    Fixture f;
+    const QString path = f.path("doc.kestrova");
+    put(path, "saved");
+    DocumentBase* titled = f.controller.openDocument(path);
+    text(titled).edit("edited");
+    f.controller.closeDocument(*titled);
+    EXPECT_EQ(contents(path), "edited");
+
+    DocumentBase* untitled = f.controller.newDocument();
+    text(untitled).edit("draft");
+    f.controller.autosaveAll();
+    ASSERT_EQ(QDir(f.controller.autosaveFolder()).entryList(QDir::Files).size(), 1);
+    f.controller.closeDocument(*untitled);
+    EXPECT_TRUE(QDir(f.controller.autosaveFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(f.controller.documents().empty());
+    EXPECT_TRUE(QDir(f.path("data/Saved Versions")).entryList(QDir::Files).isEmpty());
+}
