@@ -50,10 +50,13 @@ QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth,
     if (r.empty()) return {};
     const double s = nonNegative(smooth);
     const double grow = nonNegative(distance) + s;
-    if (grow > 0) r = offsetRound(r, grow);
+    const double tolerance = dieLineTolerance(s);
+    // The art's outline, flattened finely, moves by at most half the fitting
+    // tolerance when thinned before growing; growing costs in proportion to
+    // its points.
+    if (grow > 0) r = offsetRound(simplified(r, tolerance / 2), grow);
     if (s > 0) r = offsetRound(r, -s);
     if (!keepHoles) r = outsides(r);
-    const double tolerance = dieLineTolerance(s);
     QList<SubPath> out;
     for (const Polygon& poly : r)
         if (std::optional<SubPath> sub = fitClosed(poly, tolerance)) out.append(std::move(*sub));

@@ -1,5 +1,6 @@
 #include "pathops/RegionOps.h"
 
+#include "model/PathGeometry.h"
 #include "pathops/PathOps.h"
 #include "platform/Rect.h"
 
@@ -83,7 +84,66 @@ bool contains(const Polygon& poly, Point p) {
     return inside;
 }
 
+// Marks the points of poly[first..last] (indexes modulo n) to keep.
+void douglasPeucker(const Polygon& poly, std::size_t first, std::size_t last, double tol2,
+                    std::vector<char>& keep) {
+    const std::size_t n = poly.size();
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{first, last}};
+    while (!stack.empty()) {
+        const auto [a, b] = stack.back();
+        stack.pop_back();
+        const Point pa = poly[a % n];
+        const Point pb = poly[b % n];
+        double worst = -1;
+        std::size_t at = a;
+        for (std::size_t k = a + 1; k < b; ++k) {
+            const double d = distanceToSegment(poly[k % n], pa, pb);
+            if (d * d > worst) {
+                worst = d * d;
+                at = k;
+            }
+        }
+        if (worst > tol2) {
+            keep[at % n] = 1;
+            stack.push_back({a, at});
+            stack.push_back({at, b});
+        }
+    }
+}
+
 } // namespace
+
+PolygonList simplified(const PolygonList& region, double tolerance) {
+    PolygonList out;
+    out.reserve(region.size());
+    const double tol2 = tolerance * tolerance;
+    for (const Polygon& poly : region) {
+        const std::size_t n = poly.size();
+        if (n <= 4) {
+            if (n >= 3) out.push_back(poly);
+            continue;
+        }
+        // Split the ring at point 0 and the point farthest from it.
+        std::size_t far = 0;
+        double farthest = -1;
+        for (std::size_t k = 1; k < n; ++k) {
+            const Point d = poly[k] - poly[0];
+            if (dot(d, d) > farthest) {
+                farthest = dot(d, d);
+                far = k;
+            }
+        }
+        std::vector<char> keep(n, 0);
+        keep[0] = keep[far] = 1;
+        douglasPeucker(poly, 0, far, tol2, keep);
+        douglasPeucker(poly, far, n, tol2, keep);
+        Polygon kept;
+        for (std::size_t k = 0; k < n; ++k)
+            if (keep[k]) kept.push_back(poly[k]);
+        if (kept.size() >= 3) out.push_back(std::move(kept));
+    }
+    return out;
+}
 
 std::vector<PolygonList> components(const PolygonList& region) {
     std::vector<double> areas;

@@ -25,4 +25,9 @@ std::vector<PolygonList> components(const PolygonList& region);
 // polygon ends, normalised.
 PolygonList offsetRound(const PolygonList& region, double delta);
 
+// Each ring with the points dropped that lie within `tolerance` of the chord
+// that replaces them (Douglas–Peucker): the outline moves by at most
+// `tolerance`. Rings left with fewer than 3 points are dropped.
+PolygonList simplified(const PolygonList& region, double tolerance);
+
 } // namespace kestrova::PathOps
