@@ -14,9 +14,15 @@ namespace kestrova::PathOps {
 namespace {
 
 struct PictureOutline {
-    qsizetype byteCount = 0;
+    QByteArray data;     // shared with the item, not copied
     PolygonList outline; // local space
 };
+
+// The bytes the outline was traced from: shared storage answers at once,
+// other bytes are compared only when the sizes agree.
+bool samePicture(const QByteArray& a, const QByteArray& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
 
 QHash<Uuid, PictureOutline>& outlines() {
     static QHash<Uuid, PictureOutline> cache;
@@ -54,10 +60,10 @@ PolygonList pictureOutline(const Item& item) {
     if (!spec) return {};
     auto& cache = outlines();
     if (auto it = cache.constFind(item.id);
-        it != cache.constEnd() && it->byteCount == spec->data.size())
+        it != cache.constEnd() && samePicture(it->data, spec->data))
         return it->outline;
     PolygonList outline = traceOutline(*spec);
-    cache.insert(item.id, PictureOutline{spec->data.size(), outline});
+    cache.insert(item.id, PictureOutline{spec->data, outline});
     return outline;
 }
 

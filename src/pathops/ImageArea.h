@@ -6,9 +6,10 @@
 // pixel under half opacity) is outlined by tracing its alpha; any other
 // decodable picture, and an undecodable one, counts as its whole frame. The
 // traced outline is kept per picture item, in the picture's local space, and
-// reused while the byte count of the picture data stays the same, so that
-// moving or resizing the item (or recomputing a preview) traces nothing
-// again.
+// reused while the item holds the same picture bytes, so that moving or
+// resizing the item (or recomputing a preview) traces nothing again, while a
+// different picture under the same id (even one of the same byte count) is
+// traced afresh.
 //
 // Main thread only.
 

@@ -141,6 +141,13 @@ TEST_F(PathOpsTest, PictureOutlinesAreTracedOnceAndFollowTheTransform) {
     EXPECT_NEAR(moved.minX(), 172, 0.5);
     EXPECT_EQ(pictureOutlineCount(), 2);
     EXPECT_TRUE(imageArea(square(0, 0, 5)).empty());
+    // Other bytes of the same length under the same id are not the traced
+    // picture: these are undecodable, so the frame counts.
+    Item replaced = seeThrough;
+    replaced.transform = {};
+    replaced.kind =
+        Kind::image(ImageSpec{QByteArray(seeThrough.kind.asImage()->data.size(), 'x'), 360, 360});
+    EXPECT_NEAR(Rect::bounding(imageArea(replaced).at(0)).width(), 360, 1e-9);
     // A fully transparent picture has no ink.
     QImage clear(20, 20, QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
