@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 
 namespace kestrova::PathOps {
@@ -17,9 +19,32 @@ namespace {
 // unions above them stay few.
 constexpr std::size_t leafPoints = 1000;
 
+// Axis-aligned bounds, cheaper to build point by point than Rect.
+struct Box {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+
+    void add(Point p) {
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    void add(const Box& b) {
+        minX = std::min(minX, b.minX);
+        minY = std::min(minY, b.minY);
+        maxX = std::max(maxX, b.maxX);
+        maxY = std::max(maxY, b.maxY);
+    }
+    bool isEmpty() const { return !(minX <= maxX && minY <= maxY); }
+};
+
 struct Part {
     PolygonList polygons;
     Point centre;
+    Box box;
     std::size_t points = 0;
 };
 
@@ -31,11 +56,13 @@ std::size_t pointCount(const PolygonList& polygons) {
 }
 
 Part makePart(PolygonList polygons) {
-    Rect box = Rect::null();
-    for (const Polygon& p : polygons)
-        box = box.united(Rect::bounding(p));
     Part part;
-    part.centre = box.isNull() ? Point() : box.center();
+    for (const Polygon& p : polygons)
+        for (Point q : p)
+            part.box.add(q);
+    part.centre = part.box.isEmpty() ? Point()
+                                     : Point((part.box.minX + part.box.maxX) / 2,
+                                             (part.box.minY + part.box.maxY) / 2);
     part.points = pointCount(polygons);
     part.polygons = std::move(polygons);
     return part;
@@ -109,6 +136,236 @@ void douglasPeucker(const Polygon& poly, std::size_t first, std::size_t last, do
             stack.push_back({at, b});
         }
     }
+}
+
+// ---- Buried parts -----------------------------------------------------------
+// Grown by delta, the region is the union of its parts grown by delta, and
+// where parts crowd (glyphs of lines of text, shapes scattered densely) most
+// grown parts lie wholly inside the others: they add nothing to the result
+// but cost the library most of its work. A grid of square cells finds them
+// conservatively. Points are sampled along every outline; a cell is known to
+// lie inside the grown region when all of it lies within delta of one
+// sample. A part is dropped when every cell that comes within delta of its
+// outline is known. The grown region is then exactly the kept parts grown by
+// delta together with the known cells, of which only those that no kept
+// part vouches for need to be added.
+
+// Cells per delta: finer cells know more of the grown region but cost more.
+constexpr double cellsPerDelta = 8;
+// At most this many cells; coarser cells beyond.
+constexpr double maxCells = 4.0e6;
+// The library's round joins lie up to 0.01 inside their true arcs, and
+// coordinates are rounded to 0.0001: a cell is known, or vouched for by the
+// kept parts, only when it lies this much inside their true growth.
+constexpr double coverMargin = 0.025;
+// Below this many cells per delta too little can be known.
+constexpr double minCellsPerDelta = 3;
+
+class CellGrid {
+public:
+    CellGrid(const Box& extent, double cell) : h_(cell), x0_(extent.minX), y0_(extent.minY) {
+        nx_ = static_cast<int>(std::ceil((extent.maxX - extent.minX) / cell)) + 1;
+        ny_ = static_cast<int>(std::ceil((extent.maxY - extent.minY) / cell)) + 1;
+        diff_.assign(std::size_t(nx_ + 1) * std::size_t(ny_), 0);
+    }
+
+    int nx() const { return nx_; }
+    int ny() const { return ny_; }
+    std::size_t size() const { return std::size_t(nx_) * std::size_t(ny_); }
+    Point corner(int x, int y) const { return {x0_ + x * h_, y0_ + y * h_}; }
+
+    // Marks, for every sample, the cells that lie wholly within r of it.
+    std::vector<char> within(const std::vector<Point>& samples, double r) {
+        std::fill(diff_.begin(), diff_.end(), 0);
+        for (Point s : samples) {
+            const double sx = (s.x - x0_) / h_, sy = (s.y - y0_) / h_, rr = r / h_;
+            const int y0 = std::max(0, static_cast<int>(std::ceil(sy - rr)));
+            const int y1 = std::min(ny_ - 1, static_cast<int>(std::floor(sy + rr)) - 1);
+            for (int y = y0; y <= y1; ++y) {
+                const double fy = std::max(std::abs(y - sy), std::abs(y + 1 - sy));
+                if (fy > rr) continue;
+                const double fx = std::sqrt(rr * rr - fy * fy);
+                const int x0 = std::max(0, static_cast<int>(std::ceil(sx - fx)));
+                const int x1 = std::min(nx_ - 1, static_cast<int>(std::floor(sx + fx)) - 1);
+                if (x0 > x1) continue;
+                const std::size_t row = std::size_t(y) * std::size_t(nx_ + 1);
+                ++diff_[row + std::size_t(x0)];
+                --diff_[row + std::size_t(x1) + 1];
+            }
+        }
+        std::vector<char> marked(size(), 0);
+        for (int y = 0; y < ny_; ++y) {
+            std::int32_t run = 0;
+            const std::size_t row = std::size_t(y) * std::size_t(nx_ + 1);
+            for (int x = 0; x < nx_; ++x) {
+                run += diff_[row + std::size_t(x)];
+                marked[std::size_t(y) * std::size_t(nx_) + std::size_t(x)] = run > 0;
+            }
+        }
+        return marked;
+    }
+
+    // Prepares allWithin for the given marks.
+    void count(const std::vector<char>& marked) {
+        unmarkedBefore_.assign(std::size_t(nx_ + 1) * std::size_t(ny_), 0);
+        for (int y = 0; y < ny_; ++y) {
+            const std::size_t row = std::size_t(y) * std::size_t(nx_ + 1);
+            for (int x = 0; x < nx_; ++x)
+                unmarkedBefore_[row + std::size_t(x) + 1] =
+                    unmarkedBefore_[row + std::size_t(x)] +
+                    (marked[std::size_t(y) * std::size_t(nx_) + std::size_t(x)] ? 0 : 1);
+        }
+    }
+
+    // Whether every cell that comes within r of a sample is marked (as last
+    // counted); cells off the grid are not.
+    bool allWithin(const std::vector<Point>& samples, double r) const {
+        for (Point s : samples) {
+            const double sx = (s.x - x0_) / h_, sy = (s.y - y0_) / h_, rr = r / h_;
+            const int y0 = static_cast<int>(std::floor(sy - rr));
+            const int y1 = static_cast<int>(std::floor(sy + rr));
+            if (y0 < 0 || y1 >= ny_) return false;
+            for (int y = y0; y <= y1; ++y) {
+                const double gy = std::max({0.0, y - sy, sy - (y + 1)});
+                const double gx = std::sqrt(std::max(0.0, rr * rr - gy * gy));
+                const int x0 = static_cast<int>(std::floor(sx - gx));
+                const int x1 = static_cast<int>(std::floor(sx + gx));
+                if (x0 < 0 || x1 >= nx_) return false;
+                const std::size_t row = std::size_t(y) * std::size_t(nx_ + 1);
+                if (unmarkedBefore_[row + std::size_t(x1) + 1] !=
+                    unmarkedBefore_[row + std::size_t(x0)])
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    double h_;
+    double x0_, y0_;
+    int nx_ = 0, ny_ = 0;
+    std::vector<std::int32_t> diff_;
+    std::vector<std::int32_t> unmarkedBefore_;
+};
+
+// Points along the rings' edges at most `step` apart, so that every point
+// of an edge lies within step / 2 of one.
+std::vector<Point> outlineSamples(const PolygonList& rings, double step) {
+    std::vector<Point> out;
+    for (const Polygon& ring : rings) {
+        const std::size_t n = ring.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point a = ring[i];
+            const Point d = ring[(i + 1) % n] - a;
+            const int steps = std::max(1, static_cast<int>(std::ceil(d.length() / step)));
+            for (int k = 0; k < steps; ++k)
+                out.push_back(a + d * (double(k) / steps));
+        }
+    }
+    return out;
+}
+
+// Cell-aligned rectangles covering the marked cells, rows of equal runs
+// merged.
+PolygonList rectangles(const CellGrid& grid, const std::vector<char>& marked) {
+    struct Open {
+        int x0, x1, y0;
+    };
+    PolygonList out;
+    auto close = [&](const Open& o, int y1) {
+        const Point a = grid.corner(o.x0, o.y0);
+        const Point b = grid.corner(o.x1 + 1, y1);
+        out.push_back({a, {b.x, a.y}, b, {a.x, b.y}});
+    };
+    std::vector<Open> open, next;
+    for (int y = 0; y <= grid.ny(); ++y) {
+        next.clear();
+        std::size_t k = 0;
+        int x = 0;
+        const std::size_t row = std::size_t(y) * std::size_t(grid.nx());
+        while (y < grid.ny() && x < grid.nx()) {
+            if (!marked[row + std::size_t(x)]) {
+                ++x;
+                continue;
+            }
+            int x1 = x;
+            while (x1 + 1 < grid.nx() && marked[row + std::size_t(x1) + 1])
+                ++x1;
+            // Runs of the row above that start before this one end here.
+            while (k < open.size() && open[k].x0 < x) {
+                close(open[k], y);
+                ++k;
+            }
+            if (k < open.size() && open[k].x0 == x && open[k].x1 == x1) {
+                next.push_back(open[k]);
+                ++k;
+            } else {
+                next.push_back({x, x1, y});
+            }
+            x = x1 + 1;
+        }
+        for (; k < open.size(); ++k)
+            close(open[k], y);
+        std::swap(open, next);
+    }
+    return out;
+}
+
+// Drops the parts whose growth by delta adds nothing to the growth of the
+// whole (see above) and returns the cells to add instead, as rectangles.
+PolygonList dropBuried(std::vector<Part>& parts, double delta) {
+    Box extent;
+    for (const Part& p : parts)
+        extent.add(p.box);
+    if (extent.isEmpty() || !(delta > 0)) return {};
+    double cell = delta / cellsPerDelta;
+    const double margin = delta + 2 * cell;
+    extent.add(Point(extent.minX - margin, extent.minY - margin));
+    extent.add(Point(extent.maxX + margin, extent.maxY + margin));
+    const double area = (extent.maxX - extent.minX) * (extent.maxY - extent.minY);
+    cell = std::max(cell, std::sqrt(area / maxCells));
+    if (!std::isfinite(cell) || delta / cell < minCellsPerDelta) return {};
+    CellGrid grid(extent, cell);
+
+    const double step = cell;
+    std::vector<std::vector<Point>> samples;
+    samples.reserve(parts.size());
+    std::vector<Point> all;
+    for (const Part& p : parts) {
+        samples.push_back(outlineSamples(p.polygons, step));
+        all.insert(all.end(), samples.back().begin(), samples.back().end());
+    }
+    std::vector<char> known = grid.within(all, delta - coverMargin);
+    grid.count(known);
+
+    // Everything within delta of a part's outline lies within delta + step / 2
+    // of its samples; the part itself does too when no point of it is farther
+    // than delta from its outline, which half its shorter side guarantees.
+    std::vector<char> drop(parts.size(), 0);
+    std::size_t dropped = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Box& b = parts[i].box;
+        if (std::min(b.maxX - b.minX, b.maxY - b.minY) / 2 > delta) continue;
+        if (grid.allWithin(samples[i], delta + step / 2)) {
+            drop[i] = 1;
+            ++dropped;
+        }
+    }
+    if (dropped == 0) return {};
+    std::vector<Part> kept;
+    all.clear();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (drop[i]) continue;
+        all.insert(all.end(), samples[i].begin(), samples[i].end());
+        kept.push_back(std::move(parts[i]));
+    }
+    parts = std::move(kept);
+
+    // The known cells that the kept parts do not vouch for themselves.
+    const std::vector<char> vouched = grid.within(all, delta - coverMargin);
+    for (std::size_t k = 0; k < known.size(); ++k)
+        known[k] = known[k] && !vouched[k];
+    return rectangles(grid, known);
 }
 
 } // namespace
@@ -189,9 +446,23 @@ PolygonList offsetRound(const PolygonList& region, double delta) {
     for (PolygonList& c : components(region))
         parts.push_back(makePart(std::move(c)));
     if (parts.empty()) return {};
-    return reduce(parts, 0, parts.size(), [delta](const PolygonList& all) {
+    PolygonList filler = delta > 0 ? dropBuried(parts, delta) : PolygonList();
+    PolygonList grown = reduce(parts, 0, parts.size(), [delta](const PolygonList& all) {
         return offset(all, Join::round, End::polygon, delta);
     });
+    if (filler.empty()) return grown;
+    // The cells run the way of the outer rings, which the largest ring of a
+    // normalised region is.
+    double sign = 0;
+    for (const Polygon& ring : grown) {
+        const double a = signedArea(ring);
+        if (std::abs(a) > std::abs(sign)) sign = a;
+    }
+    for (Polygon& cell : filler) {
+        if (signedArea(cell) * sign < 0) std::reverse(cell.begin(), cell.end());
+        grown.push_back(std::move(cell));
+    }
+    return unite(grown, FillRule::nonZero);
 }
 
 } // namespace kestrova::PathOps

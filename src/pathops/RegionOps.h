@@ -8,7 +8,9 @@
 // are sorted into a binary tree by where they lie, each leaf of nearby parts
 // is offset in one call, and the results are united pairwise up the tree,
 // so that every call sees few edges: interior edges have vanished by the
-// time neighbours meet.
+// time neighbours meet. When growing, parts whose growth lies wholly inside
+// the growth of the others (found on a grid of cells) are left out and the
+// cells they would have filled are added instead.
 
 #include "platform/Point.h"
 

@@ -237,5 +237,29 @@ TEST(RegionOpsTest, OffsetOfManyPartsMatchesOneOffset) {
     EXPECT_EQ(parts[0].size(), 2);
 }
 
+// Growing a crowd of small parts, most of them buried inside the others'
+// growth, gives the same outline, hole included, as one offset of the whole.
+TEST(RegionOpsTest, GrowingACrowdGivesTheOutlineOfOneOffset) {
+    PolygonList region;
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j) {
+            // A gap five squares wide stays open as a hole.
+            if (i >= 12 && i < 17 && j >= 12 && j < 17) continue;
+            const double x = 7.0 * i + (j % 3) * 0.4, y = 7.0 * j;
+            region.push_back({{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}});
+        }
+    region = PathOps::unite(region, PathOps::FillRule::nonZero);
+    for (double delta : {6.0, 2.5}) {
+        const PolygonList whole =
+            PathOps::offset(region, PathOps::Join::round, PathOps::End::polygon, delta);
+        const PolygonList grown = PathOps::offsetRound(region, delta);
+        ASSERT_EQ(grown.size(), whole.size()) << delta;
+        for (const auto& [a, b] : {std::pair{&grown, &whole}, std::pair{&whole, &grown}})
+            for (const Polygon& ring : *a)
+                for (Point p : ring)
+                    ASSERT_LT(distanceToBoundary(p, *b), 0.02) << delta << " " << p.x << "," << p.y;
+    }
+}
+
 } // namespace
 } // namespace kestrova
