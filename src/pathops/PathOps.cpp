@@ -36,13 +36,10 @@ bool containsEvenOdd(const Polygon& poly, Point p) {
     return inside;
 }
 
-// The union of normalised regions in one call.
-PolygonList uniteFlat(const std::vector<PolygonList>& regions) {
-    PolygonList all;
-    for (const PolygonList& r : regions)
-        all.insert(all.end(), r.begin(), r.end());
-    if (all.empty()) return {};
-    return unite(all, FillRule::nonZero);
+// The union of normalised regions.
+PolygonList uniteFlat(std::vector<PolygonList> regions) {
+    const std::vector<char> normalised(regions.size(), 1);
+    return uniteRegions(std::move(regions), normalised);
 }
 
 } // namespace
@@ -111,7 +108,7 @@ PolygonList area(const QList<Item>& items) {
     for (const Item& item : items)
         for (const Item& leaf : leaves(item))
             regions.push_back(area(leaf));
-    return uniteFlat(regions);
+    return uniteFlat(std::move(regions));
 }
 
 QList<SubPath> combine(BoolOp op, const QList<Item>& items) {
@@ -176,11 +173,23 @@ QList<SubPath> offsetArea(const QList<Item>& items, double d, bool round) {
 
 namespace {
 
-// Each contribution is a normalised region of its own.
-void walkInk(const Item& item, std::vector<PolygonList>& out) {
+// The contributions, each a region of its own, and whether it is
+// normalised: areas and picture outlines come from the bridge, stroke
+// outlines are fitted curves flattened again.
+struct Contributions {
+    std::vector<PolygonList> regions;
+    std::vector<char> normalised;
+
+    void add(PolygonList region, bool isNormalised) {
+        regions.push_back(std::move(region));
+        normalised.push_back(isNormalised ? 1 : 0);
+    }
+};
+
+void walkInk(const Item& item, Contributions& out) {
     if (item.hidden) return;
     if (item.kind.isImage()) {
-        out.push_back(imageArea(item));
+        out.add(imageArea(item), true);
         return;
     }
     if (const QList<Item>* children = item.kind.asGroup()) {
@@ -189,17 +198,17 @@ void walkInk(const Item& item, std::vector<PolygonList>& out) {
         return;
     }
     const bool usableStroke = item.stroke && item.strokeWidth > 0;
-    if (item.fill || !usableStroke) out.push_back(area(item));
-    if (usableStroke) out.push_back(flattenedPolygons(outlineStroke(item)));
+    if (item.fill || !usableStroke) out.add(area(item), true);
+    if (usableStroke) out.add(flattenedPolygons(outlineStroke(item)), false);
 }
 
 } // namespace
 
 PolygonList inkArea(const QList<Item>& items) {
-    std::vector<PolygonList> regions;
+    Contributions ink;
     for (const Item& item : items)
-        walkInk(item, regions);
-    return uniteFlat(regions);
+        walkInk(item, ink);
+    return uniteRegions(std::move(ink.regions), ink.normalised);
 }
 
 PolygonList outsides(const PolygonList& region) {
@@ -218,7 +227,7 @@ PolygonList outsides(const PolygonList& region) {
     std::vector<PolygonList> kept;
     for (std::size_t i = 0; i < region.size(); ++i)
         if (areas[i] * largest > 0) kept.push_back({region[i]});
-    return uniteFlat(kept);
+    return uniteFlat(std::move(kept));
 }
 
 std::vector<NestingEntry> nesting(const QList<SubPath>& subs) {

@@ -87,10 +87,13 @@ PolygonList reduce(std::vector<Part>& parts, std::size_t first, std::size_t last
         extent = extent.united(parts[i].centre);
     const bool alongX = extent.width() >= extent.height();
     const std::size_t mid = first + (last - first) / 2;
-    std::nth_element(parts.begin() + std::ptrdiff_t(first), parts.begin() + std::ptrdiff_t(mid),
-                     parts.begin() + std::ptrdiff_t(last), [&](const Part& a, const Part& b) {
-                         return alongX ? a.centre.x < b.centre.x : a.centre.y < b.centre.y;
-                     });
+    std::nth_element(
+        parts.begin() + std::ptrdiff_t(first), parts.begin() + std::ptrdiff_t(mid),
+        parts.begin() + std::ptrdiff_t(last), [&](const Part& a, const Part& b) {
+            // Ties (rows of equal glyphs) go by the other axis.
+            return alongX ? std::pair(a.centre.x, a.centre.y) < std::pair(b.centre.x, b.centre.y)
+                          : std::pair(a.centre.y, a.centre.x) < std::pair(b.centre.y, b.centre.x);
+        });
     PolygonList merged = reduce(parts, first, mid, leaf);
     PolygonList right = reduce(parts, mid, last, leaf);
     merged.insert(merged.end(), std::make_move_iterator(right.begin()),
@@ -435,6 +438,77 @@ std::vector<PolygonList> components(const PolygonList& region) {
             if (best == region.size() || std::abs(areas[o]) < std::abs(areas[best])) best = o;
         }
         if (best != region.size()) out[slot[best]].push_back(region[h]);
+    }
+    return out;
+}
+
+PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<char>& normalised) {
+    struct Ring {
+        Box box;
+        std::size_t region;
+        Polygon* points;
+    };
+    std::vector<Ring> rings;
+    for (std::size_t r = 0; r < regions.size(); ++r)
+        for (Polygon& p : regions[r]) {
+            Ring ring{Box(), r, &p};
+            for (Point q : p)
+                ring.box.add(q);
+            rings.push_back(ring);
+        }
+    if (rings.empty()) return {};
+    // Groups of rings whose bounds meet, directly or through others: a sweep
+    // along x over the rings in order of their left edges.
+    std::vector<std::size_t> group(rings.size());
+    std::iota(group.begin(), group.end(), std::size_t(0));
+    auto root = [&](std::size_t i) {
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
+        return i;
+    };
+    std::vector<std::size_t> order(rings.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return rings[a].box.minX < rings[b].box.minX; });
+    std::vector<std::size_t> active;
+    for (std::size_t i : order) {
+        const Box& b = rings[i].box;
+        std::size_t kept = 0;
+        for (std::size_t j : active) {
+            const Box& a = rings[j].box;
+            if (a.maxX < b.minX) continue;
+            active[kept++] = j;
+            if (a.minY <= b.maxY && b.minY <= a.maxY) group[root(i)] = root(j);
+        }
+        active.resize(kept);
+        active.push_back(i);
+    }
+    // A group of rings of one normalised region is already the union there.
+    const std::size_t none = rings.size();
+    std::vector<std::size_t> region(rings.size(), none);
+    std::vector<char> mixed(rings.size(), 0);
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        const std::size_t g = root(i);
+        const std::size_t r = rings[i].region;
+        if (!(r < normalised.size() && normalised[r]) || rings[i].points->size() < 3) mixed[g] = 1;
+        if (region[g] == none)
+            region[g] = r;
+        else if (region[g] != r)
+            mixed[g] = 1;
+    }
+    std::vector<PolygonList> pending(rings.size());
+    std::vector<std::size_t> groups;
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        const std::size_t g = root(i);
+        if (pending[g].empty()) groups.push_back(g);
+        pending[g].push_back(std::move(*rings[i].points));
+    }
+    PolygonList out;
+    for (std::size_t g : groups) {
+        PolygonList united =
+            mixed[g] ? unite(pending[g], FillRule::nonZero) : std::move(pending[g]);
+        out.insert(out.end(), std::make_move_iterator(united.begin()),
+                   std::make_move_iterator(united.end()));
     }
     return out;
 }

@@ -27,6 +27,12 @@ std::vector<PolygonList> components(const PolygonList& region);
 // polygon ends, normalised.
 PolygonList offsetRound(const PolygonList& region, double delta);
 
+// The union (non-zero) of regions. Rings of a region marked normalised that
+// come near no ring of another region (their bounds do not meet, through
+// other rings or directly) are taken over as they are; the others are united
+// in groups of rings whose bounds meet, each group in a call of its own.
+PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<char>& normalised);
+
 // Each ring with the points dropped that lie within `tolerance` of the chord
 // that replaces them (Douglas–Peucker): the outline moves by at most
 // `tolerance`. Rings left with fewer than 3 points are dropped.

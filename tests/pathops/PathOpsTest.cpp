@@ -261,5 +261,47 @@ TEST(RegionOpsTest, GrowingACrowdGivesTheOutlineOfOneOffset) {
     }
 }
 
+// Uniting regions takes rings far from other regions over as they are and
+// still gives the union of everything: overlaps merged, an island inside
+// another region's hole kept, a region that is not normalised cleaned up.
+TEST(RegionOpsTest, UnitingRegionsGivesTheUnionOfAll) {
+    auto square = [](double x, double y, double s) {
+        return Polygon{{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}};
+    };
+    auto unite = [](const PolygonList& p) { return PathOps::unite(p, PathOps::FillRule::nonZero); };
+    std::vector<PolygonList> regions{
+        unite({square(0, 0, 10)}),  // alone
+        unite({square(20, 0, 10)}), // overlaps the next
+        unite({square(25, 5, 10)}), //
+        PathOps::boolean(BoolOp::subtract, PathOps::FillRule::nonZero, {square(50, 0, 30)},
+                         {square(55, 5, 20)}),        // a frame ...
+        unite({square(60, 10, 5)}),                   // ... with an island in its hole
+        {{{100, 0}, {110, 10}, {110, 0}, {100, 10}}}, // a bow tie, not normalised
+        {},
+    };
+    const std::vector<char> normalised{1, 1, 1, 1, 1, 0, 1};
+    PolygonList all;
+    for (const PolygonList& r : regions)
+        all.insert(all.end(), r.begin(), r.end());
+    const PolygonList expected = unite(all);
+    const PolygonList united = PathOps::uniteRegions(regions, normalised);
+    EXPECT_EQ(united.size(), expected.size());
+    EXPECT_NEAR(regionArea(united), regionArea(expected), 1e-6);
+    EXPECT_LT(
+        regionArea(PathOps::boolean(BoolOp::exclude, PathOps::FillRule::nonZero, united, expected)),
+        1e-6);
+    // One hole, running the other way round from the outer rings.
+    auto holes = [](const PolygonList& region) {
+        double largest = 0;
+        for (const Polygon& ring : region)
+            if (std::abs(PathOps::signedArea(ring)) > std::abs(largest))
+                largest = PathOps::signedArea(ring);
+        return std::count_if(region.begin(), region.end(), [&](const Polygon& ring) {
+            return PathOps::signedArea(ring) * largest < 0;
+        });
+    };
+    EXPECT_EQ(holes(united), 1);
+}
+
 } // namespace
 } // namespace kestrova
