@@ -126,10 +126,15 @@ void douglasPeucker(const Polygon& poly, std::size_t first, std::size_t last, do
         const Point pb = poly[b % n];
         double worst = -1;
         std::size_t at = a;
+        const Point d = pb - pa;
+        const double len2 = dot(d, d);
         for (std::size_t k = a + 1; k < b; ++k) {
-            const double d = distanceToSegment(poly[k % n], pa, pb);
-            if (d * d > worst) {
-                worst = d * d;
+            const Point v = poly[k % n] - pa;
+            const double u = len2 > 0 ? std::clamp(dot(v, d) / len2, 0.0, 1.0) : 0.0;
+            const Point off = v - d * u;
+            const double d2 = dot(off, off);
+            if (d2 > worst) {
+                worst = d2;
                 at = k;
             }
         }
@@ -161,6 +166,8 @@ constexpr double maxCells = 4.0e6;
 // coordinates are rounded to 0.0001: a cell is known, or vouched for by the
 // kept parts, only when it lies this much inside their true growth.
 constexpr double coverMargin = 0.025;
+// Few parts (a picture's outline) are seldom buried in each other.
+constexpr std::size_t minPartsToDrop = 64;
 // Below this many cells per delta too little can be known.
 constexpr double minCellsPerDelta = 3;
 
@@ -208,16 +215,37 @@ public:
         return marked;
     }
 
-    // Prepares allWithin for the given marks.
+    // Prepares allWithin and boxWithin for the given marks.
     void count(const std::vector<char>& marked) {
-        unmarkedBefore_.assign(std::size_t(nx_ + 1) * std::size_t(ny_), 0);
+        const std::size_t stride = std::size_t(nx_ + 1);
+        unmarkedBefore_.assign(stride * std::size_t(ny_), 0);
+        unmarkedAbove_.assign(stride * std::size_t(ny_ + 1), 0);
         for (int y = 0; y < ny_; ++y) {
-            const std::size_t row = std::size_t(y) * std::size_t(nx_ + 1);
-            for (int x = 0; x < nx_; ++x)
+            const std::size_t row = std::size_t(y) * stride;
+            for (int x = 0; x < nx_; ++x) {
                 unmarkedBefore_[row + std::size_t(x) + 1] =
                     unmarkedBefore_[row + std::size_t(x)] +
                     (marked[std::size_t(y) * std::size_t(nx_) + std::size_t(x)] ? 0 : 1);
+                unmarkedAbove_[row + stride + std::size_t(x) + 1] =
+                    unmarkedAbove_[row + std::size_t(x) + 1] +
+                    unmarkedBefore_[row + std::size_t(x) + 1];
+            }
         }
+    }
+
+    // Whether every cell that meets the box is marked (as last counted);
+    // cells off the grid are not.
+    bool boxWithin(const Box& b) const {
+        const int x0 = static_cast<int>(std::floor((b.minX - x0_) / h_));
+        const int x1 = static_cast<int>(std::floor((b.maxX - x0_) / h_));
+        const int y0 = static_cast<int>(std::floor((b.minY - y0_) / h_));
+        const int y1 = static_cast<int>(std::floor((b.maxY - y0_) / h_));
+        if (x0 < 0 || y0 < 0 || x1 >= nx_ || y1 >= ny_) return false;
+        const std::size_t stride = std::size_t(nx_ + 1);
+        auto at = [&](int x, int y) {
+            return unmarkedAbove_[std::size_t(y) * stride + std::size_t(x)];
+        };
+        return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0) == 0;
     }
 
     // Whether every cell that comes within r of a sample is marked (as last
@@ -249,6 +277,7 @@ private:
     int nx_ = 0, ny_ = 0;
     std::vector<std::int32_t> diff_;
     std::vector<std::int32_t> unmarkedBefore_;
+    std::vector<std::int32_t> unmarkedAbove_; // unmarked cells above and before
 };
 
 // Points along the rings' edges at most `step` apart, so that every point
@@ -260,7 +289,7 @@ std::vector<Point> outlineSamples(const PolygonList& rings, double step) {
         for (std::size_t i = 0; i < n; ++i) {
             const Point a = ring[i];
             const Point d = ring[(i + 1) % n] - a;
-            const int steps = std::max(1, static_cast<int>(std::ceil(d.length() / step)));
+            const int steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(dot(d, d)) / step)));
             for (int k = 0; k < steps; ++k)
                 out.push_back(a + d * (double(k) / steps));
         }
@@ -349,7 +378,10 @@ PolygonList dropBuried(std::vector<Part>& parts, double delta) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const Box& b = parts[i].box;
         if (std::min(b.maxX - b.minX, b.maxY - b.minY) / 2 > delta) continue;
-        if (grid.allWithin(samples[i], delta + step / 2)) {
+        // The box grown by the reach holds all of it: a quick answer first.
+        const double reach = delta + step / 2;
+        const Box around{b.minX - reach, b.minY - reach, b.maxX + reach, b.maxY + reach};
+        if (grid.boxWithin(around) || grid.allWithin(samples[i], reach)) {
             drop[i] = 1;
             ++dropped;
         }
@@ -520,7 +552,8 @@ PolygonList offsetRound(const PolygonList& region, double delta) {
     for (PolygonList& c : components(region))
         parts.push_back(makePart(std::move(c)));
     if (parts.empty()) return {};
-    PolygonList filler = delta > 0 ? dropBuried(parts, delta) : PolygonList();
+    PolygonList filler =
+        delta > 0 && parts.size() >= minPartsToDrop ? dropBuried(parts, delta) : PolygonList();
     PolygonList grown = reduce(parts, 0, parts.size(), [delta](const PolygonList& all) {
         return offset(all, Join::round, End::polygon, delta);
     });
