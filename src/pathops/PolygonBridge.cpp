@@ -112,6 +112,31 @@ Vec unitNormal(const CL::IntPoint& a, const CL::IntPoint& b) {
     return {dy / len, -dx / len};
 }
 
+// The offset region from raw offset outlines that run positively around it
+// (loops included): their union under the positive winding rule.
+CL::Paths merged(const CL::Paths& raw, double delta) {
+    CL::Clipper clipper;
+    clipper.AddPaths(raw, CL::ptSubject, true);
+    CL::Paths solution;
+    if (delta > 0) {
+        clipper.Execute(CL::ctUnion, solution, CL::pftPositive, CL::pftPositive);
+        return solution;
+    }
+    // Shrinking: the raw outlines run positively around what remains, so
+    // a negatively wound frame around everything keeps exactly the area
+    // outside what remains; the frame comes out first and is dropped.
+    const CL::IntRect r = clipper.GetBounds();
+    const CL::Path frame{{r.left - 10, r.bottom + 10},
+                         {r.right + 10, r.bottom + 10},
+                         {r.right + 10, r.top - 10},
+                         {r.left - 10, r.top - 10}};
+    clipper.AddPath(frame, CL::ptSubject, true);
+    clipper.ReverseSolution(true);
+    clipper.Execute(CL::ctUnion, solution, CL::pftNegative, CL::pftNegative);
+    if (!solution.empty()) solution.erase(solution.begin());
+    return solution;
+}
+
 class BevelOffsetter {
 public:
     BevelOffsetter(double delta, double arcTol) : delta_(delta) {
@@ -162,28 +187,7 @@ public:
         raw_.push_back(std::move(out));
     }
 
-    CL::Paths result() {
-        CL::Clipper clipper;
-        clipper.AddPaths(raw_, CL::ptSubject, true);
-        CL::Paths solution;
-        if (delta_ > 0) {
-            clipper.Execute(CL::ctUnion, solution, CL::pftPositive, CL::pftPositive);
-            return solution;
-        }
-        // Shrinking: the raw outlines run positively around what remains, so
-        // a negatively wound frame around everything keeps exactly the area
-        // outside what remains; the frame comes out first and is dropped.
-        const CL::IntRect r = clipper.GetBounds();
-        const CL::Path frame{{r.left - 10, r.bottom + 10},
-                             {r.right + 10, r.bottom + 10},
-                             {r.right + 10, r.top - 10},
-                             {r.left - 10, r.top - 10}};
-        clipper.AddPath(frame, CL::ptSubject, true);
-        clipper.ReverseSolution(true);
-        clipper.Execute(CL::ctUnion, solution, CL::pftNegative, CL::pftNegative);
-        if (!solution.empty()) solution.erase(solution.begin());
-        return solution;
-    }
+    CL::Paths result() { return merged(raw_, delta_); }
 
 private:
     static Vec neg(Vec v) { return {-v.x, -v.y}; }
@@ -326,6 +330,123 @@ CL::Paths bevelOffset(const CL::Paths& input, CL::EndType end, double delta, dou
     return off.result();
 }
 
+// ---- Round offsets of closed regions ------------------------------------------
+// The library routes the raw outline through the vertex at every inner
+// corner (where the offset edges of the two sides cross), leaving a small
+// loop for the union to remove. Along the arcs of a grown outline that is
+// shrunk again, these loops stand at every vertex and make most of the
+// union's work. Here an inner corner is cut at the crossing of its two
+// offset edges instead, wherever that crossing lies on both edges (their
+// lengths allow for the cuts at their other ends); elsewhere the outline
+// goes through the vertex as the library's does. Round joins take equal
+// steps within the arc tolerance (the library's last step may be longer).
+
+CL::Paths roundPolygonOffset(const CL::Paths& input, double delta, double arcTol) {
+    CL::Paths paths;
+    for (const CL::Path& p : input) {
+        CL::Path c = cleaned(p, true);
+        if (c.size() >= 3) paths.push_back(std::move(c));
+    }
+    if (paths.empty()) return {};
+    if (delta == 0) {
+        CL::Paths out;
+        CL::SimplifyPolygons(paths, out, CL::pftNonZero);
+        return out;
+    }
+    // Outer rings must run positively: the ring holding the lowest point is
+    // an outer ring; when it runs negatively, every ring is reversed.
+    std::size_t lowest = 0;
+    CL::IntPoint low = paths[0][0];
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        for (const CL::IntPoint& q : paths[i])
+            if (q.Y > low.Y || (q.Y == low.Y && q.X < low.X)) {
+                low = q;
+                lowest = i;
+            }
+    if (!CL::Orientation(paths[lowest]))
+        for (CL::Path& p : paths)
+            CL::ReversePath(p);
+
+    const double absDelta = std::abs(delta);
+    const double y = std::min(arcTol, absDelta * 0.25);
+    double steps = std::numbers::pi / std::acos(1 - y / absDelta);
+    steps = std::min(steps, absDelta * std::numbers::pi);
+    const double stepsPerRad = steps / (2 * std::numbers::pi);
+
+    auto at = [](const CL::IntPoint& v, double dx, double dy) {
+        return CL::IntPoint(static_cast<CL::cInt>(std::llround(static_cast<double>(v.X) + dx)),
+                            static_cast<CL::cInt>(std::llround(static_cast<double>(v.Y) + dy)));
+    };
+
+    CL::Paths raw;
+    raw.reserve(paths.size());
+    std::vector<Vec> normal;
+    std::vector<double> length, sinA, cosA, cutBack;
+    for (const CL::Path& src : paths) {
+        const std::size_t n = src.size();
+        normal.resize(n);
+        length.resize(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            normal[j] = unitNormal(src[j], src[(j + 1) % n]);
+            const double dx = static_cast<double>(src[(j + 1) % n].X - src[j].X);
+            const double dy = static_cast<double>(src[(j + 1) % n].Y - src[j].Y);
+            length[j] = std::sqrt(dx * dx + dy * dy);
+        }
+        // At vertex j, between edge j − 1 (in) and edge j (out): the turn,
+        // and how much of each offset edge a cut at the crossing takes away.
+        sinA.resize(n);
+        cosA.resize(n);
+        cutBack.assign(n, 0);
+        for (std::size_t j = 0; j < n; ++j) {
+            const Vec a = normal[(j + n - 1) % n], b = normal[j];
+            sinA[j] = std::clamp(a.x * b.y - b.x * a.y, -1.0, 1.0);
+            cosA[j] = a.x * b.x + a.y * b.y;
+            if (sinA[j] * delta < 0 && cosA[j] > 0)
+                cutBack[j] = absDelta * std::abs(sinA[j]) / (1 + cosA[j]);
+        }
+        CL::Path out;
+        out.reserve(n * 2);
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t k = (j + n - 1) % n;
+            const Vec a = normal[k], b = normal[j];
+            const CL::IntPoint& v = src[j];
+            if (std::abs(sinA[j] * delta) < 1.0 && cosA[j] > 0) {
+                out.push_back(at(v, a.x * delta, a.y * delta));
+                continue;
+            }
+            if (sinA[j] * delta < 0) {
+                const bool fits = cutBack[j] > 0 && cutBack[j] + cutBack[k] <= length[k] &&
+                                  cutBack[j] + cutBack[(j + 1) % n] <= length[j];
+                if (fits) {
+                    const double f = delta / (1 + cosA[j]);
+                    out.push_back(at(v, (a.x + b.x) * f, (a.y + b.y) * f));
+                } else {
+                    out.push_back(at(v, a.x * delta, a.y * delta));
+                    out.push_back(v);
+                    out.push_back(at(v, b.x * delta, b.y * delta));
+                }
+                continue;
+            }
+            // A round join from the in normal to the out normal, in equal
+            // steps no longer than the arc tolerance allows.
+            const double angle = std::atan2(sinA[j], cosA[j]);
+            const int count =
+                std::max(static_cast<int>(std::ceil(stepsPerRad * std::abs(angle) - 1e-9)), 1);
+            const double stepSin = std::sin(angle / count), stepCos = std::cos(angle / count);
+            double x = a.x, yy = a.y;
+            for (int i = 0; i < count; ++i) {
+                out.push_back(at(v, x * delta, yy * delta));
+                const double x2 = x;
+                x = x * stepCos - stepSin * yy;
+                yy = x2 * stepSin + yy * stepCos;
+            }
+            out.push_back(at(v, b.x * delta, b.y * delta));
+        }
+        raw.push_back(std::move(out));
+    }
+    return merged(raw, delta);
+}
+
 CL::ClipType clipType(std::int32_t op) {
     switch (op) {
     case 0:
@@ -395,6 +516,8 @@ cc_paths cc_offset(std::int32_t join, std::int32_t end, const double* points,
         CL::Paths solution;
         if (join == 1) {
             solution = bevelOffset(paths, et, d, arcTol);
+        } else if (join == 2 && et == CL::etClosedPolygon) {
+            solution = roundPolygonOffset(paths, d, arcTol);
         } else {
             const CL::JoinType jt = join == 0   ? CL::jtSquare
                                     : join == 2 ? CL::jtRound

@@ -209,6 +209,44 @@ TEST(PolygonBridge, RoundOffsetFollowsTrueArcs) {
     EXPECT_NEAR(netArea(r), 140 + pi, 0.05);
 }
 
+// Round offsets of closed regions: inner corners with room on both edges
+// are cut where the offset edges cross, others (short edges, a comb's narrow
+// teeth) go through the corner; either way every point of the result lies
+// the distance from the region's outline, on the right side of it.
+TEST(PolygonBridge, RoundOffsetsOfRegionsKeepTheDistanceEverywhere) {
+    Polygon star, circle, comb{{0, 0}, {40, 0}, {40, 10}};
+    for (int i = 0; i < 16; ++i) {
+        const double a = 2 * pi * i / 16, r = i % 2 ? 8 : 20;
+        star.push_back({50 + r * std::cos(a), r * std::sin(a)});
+    }
+    for (int i = 0; i < 200; ++i)
+        circle.push_back({100 + 30 * std::cos(2 * pi * i / 200), 30 * std::sin(2 * pi * i / 200)});
+    for (int i = 0; i < 20; ++i) {
+        const double x = 39 - 2 * i;
+        comb.push_back({x, 10});
+        comb.push_back({x, 20 + (i % 3) * 0.3});
+        comb.push_back({x - 1, 20 + (i % 3) * 0.3});
+        comb.push_back({x - 1, 10});
+    }
+    comb.push_back({0, 10});
+    struct Case {
+        Polygon ring;
+        double delta;
+        std::size_t rings;
+    };
+    const Case cases[] = {{star, 3, 1},   {star, -2, 1},   {circle, -5, 1}, {circle, 4, 1},
+                          {comb, 1.5, 1}, {comb, -0.4, 1}, {comb, -0.6, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delta);
+        const PolygonList r = offset(roundJoin, polygon, {c.ring}, c.delta);
+        EXPECT_EQ(r.size(), c.rings);
+        forEachBoundaryPoint(r, [&](Point p) {
+            EXPECT_NEAR(distanceToOutline(p, c.ring), std::abs(c.delta), 0.011);
+            EXPECT_EQ(ringContains(c.ring, p), c.delta < 0);
+        });
+    }
+}
+
 TEST(PolygonBridge, JoinsCutCornersAsTheyShould) {
     // Areas of a 10 × 10 square grown by 1: each convex corner adds a
     // quarter circle (round), a square (miter), its chord triangle (bevel) or
