@@ -23,19 +23,6 @@ void append(PolygonList& to, PolygonList&& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
-// Even-odd crossing test of p against the polygon.
-bool containsEvenOdd(const Polygon& poly, Point p) {
-    bool inside = false;
-    const std::size_t n = poly.size();
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Point a = poly[i];
-        const Point b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            inside = !inside;
-    }
-    return inside;
-}
-
 // The union of normalised regions.
 PolygonList uniteFlat(std::vector<PolygonList> regions) {
     const std::vector<char> normalised(regions.size(), 1);

@@ -101,19 +101,6 @@ PolygonList reduce(std::vector<Part>& parts, std::size_t first, std::size_t last
     return unite(merged, FillRule::nonZero);
 }
 
-// Even-odd crossing test.
-bool contains(const Polygon& poly, Point p) {
-    bool inside = false;
-    const std::size_t n = poly.size();
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Point a = poly[i];
-        const Point b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            inside = !inside;
-    }
-    return inside;
-}
-
 // Marks the points of poly[first..last] (indexes modulo n) to keep.
 void douglasPeucker(const Polygon& poly, std::size_t first, std::size_t last, double tol2,
                     std::vector<char>& keep) {
@@ -466,7 +453,8 @@ std::vector<PolygonList> components(const PolygonList& region) {
         // The smallest outer ring around the hole holds it directly.
         std::size_t best = region.size();
         for (std::size_t o : outers) {
-            if (!boxes[o].contains(boxes[h]) || !contains(region[o], region[h].front())) continue;
+            if (!boxes[o].contains(boxes[h]) || !containsEvenOdd(region[o], region[h].front()))
+                continue;
             if (best == region.size() || std::abs(areas[o]) < std::abs(areas[best])) best = o;
         }
         if (best != region.size()) out[slot[best]].push_back(region[h]);
@@ -570,6 +558,18 @@ PolygonList offsetRound(const PolygonList& region, double delta) {
         grown.push_back(std::move(cell));
     }
     return unite(grown, FillRule::nonZero);
+}
+
+bool containsEvenOdd(const Polygon& poly, Point p) {
+    bool inside = false;
+    const std::size_t n = poly.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Point a = poly[i];
+        const Point b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
 }
 
 } // namespace kestrova::PathOps

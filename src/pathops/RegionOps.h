@@ -38,4 +38,7 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
 // `tolerance`. Rings left with fewer than 3 points are dropped.
 PolygonList simplified(const PolygonList& region, double tolerance);
 
+// Whether p lies inside the ring by the even-odd crossing rule.
+bool containsEvenOdd(const Polygon& poly, Point p);
+
 } // namespace kestrova::PathOps

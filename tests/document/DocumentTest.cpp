@@ -1,4 +1,5 @@
 #include "document/Document.h"
+#include "TreeFixtures.h"
 
 #include "platform/Feedback.h"
 #include "platform/NotificationCenter.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace kestrova;
+using kestrova::testing::Recorder;
 
 namespace {
 
@@ -17,23 +19,6 @@ Item rectItem(const QString& name, double w = 10) {
     item.kind = Kind::rect(w, 10);
     return item;
 }
-
-// Records the document's notifications in order: "D" drawingChanged,
-// "S" selectionChanged.
-struct Recorder {
-    QStringList posts;
-    ObserverToken drawing, selection;
-    explicit Recorder(const Document& doc)
-        : drawing(Notifications::drawingChanged, &doc,
-                  [this](const Notification&) { posts.append("D"); }),
-          selection(Notifications::selectionChanged, &doc,
-                    [this](const Notification&) { posts.append("S"); }) {}
-    QString take() {
-        QString s = posts.join("");
-        posts.clear();
-        return s;
-    }
-};
 
 // A document holding items a, b and c, the history emptied.
 struct Fixture {
