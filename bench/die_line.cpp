@@ -60,15 +60,15 @@ Item filled(Kind kind, AffineTransform t) {
 }
 
 QList<Item> texts() {
-    TextSpec spec;
-    spec.string = QStringLiteral("Happy birthday\nlittle one");
-    spec.family = "Roboto";
-    spec.variant = "400";
-    spec.size = 36;
-    spec.lineHeight = 1.2;
+    TextSpec textSpec;
+    textSpec.string = QStringLiteral("Happy birthday\nlittle one");
+    textSpec.family = "Roboto";
+    textSpec.variant = "400";
+    textSpec.size = 36;
+    textSpec.lineHeight = 1.2;
     QList<Item> items;
     for (int i = 0; i < 60; ++i)
-        items.append(filled(Kind::text(spec),
+        items.append(filled(Kind::text(textSpec),
                             AffineTransform::translation(140.0 * (i % 6), 85.0 * (i / 6))));
     return items;
 }

@@ -50,7 +50,7 @@ Fixture& fixture() {
     return f;
 }
 
-TextSpec spec(const QString& string, double size) {
+TextSpec textSpec(const QString& string, double size) {
     TextSpec s;
     s.string = string;
     s.family = "Roboto";
@@ -78,7 +78,7 @@ void BM_SixtyBirthdayTexts(benchmark::State& state) {
     // shared.
     std::vector<TextSpec> specs;
     for (int i = 0; i < 60; ++i) {
-        TextSpec s = spec(QStringLiteral("Happy birthday\nlittle one"), 36);
+        TextSpec s = textSpec(QStringLiteral("Happy birthday\nlittle one"), 36);
         s.kerning = std::map<std::int64_t, double>{{1 + i % 10, double(i)}};
         specs.push_back(s);
     }
@@ -102,7 +102,7 @@ BENCHMARK(BM_SixtyBirthdayTexts)
 
 void BM_Paragraph10k(benchmark::State& state) {
     FontStore& store = *fixture().store;
-    const TextSpec s = spec(paragraph(), 12);
+    const TextSpec s = textSpec(paragraph(), 12);
     for (auto _ : state) {
         const TextLayout layout(s, store);
         benchmark::DoNotOptimize(layout.path().elementCount());
@@ -112,7 +112,7 @@ BENCHMARK(BM_Paragraph10k)->Unit(benchmark::kMillisecond);
 
 void BM_Paragraph10kCaretQueries(benchmark::State& state) {
     FontStore& store = *fixture().store;
-    const TextLayout layout(spec(paragraph(), 12), store);
+    const TextLayout layout(textSpec(paragraph(), 12), store);
     double x = 0;
     for (auto _ : state) {
         x = x > layout.width() ? 0 : x + 37.5;

@@ -31,12 +31,12 @@ Kind Kind::path(QList<SubPath> subpaths) {
     return Kind(std::make_shared<const Payload>(Payload{std::move(subpaths)}));
 }
 
-Kind Kind::text(TextSpec spec) {
-    return Kind(std::make_shared<const Payload>(Payload{std::move(spec)}));
+Kind Kind::text(TextSpec textSpec) {
+    return Kind(std::make_shared<const Payload>(Payload{std::move(textSpec)}));
 }
 
-Kind Kind::image(ImageSpec spec) {
-    return Kind(std::make_shared<const Payload>(Payload{std::move(spec)}));
+Kind Kind::image(ImageSpec imageSpec) {
+    return Kind(std::make_shared<const Payload>(Payload{std::move(imageSpec)}));
 }
 
 Kind Kind::group(QList<Item> children) {

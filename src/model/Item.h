@@ -40,8 +40,8 @@ public:
     static Kind rect(double w, double h, double radius = 0);
     static Kind ellipse(double w, double h);
     static Kind path(QList<SubPath> subpaths);
-    static Kind text(TextSpec spec);
-    static Kind image(ImageSpec spec);
+    static Kind text(TextSpec textSpec);
+    static Kind image(ImageSpec imageSpec);
     static Kind group(QList<Item> children);
 
     Case kindCase() const;

@@ -93,11 +93,11 @@ void Geometry::flush() {
     generation_ = nextGeneration();
 }
 
-TextLayoutPtr Geometry::layout(const TextSpec& spec) {
-    if (auto it = layouts_.constFind(spec); it != layouts_.constEnd()) return it.value();
-    auto made = std::make_shared<const TextLayout>(spec);
+TextLayoutPtr Geometry::layout(const TextSpec& textSpec) {
+    if (auto it = layouts_.constFind(textSpec); it != layouts_.constEnd()) return it.value();
+    auto made = std::make_shared<const TextLayout>(textSpec);
     if (layouts_.size() > maxLayouts) layouts_ = {};
-    layouts_.insert(spec, made);
+    layouts_.insert(textSpec, made);
     return made;
 }
 
@@ -106,7 +106,7 @@ std::optional<Path> Geometry::localPath(const Item& item) {
         return toPath(rectSubPaths(r->w, r->h, r->radius));
     if (const Kind::Ellipse* e = item.kind.asEllipse()) return toPath(ellipseSubPaths(e->w, e->h));
     if (const QList<SubPath>* subs = item.kind.asPath()) return toPath(*subs);
-    if (const TextSpec* spec = item.kind.asText()) return layout(*spec)->path();
+    if (const TextSpec* textSpec = item.kind.asText()) return layout(*textSpec)->path();
     return std::nullopt;
 }
 
@@ -140,8 +140,8 @@ QList<SubPath> Geometry::worldSubPaths(const Item& item, bool rounded) {
         local = ellipseSubPaths(e->w, e->h);
     else if (const QList<SubPath>* subs = item.kind.asPath())
         local = *subs;
-    else if (const TextSpec* spec = item.kind.asText())
-        local = subPaths(layout(*spec)->path());
+    else if (const TextSpec* textSpec = item.kind.asText())
+        local = subPaths(layout(*textSpec)->path());
     else
         return {};
     QList<SubPath> world = item.transform.isIdentity() ? local : applying(local, item.transform);
@@ -160,8 +160,8 @@ Rect Geometry::localBounds(const Item& item) {
         const Rect box = toPath(*subs).pathBoundingBox();
         return box.isNull() ? Rect(0, 0, 0, 0) : box;
     }
-    if (const TextSpec* spec = item.kind.asText()) {
-        const TextLayoutPtr text = layout(*spec);
+    if (const TextSpec* textSpec = item.kind.asText()) {
+        const TextLayoutPtr text = layout(*textSpec);
         return {0, 0, std::max(text->width(), 1.0), text->height()};
     }
     if (const ImageSpec* image = item.kind.asImage()) return {0, 0, image->width, image->height};

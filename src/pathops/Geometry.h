@@ -46,9 +46,9 @@ public:
     Geometry(const Geometry&) = delete;
     Geometry& operator=(const Geometry&) = delete;
 
-    // The layout of a text specification, shared with every caller. At most
+    // The layout of a TextSpec, shared with every caller. At most
     // 500 layouts are kept: the cache is emptied before storing a 502nd.
-    TextLayoutPtr layout(const TextSpec& spec);
+    TextLayoutPtr layout(const TextSpec& textSpec);
 
     // The outline in local space; none for pictures and groups.
     std::optional<Path> localPath(const Item& item);

@@ -41,29 +41,30 @@ Tracer::Options outlineOptions() {
     return o;
 }
 
-PolygonList traceOutline(const ImageSpec& spec) {
-    PolygonList frame{{{0, 0}, {spec.width, 0}, {spec.width, spec.height}, {0, spec.height}}};
-    const QImage image = PictureDecoder::decode(spec.data);
+PolygonList traceOutline(const ImageSpec& picture) {
+    PolygonList frame{
+        {{0, 0}, {picture.width, 0}, {picture.width, picture.height}, {0, picture.height}}};
+    const QImage image = PictureDecoder::decode(picture.data);
     if (image.isNull()) return frame;
     const std::optional<Tracer::Bitmap> alpha = Tracer::alphaBitmap(image);
     if (!alpha) return frame;
     const QList<SubPath> traced = Tracer::trace(*alpha, outlineOptions());
     const AffineTransform toLocal =
-        AffineTransform::scale(spec.width / alpha->w, spec.height / alpha->h);
+        AffineTransform::scale(picture.width / alpha->w, picture.height / alpha->h);
     return flattenedPolygons(applying(traced, toLocal));
 }
 
 } // namespace
 
 PolygonList pictureOutline(const Item& item) {
-    const ImageSpec* spec = item.kind.asImage();
-    if (!spec) return {};
+    const ImageSpec* picture = item.kind.asImage();
+    if (!picture) return {};
     auto& cache = outlines();
     if (auto it = cache.constFind(item.id);
-        it != cache.constEnd() && samePicture(it->data, spec->data))
+        it != cache.constEnd() && samePicture(it->data, picture->data))
         return it->outline;
-    PolygonList outline = traceOutline(*spec);
-    cache.insert(item.id, PictureOutline{spec->data, outline});
+    PolygonList outline = traceOutline(*picture);
+    cache.insert(item.id, PictureOutline{picture->data, outline});
     return outline;
 }
 

@@ -88,17 +88,17 @@ void TraceRunner::run(const Item& item, const Tracer::Options& options, Done don
     const std::uint64_t token = shared_->next();
     std::weak_ptr<Shared> weak = shared_;
     QPointer<TraceRunner> owner(this);
-    worker_.start([weak, owner, token, spec = *picture, id = item.id, options,
+    worker_.start([weak, owner, token, placed = *picture, id = item.id, options,
                    done = std::move(done)]() mutable {
         const auto shared = weak.lock();
         if (!shared || !shared->isCurrent(token)) return;
 
-        if (!shared->bitmap || shared->bitmap->id != id || shared->bitmap->data != spec.data) {
-            const QImage image = PictureDecoder::decode(spec.data);
+        if (!shared->bitmap || shared->bitmap->id != id || shared->bitmap->data != placed.data) {
+            const QImage image = PictureDecoder::decode(placed.data);
             auto map = Tracer::bitmap(image);
             shared->rasterisations.fetch_add(1);
             if (!map) return;
-            shared->bitmap = Shared::Cached{id, spec.data, std::move(*map)};
+            shared->bitmap = Shared::Cached{id, placed.data, std::move(*map)};
         }
         const Tracer::Bitmap& map = shared->bitmap->map;
 
@@ -107,8 +107,8 @@ void TraceRunner::run(const Item& item, const Tracer::Options& options, Done don
             Tracer::trace(map, options, [&] { return !shared->isCurrent(token); });
         if (!shared->isCurrent(token)) return;
 
-        const double sx = spec.width / map.w;
-        const double sy = spec.height / map.h;
+        const double sx = placed.width / map.w;
+        const double sy = placed.height / map.h;
         if (!std::isfinite(sx) || !std::isfinite(sy)) return;
         Result result{id, options, scaled(std::move(paths), sx, sy)};
 
@@ -116,11 +116,11 @@ void TraceRunner::run(const Item& item, const Tracer::Options& options, Done don
         if (!app) return;
         QMetaObject::invokeMethod(
             app,
-            [owner, token, result = std::move(result), spec = std::move(spec),
+            [owner, token, result = std::move(result), placed = std::move(placed),
              done = std::move(done)] {
                 if (!owner || !owner->shared_->isCurrent(token)) return;
                 owner->last_ = result;
-                owner->lastPicture_ = spec;
+                owner->lastPicture_ = placed;
                 done(result);
             },
             Qt::QueuedConnection);

@@ -169,9 +169,9 @@ void ShapedLine::shapeRuns(const Style& style, const std::vector<double>& space)
 
     const bool spaced = std::any_of(space.begin(), space.end(), [](double v) { return v != 0; });
     std::vector<hb_feature_t> features;
-    auto addFeature = [&](const char* spec) {
+    auto addFeature = [&](const char* text) {
         hb_feature_t feature;
-        if (hb_feature_from_string(spec, -1, &feature)) features.push_back(feature);
+        if (hb_feature_from_string(text, -1, &feature)) features.push_back(feature);
     };
     addFeature("-kern");
     if (spaced) {

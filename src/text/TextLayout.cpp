@@ -28,11 +28,11 @@ constexpr double noFontDescent = 0.2;
 
 } // namespace
 
-TextLayout::TextLayout(const TextSpec& spec) : spec_(spec) {
+TextLayout::TextLayout(const TextSpec& textSpec) : spec_(textSpec) {
     build(FontStore::shared());
 }
 
-TextLayout::TextLayout(const TextSpec& spec, FontStore& store) : spec_(spec) {
+TextLayout::TextLayout(const TextSpec& textSpec, FontStore& store) : spec_(textSpec) {
     build(store);
 }
 

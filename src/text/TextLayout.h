@@ -2,7 +2,7 @@
 // A text item laid out: its lines with their shaped glyphs and positions, the
 // outline of every glyph, the text box and the caret queries of text
 // editing. A layout is built whole from one TextSpec and never changes; keep
-// it behind a TextLayoutPtr and build a new one when the spec changes or
+// it behind a TextLayoutPtr and build a new one when the TextSpec changes or
 // fonts arrive (a layout made with the stand-in font keeps it).
 //
 // Coordinates: origin at the top-left corner of the text box, x to the
@@ -10,12 +10,12 @@
 // text box is (0, 0, width, height). Every character index counts UTF-16
 // code units of the whole string, line feeds included.
 //
-// Units of the spec: size in points; tracking in hundredths of the size;
+// Units of the TextSpec: size in points; tracking in hundredths of the size;
 // lineHeight a multiple of the size; kerning values in thousandths of the
 // size, key j naming the gap between characters j−1 and j.
 //
 // Typography decided here (see ShapedLine for the shaping rules):
-// - The font's own pair kerning does not apply; tracking and the spec's
+// - The font's own pair kerning does not apply; tracking and the TextSpec's
 //   kerning are the only spacing added to the glyph advances.
 // - Ascent and descent are the layout font's (FontFace: hhea, else OS/2
 //   typo values, else the bounding box); fallback faces for missing
@@ -83,14 +83,14 @@ public:
     };
 
     // Lays out with the shared font store.
-    explicit TextLayout(const TextSpec& spec);
+    explicit TextLayout(const TextSpec& textSpec);
     // Lays out with the given store (tests, tools).
-    TextLayout(const TextSpec& spec, FontStore& store);
+    TextLayout(const TextSpec& textSpec, FontStore& store);
 
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
-    const TextSpec& spec() const { return spec_; }
+    const TextSpec& textSpec() const { return spec_; }
     // One entry per line, top to bottom; never empty.
     const std::vector<Line>& lines() const { return lines_; }
     // Every glyph outline of every line, in layout coordinates.
@@ -104,7 +104,7 @@ public:
     double height() const { return height_; }
     // Distance from one line's top to the next: max(size × lineHeight, 1).
     double lineAdvance() const { return lineAdvance_; }
-    // True when the spec's own font was available; false when the stand-in
+    // True when the TextSpec's own font was available; false when the stand-in
     // font was used.
     bool loaded() const { return loaded_; }
     // The layout font's ascent and descent in points (positive).

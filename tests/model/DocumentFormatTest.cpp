@@ -415,16 +415,16 @@ TEST(DocumentFormatRead, KindNeedsExactlyOneCase) {
 }
 
 TEST(DocumentFormatRead, KerningKeys) {
-    const QByteArray spec = "{\"align\":0,\"family\":\"F\",\"lineHeight\":1,\"size\":12,"
-                            "\"string\":\"ab\",\"tracking\":0,\"variant\":\"400\",\"kerning\":";
-    EXPECT_EQ(DocumentFormat::read<TextSpec>(spec + "{\"1\":-40}}").kerning,
+    const QByteArray prefix = "{\"align\":0,\"family\":\"F\",\"lineHeight\":1,\"size\":12,"
+                              "\"string\":\"ab\",\"tracking\":0,\"variant\":\"400\",\"kerning\":";
+    EXPECT_EQ(DocumentFormat::read<TextSpec>(prefix + "{\"1\":-40}}").kerning,
               (std::map<std::int64_t, double>{{1, -40}}));
-    EXPECT_EQ(DocumentFormat::read<TextSpec>(spec + "{}}").kerning,
+    EXPECT_EQ(DocumentFormat::read<TextSpec>(prefix + "{}}").kerning,
               (std::map<std::int64_t, double>{}));
-    EXPECT_FALSE(DocumentFormat::read<TextSpec>(spec + "null}").kerning.has_value());
+    EXPECT_FALSE(DocumentFormat::read<TextSpec>(prefix + "null}").kerning.has_value());
     for (const char* bad : {"{\"ab\":1}", "{\"1.5\":1}", "{\"\":1}", "{\" 1\":1}",
                             "{\"99999999999999999999\":1}", "{\"1\":\"x\"}", "[1]"})
-        EXPECT_THROW(DocumentFormat::read<TextSpec>(spec + bad + "}"), FormatError) << bad;
+        EXPECT_THROW(DocumentFormat::read<TextSpec>(prefix + bad + "}"), FormatError) << bad;
 }
 
 // Each text fails with a FormatError and never crashes.

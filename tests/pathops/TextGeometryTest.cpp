@@ -35,13 +35,13 @@ protected:
     }
 
     static Item text(const QString& string, double size = 100, AffineTransform t = {}) {
-        TextSpec spec;
-        spec.string = string;
-        spec.family = "Roboto";
-        spec.variant = "400";
-        spec.size = size;
-        spec.lineHeight = 1.2;
-        return shape(Kind::text(spec), t);
+        TextSpec textSpec;
+        textSpec.string = string;
+        textSpec.family = "Roboto";
+        textSpec.variant = "400";
+        textSpec.size = size;
+        textSpec.lineHeight = 1.2;
+        return shape(Kind::text(textSpec), t);
     }
 
     Geometry& geo() { return Geometry::shared(); }

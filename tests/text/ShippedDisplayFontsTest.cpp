@@ -114,14 +114,14 @@ TEST(ShippedDisplayFonts, TextLaysOutOfflineWithoutADownload) {
     QTemporaryDir dir;
     FontStore store(FontStore::Config::offline(dir.path()));
     for (const QJsonValue& v : shipped) {
-        TextSpec spec;
-        spec.string = QStringLiteral("Sticker\nfun");
-        spec.family = v["name"].toString();
-        spec.variant = QString::number(v["weight"].toInteger());
-        spec.size = 36;
-        spec.lineHeight = 1.2;
-        SCOPED_TRACE(spec.family.toStdString());
-        TextLayout layout(spec, store);
+        TextSpec textSpec;
+        textSpec.string = QStringLiteral("Sticker\nfun");
+        textSpec.family = v["name"].toString();
+        textSpec.variant = QString::number(v["weight"].toInteger());
+        textSpec.size = 36;
+        textSpec.lineHeight = 1.2;
+        SCOPED_TRACE(textSpec.family.toStdString());
+        TextLayout layout(textSpec, store);
         EXPECT_TRUE(layout.loaded());
         EXPECT_EQ(layout.lines().size(), 2u);
         EXPECT_FALSE(layout.path().isEmpty());

@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(roboto);
     }
 
-    TextSpec spec(const QString& string, double size = 100) const {
+    TextSpec textSpec(const QString& string, double size = 100) const {
         TextSpec s;
         s.string = string;
         s.family = "Roboto";
@@ -88,7 +88,7 @@ void expectFinite(const TextLayout& l, const QString& what) {
     if (!l.path().isEmpty()) {
         EXPECT_TRUE(l.path().boundingBox().isFinite()) << what.toStdString();
     }
-    const qsizetype n = l.spec().string.size();
+    const qsizetype n = l.textSpec().string.size();
     for (const Rect& r : l.selectionRects({0, n + 1}))
         EXPECT_TRUE(r.isFinite()) << what.toStdString();
     for (Point p : {Point(-1e9, -1e9), Point(1e9, 1e9), Point(nan, nan), Point(inf, -inf)}) {
@@ -112,7 +112,7 @@ TEST_F(TextLayoutTest, SplitsLinesAtLineFeedsOnly) {
         {"AB\nC\n\nDE", {{0, 2}, {3, 1}, {5, 0}, {6, 2}}},
     };
     for (const auto& c : cases) {
-        const TextLayout l = layout(spec(c.string));
+        const TextLayout l = layout(textSpec(c.string));
         QList<TextRange> ranges;
         for (const TextLayout::Line& line : l.lines())
             ranges.append(line.range);
@@ -123,7 +123,7 @@ TEST_F(TextLayoutTest, SplitsLinesAtLineFeedsOnly) {
 }
 
 TEST_F(TextLayoutTest, EmptyTextIsOneEmptyLineWithoutOutlines) {
-    const TextLayout l = layout(spec(""));
+    const TextLayout l = layout(textSpec(""));
     ASSERT_EQ(l.lines().size(), 1u);
     EXPECT_EQ(l.width(), 0);
     EXPECT_EQ(l.height(), l.lineAdvance());
@@ -134,7 +134,7 @@ TEST_F(TextLayoutTest, EmptyTextIsOneEmptyLineWithoutOutlines) {
 
 TEST_F(TextLayoutTest, LineAdvanceIsAtLeastOnePoint) {
     for (double lineHeight : {0.0, -2.0, nan, 0.001}) {
-        TextSpec s = spec("A\nB\nC");
+        TextSpec s = textSpec("A\nB\nC");
         s.lineHeight = lineHeight;
         const TextLayout l = layout(s);
         EXPECT_EQ(l.lineAdvance(), 1) << lineHeight;
@@ -159,14 +159,14 @@ TEST_F(TextLayoutTest, WidthIsTheNominalAdvancesWithoutTheFontsPairKerning) {
     const double nominal = advance(U'A') + advance(U'V');
     ASSERT_LT(kerned, nominal - 0.5);
 
-    const TextLayout l = layout(spec("AV"));
+    const TextLayout l = layout(textSpec("AV"));
     EXPECT_NEAR(l.width(), nominal, 1e-9);
     EXPECT_NEAR(l.lines()[0].width, nominal, 1e-9);
 }
 
 TEST_F(TextLayoutTest, TrackingSpacesLettersButNotAfterTheLast) {
-    TextSpec one = spec("A");
-    TextSpec two = spec("AV");
+    TextSpec one = textSpec("A");
+    TextSpec two = textSpec("AV");
     one.tracking = two.tracking = 10;
     EXPECT_NEAR(layout(one).width(), advance(U'A'), 1e-9);
     EXPECT_NEAR(layout(two).width(), advance(U'A') + advance(U'V') + 10, 1e-9);
@@ -189,7 +189,7 @@ TEST_F(TextLayoutTest, KerningAppliesOnlyToGapsInsideALine) {
         {"AVA", {{1, 25}, {2, -10}}, 0, plain + advance(U'A') + 2.5 - 1},
     };
     for (const auto& c : cases) {
-        TextSpec s = spec(c.string);
+        TextSpec s = textSpec(c.string);
         s.kerning = c.kerning;
         s.tracking = c.tracking;
         EXPECT_NEAR(layout(s).width(), c.width, 1e-9)
@@ -197,7 +197,7 @@ TEST_F(TextLayoutTest, KerningAppliesOnlyToGapsInsideALine) {
     }
     // The kern replaces the tracking of its character, so a kerned gap at
     // tracking 10 is as wide as at tracking 0.
-    TextSpec tracked = spec("AV");
+    TextSpec tracked = textSpec("AV");
     tracked.tracking = 10;
     tracked.kerning = std::map<std::int64_t, double>{{1, -40}};
     const TextLayout l = layout(tracked);
@@ -208,9 +208,9 @@ TEST_F(TextLayoutTest, ClustersCarryKerningWholeAndMarksStayOnTheirLetter) {
     // e + combining acute, then v: both gaps 1 (inside the cluster) and 2
     // (after it) space the cluster, once.
     const QString text = QStringLiteral("e\u0301v");
-    const double plain = layout(spec(text)).width();
+    const double plain = layout(textSpec(text)).width();
     for (std::int64_t key : {1, 2}) {
-        TextSpec s = spec(text);
+        TextSpec s = textSpec(text);
         s.kerning = std::map<std::int64_t, double>{{key, 100}};
         const TextLayout l = layout(s);
         EXPECT_NEAR(l.width(), plain + 10, 1e-9) << key;
@@ -222,7 +222,7 @@ TEST_F(TextLayoutTest, ClustersCarryKerningWholeAndMarksStayOnTheirLetter) {
                     1e-9);
     }
     // Heavy tracking leaves the accent over its e.
-    TextSpec tracked = spec(text);
+    TextSpec tracked = textSpec(text);
     tracked.tracking = 100;
     const TextLayout l = layout(tracked);
     Rect cluster = Rect::null();
@@ -233,13 +233,13 @@ TEST_F(TextLayoutTest, ClustersCarryKerningWholeAndMarksStayOnTheirLetter) {
 }
 
 TEST_F(TextLayoutTest, ControlCharactersTakeNoSpaceAndDrawNothing) {
-    const TextLayout cr = layout(spec("A\rB"));
+    const TextLayout cr = layout(textSpec("A\rB"));
     EXPECT_NEAR(cr.width(), advance(U'A') + advance(U'B'), 1e-9);
     ASSERT_EQ(cr.glyphs().size(), 2);
     EXPECT_EQ(cr.glyphs()[0].text, "A");
     EXPECT_EQ(cr.glyphs()[1].text, "B");
     // Spaces advance but have no outline entry.
-    const TextLayout spaced = layout(spec("A B"));
+    const TextLayout spaced = layout(textSpec("A B"));
     EXPECT_EQ(spaced.glyphs().size(), 2);
     EXPECT_NEAR(spaced.width(), advance(U'A') + advance(U' ') + advance(U'B'), 1e-9);
 }
@@ -249,7 +249,7 @@ TEST_F(TextLayoutTest, ControlCharactersTakeNoSpaceAndDrawNothing) {
 TEST_F(TextLayoutTest, AlignsLinesWithinTheWidestLine) {
     const QString text = QStringLiteral("WWW\ni");
     for (TextAlign align : {TextAlign::left, TextAlign::center, TextAlign::right}) {
-        TextSpec s = spec(text);
+        TextSpec s = textSpec(text);
         s.align = align;
         const TextLayout l = layout(s);
         const double wide = 3 * advance(U'W');
@@ -276,7 +276,7 @@ TEST_F(TextLayoutTest, BaselinesCentreTheFontsHeightInEachBand) {
     FT_Done_FreeType(library);
 
     for (double lineHeight : {1.5, 0.5}) {
-        TextSpec s = spec("A\nB", 50);
+        TextSpec s = textSpec("A\nB", 50);
         s.lineHeight = lineHeight;
         const TextLayout l = layout(s);
         EXPECT_NEAR(l.ascent(), ascent, 1e-9);
@@ -309,7 +309,7 @@ TEST_F(TextLayoutTest, GlyphOutlinesAreTheFontsOwnPlacedOnTheBaseline) {
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 
-    TextSpec s = spec("Ag", 72);
+    TextSpec s = textSpec("Ag", 72);
     s.tracking = 5;
     const TextLayout l = layout(s);
     ASSERT_EQ(l.glyphs().size(), 2);
@@ -341,7 +341,7 @@ TEST_F(TextLayoutTest, UnavailableFontUsesTheHelveticaStandInUntilItArrives) {
     EXPECT_FALSE(FallbackFonts::files("helvetica").isEmpty());
 
     for (const QString& family : {QStringLiteral("No Such Family"), QStringLiteral("")}) {
-        TextSpec s = spec("AB", 40);
+        TextSpec s = textSpec("AB", 40);
         s.family = family;
         const TextLayout l = layout(s);
         EXPECT_FALSE(l.loaded());
@@ -352,7 +352,7 @@ TEST_F(TextLayoutTest, UnavailableFontUsesTheHelveticaStandInUntilItArrives) {
 
     // Bold is in the catalogue but not on disk yet; the catalogue's closest
     // variant of "700" is "700" itself.
-    TextSpec bold = spec("AB", 40);
+    TextSpec bold = textSpec("AB", 40);
     bold.variant = "700";
     EXPECT_FALSE(layout(bold).loaded());
     ASSERT_TRUE(writeAll(store->fontFilePath("Roboto", "700"), readAll(robotoBold)));
@@ -362,7 +362,7 @@ TEST_F(TextLayoutTest, UnavailableFontUsesTheHelveticaStandInUntilItArrives) {
     EXPECT_NEAR(arrived.width(), advance(*boldFace, U'A', 40) + advance(*boldFace, U'B', 40), 1e-9);
 
     // A variant the family lacks takes its closest one.
-    TextSpec heavy = spec("AB", 40);
+    TextSpec heavy = textSpec("AB", 40);
     heavy.variant = "900";
     EXPECT_NEAR(layout(heavy).width(), arrived.width(), 1e-9);
 }
@@ -372,7 +372,7 @@ TEST_F(TextLayoutTest, CharactersTheFontLacksComeFromTheFallbackFace) {
     ASSERT_TRUE(dejaVu);
     ASSERT_EQ(roboto->glyphForCodePoint(U'\u2603'), 0u); // snowman
     ASSERT_NE(dejaVu->glyphForCodePoint(U'\u2603'), 0u);
-    const TextLayout l = layout(spec(QStringLiteral("A\u2603B")));
+    const TextLayout l = layout(textSpec(QStringLiteral("A\u2603B")));
     EXPECT_TRUE(l.loaded());
     EXPECT_NEAR(l.width(), advance(U'A') + advance(*dejaVu, U'\u2603', 100) + advance(U'B'), 1e-9);
     ASSERT_EQ(l.glyphs().size(), 3);
@@ -384,7 +384,7 @@ TEST_F(TextLayoutTest, CharactersTheFontLacksComeFromTheFallbackFace) {
 
 TEST_F(TextLayoutTest, RightToLeftRunsReadFromTheRight) {
     // Alef then bet: alef is drawn right of bet.
-    const TextLayout l = layout(spec(QStringLiteral("\u05d0\u05d1")));
+    const TextLayout l = layout(textSpec(QStringLiteral("\u05d0\u05d1")));
     ASSERT_EQ(l.glyphs().size(), 2);
     Rect alef, bet;
     for (const TextLayout::GlyphOutline& g : l.glyphs())
@@ -401,7 +401,7 @@ TEST_F(TextLayoutTest, RightToLeftRunsReadFromTheRight) {
 // --- Caret queries -----------------------------------------------------------------
 
 TEST_F(TextLayoutTest, IndexAtPointFindsTheNearestCaret) {
-    TextSpec s = spec("AB\nCD");
+    TextSpec s = textSpec("AB\nCD");
     s.align = TextAlign::right;
     const TextLayout l = layout(s);
     const double first = l.lines()[0].x;
@@ -429,7 +429,7 @@ TEST_F(TextLayoutTest, IndexAtPointFindsTheNearestCaret) {
 
 TEST_F(TextLayoutTest, CaretsNeverSplitASurrogatePair) {
     const QString text = QStringLiteral("a\U0001F600b");
-    const TextLayout l = layout(spec(text));
+    const TextLayout l = layout(textSpec(text));
     const ShapedLine& line = *l.lines()[0].ctLine;
     EXPECT_EQ(line.offsetForStringIndex(2), line.offsetForStringIndex(1));
     for (double x = -10; x < l.width() + 10; x += 3)
@@ -437,7 +437,7 @@ TEST_F(TextLayoutTest, CaretsNeverSplitASurrogatePair) {
 }
 
 TEST_F(TextLayoutTest, LineIndexOfAnIndex) {
-    const TextLayout l = layout(spec("AB\n\nC"));
+    const TextLayout l = layout(textSpec("AB\n\nC"));
     const struct {
         qsizetype index;
         int line;
@@ -447,7 +447,7 @@ TEST_F(TextLayoutTest, LineIndexOfAnIndex) {
 }
 
 TEST_F(TextLayoutTest, SelectionRectanglesCoverEachLineOfTheRange) {
-    const TextLayout l = layout(spec("AB\nCD"));
+    const TextLayout l = layout(textSpec("AB\nCD"));
     const double ab = advance(U'A') + advance(U'B');
 
     // The first line with its line feed, into the second line.
@@ -479,7 +479,7 @@ TEST_F(TextLayoutTest, SelectionRectanglesCoverEachLineOfTheRange) {
     EXPECT_EQ(l.selectionRects({-10, std::numeric_limits<qsizetype>::max()}).size(), 2);
 
     // A tiny size still gives rectangles at least 1 wide.
-    const TextLayout small = layout(spec("\nx", 0.5));
+    const TextLayout small = layout(textSpec("\nx", 0.5));
     rects = small.selectionRects({0, 2});
     ASSERT_EQ(rects.size(), 2);
     EXPECT_EQ(rects[0].width(), 1);
@@ -506,7 +506,7 @@ TEST_F(TextLayoutTest, BadInputGivesAValidFiniteLayout) {
     for (const QString& string : strings)
         for (double size : sizes)
             for (double tracking : trackings) {
-                TextSpec s = spec(string, size);
+                TextSpec s = textSpec(string, size);
                 s.tracking = tracking;
                 s.lineHeight = size == 36 ? 1e300 : nan;
                 s.kerning = std::map<std::int64_t, double>{
@@ -521,7 +521,7 @@ TEST_F(TextLayoutTest, LongTextsLayOutWhole) {
     for (int i = 0; i < 10000; ++i)
         paragraph += QStringLiteral("lorem ipsum ");
     paragraph.truncate(100000);
-    TextSpec s = spec(paragraph, 12);
+    TextSpec s = textSpec(paragraph, 12);
     s.tracking = 3;
     const TextLayout l = layout(s);
     ASSERT_EQ(l.lines().size(), 1u);
@@ -531,7 +531,7 @@ TEST_F(TextLayoutTest, LongTextsLayOutWhole) {
     EXPECT_EQ(l.glyphs().size(), 100000 - 2 * 8333);
     EXPECT_EQ(l.index({l.width() + 10, 5}), 100000);
 
-    const TextLayout feeds = layout(spec(QString(100000, QChar(u'\n')), 12));
+    const TextLayout feeds = layout(textSpec(QString(100000, QChar(u'\n')), 12));
     EXPECT_EQ(feeds.lines().size(), 100001u);
     EXPECT_EQ(feeds.lineIndex(50000), 50000);
     EXPECT_EQ(feeds.width(), 0);
