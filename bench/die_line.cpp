@@ -11,6 +11,7 @@
 #include "pathops/DieLine.h"
 #include "pathops/Geometry.h"
 #include "pathops/ImageArea.h"
+#include "support/BenchSupport.h"
 #include "text/FontStore.h"
 
 #include <benchmark/benchmark.h>
@@ -32,23 +33,6 @@ namespace {
 
 constexpr double distanceOut = 8.5;
 constexpr double smooth = 5.7;
-
-std::unique_ptr<FontStore> makeStore(const QTemporaryDir& dir) {
-    FontStore::Config config;
-    config.supportDir = dir.filePath("Support");
-    config.previewDir = dir.filePath("Previews");
-    config.refreshCatalog = false;
-    config.shippedCatalog = dir.filePath("fonts.json");
-    QFile catalog(config.shippedCatalog);
-    if (catalog.open(QIODevice::WriteOnly))
-        catalog.write(R"([{"f":"Roboto","c":"Sans Serif","v":["400"]}])");
-    catalog.close();
-    auto store = std::make_unique<FontStore>(config);
-    const QString target = store->fontFilePath("Roboto", "400");
-    QDir().mkpath(QFileInfo(target).path());
-    QFile::copy("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", target);
-    return store;
-}
 
 Item filled(Kind kind, AffineTransform t) {
     Item item;
@@ -141,7 +125,7 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    FontStore::setShared(makeStore(dir));
+    FontStore::setShared(bench::makeRobotoStore(dir));
     const QList<Item> scene = texts();
     const QList<Item> shapes = randomShapes();
     const QList<Item> picture{bigPicture()};

@@ -1,5 +1,6 @@
 // Rewriting fonts as plain sfnt files: the writer alone on a loaded face,
 // and a whole display-font build of two fonts.
+#include "support/BenchSupport.h"
 #include "text/DisplayFonts.h"
 
 #include <QCoreApplication>
@@ -71,9 +72,5 @@ BENCHMARK(BM_MakeTwoFonts)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrova::bench::runBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Speed of the font store's hot and start-up paths: loading a face from
 // bytes, glyph outlines, the sized-font cache, reading the shipped catalogue
 // and turning a metadata answer into a catalogue.
+#include "support/BenchSupport.h"
 #include "text/FontStore.h"
 
 #include <benchmark/benchmark.h>
@@ -84,9 +85,5 @@ BENCHMARK(catalogueFromMetadata)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrova::bench::runBenchmarks(argc, argv);
 }

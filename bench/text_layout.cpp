@@ -7,6 +7,7 @@
 // - the caret queries on that paragraph.
 
 #include "model/PathGeometry.h"
+#include "support/BenchSupport.h"
 #include "text/FontStore.h"
 #include "text/TextLayout.h"
 
@@ -23,26 +24,9 @@ using namespace kestrova;
 
 namespace {
 
-std::unique_ptr<FontStore> makeStore(const QTemporaryDir& dir) {
-    FontStore::Config config;
-    config.supportDir = dir.filePath("Support");
-    config.previewDir = dir.filePath("Previews");
-    config.refreshCatalog = false;
-    config.shippedCatalog = dir.filePath("fonts.json");
-    QFile catalog(config.shippedCatalog);
-    if (catalog.open(QIODevice::WriteOnly))
-        catalog.write(R"([{"f":"Roboto","c":"Sans Serif","v":["400"]}])");
-    catalog.close();
-    auto store = std::make_unique<FontStore>(config);
-    const QString target = store->fontFilePath("Roboto", "400");
-    QDir().mkpath(QFileInfo(target).path());
-    QFile::copy("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", target);
-    return store;
-}
-
 struct Fixture {
     QTemporaryDir dir;
-    std::unique_ptr<FontStore> store = makeStore(dir);
+    std::unique_ptr<FontStore> store = bench::makeRobotoStore(dir);
 };
 
 Fixture& fixture() {
@@ -126,9 +110,5 @@ BENCHMARK(BM_Paragraph10kCaretQueries)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrova::bench::runBenchmarks(argc, argv);
 }

@@ -13,14 +13,6 @@ using namespace kestrova::testing;
 
 namespace {
 
-SubPath cornerSubPath(std::initializer_list<Point> points, bool closed) {
-    SubPath sub;
-    sub.closed = closed;
-    for (Point p : points)
-        sub.nodes.append(PathNode::corner(p));
-    return sub;
-}
-
 const SubPath square = cornerSubPath({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
 
 Point unit(Point v) {

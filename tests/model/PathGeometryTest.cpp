@@ -15,14 +15,6 @@ using namespace kestrova::testing;
 
 namespace {
 
-SubPath cornerSubPath(std::initializer_list<Point> points, bool closed) {
-    SubPath sub;
-    sub.closed = closed;
-    for (Point p : points)
-        sub.nodes.append(PathNode::corner(p));
-    return sub;
-}
-
 // One open sub-path holding exactly one segment.
 SubPath oneSegment(const PathSegment& seg) {
     return SubPath{{PathNode(seg.p0, seg.p0, seg.c1), PathNode(seg.p1, seg.c2, seg.p1)}, false};

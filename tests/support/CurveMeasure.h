@@ -8,7 +8,18 @@
 #include <cmath>
 #include <limits>
 
+#include <initializer_list>
+
 namespace kestrova::testing {
+
+// A sub-path of corner nodes through the points.
+inline SubPath cornerSubPath(std::initializer_list<Point> points, bool closed) {
+    SubPath sub;
+    sub.closed = closed;
+    for (Point p : points)
+        sub.nodes.append(PathNode::corner(p));
+    return sub;
+}
 
 // Distance from p to the nearest chord of a polyline (closed adds the chord
 // back to the start).
