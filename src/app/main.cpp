@@ -1,15 +1,10 @@
 // Program entry: the command-line modes are decided before anything else
 // starts; any other command line starts the interactive application.
+#include "app/AppDelegate.h"
 #include "app/CommandLine.h"
-#include "app/UpdateConsole.h"
-#include "app/UpdateDialogs.h"
 #include "app/WidgetFeedback.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QSettings>
-
-#include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace kestrova;
@@ -27,32 +22,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("kestrova"));
     WidgetFeedback feedback;
     Feedback::install(&feedback);
-
-    // The environment is read once, at launch.
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    UpdateConsole updateConsole(env);
-    UpdateDialogs updateDialogs;
-    UpdateController::Config updateConfig;
-    updateConfig.currentVersion = QApplication::applicationVersion();
-    updateConfig.defaultFeed =
-        QSettings()
-            .value(QLatin1String(UpdateController::feedKey), UpdateController::productionFeed())
-            .toUrl();
-    updateConfig.mayAsk = !env.contains(QStringLiteral("KESTROVA_SCENE")) &&
-                          !env.contains(QStringLiteral("KESTROVA_SNAPSHOT"));
-    UpdateController updates(updateConfig, &updateConsole, &updateDialogs,
-                             UpdateLaunch::startsUpdater(env));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kestrova"));
-    window.resize(1280, 820);
-    window.setMinimumSize(900, 560);
-    window.show();
-    if (UpdateLaunch::isUpdateTest(env))
-        UpdateLaunch::runUpdateTest(updates, updateConsole, env,
-                                    QApplication::applicationVersion());
-    const int status = app.exec();
+    int status = 0;
+    {
+        AppDelegate delegate; // copies the environment
+        // Documents named on the command line open instead of an untitled one.
+        QStringList files = QApplication::arguments().mid(1);
+        delegate.applicationDidFinishLaunching(files);
+        status = app.exec();
+    }
     Feedback::install(nullptr);
     return status;
 }
