@@ -38,7 +38,7 @@ UpdateController& AppDelegate::updates() {
             presenter = ownPresenter_.get();
         }
         UpdateController::Config config;
-        config.currentVersion = QCoreApplication::applicationVersion();
+        config.currentVersion = QStringLiteral(KESTROVA_VERSION);
         config.defaultFeed = QSettings()
                                  .value(QLatin1String(UpdateController::feedKey), UpdateController::productionFeed())
                                  .toUrl();
@@ -70,7 +70,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
     CommandRouter::shared().setApplicationResponders({this});
     FontStore::shared();
     if (UpdateLaunch::isUpdateTest(env_)) {
-        UpdateLaunch::runUpdateTest(updates(), *console_, env_, QCoreApplication::applicationVersion());
+        UpdateLaunch::runUpdateTest(updates(), *console_, env_, QStringLiteral(KESTROVA_VERSION));
         return;
     }
     DocumentController& controller = documentController();
@@ -166,7 +166,7 @@ void AppDelegate::perform(const QString& action, QObject*) {
     } else if (action == QLatin1String("orderFrontStandardAboutPanel:")) {
         QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Kestrova"),
                            QStringLiteral("Kestrova %1\nStickers and cut files for home cutting machines.")
-                               .arg(QCoreApplication::applicationVersion()));
+                               .arg(QStringLiteral(KESTROVA_VERSION)));
     } else if (action == QLatin1String("hide:")) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && CommandRouter::shared().windowResponder(w)) w->showMinimized();
