@@ -11,6 +11,7 @@
 //   by Apply Trace: overlapping blobs on a transparent ground, and a sheet
 //   of 324 stickers (discs, rings, bars, triangles, stars).
 
+#include "../tests/pathops/TraceFixtures.h"
 #include "document/Document.h"
 #include "model/PathGeometry.h"
 #include "pathops/Geometry.h"
@@ -18,7 +19,6 @@
 #include "pathops/Tracer.h"
 #include "support/BenchSupport.h"
 #include "support/Scenes.h"
-#include "../tests/pathops/TraceFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,8 +90,8 @@ QList<Item> tracedPicture(const QImage& image, QList<Uuid>& selection) {
     if (bitmap) {
         paths = Tracer::trace(*bitmap, Tracer::Options{});
         const ImageSpec& spec = *picture.kind.asImage();
-        paths = applying(paths, AffineTransform::scale(spec.width / bitmap->w,
-                                                       spec.height / bitmap->h));
+        paths = applying(paths,
+                         AffineTransform::scale(spec.width / bitmap->w, spec.height / bitmap->h));
     }
     Document doc;
     doc.drawing.items = {picture};
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("weld/60 texts", [&](benchmark::State& s) {
         run(s, texts, allTexts, [](Document& doc) { doc.boolean(BoolOp::union_); });
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("weld/busy scene: outline 40 texts, weld", [&](benchmark::State& s) {
+    benchmark::RegisterBenchmark("weld/busy scene: outline 40 texts, weld", [&](benchmark::State&
+                                                                                    s) {
         run(s, texts, {}, [&](Document& doc) { outlineAndWeld(doc, forty); });
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("flatten/3000 shapes", [&](benchmark::State& s) {

@@ -15,10 +15,14 @@ namespace {
 
 QString booleanName(BoolOp op) {
     switch (op) {
-    case BoolOp::union_: return QStringLiteral("Union");
-    case BoolOp::subtract: return QStringLiteral("Subtract");
-    case BoolOp::intersect: return QStringLiteral("Intersect");
-    case BoolOp::exclude: return QStringLiteral("Exclude");
+    case BoolOp::union_:
+        return QStringLiteral("Union");
+    case BoolOp::subtract:
+        return QStringLiteral("Subtract");
+    case BoolOp::intersect:
+        return QStringLiteral("Intersect");
+    case BoolOp::exclude:
+        return QStringLiteral("Exclude");
     }
     return QStringLiteral("Union");
 }
@@ -104,9 +108,8 @@ void Document::flatten() {
             source = &leaf;
             break;
         }
-    Item result = ShapeItems::path(items.size() == 1 ? items.first().name
-                                                     : QStringLiteral("Flattened"),
-                                   paths);
+    Item result = ShapeItems::path(
+        items.size() == 1 ? items.first().name : QStringLiteral("Flattened"), paths);
     result.fill = source->fill.value_or(RGBA{0, 0, 0, 1});
     result.stroke = source->stroke;
     result.strokeWidth = source->strokeWidth;

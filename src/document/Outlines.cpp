@@ -62,11 +62,14 @@ Item outlinedText(const Item& item, const TextSpec& textSpec) {
 Item outlined(const Item& item) {
     switch (item.kind.kindCase()) {
     case Kind::Case::rect:
-    case Kind::Case::ellipse: return bakedShape(item);
+    case Kind::Case::ellipse:
+        return bakedShape(item);
     case Kind::Case::path:
         return item.cornerRadius && *item.cornerRadius > 0 ? bakedShape(item) : item;
-    case Kind::Case::image: return item;
-    case Kind::Case::text: return outlinedText(item, *item.kind.asText());
+    case Kind::Case::image:
+        return item;
+    case Kind::Case::text:
+        return outlinedText(item, *item.kind.asText());
     case Kind::Case::group: {
         QList<Item> children;
         for (const Item& child : *item.kind.asGroup())

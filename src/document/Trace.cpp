@@ -2,6 +2,7 @@
 // it, black shapes and white holes, and the picture is hidden.
 
 #include "document/Document.h"
+#include "document/ShapeItems.h"
 
 #include "model/PathGeometry.h"
 #include "pathops/PathOps.h"
@@ -11,20 +12,11 @@ namespace kestrova {
 
 namespace {
 
+// One traced outline, filled under the non-zero rule.
 Item layer(const QString& name, SubPath sub, const RGBA& fill) {
-    Item item;
-    item.id = Uuid::create();
-    item.name = name;
-    item.kind = Kind::path({std::move(sub)});
-    item.transform = AffineTransform::identity();
+    Item item = ShapeItems::path(name, {std::move(sub)});
     item.fill = fill;
-    item.stroke.reset();
-    item.strokeWidth = 1;
     item.evenOdd = false;
-    item.opacity = 1;
-    item.cornerRadius.reset();
-    item.hidden = false;
-    item.locked = false;
     return item;
 }
 
@@ -48,7 +40,8 @@ void Document::applyTrace(const Uuid& imageID, const QList<SubPath>& paths) {
     int shapes = 0, holes = 0;
     for (const PathOps::NestingEntry& entry : nested) {
         if (entry.depth % 2 == 0)
-            layers.append(layer(QStringLiteral("Shape %1").arg(++shapes), entry.path, {0, 0, 0, 1}));
+            layers.append(
+                layer(QStringLiteral("Shape %1").arg(++shapes), entry.path, {0, 0, 0, 1}));
         else
             layers.append(layer(QStringLiteral("Hole %1").arg(++holes), entry.path, {1, 1, 1, 1}));
     }
@@ -61,8 +54,9 @@ void Document::applyTrace(const Uuid& imageID, const QList<SubPath>& paths) {
         trace.transform = AffineTransform::identity();
         trace.strokeWidth = 1;
     }
-    trace.name = picture->name == QStringLiteral("Image") ? QStringLiteral("Trace")
-                                                          : picture->name + QStringLiteral(" trace");
+    trace.name = picture->name == QStringLiteral("Image")
+                     ? QStringLiteral("Trace")
+                     : picture->name + QStringLiteral(" trace");
     const Uuid traceID = trace.id;
     change(QStringLiteral("Image Trace"), [&](Drawing& d) {
         d.update(imageID, [](Item& item) { item.hidden = true; });

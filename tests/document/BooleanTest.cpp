@@ -153,8 +153,8 @@ TEST(Boolean, PicturesAloneAreLeftAlone) {
 TEST(Boolean, BottomGroupGivesTheStyleOfItsFirstVisibleLeaf) {
     Item hiddenChild = square("h", 0, 0, 10, {0, 1, 0, 1});
     hiddenChild.hidden = true;
-    TreeDoc t({group("G", {hiddenChild, square("v", 0, 0, 40, {1, 0, 1, 1})}),
-               square("B", 20, 0, 40)});
+    TreeDoc t(
+        {group("G", {hiddenChild, square("v", 0, 0, 40, {1, 0, 1, 1})}), square("B", 20, 0, 40)});
     t.select({"G", "B"});
     t.doc.boolean(BoolOp::subtract);
     ASSERT_EQ(t.tree(), "Subtract");
@@ -250,7 +250,8 @@ TEST(Flatten, NothingToFlattenBeeps) {
         QList<Item> items;
     };
     const Case cases[] = {
-        {"only knockouts", {square("A", 0, 0, 10, {1, 1, 1, 1}), square("B", 5, 5, 10, {1, 1, 1, 1})}},
+        {"only knockouts",
+         {square("A", 0, 0, 10, {1, 1, 1, 1}), square("B", 5, 5, 10, {1, 1, 1, 1})}},
         {"only pictures", {picture("A"), picture("B")}},
         {"a shape without area", {square("A", 0, 0, 0), square("B", 0, 0, 0)}},
     };

@@ -6,6 +6,7 @@
 #include "platform/Feedback.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace kestrova;
@@ -31,6 +32,29 @@ qsizetype indexOf(const QList<Item>& list, const Uuid& id) {
     for (qsizetype i = 0; i < list.size(); ++i)
         if (list[i].id == id) return i;
     return -1;
+}
+
+// A selection with nothing to work on: the command beeps once, changes
+// nothing and leaves no undo step.
+struct NothingCase {
+    const char* what;
+    QList<Item> items;
+    QStringList selection;
+};
+
+void expectBeepAndNoChange(const QList<NothingCase>& cases,
+                           const std::function<void(Document&)>& command) {
+    for (const NothingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeDoc t(c.items);
+        t.select(c.selection);
+        const Drawing before = t.doc.drawing;
+        RecordingFeedback feedback;
+        command(t.doc);
+        EXPECT_EQ(feedback.beeps, 1);
+        EXPECT_EQ(t.steps(), 0);
+        EXPECT_TRUE(t.doc.drawing == before);
+    }
 }
 
 } // namespace
@@ -84,27 +108,13 @@ TEST(OutlineStroke, NothingStrokedBeeps) {
     Item hairline = box("H", 0, 0, 10, 10);
     hairline.stroke = RGBA{0, 0, 0, 1};
     hairline.strokeWidth = 0; // draws no stroke: kept as it is
-    struct Case {
-        const char* what;
-        QList<Item> items;
-        QStringList selection;
-    };
-    const Case cases[] = {
-        {"nothing selected", {box("A", 0, 0, 10, 10)}, {}},
-        {"no stroke", {box("A", 0, 0, 10, 10)}, {"A"}},
-        {"stroke without width", {hairline}, {"H"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TreeDoc t(c.items);
-        t.select(c.selection);
-        const Drawing before = t.doc.drawing;
-        RecordingFeedback feedback;
-        t.doc.outlineStroke();
-        EXPECT_EQ(feedback.beeps, 1);
-        EXPECT_EQ(t.steps(), 0);
-        EXPECT_TRUE(t.doc.drawing == before);
-    }
+    expectBeepAndNoChange(
+        {
+            {"nothing selected", {box("A", 0, 0, 10, 10)}, {}},
+            {"no stroke", {box("A", 0, 0, 10, 10)}, {"A"}},
+            {"stroke without width", {hairline}, {"H"}},
+        },
+        [](Document& doc) { doc.outlineStroke(); });
 }
 
 // ---- offset path ----------------------------------------------------------
@@ -153,8 +163,8 @@ TEST(OffsetPath, ShrinkingAwayOrNothingSelectedDoesNothingQuietly) {
     EXPECT_EQ(t.tree(), "A");
 
     t.doc.offsetSelection(-10, false);
-    EXPECT_TRUE(artfixtures::near(artfixtures::boundsOf(subsOf(t.item("Offset"))), {10, 10, 80, 30},
-                                  0.1));
+    EXPECT_TRUE(
+        artfixtures::near(artfixtures::boundsOf(subsOf(t.item("Offset"))), {10, 10, 80, 30}, 0.1));
 }
 
 TEST(OffsetPath, GoesIntoTheGroupOfTheBottomItem) {
@@ -209,27 +219,13 @@ TEST(DieLineCommand, NoInkBeeps) {
     hidden.hidden = true;
     Item hiddenChild = box("h", 0, 0, 10, 10);
     hiddenChild.hidden = true;
-    struct Case {
-        const char* what;
-        QList<Item> items;
-        QStringList selection;
-    };
-    const Case cases[] = {
-        {"nothing selected", {box("A", 0, 0, 10, 10)}, {}},
-        {"a hidden item", {hidden}, {"H"}},
-        {"a group of hidden children", {group("G", {hiddenChild})}, {"G"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TreeDoc t(c.items);
-        t.select(c.selection);
-        const Drawing before = t.doc.drawing;
-        RecordingFeedback feedback;
-        t.doc.dieLineSelection(9, 2, false);
-        EXPECT_EQ(feedback.beeps, 1);
-        EXPECT_EQ(t.steps(), 0);
-        EXPECT_TRUE(t.doc.drawing == before);
-    }
+    expectBeepAndNoChange(
+        {
+            {"nothing selected", {box("A", 0, 0, 10, 10)}, {}},
+            {"a hidden item", {hidden}, {"H"}},
+            {"a group of hidden children", {group("G", {hiddenChild})}, {"G"}},
+        },
+        [](Document& doc) { doc.dieLineSelection(9, 2, false); });
     // A shape with neither fill nor stroke counts with its filled shape.
     Item bare = box("B", 0, 0, 10, 10);
     bare.fill.reset();

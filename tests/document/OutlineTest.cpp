@@ -24,8 +24,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         FontStore::Config config = test::emptyConfig(dir);
         config.shippedCatalog = dir.filePath("fonts.json");
-        ASSERT_TRUE(test::writeAll(config.shippedCatalog,
-                                   test::compactCatalog({{"Roboto", "Sans Serif", {"400", "700"}}})));
+        ASSERT_TRUE(
+            test::writeAll(config.shippedCatalog,
+                           test::compactCatalog({{"Roboto", "Sans Serif", {"400", "700"}}})));
         auto owned = std::make_unique<FontStore>(config);
         store = owned.get();
         ASSERT_TRUE(test::writeAll(store->fontFilePath("Roboto", "400"),
@@ -103,9 +104,9 @@ TEST_F(OutlineTest, TextBecomesALetterPerShapeKeepingColourAndInk) {
     }
     EXPECT_NEAR(ink({outlined}), reference, reference * 0.005);
     // The letters lie where the text drew them.
-    EXPECT_TRUE(artfixtures::near(Geometry::shared().worldBounds(outlined),
-                                  artfixtures::boundsOf(Geometry::shared().worldSubPaths(hoi, true)),
-                                  0.01));
+    EXPECT_TRUE(artfixtures::near(
+        Geometry::shared().worldBounds(outlined),
+        artfixtures::boundsOf(Geometry::shared().worldSubPaths(hoi, true)), 0.01));
 
     t.doc.flatten();
     t.endEvent();

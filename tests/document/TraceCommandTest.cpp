@@ -113,7 +113,8 @@ TEST(ApplyTrace, NestedOutlinesAlternateShapesAndHolesNumberedApart) {
 }
 
 TEST(ApplyTrace, PictureInAGroupWithATransform) {
-    const Item pic = picture("P", AffineTransform::scale(2, 3) * AffineTransform::translation(5, 7));
+    const Item pic =
+        picture("P", AffineTransform::scale(2, 3) * AffineTransform::translation(5, 7));
     TreeDoc t({group("G", {leaf("a"), pic, leaf("c")})});
     t.doc.applyTrace(pic.id, {square(0, 0, 10), square(20, 0, 10)});
     EXPECT_EQ(t.tree(), "G[a P P trace[Shape 1 Shape 2] c]");
