@@ -89,9 +89,9 @@ QList<Item> tracedPicture(const QImage& image, QList<Uuid>& selection) {
     QList<SubPath> paths;
     if (bitmap) {
         paths = Tracer::trace(*bitmap, Tracer::Options{});
-        const ImageSpec& spec = *picture.kind.asImage();
+        const ImageSpec& frame = *picture.kind.asImage();
         paths = applying(paths,
-                         AffineTransform::scale(spec.width / bitmap->w, spec.height / bitmap->h));
+                         AffineTransform::scale(frame.width / bitmap->w, frame.height / bitmap->h));
     }
     Document doc;
     doc.drawing.items = {picture};

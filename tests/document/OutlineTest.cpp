@@ -200,9 +200,9 @@ TEST_F(OutlineTest, ShapesBakeTheirCornersAndGroupsConvertEveryChild) {
 
 TEST_F(OutlineTest, WaitsForTheFontWithABeep) {
     Item bold = text("B", "Hi");
-    TextSpec spec = *bold.kind.asText();
-    spec.variant = "700";
-    bold.kind = Kind::text(spec);
+    TextSpec boldText = *bold.kind.asText();
+    boldText.variant = "700";
+    bold.kind = Kind::text(boldText);
     TreeDoc t({bold});
     t.select({"B"});
     RecordingFeedback feedback;
