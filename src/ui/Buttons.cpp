@@ -40,6 +40,13 @@ bool trackClick(QWidget* w, const PointerEvent& e, bool& armed, bool& hovering) 
     }
 }
 
+// Buttons take presses, drags and releases; hover moves go on to the parent
+// (a row that highlights under the pointer).
+bool usesPointer(const PointerEvent& e) {
+    return e.kind == PointerEvent::Kind::press || e.kind == PointerEvent::Kind::drag ||
+           e.kind == PointerEvent::Kind::release;
+}
+
 void fillRounded(QPainter& p, const QRectF& r, const QColor& c) {
     QPainterPath shape;
     shape.addRoundedRect(r, cornerRadius, cornerRadius);
@@ -91,7 +98,7 @@ QColor IconButton::iconColor() const {
 
 bool IconButton::pointerEvent(const PointerEvent& e) {
     if (trackClick(this, e, armed_, hovering_)) click();
-    return e.kind != PointerEvent::Kind::enter && e.kind != PointerEvent::Kind::leave;
+    return usesPointer(e);
 }
 
 void IconButton::changeEvent(QEvent* e) {
@@ -143,7 +150,7 @@ QSize TextButton::minimumSizeHint() const {
 
 bool TextButton::pointerEvent(const PointerEvent& e) {
     if (trackClick(this, e, armed_, hovering_)) click();
-    return e.kind != PointerEvent::Kind::enter && e.kind != PointerEvent::Kind::leave;
+    return usesPointer(e);
 }
 
 void TextButton::paintEvent(QPaintEvent*) {

@@ -47,10 +47,60 @@ PointerEvent PointerEvent::hover(QPointF pos, QPointF delta, Modifiers m) {
     return {Kind::hover, pos, delta, MouseButton::none, m, 0};
 }
 
+int KeyEvent::unshifted(int key) {
+    switch (key) {
+    case Qt::Key_ParenRight:
+        return Qt::Key_0;
+    case Qt::Key_Exclam:
+        return Qt::Key_1;
+    case Qt::Key_At:
+        return Qt::Key_2;
+    case Qt::Key_NumberSign:
+        return Qt::Key_3;
+    case Qt::Key_Dollar:
+        return Qt::Key_4;
+    case Qt::Key_Percent:
+        return Qt::Key_5;
+    case Qt::Key_AsciiCircum:
+        return Qt::Key_6;
+    case Qt::Key_Ampersand:
+        return Qt::Key_7;
+    case Qt::Key_Asterisk:
+        return Qt::Key_8;
+    case Qt::Key_ParenLeft:
+        return Qt::Key_9;
+    case Qt::Key_Underscore:
+        return Qt::Key_Minus;
+    case Qt::Key_Plus:
+        return Qt::Key_Equal;
+    case Qt::Key_BraceLeft:
+        return Qt::Key_BracketLeft;
+    case Qt::Key_BraceRight:
+        return Qt::Key_BracketRight;
+    case Qt::Key_Bar:
+        return Qt::Key_Backslash;
+    case Qt::Key_Colon:
+        return Qt::Key_Semicolon;
+    case Qt::Key_QuoteDbl:
+        return Qt::Key_Apostrophe;
+    case Qt::Key_Less:
+        return Qt::Key_Comma;
+    case Qt::Key_Greater:
+        return Qt::Key_Period;
+    case Qt::Key_Question:
+        return Qt::Key_Slash;
+    case Qt::Key_AsciiTilde:
+        return Qt::Key_QuoteLeft;
+    default:
+        return key;
+    }
+}
+
 KeyEvent KeyEvent::press(int key, Modifiers m, QString text) {
     KeyEvent e;
     e.kind = Kind::press;
     e.key = key;
+    e.unshiftedKey = m.shift ? unshifted(key) : key;
     e.text = std::move(text);
     e.modifiers = m;
     return e;
@@ -60,6 +110,7 @@ KeyEvent KeyEvent::release(int key, Modifiers m) {
     KeyEvent e;
     e.kind = Kind::release;
     e.key = key;
+    e.unshiftedKey = m.shift ? unshifted(key) : key;
     e.modifiers = m;
     return e;
 }
@@ -261,8 +312,9 @@ bool InputAdapter::key(QKeyEvent* event) {
     e.key = event->key();
     e.text = event->text();
     e.modifiers = afterKey(event);
-    e.isRepeat = event->isAutoRepeat();
     e.keypad = event->modifiers().testFlag(Qt::KeypadModifier);
+    e.unshiftedKey = e.modifiers.shift && !e.keypad ? KeyEvent::unshifted(e.key) : e.key;
+    e.isRepeat = event->isAutoRepeat();
     const Modifiers before = modifiers_;
     modifiers_ = e.modifiers;
     const bool used = handler_->keyEvent(e);

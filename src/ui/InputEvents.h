@@ -80,8 +80,13 @@ struct KeyEvent {
     enum class Kind { press, release };
 
     Kind kind = Kind::press;
-    // A Qt::Key value (Qt::Key_Return, Qt::Key_A, Qt::Key_Shift...).
+    // A Qt::Key value (Qt::Key_Return, Qt::Key_A, Qt::Key_Shift...), as the
+    // layout gives it: Shift+1 is Qt::Key_Exclam on a US keyboard.
     int key = 0;
+    // The key with Shift's effect on the main-row digits and punctuation of
+    // a US layout undone (Qt::Key_Exclam becomes Qt::Key_1), for commands
+    // bound to Shift with a digit; other keys unchanged.
+    int unshiftedKey = 0;
     // The characters the key types, as the keyboard layout gives them (empty
     // for keys that type nothing).
     QString text;
@@ -97,6 +102,8 @@ struct KeyEvent {
     static KeyEvent release(int key, Modifiers m = {});
     // The key is Shift, Alt, Ctrl or Meta.
     bool isModifierKey() const;
+    // The unshifted form of a Qt::Key (see unshiftedKey).
+    static int unshifted(int key);
 };
 
 struct ScrollEvent {

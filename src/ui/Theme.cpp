@@ -2,10 +2,12 @@
 
 #include "platform/NotificationCenter.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QWidget>
 
 namespace kestrova {
 
@@ -122,7 +124,13 @@ void refresh() {
     const Appearance now = detect();
     const bool changed = s.current && *s.current != now;
     s.current = now;
-    if (changed) NotificationCenter::shared().post(changedNotification);
+    if (!changed) return;
+    // Every widget paints from Theme at its next paint; views that keep
+    // bitmaps or set palettes also listen to the notification.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        for (QWidget* w : QApplication::allWidgets())
+            w->update();
+    NotificationCenter::shared().post(changedNotification);
 }
 
 } // namespace Theme

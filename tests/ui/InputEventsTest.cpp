@@ -142,6 +142,33 @@ TEST(InputEventsTest, AdapterReportsKeysAndModifierChanges) {
     EXPECT_EQ(adapter.modifiers(), Modifiers{});
 }
 
+TEST(InputEventsTest, ShiftedDigitsKeepTheirUnshiftedKey) {
+    QWidget view;
+    Recorder rec;
+    InputAdapter adapter(&view, &rec);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int unshifted;
+    };
+    const Case cases[] = {
+        {Qt::Key_Exclam, Qt::ShiftModifier, Qt::Key_1},
+        {Qt::Key_ParenRight, Qt::ShiftModifier, Qt::Key_0},
+        {Qt::Key_Plus, Qt::ShiftModifier, Qt::Key_Equal},
+        {Qt::Key_A, Qt::ShiftModifier, Qt::Key_A},
+        {Qt::Key_Plus, Qt::NoModifier, Qt::Key_Plus},                         // typed without Shift
+        {Qt::Key_Plus, Qt::ShiftModifier | Qt::KeypadModifier, Qt::Key_Plus}, // keypad plus
+    };
+    for (const Case& c : cases) {
+        rec.keys.clear();
+        QTest::keyPress(&view, Qt::Key(c.key), c.mods);
+        ASSERT_FALSE(rec.keys.empty());
+        EXPECT_EQ(rec.keys.back().unshiftedKey, c.unshifted) << c.key;
+        EXPECT_EQ(rec.keys.back().key, c.key);
+    }
+    EXPECT_EQ(KeyEvent::press(Qt::Key_At, {.shift = true}).unshiftedKey, Qt::Key_2);
+}
+
 TEST(InputEventsTest, WatchedChildMapsPositionsAndKeepsWhatTheHandlerLeaves) {
     QWidget view;
     view.resize(200, 40);
