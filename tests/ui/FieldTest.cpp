@@ -231,6 +231,20 @@ TEST_F(FieldTest, ScrubbingDeliversOneStepPerTwoPoints) {
     }
 }
 
+TEST_F(FieldTest, RealPointerEventsScrubThroughTheAdapter) {
+    TestWindow w;
+    auto* f = w.add(new Field("X"));
+    w.show();
+    std::vector<double> steps;
+    f->onStep = [&](double n) { steps.push_back(n); };
+    QTest::mousePress(f, Qt::LeftButton, {}, QPoint(3, 12));
+    QTest::mouseMove(f, QPoint(9, 14));
+    QTest::mouseRelease(f, Qt::LeftButton, {}, QPoint(9, 14));
+    EXPECT_EQ(steps, std::vector<double>{3});
+    EXPECT_FALSE(f->isScrubbing());
+    EXPECT_FALSE(f->input()->hasFocus());
+}
+
 TEST_F(FieldTest, ScrubZoneEndsFourPointsPastTheCaption) {
     Field labelled("W");
     Field iconic("", Icon::rotate);

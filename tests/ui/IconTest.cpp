@@ -64,24 +64,32 @@ TEST(IconTest, ImagesAreCachedByRawValueAndSize) {
 }
 
 TEST(IconTest, GlyphIsParsedOnceForEverySizeAndIconSharingIt) {
-    // "lock_open" is drawn by `unlock` only and no other test touches it first.
+    // "lock_open" is drawn by `unlock` only; whether an earlier test in this
+    // process drew it already, drawing it again parses nothing.
     const int before = Icon::glyphParseCount();
     Icon(Icon::unlock).image(14)->render(Qt::black);
-    EXPECT_EQ(Icon::glyphParseCount(), before + 1);
+    const int parsed = Icon::glyphParseCount();
+    EXPECT_LE(parsed - before, 1);
     Icon(Icon::unlock).image(16)->render(Qt::black, 2);
     Icon(Icon::unlock).image(14)->render(Qt::black);
-    EXPECT_EQ(Icon::glyphParseCount(), before + 1);
+    EXPECT_EQ(Icon::glyphParseCount(), parsed);
 
     // Two icons drawing one glyph share the parsed outline.
-    const int mid = Icon::glyphParseCount();
     black(Icon::layerImage);
-    EXPECT_EQ(Icon::glyphParseCount(), mid + 1);
+    const int mid = Icon::glyphParseCount();
     EXPECT_FALSE(Icon::glyphPath("image").isEmpty());
-    EXPECT_EQ(Icon::glyphParseCount(), mid + 1);
+    EXPECT_EQ(Icon::glyphParseCount(), mid);
 
     // A name missing from the table draws nothing and parses nothing.
     EXPECT_TRUE(Icon::glyphPath("no_such_glyph").isEmpty());
-    EXPECT_EQ(Icon::glyphParseCount(), mid + 1);
+    EXPECT_EQ(Icon::glyphParseCount(), mid);
+
+    // Drawing every icon at two sizes parses at most each glyph once.
+    for (Icon icon : Icon::allCases()) {
+        black(icon, 14);
+        black(icon, 20);
+    }
+    EXPECT_LE(Icon::glyphParseCount(), int(MaterialIcons::glyphCount));
 }
 
 TEST(IconTest, IconsSharingAGlyphDrawTheSame) {
