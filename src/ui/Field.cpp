@@ -226,11 +226,19 @@ bool Field::keyEvent(const KeyEvent& e) {
 
 bool Field::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_) {
+        const auto reason = [event] { return static_cast<QFocusEvent*>(event)->reason(); };
+        // A popup (the input's context menu) or another window taking the
+        // keyboard for a while does not end editing; the input gets the
+        // focus back afterwards.
+        const auto passing = [&] {
+            return reason() == Qt::PopupFocusReason || reason() == Qt::ActiveWindowFocusReason;
+        };
         if (event->type() == QEvent::FocusIn) {
+            if (editing_) return false;
             editing_ = true;
             shown_ = input_->text();
             update();
-        } else if (event->type() == QEvent::FocusOut) {
+        } else if (event->type() == QEvent::FocusOut && !passing()) {
             editing_ = false;
             update();
             commitIfTyped();

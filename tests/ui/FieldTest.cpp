@@ -121,6 +121,26 @@ TEST_F(FieldTest, TypingCommitsOnceWhenEditingEnds) {
     EXPECT_TRUE(canvas->hasFocus());
 }
 
+TEST_F(FieldTest, PopupsAndWindowSwitchesDoNotEndEditing) {
+    TestWindow w;
+    auto* f = w.add(new Field("X"));
+    auto* canvas = w.add(new FakeCanvas);
+    w.show();
+    std::vector<QString> commits;
+    f->onCommit = [&](const QString& t) { commits.push_back(t); };
+    type(*f, "3");
+    for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(f->input(), &out);
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(f->input(), &in);
+    }
+    EXPECT_TRUE(commits.empty());
+    EXPECT_TRUE(f->isEditing());
+    canvas->setFocus();
+    EXPECT_EQ(commits, std::vector<QString>{"3"});
+}
+
 TEST_F(FieldTest, EscapeRevertsAndCommitsNothing) {
     TestWindow w;
     auto* f = w.add(new Field("Y"));
