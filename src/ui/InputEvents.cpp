@@ -186,7 +186,17 @@ InputAdapter::InputAdapter(QWidget* view, InputHandler* handler)
 void InputAdapter::watch(QWidget* child) {
     watched_.emplace_back(child);
     child->setMouseTracking(true);
+    // What the handler leaves to the child stops there instead of reaching
+    // the view (and the handler) a second time.
+    child->setAttribute(Qt::WA_NoMousePropagation);
     child->installEventFilter(this);
+}
+
+bool InputAdapter::insideWatched(const QWidget* w) const {
+    for (; w && w != view_; w = w->parentWidget())
+        for (const auto& c : watched_)
+            if (c == w) return true;
+    return false;
 }
 
 PointerEvent InputAdapter::makePointer(PointerEvent::Kind kind, QPointF pos, MouseButton button) {
@@ -217,6 +227,10 @@ bool InputAdapter::eventFilter(QObject* watched, QEvent* event) {
         return from == view_ ? pointer(from, event) : false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        // Keys go to the focused widget first; one reaching the view while a
+        // watched child has the focus was left by that child and has been
+        // seen already.
+        if (from == view_ && insideWatched(view_->window()->focusWidget())) return false;
         return key(static_cast<QKeyEvent*>(event));
     default:
         return false;

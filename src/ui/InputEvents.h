@@ -167,7 +167,8 @@ public:
     InputAdapter(QWidget* view, InputHandler* handler);
 
     // Also takes over the input of a child widget: positions are mapped into
-    // the view's coordinates, and the child keeps what the handler leaves.
+    // the view's coordinates, and the child keeps what the handler leaves
+    // (the handler sees each event once).
     void watch(QWidget* child);
 
     QWidget* view() const { return view_; }
@@ -178,6 +179,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool insideWatched(const QWidget* w) const;
     bool pointer(QWidget* from, QEvent* event);
     bool key(QKeyEvent* event);
     PointerEvent makePointer(PointerEvent::Kind kind, QPointF pos, MouseButton button);

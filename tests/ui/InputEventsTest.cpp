@@ -191,6 +191,20 @@ TEST(InputEventsTest, WatchedChildMapsPositionsAndKeepsWhatTheHandlerLeaves) {
     rec.useKeys = true;
     QTest::keyClicks(edit, "7");
     EXPECT_EQ(edit->text(), "42");
+
+    // Events the child leaves do not come round again through the view.
+    rec.useKeys = false;
+    rec.keys.clear();
+    rec.pointer.clear();
+    view.show();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F5); // a key the line edit ignores
+    EXPECT_EQ(rec.keys.size(), 2u);    // its press and its release, once each
+    QTest::mouseMove(edit, QPoint(8, 6));
+    const auto hovers = std::count_if(rec.pointer.begin(), rec.pointer.end(), [](const auto& e) {
+        return e.kind == PointerEvent::Kind::hover;
+    });
+    EXPECT_EQ(hovers, 1);
 }
 
 TEST(InputEventsTest, WheelNotchesBecomeLinesAndPixelDeltasStayPrecise) {
