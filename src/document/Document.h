@@ -96,6 +96,53 @@ public:
     bool isGestureOpen() const { return gestureStart_.has_value(); }
     const std::optional<Drawing>& gestureStart() const { return gestureStart_; }
 
+    // ---- Shape commands -----------------------------------------------------
+    // (Boolean.cpp, Outlines.cpp, Offset.cpp, Trace.cpp)
+    //
+    // Commands that turn the selection (read bottom-most first) into new
+    // outlines. Each edits the drawing in one change() or not at all: where
+    // there is nothing to work on they sound the beep or do nothing, as
+    // noted, and leave no undo step.
+
+    // Combines the selection into one new path named after the operation
+    // ("Union", "Subtract", "Intersect", "Exclude"; also the undo name) in
+    // the place of the topmost item, styled like the bottom item's first
+    // leaf, opacity 1. Union needs one item, the others two; a selection
+    // with no shapes at all (only pictures) does nothing. An empty result
+    // deletes the selection ("Delete").
+    void boolean(BoolOp op);
+    // Merges the shapes of the selection (groups opened, hidden children
+    // left out) into one silhouette, bottom to top, where near-white
+    // unstroked shapes cut away what lies below them ("Flatten"). Beeps when
+    // nothing remains.
+    void flatten();
+    // Turns texts into groups of letter paths (a single letter into one
+    // path), and rectangles, ellipses and paths with rounded corners into
+    // plain paths, keeping ids and places ("Create Outlines"). Beeps and
+    // changes nothing while a selected text's font is not loaded.
+    void outline();
+    // Replaces every stroked leaf by the outline of its stroke, filled with
+    // the stroke colour ("Outline Stroke"). Beeps when nothing is stroked.
+    void outlineStroke();
+    // Adds the selection's area grown (distance > 0) or shrunk by |distance|
+    // points as a blue outline directly below the bottom item, and selects
+    // it ("Offset Path"). Quietly does nothing when the result is empty.
+    void offsetSelection(double distance, bool round);
+    // Adds the die line of the selection directly below the bottom item and
+    // selects it ("Die Line"). Beeps when there is none.
+    void dieLineSelection(double distance, double smooth, bool keepHoles);
+    // Puts the traced outlines of a picture (in the picture's own
+    // coordinates) directly above it as black shapes and white holes, hides
+    // the picture and selects the trace ("Image Trace"). A picture that is
+    // gone does nothing; an empty trace beeps.
+    void applyTrace(const Uuid& imageID, const QList<SubPath>& paths);
+
+private:
+    bool insertBelow(const Uuid& below, Item item, const QString& name);
+
+public:
+    // ---- end of shape commands --------------------------------------------
+
     // ---- Selection queries and structural commands ------------------------
     // (Selection.cpp, Structure.cpp, Arrange.cpp)
     //

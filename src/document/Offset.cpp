@@ -1,0 +1,82 @@
+// Outline stroke, offset path and die line: new outlines derived from the
+// selection.
+
+#include "document/Document.h"
+#include "document/ShapeItems.h"
+
+#include "pathops/DieLine.h"
+#include "pathops/PathOps.h"
+#include "platform/Feedback.h"
+
+#include <QSet>
+
+namespace kestrova {
+
+void Document::outlineStroke() {
+    QList<Item> outlinedLeaves;
+    QSet<Uuid> seen;
+    for (const Item& item : orderedSelection())
+        for (const Item& leaf : PathOps::leaves(item)) {
+            if (!leaf.stroke || seen.contains(leaf.id)) continue;
+            seen.insert(leaf.id);
+            // A stroke too thin to have an outline leaves its item alone
+            // rather than emptying it.
+            QList<SubPath> band = PathOps::outlineStroke(leaf);
+            if (band.isEmpty()) continue;
+            Item out = leaf;
+            out.kind = Kind::path(std::move(band));
+            out.transform = AffineTransform::identity();
+            out.fill = leaf.stroke;
+            out.stroke.reset();
+            out.evenOdd = true;
+            outlinedLeaves.append(std::move(out));
+        }
+    if (outlinedLeaves.isEmpty()) {
+        Feedback::shared().beep();
+        return;
+    }
+    change(QStringLiteral("Outline Stroke"), [&](Drawing& d) {
+        for (const Item& item : outlinedLeaves)
+            d.update(item.id, [&](Item& target) { target = item; });
+    });
+}
+
+// Inserts the item directly below `below` (at its index, in its parent) and
+// selects it. Returns false when `below` is not in the drawing.
+bool Document::insertBelow(const Uuid& below, Item item, const QString& name) {
+    const std::optional<Drawing::Location> place = drawing.location(below);
+    if (!place) return false;
+    const Uuid id = item.id;
+    change(name, [&](Drawing& d) { d.insert(item, place->parent, place->index); });
+    setSelection({id});
+    return true;
+}
+
+void Document::offsetSelection(double distance, bool round) {
+    const QList<Item> items = orderedSelection();
+    if (items.isEmpty()) return;
+    QList<SubPath> paths = PathOps::offsetArea(items, distance, round);
+    if (paths.isEmpty()) return;
+    Item offset = ShapeItems::path(QStringLiteral("Offset"), std::move(paths));
+    offset.stroke = RGBA{0.05, 0.6, 1, 1};
+    offset.strokeWidth = 1;
+    insertBelow(items.first().id, std::move(offset), QStringLiteral("Offset Path"));
+}
+
+void Document::dieLineSelection(double distance, double smooth, bool keepHoles) {
+    const QList<Item> items = orderedSelection();
+    QList<SubPath> paths =
+        items.isEmpty() ? QList<SubPath>() : PathOps::dieLine(items, distance, smooth, keepHoles);
+    if (paths.isEmpty()) {
+        Feedback::shared().beep();
+        return;
+    }
+    Item line = ShapeItems::path(QStringLiteral("Die line"), std::move(paths));
+    line.fill = RGBA{1, 1, 1, 1};
+    line.stroke = RGBA{0.93, 0, 0.55, 1};
+    line.strokeWidth = 0.5;
+    if (!insertBelow(items.first().id, std::move(line), QStringLiteral("Die Line")))
+        Feedback::shared().beep();
+}
+
+} // namespace kestrova

@@ -1,0 +1,110 @@
+#include "ui/Theme.h"
+#include "platform/NotificationCenter.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+
+namespace {
+
+// Restores the environment, palette and override a test changed.
+class ThemeTest : public ::testing::Test {
+protected:
+    void SetUp() override { palette_ = QApplication::palette(); }
+    void TearDown() override {
+        qunsetenv("KESTROVA_DARK");
+        QApplication::setPalette(palette_);
+        Theme::setAppearanceOverride(std::nullopt);
+    }
+    QPalette palette_;
+};
+
+} // namespace
+
+TEST_F(ThemeTest, ColoursHaveTheirLightAndDarkValues) {
+    struct Row {
+        const ThemeColor& colour;
+        QColor light, dark;
+    };
+    const Row rows[] = {
+        {Theme::canvas(), QColor(233, 233, 233), QColor(30, 30, 30)},
+        {Theme::panel(), QColor(255, 255, 255), QColor(44, 44, 44)},
+        {Theme::field(), QColor(245, 245, 245), QColor(56, 56, 56)},
+        {Theme::text(), QColor(30, 30, 30), QColor(240, 240, 240)},
+        {Theme::rowSelected(), QColor(229, 244, 255), QColor(12, 58, 94)},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.colour.resolve(Appearance::light), r.light);
+        EXPECT_EQ(r.colour.resolve(Appearance::dark), r.dark);
+        EXPECT_TRUE(r.colour.isDynamic());
+    }
+    EXPECT_FLOAT_EQ(Theme::canvas().resolve(Appearance::dark).redF(), float(30.0 / 255));
+    EXPECT_FLOAT_EQ(Theme::canvas().resolve(Appearance::light).greenF(), float(233.0 / 255));
+}
+
+TEST_F(ThemeTest, FixedColoursAreTheSameInBothAppearances) {
+    for (const ThemeColor* c : {&Theme::accent(), &Theme::accentSoft(), &Theme::guide(),
+                                &Theme::gridMinor(), &Theme::gridMajor()}) {
+        EXPECT_FALSE(c->isDynamic());
+        EXPECT_EQ(c->resolve(Appearance::light), c->resolve(Appearance::dark));
+    }
+    EXPECT_EQ(Theme::accent().light(), QColor(13, 153, 255));
+    EXPECT_NEAR(Theme::accentSoft().light().alphaF(), 0.12, 0.001);
+    EXPECT_NEAR(Theme::gridMinor().light().alphaF(), 0.045, 0.001);
+}
+
+TEST_F(ThemeTest, AppearanceFollowsTheEnvironmentThenThePalette) {
+    QPalette light = palette_;
+    light.setColor(QPalette::Window, QColor(239, 239, 239));
+    QApplication::setPalette(light);
+    Theme::refresh();
+    EXPECT_EQ(Theme::appearance(), Appearance::light);
+    EXPECT_EQ(Theme::canvas().resolve(), QColor(233, 233, 233));
+
+    qputenv("KESTROVA_DARK", "1");
+    Theme::refresh();
+    EXPECT_EQ(Theme::appearance(), Appearance::dark);
+    EXPECT_EQ(Theme::canvas().resolve(), QColor(30, 30, 30));
+    qunsetenv("KESTROVA_DARK");
+
+    QPalette dark = palette_;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    QApplication::setPalette(dark);
+    EXPECT_EQ(Theme::appearance(), Appearance::dark);
+
+    Theme::setAppearanceOverride(Appearance::light);
+    EXPECT_EQ(Theme::appearance(), Appearance::light);
+}
+
+TEST_F(ThemeTest, ChangesPostOneNotification) {
+    Theme::setAppearanceOverride(Appearance::light);
+    int posted = 0;
+    ObserverToken token(Theme::changedNotification, nullptr,
+                        [&](const Notification&) { ++posted; });
+    Theme::setAppearanceOverride(Appearance::light);
+    EXPECT_EQ(posted, 0);
+    Theme::setAppearanceOverride(Appearance::dark);
+    EXPECT_EQ(posted, 1);
+    QPalette dark = palette_;
+    dark.setColor(QPalette::Window, QColor(20, 20, 20));
+    QApplication::setPalette(dark);
+    Theme::setAppearanceOverride(std::nullopt); // still dark: no change
+    EXPECT_EQ(posted, 1);
+    QPalette light = palette_;
+    light.setColor(QPalette::Window, QColor(250, 250, 250));
+    QApplication::setPalette(light); // a palette change is followed by itself
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(Theme::appearance(), Appearance::light);
+}
+
+TEST_F(ThemeTest, InterfaceFontsAreElevenPoints) {
+    for (const QFont* f :
+         {&Theme::font(), &Theme::fontMedium(), &Theme::fontSemibold(), &Theme::mono()})
+        EXPECT_DOUBLE_EQ(f->pointSizeF(), 11);
+    EXPECT_EQ(Theme::fontMedium().weight(), QFont::Medium);
+    EXPECT_EQ(Theme::fontSemibold().weight(), QFont::DemiBold);
+    EXPECT_EQ(Theme::font().weight(), QFont::Normal);
+}
