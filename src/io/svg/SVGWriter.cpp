@@ -47,21 +47,23 @@ public:
     explicit Writer(Point origin)
         : toDocument_(AffineTransform::translation(-origin.x, -origin.y)) {}
 
-    void line(int indent, QStringView text) {
-        body.append(QString(indent, u' '));
-        body.append(text);
-        body.append(u'\n');
+    // A line holding a tag without attributes, such as "<g id=\"Cut\">".
+    void line(int indent, QLatin1String text) {
+        indentBy(indent);
+        out += text;
+        out += u'\n';
     }
 
     void write(const Item& item, int indent, bool skipDies, const std::optional<Paint>& paint) {
         if (item.hidden || item.kind.isImage() || (skipDies && isDie(item))) return;
         if (const QList<Item>* children = item.kind.asGroup()) {
-            QString tag = QStringLiteral("<g") + attribute(u"id", ident(item.name));
-            if (!paint && item.opacity < 1) tag += attribute(u"opacity", n(item.opacity));
-            line(indent, tag + u'>');
+            start(indent, QLatin1String("<g"));
+            attribute(QLatin1String("id"), ident(item.name));
+            if (!paint && item.opacity < 1) attribute(QLatin1String("opacity"), n(item.opacity));
+            end(QLatin1String(">"));
             for (const Item& child : *children)
                 write(child, indent + 2, skipDies, paint);
-            line(indent, u"</g>");
+            line(indent, QLatin1String("</g>"));
             return;
         }
         const QList<SubPath> subs = placed(Geometry::shared().worldSubPaths(item, true));
@@ -73,39 +75,62 @@ public:
             if (item.fill) write(item, indent, false, Paint{item.fill, std::nullopt, 0});
             const QList<SubPath> outline = placed(PathOps::outlineStroke(item));
             if (outline.isEmpty() || !allFinite(outline)) return;
-            line(indent, QStringLiteral("<path") +
-                             attribute(u"id", ident(item.name + QStringLiteral(" stroke"))) +
-                             attribute(u"d", SVGPath::write(outline, 3)) +
-                             attribute(u"fill", item.stroke->hex()) +
-                             attribute(u"fill-rule", QStringLiteral("evenodd")) +
-                             QStringLiteral("/>"));
+            start(indent, QLatin1String("<path"));
+            attribute(QLatin1String("id"), ident(item.name + QStringLiteral(" stroke")));
+            attribute(QLatin1String("d"), SVGPath::write(outline, 3));
+            attribute(QLatin1String("fill"), item.stroke->hex());
+            attribute(QLatin1String("fill-rule"), QLatin1String("evenodd"));
+            end(QLatin1String("/>"));
             return;
         }
 
         const std::optional<RGBA> fill = paint ? paint->fill : item.fill;
-        QString tag = QStringLiteral("<path") + attribute(u"id", ident(item.name)) +
-                      attribute(u"d", SVGPath::write(subs, 3)) +
-                      attribute(u"fill", fill ? fill->hex() : QStringLiteral("none"));
-        if (fill && fill->a < 1) tag += attribute(u"fill-opacity", n(fill->a));
-        if (item.evenOdd) tag += attribute(u"fill-rule", QStringLiteral("evenodd"));
+        start(indent, QLatin1String("<path"));
+        attribute(QLatin1String("id"), ident(item.name));
+        attribute(QLatin1String("d"), SVGPath::write(subs, 3));
+        if (fill)
+            attribute(QLatin1String("fill"), fill->hex());
+        else
+            attribute(QLatin1String("fill"), QLatin1String("none"));
+        if (fill && fill->a < 1) attribute(QLatin1String("fill-opacity"), n(fill->a));
+        if (item.evenOdd) attribute(QLatin1String("fill-rule"), QLatin1String("evenodd"));
         if (paint) {
             if (paint->stroke) {
-                tag += attribute(u"stroke", paint->stroke->hex());
-                tag += attribute(u"stroke-width", n(paint->width));
+                attribute(QLatin1String("stroke"), paint->stroke->hex());
+                attribute(QLatin1String("stroke-width"), n(paint->width));
             }
         } else if (item.stroke && item.strokeWidth > 0) {
-            tag += attribute(u"stroke", item.stroke->hex());
-            tag += attribute(u"stroke-width", n(item.strokeWidth * meanScale(item.transform)));
+            attribute(QLatin1String("stroke"), item.stroke->hex());
+            attribute(QLatin1String("stroke-width"),
+                      n(item.strokeWidth * meanScale(item.transform)));
         }
-        if (!paint && item.opacity < 1) tag += attribute(u"opacity", n(item.opacity));
-        line(indent, tag + QStringLiteral("/>"));
+        if (!paint && item.opacity < 1) attribute(QLatin1String("opacity"), n(item.opacity));
+        end(QLatin1String("/>"));
     }
 
-    QString body;
+    // The document text: the caller writes the header first, every element
+    // is appended in place.
+    QString out;
 
 private:
-    static QString attribute(QStringView name, const QString& value) {
-        return QStringLiteral(" ") + name.toString() + QStringLiteral("=\"") + value + u'"';
+    void indentBy(int indent) {
+        for (int i = 0; i < indent; ++i)
+            out += u' ';
+    }
+    void start(int indent, QLatin1String tag) {
+        indentBy(indent);
+        out += tag;
+    }
+    template <typename Text> void attribute(QLatin1String name, const Text& value) {
+        out += u' ';
+        out += name;
+        out += QLatin1String("=\"");
+        out += value;
+        out += u'"';
+    }
+    void end(QLatin1String close) {
+        out += close;
+        out += u'\n';
     }
 
     QList<SubPath> placed(const QList<SubPath>& world) const {
@@ -172,32 +197,30 @@ QString svg(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
     }
 
     Writer writer(box.origin);
+    writer.out.reserve(4096);
+    writer.out += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"");
+    writer.out += svgNamespace;
+    writer.out += QLatin1String("\" width=\"") + n(box.width() / perUnit) + suffix +
+                  QLatin1String("\" height=\"") + n(box.height() / perUnit) + suffix +
+                  QLatin1String("\" viewBox=\"0 0 ") + n(box.width()) + u' ' + n(box.height()) +
+                  QLatin1String("\">\n");
     if (printAndCut) {
-        writer.line(2, u"<g id=\"Print\">");
+        writer.line(2, QLatin1String("<g id=\"Print\">"));
         for (const Item& die : dies)
             writer.write(die, 4, false, Paint{RGBA{1, 1, 1, 1}, std::nullopt, 0});
         for (const Item& item : visible)
             writer.write(item, 4, true, std::nullopt);
-        writer.line(2, u"</g>");
-        writer.line(2, u"<g id=\"Cut\">");
+        writer.line(2, QLatin1String("</g>"));
+        writer.line(2, QLatin1String("<g id=\"Cut\">"));
         for (const Item& die : dies)
             writer.write(die, 4, false, Paint{std::nullopt, cutColor, 1});
-        writer.line(2, u"</g>");
+        writer.line(2, QLatin1String("</g>"));
     } else {
         for (const Item& item : visible)
             writer.write(item, 2, false, std::nullopt);
     }
-
-    QString out;
-    out.reserve(writer.body.size() + 256);
-    out += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    out += QStringLiteral("<svg xmlns=\"") + svgNamespace + QStringLiteral("\" width=\"") +
-           n(box.width() / perUnit) + suffix + QStringLiteral("\" height=\"") +
-           n(box.height() / perUnit) + suffix + QStringLiteral("\" viewBox=\"0 0 ") +
-           n(box.width()) + u' ' + n(box.height()) + QStringLiteral("\">\n");
-    out += writer.body;
-    out += QStringLiteral("</svg>\n");
-    return out;
+    writer.out += QLatin1String("</svg>\n");
+    return writer.out;
 }
 
 bool writeSVG(const QString& path, const QList<Item>& items, Unit unit, std::optional<Rect> frame,
