@@ -81,9 +81,7 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    FontStore::setShared(bench::makeRobotoStore(dir));
+    bench::RobotoSession session(argc, argv);
     const QList<Item> scene = bench::sixtyTexts();
     const QList<Item> shapes = bench::matShapes();
     const QList<Item> picture{bigPicture()};
@@ -104,9 +102,5 @@ int main(int argc, char** argv) {
         run(s, picture, false, false);
     })->Unit(benchmark::kMillisecond);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FontStore::setShared(nullptr);
-    return 0;
+    return session.run(argc, argv);
 }

@@ -12,8 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 using namespace kestrova;
 
@@ -31,9 +29,7 @@ QList<Item> colouredMat() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    FontStore::setShared(bench::makeRobotoStore(dir));
+    bench::RobotoSession session(argc, argv);
     const QList<Item> texts = bench::sixtyTexts();
     const QList<Item> mat = colouredMat();
 
@@ -69,9 +65,5 @@ int main(int argc, char** argv) {
                                benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
     })->Unit(benchmark::kMillisecond);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FontStore::setShared(nullptr);
-    return 0;
+    return session.run(argc, argv);
 }

@@ -93,4 +93,28 @@ inline int runBenchmarks(int argc, char** argv) {
     return 0;
 }
 
+// An application object and an offline Roboto font store installed as
+// FontStore::shared() for a benchmark program that lays out text: create it
+// first in main, register the benchmarks, then return run().
+class RobotoSession {
+public:
+    RobotoSession(int& argc, char** argv) : app_(argc, argv) {
+        FontStore::setShared(makeRobotoStore(dir_));
+    }
+    ~RobotoSession() { FontStore::setShared(nullptr); }
+    RobotoSession(const RobotoSession&) = delete;
+    RobotoSession& operator=(const RobotoSession&) = delete;
+
+    int run(int argc, char** argv) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
+
+private:
+    QCoreApplication app_;
+    QTemporaryDir dir_;
+};
+
 } // namespace kestrova::bench

@@ -1,16 +1,14 @@
 #pragma once
 // Items for the export tests: shapes, groups and die lines, the sticker of
-// a bar with its die line, a Roboto font store of the test's own, and
-// helpers to read back written PNG files and SVG text.
+// a bar with its die line, and helpers to read back written PNG files and
+// SVG text.
 
 #include "pathops/ArtFixtures.h"
 #include "pathops/DieLine.h"
 #include "pathops/Geometry.h"
-#include "text/FontStoreSupport.h"
 
 #include <QImage>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -69,40 +67,6 @@ inline Item solidPicture(QColor colour, double w, double h, AffineTransform t = 
     QImage image(20, 20, QImage::Format_ARGB32);
     image.fill(colour);
     return picture(image, w, h, t);
-}
-
-// Installs a font store holding Roboto 400 for the fixture's lifetime.
-class RobotoStore {
-public:
-    RobotoStore() {
-        FontStore::Config config = test::emptyConfig(dir_);
-        config.shippedCatalog = dir_.filePath("fonts.json");
-        test::writeAll(config.shippedCatalog,
-                       test::compactCatalog({{"Roboto", "Sans Serif", {"400"}}}));
-        auto store = std::make_unique<FontStore>(config);
-        test::writeAll(store->fontFilePath("Roboto", "400"), test::readAll(test::robotoRegular));
-        FontStore::setShared(std::move(store));
-        Geometry::resetShared();
-    }
-    ~RobotoStore() {
-        Geometry::resetShared();
-        FontStore::setShared(nullptr);
-    }
-    RobotoStore(const RobotoStore&) = delete;
-    RobotoStore& operator=(const RobotoStore&) = delete;
-
-private:
-    QTemporaryDir dir_;
-};
-
-inline Item text(const QString& string, double size, AffineTransform t = {}) {
-    TextSpec textSpec;
-    textSpec.string = string;
-    textSpec.family = "Roboto";
-    textSpec.variant = "400";
-    textSpec.size = size;
-    textSpec.lineHeight = 1.2;
-    return shape(Kind::text(textSpec), t);
 }
 
 // The horizontal and vertical density of a PNG's pHYs chunk in pixels per
