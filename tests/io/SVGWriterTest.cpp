@@ -232,6 +232,24 @@ TEST_F(SVGWriterTest, ADieOverAPictureAloneStillSplitsTheLayers) {
     EXPECT_EQ(lines[5], "<g id=\"Cut\">");
 }
 
+TEST_F(SVGWriterTest, ADieGroupIsPaintedWholeInBothLayers) {
+    Item innerDie = named(rect(0, 0, 20, 20), "die");
+    const Item dieGroup = group({named(rect(-5, -5, 60, 60), "outer"), innerDie}, " Cut line");
+    const Item art = named(rect(0, 0, 50, 50), "art");
+    const QStringList lines = elements(Export::svg({dieGroup, art}, Unit::mm));
+    QStringList shape;
+    for (const QString& line : lines)
+        shape.append(line.section(u' ', 0, 1));
+    EXPECT_EQ(shape,
+              QStringList({"<?xml version=\"1.0\"", "<svg xmlns=\"http://www.w3.org/2000/svg\"",
+                           "<g id=\"Print\">", "<g id=\"_Cut_line\">", "<path id=\"outer\"",
+                           "<path id=\"die\"", "</g>", "<path id=\"art\"", "</g>", "<g id=\"Cut\">",
+                           "<g id=\"_Cut_line_2\">", "<path id=\"outer_2\"", "<path id=\"die_2\"",
+                           "</g>", "</g>", "</svg>"}));
+    EXPECT_TRUE(lines[4].endsWith("fill=\"#FFFFFF\"/>"));
+    EXPECT_TRUE(lines[11].endsWith("fill=\"none\" stroke=\"#ED008C\" stroke-width=\"1\"/>"));
+}
+
 TEST_F(SVGWriterTest, ItemsWithNonFiniteGeometryAreLeftOut) {
     Item nanNodes = named(pathItem("M0 0 L10 0 L10 10 Z"), "broken");
     QList<SubPath> subs = *nanNodes.kind.asPath();
@@ -264,6 +282,17 @@ TEST_F(SVGWriterTest, TextIsWrittenAsItsGlyphOutlines) {
     EXPECT_GE(inside.minX(), -0.01);
     EXPECT_LE(inside.maxX(), world.width() + 0.01);
     EXPECT_GT(inside.width(), world.width() * 0.8);
+}
+
+TEST_F(SVGWriterTest, TextInAFontThatIsNotLoadedStillExports) {
+    RobotoStore fonts;
+    Item missing = named(text("Hello", 40), "Missing");
+    TextSpec spec = *missing.kind.asText();
+    spec.family = "No Such Family";
+    missing.kind = Kind::text(spec);
+    EXPECT_FALSE(Geometry::shared().layout(spec)->loaded());
+    const QString svg = Export::svg({missing}, Unit::mm);
+    EXPECT_GE(SVGPath::parse(attributeOf(svg, "Missing", "d")).size(), 6); // fallback outlines
 }
 
 struct CommaDecimals : std::numpunct<char> {
