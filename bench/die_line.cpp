@@ -34,6 +34,48 @@ namespace {
 constexpr double distanceOut = 8.5;
 constexpr double smooth = 5.7;
 
+Item filled(Kind kind, AffineTransform t) {
+    Item item;
+    item.kind = std::move(kind);
+    item.transform = t;
+    item.fill = RGBA{0.78, 0.78, 0.78, 1};
+    item.strokeWidth = 1;
+    return item;
+}
+
+QList<Item> texts() {
+    TextSpec textSpec;
+    textSpec.string = QStringLiteral("Happy birthday\nlittle one");
+    textSpec.family = "Roboto";
+    textSpec.variant = "400";
+    textSpec.size = 36;
+    textSpec.lineHeight = 1.2;
+    QList<Item> items;
+    for (int i = 0; i < 60; ++i)
+        items.append(filled(Kind::text(textSpec),
+                            AffineTransform::translation(140.0 * (i % 6), 85.0 * (i / 6))));
+    return items;
+}
+
+QList<Item> randomShapes() {
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<double> pos(0, 864), size(2, 14), angle(0, 6.283), unit(0, 1);
+    QList<Item> items;
+    for (int i = 0; i < 3000; ++i) {
+        const AffineTransform t = AffineTransform::rotation(angle(rng)) *
+                                  AffineTransform::translation(pos(rng), pos(rng));
+        Item item = unit(rng) < 0.5 ? filled(Kind::ellipse(size(rng), size(rng)), t)
+                                    : filled(Kind::rect(size(rng), size(rng)), t);
+        if (unit(rng) < 0.2) {
+            item.fill.reset();
+            item.stroke = RGBA{0, 0, 0, 1};
+            item.strokeWidth = 1.5;
+        }
+        items.append(item);
+    }
+    return items;
+}
+
 Item bigPicture() {
     QImage image(2400, 2400, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -81,9 +123,11 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::RobotoSession session(argc, argv);
-    const QList<Item> scene = bench::sixtyTexts();
-    const QList<Item> shapes = bench::matShapes();
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    FontStore::setShared(bench::makeRobotoStore(dir));
+    const QList<Item> scene = texts();
+    const QList<Item> shapes = randomShapes();
     const QList<Item> picture{bigPicture()};
 
     benchmark::RegisterBenchmark("dieLine/60 texts, cold", [&](benchmark::State& s) {
@@ -102,5 +146,9 @@ int main(int argc, char** argv) {
         run(s, picture, false, false);
     })->Unit(benchmark::kMillisecond);
 
-    return session.run(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FontStore::setShared(nullptr);
+    return 0;
 }

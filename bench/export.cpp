@@ -9,16 +9,19 @@
 #include "io/png/PrintPNG.h"
 #include "io/svg/SVGWriter.h"
 #include "support/BenchSupport.h"
+#include "support/Scenes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
 
 using namespace kestrova;
 
 namespace {
 
 QList<Item> colouredMat() {
-    QList<Item> items = bench::matShapes();
+    QList<Item> items = bench::randomShapes();
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> unit(0, 1);
     for (Item& item : items)
@@ -29,7 +32,9 @@ QList<Item> colouredMat() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::RobotoSession session(argc, argv);
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    FontStore::setShared(bench::makeRobotoStore(dir));
     const QList<Item> texts = bench::sixtyTexts();
     const QList<Item> mat = colouredMat();
 
@@ -65,5 +70,9 @@ int main(int argc, char** argv) {
                                benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
     })->Unit(benchmark::kMillisecond);
 
-    return session.run(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FontStore::setShared(nullptr);
+    return 0;
 }

@@ -4,6 +4,8 @@
 #include "pathops/PathOps.h"
 #include "platform/Strings.h"
 
+#include <cmath>
+
 namespace kestrova::Export {
 
 const QSet<QString>& dieNames() {
@@ -64,6 +66,10 @@ Rect bounds(const QList<Item>& items) {
         if (r.isFinite()) box = box.united(r);
     }
     return box;
+}
+
+double strokeScale(const AffineTransform& t) {
+    return (std::hypot(t.a, t.b) + std::hypot(t.c, t.d)) / 2;
 }
 
 } // namespace kestrova::Export

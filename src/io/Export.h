@@ -46,4 +46,8 @@ QList<Item> leaves(const QList<Item>& items);
 // bounds are not finite take no part.
 Rect bounds(const QList<Item>& items);
 
+// The factor by which the writers scale an item's stroke width: the mean
+// length of its transform's two axes.
+double strokeScale(const AffineTransform& t);
+
 } // namespace kestrova::Export

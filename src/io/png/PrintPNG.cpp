@@ -20,15 +20,6 @@ namespace {
 
 constexpr double metresPerInch = 0.0254;
 
-double meanScale(const AffineTransform& t) {
-    return (std::hypot(t.a, t.b) + std::hypot(t.c, t.d)) / 2;
-}
-
-bool isFinite(const AffineTransform& t) {
-    return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
-           std::isfinite(t.tx) && std::isfinite(t.ty);
-}
-
 double unitComponent(double v) {
     return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
 }
@@ -44,7 +35,7 @@ double inkReach(const Item& group) {
     double reach = 0;
     for (const Item& leaf : PathOps::leaves(group)) {
         if (!leaf.stroke) continue;
-        const double width = leaf.strokeWidth * meanScale(leaf.transform);
+        const double width = leaf.strokeWidth * strokeScale(leaf.transform);
         if (std::isfinite(width)) reach = std::max(reach, width * 5);
     }
     return reach;
@@ -89,7 +80,7 @@ void drawLayer(QPainter& painter, const Item& group, const QList<Item>& children
 void draw(QPainter& painter, const Item& item) {
     if (item.hidden) return;
     if (const ImageSpec* picture = item.kind.asImage()) {
-        if (!isFinite(item.transform)) return;
+        if (!item.transform.isFinite()) return;
         const QImage image = PictureDecoder::decode(picture->data);
         if (image.isNull()) return;
         painter.save();
@@ -114,7 +105,7 @@ void draw(QPainter& painter, const Item& item) {
     painter.save();
     if (item.opacity < 1) painter.setOpacity(item.opacity);
     if (item.fill) painter.fillPath(outline, color(*item.fill));
-    const double width = item.strokeWidth * meanScale(item.transform);
+    const double width = item.strokeWidth * strokeScale(item.transform);
     if (item.stroke && item.strokeWidth > 0 && std::isfinite(width)) {
         // Butt caps and miter joins cut off where the miter reaches ten
         // line widths from the inner corner; the pen counts its limit from

@@ -30,11 +30,6 @@ QString n(double value) {
     return formatFixed(value, 4);
 }
 
-// The mean scale of the transform's axes, by which stroke widths grow.
-double meanScale(const AffineTransform& t) {
-    return (std::hypot(t.a, t.b) + std::hypot(t.c, t.d)) / 2;
-}
-
 bool allFinite(const QList<SubPath>& subs) {
     for (const SubPath& sub : subs)
         for (const PathNode& node : sub.nodes)
@@ -102,7 +97,7 @@ public:
         } else if (item.stroke && item.strokeWidth > 0) {
             attribute(QLatin1String("stroke"), item.stroke->hex());
             attribute(QLatin1String("stroke-width"),
-                      n(item.strokeWidth * meanScale(item.transform)));
+                      n(item.strokeWidth * strokeScale(item.transform)));
         }
         if (!paint && item.opacity < 1) attribute(QLatin1String("opacity"), n(item.opacity));
         end(QLatin1String("/>"));

@@ -1,0 +1,103 @@
+#pragma once
+// Drawings shared by the benchmark programs:
+// - the 60 texts of a busy scene, "Happy birthday\nlittle one" at 36 pt in
+//   Roboto, in 10 rows of 6 (the font comes from makeRobotoStore);
+// - 3,000 small random rectangles and ellipses, some rotated and stroked,
+//   on a 12-inch mat;
+// - a 2400 × 2400 px picture with transparency, placed 576 pt wide.
+
+#include "model/Item.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <random>
+
+namespace kestrova::bench {
+
+inline Item filled(Kind kind, AffineTransform t) {
+    Item item;
+    item.kind = std::move(kind);
+    item.transform = t;
+    item.fill = RGBA{0.78, 0.78, 0.78, 1};
+    item.strokeWidth = 1;
+    return item;
+}
+
+inline QList<Item> sixtyTexts() {
+    TextSpec textSpec;
+    textSpec.string = QStringLiteral("Happy birthday\nlittle one");
+    textSpec.family = "Roboto";
+    textSpec.variant = "400";
+    textSpec.size = 36;
+    textSpec.lineHeight = 1.2;
+    QList<Item> items;
+    for (int i = 0; i < 60; ++i) {
+        Item item = filled(Kind::text(textSpec),
+                           AffineTransform::translation(140.0 * (i % 6), 85.0 * (i / 6)));
+        item.name = QStringLiteral("T%1").arg(i);
+        items.append(item);
+    }
+    return items;
+}
+
+inline QList<Item> randomShapes(int count = 3000) {
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<double> pos(0, 864), size(2, 14), angle(0, 6.283), unit(0, 1);
+    QList<Item> items;
+    for (int i = 0; i < count; ++i) {
+        const AffineTransform t = AffineTransform::rotation(angle(rng)) *
+                                  AffineTransform::translation(pos(rng), pos(rng));
+        Item item = unit(rng) < 0.5 ? filled(Kind::ellipse(size(rng), size(rng)), t)
+                                    : filled(Kind::rect(size(rng), size(rng)), t);
+        if (unit(rng) < 0.2) {
+            item.fill.reset();
+            item.stroke = RGBA{0, 0, 0, 1};
+            item.strokeWidth = 1.5;
+        }
+        items.append(item);
+    }
+    return items;
+}
+
+// Overlapping red ellipses and blue bars on a transparent background.
+inline QImage stickerImage() {
+    QImage image(2400, 2400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 40, 30));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(300, 2100), radius(40, 260);
+    for (int i = 0; i < 40; ++i) {
+        const double r = radius(rng);
+        painter.drawEllipse(QPointF(pos(rng), pos(rng)), r, r * 0.7);
+    }
+    painter.setBrush(QColor(20, 90, 200));
+    for (int i = 0; i < 12; ++i)
+        painter.drawRect(QRectF(pos(rng), pos(rng), 180, 60));
+    painter.end();
+    return image;
+}
+
+// A picture item of the image as PNG, 576 pt square at (40, 40).
+inline Item pictureItem(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    Item item;
+    item.name = QStringLiteral("Image");
+    item.kind = Kind::image(ImageSpec{bytes, 576, 576});
+    item.transform = AffineTransform::translation(40, 40);
+    item.strokeWidth = 1;
+    return item;
+}
+
+inline Item stickerPicture() {
+    return pictureItem(stickerImage());
+}
+
+} // namespace kestrova::bench
