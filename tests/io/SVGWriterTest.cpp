@@ -50,6 +50,14 @@ QStringList attributeNames(const QString& svg, const QString& id) {
     return {};
 }
 
+// Each element line cut after its first attribute: the document's outline.
+QStringList tags(const QStringList& lines) {
+    QStringList out;
+    for (const QString& line : lines)
+        out.append(line.section(u' ', 0, 1));
+    return out;
+}
+
 Rect dBounds(const QString& svg, const QString& id) {
     return boundsOf(SVGPath::parse(attributeOf(svg, id, "d")));
 }
@@ -209,12 +217,8 @@ TEST_F(SVGWriterTest, PrintAndCutLayersAroundOverlappingArt) {
 TEST_F(SVGWriterTest, ADieInsideAnArtGroupLeavesTheGroupForBothLayers) {
     const Item a = named(rect(0, 0, 40, 40), "a");
     const Item die = dieLineAround({a});
-    const QString svg = Export::svg({group({a, die}, "Sticker")}, Unit::mm);
-    const QStringList lines = elements(svg);
-    QStringList shape;
-    for (const QString& line : lines)
-        shape.append(line.section(u' ', 0, 1));
-    EXPECT_EQ(shape,
+    const QStringList lines = elements(Export::svg({group({a, die}, "Sticker")}, Unit::mm));
+    EXPECT_EQ(tags(lines),
               QStringList({"<?xml version=\"1.0\"", "<svg xmlns=\"http://www.w3.org/2000/svg\"",
                            "<g id=\"Print\">", "<path id=\"Die_line\"", "<g id=\"Sticker\">",
                            "<path id=\"a\"", "</g>", "</g>", "<g id=\"Cut\">",
@@ -237,10 +241,7 @@ TEST_F(SVGWriterTest, ADieGroupIsPaintedWholeInBothLayers) {
     const Item dieGroup = group({named(rect(-5, -5, 60, 60), "outer"), innerDie}, " Cut line");
     const Item art = named(rect(0, 0, 50, 50), "art");
     const QStringList lines = elements(Export::svg({dieGroup, art}, Unit::mm));
-    QStringList shape;
-    for (const QString& line : lines)
-        shape.append(line.section(u' ', 0, 1));
-    EXPECT_EQ(shape,
+    EXPECT_EQ(tags(lines),
               QStringList({"<?xml version=\"1.0\"", "<svg xmlns=\"http://www.w3.org/2000/svg\"",
                            "<g id=\"Print\">", "<g id=\"_Cut_line\">", "<path id=\"outer\"",
                            "<path id=\"die\"", "</g>", "<path id=\"art\"", "</g>", "<g id=\"Cut\">",
