@@ -288,10 +288,10 @@ TEST_F(SVGWriterTest, TextIsWrittenAsItsGlyphOutlines) {
 TEST_F(SVGWriterTest, TextInAFontThatIsNotLoadedStillExports) {
     RobotoStore fonts;
     Item missing = named(text("Hello", 40), "Missing");
-    TextSpec spec = *missing.kind.asText();
-    spec.family = "No Such Family";
-    missing.kind = Kind::text(spec);
-    EXPECT_FALSE(Geometry::shared().layout(spec)->loaded());
+    TextSpec textSpec = *missing.kind.asText();
+    textSpec.family = "No Such Family";
+    missing.kind = Kind::text(textSpec);
+    EXPECT_FALSE(Geometry::shared().layout(textSpec)->loaded());
     const QString svg = Export::svg({missing}, Unit::mm);
     EXPECT_GE(SVGPath::parse(attributeOf(svg, "Missing", "d")).size(), 6); // fallback outlines
 }
