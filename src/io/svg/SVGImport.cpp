@@ -184,8 +184,16 @@ void SVGImport::endElement(QStringView qualifiedName) {
 }
 
 void SVGImport::characters(QStringView text) {
-    if (inStyle_) styleText_ += text;
-    else if (text_) text_->string += text;
+    if (inStyle_) {
+        styleText_ += text;
+    } else if (text_) {
+        // Line feeds in the source are white space like any other; lines
+        // come from positioned tspans only.
+        const qsizetype from = text_->string.size();
+        text_->string += text;
+        for (qsizetype k = from; k < text_->string.size(); ++k)
+            if (text_->string[k] == u'\n') text_->string[k] = u' ';
+    }
 }
 
 void SVGImport::cdata(const QByteArray& bytes) {
