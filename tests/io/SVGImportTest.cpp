@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -306,6 +307,34 @@ TEST(SVGImport, OversizedInputIsRefused) {
     EXPECT_FALSE(reader.run(big));
     EXPECT_TRUE(reader.items().isEmpty());
     EXPECT_FALSE(reader.errorString().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+QByteArray fixture(const char* name) {
+    QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/svg/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(SVGImportFiles, ExportWithEntitiesAndClassRules) {
+    const QByteArray bytes = fixture("exported-classes.svg");
+    ASSERT_FALSE(bytes.isEmpty());
+    SVGImport reader;
+    EXPECT_TRUE(reader.run(bytes)) << reader.errorString().toStdString();
+    const QList<Item>& items = reader.items();
+    ASSERT_EQ(items.size(), 1); // the hidden notes layer makes nothing
+    EXPECT_EQ(items[0].name, "Artwork");
+    const QList<Item>& art = *items[0].kind.asGroup();
+    ASSERT_EQ(art.size(), 3);
+    EXPECT_EQ(art[0].fill->hex(), "#ED008C");
+    expectBox(art[0], 10, 10, 80, 80); // view box 400 × 200 into 200 × 100
+    EXPECT_EQ(art[1].fill, std::nullopt);
+    EXPECT_EQ(art[1].stroke->hex(), "#231F20");
+    EXPECT_DOUBLE_EQ(art[1].strokeWidth, 2);
+    EXPECT_EQ(art[2].fill->hex(), "#FFFFFF");
+    EXPECT_TRUE(subs(art[2])[0].closed);
 }
 
 } // namespace

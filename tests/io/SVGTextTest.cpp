@@ -8,6 +8,8 @@
 #include "text/FontStoreSupport.h"
 #include "text/TextLayout.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,6 +169,48 @@ TEST_F(SVGTextTest, HiddenOrBlankTextMakesNothing) {
                     .isEmpty());
     // CDATA inside text is not collected.
     EXPECT_TRUE(read("<text><![CDATA[Hidden]]></text>").isEmpty());
+}
+
+} // namespace
+} // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST_F(SVGTextTest, EditorDocumentWithLayersAndText) {
+    QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/svg/editor-layers.svg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    SVGImport reader;
+    EXPECT_TRUE(reader.run(file.readAll())) << reader.errorString().toStdString();
+    const QList<Item>& items = reader.items();
+    ASSERT_EQ(items.size(), 2);
+    const double mm = 72 / 25.4;
+    ASSERT_TRUE(items[0].kind.isGroup());
+    EXPECT_EQ(items[0].name, "layer1");
+    const QList<Item>& layer1 = *items[0].kind.asGroup();
+    ASSERT_EQ(layer1.size(), 3);
+    EXPECT_EQ(layer1[0].name, "path10");
+    EXPECT_DOUBLE_EQ(layer1[0].fill->a, 0.5);
+    EXPECT_NEAR(layer1[0].strokeWidth, 0.26458332 * mm, 1e-9);
+    const PathNode first = layer1[0].kind.asPath()->front().nodes.front();
+    EXPECT_NEAR(first.p.x, 10 * mm, 1e-9);
+    EXPECT_NEAR(first.p.y, 10 * mm, 1e-9);
+    EXPECT_EQ(layer1[1].fill, (RGBA{0, 0, 0, 1})); // a gradient reference keeps the inherited fill
+    const TextSpec& t = *layer1[2].kind.asText();
+    EXPECT_EQ(t.string, "Happy\nbirthday");
+    EXPECT_EQ(t.family, "Roboto");
+    EXPECT_DOUBLE_EQ(t.size, 8);
+    EXPECT_NEAR(layer1[2].transform.a, mm, 1e-9); // the text keeps the document scale
+    const double baseline = Geometry::shared().layout(t)->lines().front().baseline;
+    const Point origin = layer1[2].transform.map({0, baseline});
+    EXPECT_NEAR(origin.x, 70 * mm, 1e-9);
+    EXPECT_NEAR(origin.y, 15 * mm, 1e-9);
+    const QList<Item>& layer2 = *items[1].kind.asGroup();
+    ASSERT_EQ(layer2.size(), 2);
+    EXPECT_EQ(layer2[0].stroke, (RGBA{1, 0, 0, 1}));
+    EXPECT_EQ(layer2[1].fill, std::nullopt);
+    EXPECT_EQ(layer2[1].stroke, (RGBA{0, 0, 0, 1}));
+    EXPECT_DOUBLE_EQ(layer2[1].opacity, 0.75);
 }
 
 } // namespace
