@@ -68,14 +68,40 @@ private:
     }
 
     std::mt19937 rng;
-    const std::vector<std::string> tokens = {
-        "<g>", "</g>", "<text>", "</text>", "<tspan x='1'>", "</tspan>", "<defs>", "</defs>",
-        "<style>", "</style>", "<![CDATA[", "]]>", " transform='", " class='a'", " style='",
-        "rotate(", "matrix(", "scale(1e300)", "<rect width='5' height='5'/>", "<svg viewBox='",
-        "&amp;", "&e;", "<!ENTITY e 'x'>", "<!DOCTYPE svg [", "]>", "display='none'", "rgb(",
-        "url(#a)", "<path d='M0 0C", "<polygon points='", " font-size='", " text-anchor='end'"};
-    const std::vector<std::string> numbers = {"1e308", "-1e308", "1e-320", "NaN", "inf",
-                                              "99999999999999999999", "-0", ".5e", "0x10"};
+    const std::vector<std::string> tokens = {"<g>",
+                                             "</g>",
+                                             "<text>",
+                                             "</text>",
+                                             "<tspan x='1'>",
+                                             "</tspan>",
+                                             "<defs>",
+                                             "</defs>",
+                                             "<style>",
+                                             "</style>",
+                                             "<![CDATA[",
+                                             "]]>",
+                                             " transform='",
+                                             " class='a'",
+                                             " style='",
+                                             "rotate(",
+                                             "matrix(",
+                                             "scale(1e300)",
+                                             "<rect width='5' height='5'/>",
+                                             "<svg viewBox='",
+                                             "&amp;",
+                                             "&e;",
+                                             "<!ENTITY e 'x'>",
+                                             "<!DOCTYPE svg [",
+                                             "]>",
+                                             "display='none'",
+                                             "rgb(",
+                                             "url(#a)",
+                                             "<path d='M0 0C",
+                                             "<polygon points='",
+                                             " font-size='",
+                                             " text-anchor='end'"};
+    const std::vector<std::string> numbers = {
+        "1e308", "-1e308", "1e-320", "NaN", "inf", "99999999999999999999", "-0", ".5e", "0x10"};
 };
 
 void expectUsable(const QList<Item>& items, const std::string& input, int& count) {

@@ -41,7 +41,8 @@ bool usesOnlyCoveredFeatures(const QByteArray& svg) {
     static const QRegularExpression uncovered(
         "url\\(|<use|<image|<text|<mask|<clipPath|<pattern|<marker|<switch|<foreignObject|"
         "<symbol|clip-path|mask=|mask:|filter|stroke-dash|stroke-line|stroke-miter|"
-        "stroke-opacity|paint-order|mix-blend|preserveAspectRatio|opacity=\"[^\"]*\"[^>]*>\\s*<(g|svg)",
+        "stroke-opacity|paint-order|mix-blend|preserveAspectRatio|opacity=\"[^\"]*\"[^>]*>\\s*<(g|"
+        "svg)",
         QRegularExpression::CaseInsensitiveOption);
     return !uncovered.match(QString::fromUtf8(svg)).hasMatch();
 }
@@ -92,7 +93,8 @@ bool hasOpenOutline(const QList<Item>& items) {
         if (const auto* kids = item.kind.asGroup()) {
             if (hasOpenOutline(*kids)) return true;
         } else if (const auto* subs = item.kind.asPath(); subs && !item.fill) {
-            if (std::none_of(subs->cbegin(), subs->cend(), [](const SubPath& s) { return s.closed; }))
+            if (std::none_of(subs->cbegin(), subs->cend(),
+                             [](const SubPath& s) { return s.closed; }))
                 return true;
         }
     }
@@ -135,13 +137,15 @@ TEST_F(SVGImportIconTheme, EveryIconReadsAndCoveredOnesMatchTheReferenceRenderer
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QByteArray bytes = file.readAll();
         SVGImport reader;
-        EXPECT_TRUE(reader.run(bytes)) << path.toStdString() << ": "
-                                       << reader.errorString().toStdString();
+        EXPECT_TRUE(reader.run(bytes))
+            << path.toStdString() << ": " << reader.errorString().toStdString();
         EXPECT_FALSE(reader.items().isEmpty()) << path.toStdString();
         ++read;
         if (!usesOnlyCoveredFeatures(bytes)) continue;
-        if (hasOpenOutline(reader.items())) ++openOutlines;
-        else covered.append({path, reader.items()});
+        if (hasOpenOutline(reader.items()))
+            ++openOutlines;
+        else
+            covered.append({path, reader.items()});
     }
     if (rsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert is not installed; read " << read;
 
@@ -177,8 +181,8 @@ TEST_F(SVGImportIconTheme, EveryIconReadsAndCoveredOnesMatchTheReferenceRenderer
                 p.scale(zoom, zoom);
                 paint(p, sample[k].items);
             }
-            const double d = coverageDifference(ours.convertToFormat(QImage::Format_ARGB32),
-                                                reference);
+            const double d =
+                coverageDifference(ours.convertToFormat(QImage::Format_ARGB32), reference);
             EXPECT_LE(d, 0.02) << sample[k].path.toStdString();
             total += d;
             ++compared;

@@ -19,7 +19,9 @@ using namespace kestrova;
 
 namespace {
 
-QList<Item> read(const std::string& svg) { return SVGImport::read(QByteArray::fromStdString(svg)); }
+QList<Item> read(const std::string& svg) {
+    return SVGImport::read(QByteArray::fromStdString(svg));
+}
 
 QList<Item> readBody(const std::string& body) {
     return read("<svg xmlns='http://www.w3.org/2000/svg'>" + body + "</svg>");
@@ -60,13 +62,15 @@ TEST(SVGImport, RootViewBoxScalesUniformlyToTheSmallerSide) {
 
     // A view box of three numbers, or of zero width, is ignored; so is a
     // percentage size.
-    for (const char* root : {"<svg viewBox='0 0 100' width='10'>",
-                             "<svg viewBox='5 5 0 50' width='10'>",
-                             "<svg viewBox='5 5 10 10' width='50%' height='100%'>"}) {
+    for (const char* root :
+         {"<svg viewBox='0 0 100' width='10'>", "<svg viewBox='5 5 0 50' width='10'>",
+          "<svg viewBox='5 5 10 10' width='50%' height='100%'>"}) {
         items = read(std::string(root) + "<rect x='5' y='5' width='10' height='10'/></svg>");
         ASSERT_EQ(items.size(), 1);
-        if (std::string(root).find('%') != std::string::npos) expectBox(items[0], 0, 0, 10, 10);
-        else expectBox(items[0], 5, 5, 10, 10);
+        if (std::string(root).find('%') != std::string::npos)
+            expectBox(items[0], 0, 0, 10, 10);
+        else
+            expectBox(items[0], 5, 5, 10, 10);
     }
 }
 
@@ -81,12 +85,12 @@ TEST(SVGImport, NestedSvgIsAPlainContainer) {
 }
 
 TEST(SVGImport, ShapesBecomePathItemsInDocumentCoordinates) {
-    const QList<Item> items = readBody(
-        "<rect id='r1' x='1' y='2' width='10' height='20' rx='50%' ry='3'/>"
-        "<circle cx='5' cy='6' r='2'/><ellipse cx='5' cy='6' rx='3' ry='1'/>"
-        "<line x1='1' y1='1' x2='4' y2='5'/><polyline points='0,0 10,0 10,10 5'/>"
-        "<polygon points='0 0,10 0 10 10'/><path d='M0 0 L4 4 L0 4 Z'/>"
-        "<circle cx='7' cy='8'/><polygon points='10 10 20'/><path/><rect/>");
+    const QList<Item> items =
+        readBody("<rect id='r1' x='1' y='2' width='10' height='20' rx='50%' ry='3'/>"
+                 "<circle cx='5' cy='6' r='2'/><ellipse cx='5' cy='6' rx='3' ry='1'/>"
+                 "<line x1='1' y1='1' x2='4' y2='5'/><polyline points='0,0 10,0 10,10 5'/>"
+                 "<polygon points='0 0,10 0 10 10'/><path d='M0 0 L4 4 L0 4 Z'/>"
+                 "<circle cx='7' cy='8'/><polygon points='10 10 20'/><path/><rect/>");
     ASSERT_EQ(items.size(), 9);
     const char* names[] = {"r1",      "Circle", "Ellipse", "Line", "Polyline",
                            "Polygon", "Path",   "Circle",  "Rect"};
@@ -94,7 +98,8 @@ TEST(SVGImport, ShapesBecomePathItemsInDocumentCoordinates) {
         EXPECT_EQ(items[k].name, names[k]);
     expectBox(items[0], 1, 2, 10, 20);
     EXPECT_EQ(subs(items[0])[0].nodes.size(), 8); // rounded by ry
-    EXPECT_EQ(subs(items[0]), applying(rectSubPaths(10, 20, 3), AffineTransform::translation(1, 2)));
+    EXPECT_EQ(subs(items[0]),
+              applying(rectSubPaths(10, 20, 3), AffineTransform::translation(1, 2)));
     expectBox(items[1], 3, 4, 4, 4);
     expectBox(items[2], 2, 5, 6, 2);
     expectBox(items[3], 1, 1, 3, 4);
@@ -130,7 +135,8 @@ TEST(SVGImport, StrokeWidthFollowsTheMeanAxisScale) {
     const QList<Item> items = readBody(
         "<g transform='scale(2)'><rect width='1' height='1' stroke='red' stroke-width='3'/></g>"
         "<rect width='1' height='1' stroke='red' stroke-width='3' transform='scale(2 4)'/>"
-        "<rect width='1' height='1' stroke='red' stroke-width='2' transform='rotate(33) scale(5)'/>");
+        "<rect width='1' height='1' stroke='red' stroke-width='2' transform='rotate(33) "
+        "scale(5)'/>");
     ASSERT_EQ(items.size(), 3);
     EXPECT_DOUBLE_EQ(items[0].strokeWidth, 6);
     EXPECT_DOUBLE_EQ(items[1].strokeWidth, 9);
@@ -148,17 +154,18 @@ TEST(SVGImport, TransformsComposeWithTheViewBox) {
 }
 
 TEST(SVGImport, GroupsWrapTwoOrMoreProducedItems) {
-    QList<Item> items = readBody("<g id='Leaf'><path id='a' d='M0 0h1v1z'/><path d='M0 0h2v2z'/></g>"
-                                 "<g id='Single'><path d='M0 0h1v1z'/></g><g/>"
-                                 "<g><g><rect width='1' height='1'/><rect width='2' height='2'/></g></g>"
-                                 "<g opacity='0.5' fill='red'><rect width='1' height='1'/>"
-                                 "<rect width='1' height='1'/></g>");
+    QList<Item> items =
+        readBody("<g id='Leaf'><path id='a' d='M0 0h1v1z'/><path d='M0 0h2v2z'/></g>"
+                 "<g id='Single'><path d='M0 0h1v1z'/></g><g/>"
+                 "<g><g><rect width='1' height='1'/><rect width='2' height='2'/></g></g>"
+                 "<g opacity='0.5' fill='red'><rect width='1' height='1'/>"
+                 "<rect width='1' height='1'/></g>");
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0].name, "Leaf");
     ASSERT_TRUE(items[0].kind.isGroup());
     EXPECT_EQ(items[0].kind.asGroup()->size(), 2);
     EXPECT_EQ(items[0].kind.asGroup()->at(0).name, "a");
-    EXPECT_EQ(items[1].name, "Path"); // a single item keeps its own name
+    EXPECT_EQ(items[1].name, "Path");  // a single item keeps its own name
     EXPECT_EQ(items[2].name, "Group"); // the outer g holds only the inner group
     EXPECT_EQ(items[2].kind.asGroup()->size(), 2);
     const Item& g = items[3];
@@ -259,11 +266,11 @@ TEST(SVGImport, EntityBombsAreRefusedQuickly) {
 }
 
 TEST(SVGImport, ShortInternalEntitiesAreExpanded) {
-    const QList<Item> items = read(
-        "<?xml version='1.0'?><!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
-        "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [<!ENTITY ns_svg "
-        "'http://www.w3.org/2000/svg'><!ENTITY red '#ff0000'>]>"
-        "<svg xmlns='&ns_svg;'><rect width='1' height='1' fill='&red;'/></svg>");
+    const QList<Item> items =
+        read("<?xml version='1.0'?><!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+             "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [<!ENTITY ns_svg "
+             "'http://www.w3.org/2000/svg'><!ENTITY red '#ff0000'>]>"
+             "<svg xmlns='&ns_svg;'><rect width='1' height='1' fill='&red;'/></svg>");
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].fill, (RGBA{1, 0, 0, 1}));
 }
@@ -274,10 +281,10 @@ TEST(SVGImport, ExternalEntitiesAreNeverRead) {
     secret.write("SECRET");
     secret.flush();
     const std::string url = QUrl::fromLocalFile(secret.fileName()).toString().toStdString();
-    const QList<Item> items =
-        read("<!DOCTYPE svg [<!ENTITY ext SYSTEM '" + url + "'>]><svg>"
-             "<rect width='1' height='1' id='x&ext;y'/><text>&ext;</text>"
-             "<rect width='2' height='2'/></svg>");
+    const QList<Item> items = read("<!DOCTYPE svg [<!ENTITY ext SYSTEM '" + url +
+                                   "'>]><svg>"
+                                   "<rect width='1' height='1' id='x&ext;y'/><text>&ext;</text>"
+                                   "<rect width='2' height='2'/></svg>");
     for (const Item& item : items)
         EXPECT_FALSE(item.name.contains("SECRET"));
 }

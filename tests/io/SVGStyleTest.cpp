@@ -26,7 +26,8 @@ Item only(const char* svg) {
 }
 
 TEST(SVGStyle, DeclarationListsLowerCaseKeysAndKeepValues) {
-    const auto d = SVGImport::parseDeclarations(u" FILL : Red ; stroke:url(a:b) ;;bad; fill: blue\n");
+    const auto d =
+        SVGImport::parseDeclarations(u" FILL : Red ; stroke:url(a:b) ;;bad; fill: blue\n");
     EXPECT_EQ(d.value("fill"), "blue");
     EXPECT_EQ(d.value("stroke"), "url(a:b)");
     EXPECT_FALSE(d.contains("bad"));
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{u"#abc", rgb(0xaa, 0xbb, 0xcc)}, ColorCase{u" #A0b1C2\t", rgb(0xa0, 0xb1, 0xc2)},
         ColorCase{u"#aabbccdd", std::nullopt}, ColorCase{u"#ggg", std::nullopt},
         ColorCase{u"Silver", rgb(0xc0, 0xc0, 0xc0)}, ColorCase{u"grey", rgb(0x80, 0x80, 0x80)},
-        ColorCase{u"currentColor", rgb(0, 0, 0)}, ColorCase{u"rgb(100%, 0%, 50%)", RGBA{1, 0, 0.5, 1}},
+        ColorCase{u"currentColor", rgb(0, 0, 0)},
+        ColorCase{u"rgb(100%, 0%, 50%)", RGBA{1, 0, 0.5, 1}},
         ColorCase{u"rgba(255, 0, 0, 0.5)", RGBA{1, 0, 0, 0.5}},
         ColorCase{u"rgb(255 0 0)", std::nullopt}, ColorCase{u"rgb(10, x, 20", rgb(10, 0, 20)},
         ColorCase{u"rgba(0,0,0,50%)", RGBA{0, 0, 0, 1}},
@@ -140,7 +142,7 @@ TEST(SVGStyle, LaterClassesWinAndOnlyLaterElementsSeeTheRules) {
 TEST(SVGStyle, FillAndStrokeInheritAsThePropertiesSay) {
     const QList<Item> items = SVGImport::read(
         "<svg><g fill='red' stroke='blue' stroke-width='3' fill-rule='evenodd'>"
-        "<rect width='1' height='1' fill='url(#gradient)'/>"  // unreadable fill: inherited
+        "<rect width='1' height='1' fill='url(#gradient)'/>"   // unreadable fill: inherited
         "<rect width='1' height='1' stroke='url(#gradient)'/>" // unreadable stroke: none
         "<rect width='1' height='1' stroke-width='2em' fill-rule='nonzero'/>"
         "</g></svg>");

@@ -113,20 +113,20 @@ TEST_P(SVGTextFonts, MatchCatalogueFamiliesAndVariants) {
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, SVGTextFonts,
-    ::testing::Values(
-        FontCase{"font-family=\"'Foo Sans', serif\"", "Roboto Serif", "400"},
-        FontCase{"font-family='sans-serif'", "Roboto", "400"},
-        FontCase{"font-family='roboto mono'", "Roboto Mono", "400"},
-        FontCase{"style='font-family: \"LOBSTER\", cursive'", "Lobster", "400"},
-        FontCase{"font-family='cursive'", "Roboto", "400"}, // Pacifico not in this catalogue
-        FontCase{"font-family='monospace, serif'", "Roboto Mono", "400"},
-        FontCase{"font-weight='bold' font-style='italic'", "Roboto", "700i"},
-        FontCase{"font-weight='bolder'", "Roboto", "700"},
-        FontCase{"font-weight='300'", "Roboto", "300"},
-        FontCase{"font-weight='normal' font-style='oblique'", "Roboto", "400"},
-        FontCase{"font-weight='600px'", "Roboto", "400"},
-        FontCase{"style='font-weight: 900; font-style: italic' font-weight='100'", "Roboto",
-                 "900i"}));
+    ::testing::Values(FontCase{"font-family=\"'Foo Sans', serif\"", "Roboto Serif", "400"},
+                      FontCase{"font-family='sans-serif'", "Roboto", "400"},
+                      FontCase{"font-family='roboto mono'", "Roboto Mono", "400"},
+                      FontCase{"style='font-family: \"LOBSTER\", cursive'", "Lobster", "400"},
+                      FontCase{"font-family='cursive'", "Roboto",
+                               "400"}, // Pacifico not in this catalogue
+                      FontCase{"font-family='monospace, serif'", "Roboto Mono", "400"},
+                      FontCase{"font-weight='bold' font-style='italic'", "Roboto", "700i"},
+                      FontCase{"font-weight='bolder'", "Roboto", "700"},
+                      FontCase{"font-weight='300'", "Roboto", "300"},
+                      FontCase{"font-weight='normal' font-style='oblique'", "Roboto", "400"},
+                      FontCase{"font-weight='600px'", "Roboto", "400"},
+                      FontCase{"style='font-weight: 900; font-style: italic' font-weight='100'",
+                               "Roboto", "900i"}));
 
 TEST_F(SVGTextTest, SizeTrackingAndAnchor) {
     const Item spaced = text("<text font-size='20' letter-spacing='2'>Aa</text>");

@@ -23,9 +23,9 @@ QString localName(QStringView qualified) {
 }
 
 bool isSkipped(const QString& name) {
-    static const QString names[] = {"defs",           "clippath",       "mask",     "symbol",
-                                    "marker",         "pattern",        "lineargradient",
-                                    "radialgradient", "metadata",       "title",    "desc"};
+    static const QString names[] = {
+        "defs",           "clippath",       "mask",     "symbol", "marker", "pattern",
+        "lineargradient", "radialgradient", "metadata", "title",  "desc"};
     for (const QString& n : names)
         if (name == n) return true;
     return false;
@@ -83,8 +83,7 @@ bool SVGImport::run(const QByteArray& bytes) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
             if (!xml.entityDeclarations().isEmpty() &&
-                !entitiesAreBounded(xml.entityDeclarations(), bytes, xml.characterOffset(),
-                                    error_))
+                !entitiesAreBounded(xml.entityDeclarations(), bytes, xml.characterOffset(), error_))
                 return false;
             break;
         case QXmlStreamReader::StartElement: {
@@ -105,8 +104,10 @@ bool SVGImport::run(const QByteArray& bytes) {
             endElement(xml.qualifiedName());
             break;
         case QXmlStreamReader::Characters:
-            if (xml.isCDATA()) cdata(xml.text().toUtf8());
-            else characters(xml.text());
+            if (xml.isCDATA())
+                cdata(xml.text().toUtf8());
+            else
+                characters(xml.text());
             break;
         default:
             break;
@@ -235,8 +236,8 @@ void SVGImport::rootViewport(const Element& e) {
     const double sx = width ? *width / box[2] : 1;
     const double sy = height ? *height / box[3] : 1;
     const double s = std::min(sx, sy);
-    transform_ = AffineTransform::translation(-box[0], -box[1]) * AffineTransform::scale(s, s) *
-                 transform_;
+    transform_ =
+        AffineTransform::translation(-box[0], -box[1]) * AffineTransform::scale(s, s) * transform_;
 }
 
 double SVGImport::num(const Element& e, QStringView name) const {
@@ -257,8 +258,8 @@ void SVGImport::makeShape(QStringView name, const Element& e) {
         if (const QString* rx = e.attribute(u"rx")) r = length(*rx);
         if (!r)
             if (const QString* ry = e.attribute(u"ry")) r = length(*ry);
-        subs = moved(rectSubPaths(num(e, u"width"), num(e, u"height"), r.value_or(0)),
-                     num(e, u"x"), num(e, u"y"));
+        subs = moved(rectSubPaths(num(e, u"width"), num(e, u"height"), r.value_or(0)), num(e, u"x"),
+                     num(e, u"y"));
     } else if (name == u"circle") {
         const double r = num(e, u"r");
         subs = moved(ellipseSubPaths(2 * r, 2 * r), num(e, u"cx") - r, num(e, u"cy") - r);
@@ -304,8 +305,8 @@ void SVGImport::makeShape(QStringView name, const Element& e) {
     if (!std::isfinite(item.strokeWidth)) item.strokeWidth = 0;
     item.evenOdd = style_.evenOdd;
     item.opacity = std::clamp(style_.opacity, 0.0, 1.0);
-    const bool anyClosed = std::any_of(subs.cbegin(), subs.cend(),
-                                       [](const SubPath& s) { return s.closed; });
+    const bool anyClosed =
+        std::any_of(subs.cbegin(), subs.cend(), [](const SubPath& s) { return s.closed; });
     if (!anyClosed && !style_.stroke) {
         item.fill.reset();
         item.stroke = RGBA{0, 0, 0, 1};

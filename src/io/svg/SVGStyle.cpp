@@ -13,8 +13,12 @@ namespace kestrova {
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isWhite(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+bool isWhite(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
 
 int hexValue(QChar c) {
     const char16_t u = c.unicode();
@@ -37,7 +41,9 @@ std::optional<RGBA> hexColor(QStringView s) {
     return RGBA{channel(0), channel(1), channel(2), 1};
 }
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 
 } // namespace
 
@@ -90,9 +96,9 @@ void SVGImport::parseCSS(QStringView text) {
 
 const QHash<QString, QString>& SVGImport::named() {
     static const QHash<QString, QString> table = {
-        {"black", "000000"},  {"white", "ffffff"}, {"red", "ff0000"},    {"green", "008000"},
-        {"blue", "0000ff"},   {"yellow", "ffff00"}, {"gray", "808080"},  {"grey", "808080"},
-        {"orange", "ffa500"}, {"purple", "800080"}, {"pink", "ffc0cb"},  {"brown", "a52a2a"},
+        {"black", "000000"},  {"white", "ffffff"},   {"red", "ff0000"},    {"green", "008000"},
+        {"blue", "0000ff"},   {"yellow", "ffff00"},  {"gray", "808080"},   {"grey", "808080"},
+        {"orange", "ffa500"}, {"purple", "800080"},  {"pink", "ffc0cb"},   {"brown", "a52a2a"},
         {"cyan", "00ffff"},   {"magenta", "ff00ff"}, {"silver", "c0c0c0"},
     };
     return table;
@@ -174,20 +180,23 @@ void SVGImport::applyPresentation(const Element& e) {
                          fillRule = "fill-rule", opacity = "opacity", fillOpacity = "fill-opacity",
                          display = "display", visibility = "visibility";
     if (auto v = e.get(fill)) {
-        if (*v == u"none") style_.fill.reset();
-        else if (auto c = color(*v)) style_.fill = c;
+        if (*v == u"none")
+            style_.fill.reset();
+        else if (auto c = color(*v))
+            style_.fill = c;
     }
     if (auto v = e.get(stroke)) style_.stroke = *v == u"none" ? std::nullopt : color(*v);
     if (auto v = e.get(strokeWidth))
         if (auto w = length(*v)) style_.strokeWidth = *w;
     if (auto v = e.get(fillRule)) style_.evenOdd = *v == u"evenodd";
     if (auto v = e.get(opacity))
-        if (auto o = svgNumber(*v); o && std::isfinite(style_.opacity * *o))
-            style_.opacity *= *o;
+        if (auto o = svgNumber(*v); o && std::isfinite(style_.opacity * *o)) style_.opacity *= *o;
     if (auto v = e.get(fillOpacity))
         if (auto o = svgNumber(*v)) style_.fillOpacity = *o;
-    if (auto v = e.get(display); v && *v == u"none") style_.hidden = true;
-    else if (auto w = e.get(visibility); w && *w == u"hidden") style_.hidden = true;
+    if (auto v = e.get(display); v && *v == u"none")
+        style_.hidden = true;
+    else if (auto w = e.get(visibility); w && *w == u"hidden")
+        style_.hidden = true;
 }
 
 std::optional<RGBA> SVGImport::itemFill() const {

@@ -76,8 +76,7 @@ void SVGImport::beginText(const Element& e) {
 }
 
 void SVGImport::textStartTag(QStringView name, const Element& e) {
-    if (name == u"tspan" &&
-        (e.attribute(u"x") || e.attribute(u"y") || e.attribute(u"dy")) &&
+    if (name == u"tspan" && (e.attribute(u"x") || e.attribute(u"y") || e.attribute(u"dy")) &&
         !svgTrimmed(text_->string, false).isEmpty())
         text_->string += u'\n';
     ++text_->depth;

@@ -14,8 +14,8 @@ namespace {
 AffineTransform function(QStringView name, const QList<double>& p) {
     const qsizetype n = p.size();
     auto radians = [&] { return n > 0 ? p[0] * std::numbers::pi / 180 : 0.0; };
-    if (name == u"matrix") return n == 6 ? AffineTransform(p[0], p[1], p[2], p[3], p[4], p[5])
-                                          : AffineTransform();
+    if (name == u"matrix")
+        return n == 6 ? AffineTransform(p[0], p[1], p[2], p[3], p[4], p[5]) : AffineTransform();
     if (name == u"translate")
         return n == 0 ? AffineTransform() : AffineTransform::translation(p[0], n > 1 ? p[1] : 0);
     if (name == u"scale") {
