@@ -5,8 +5,8 @@
 
 #include "io/svg/SVGImport.h"
 
+#include "io/SVGImportSupport.h"
 #include "pathops/Geometry.h"
-#include "text/FontStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,19 +131,7 @@ void expectUsable(const QList<Item>& items, const std::string& input, int& count
     }
 }
 
-class SVGImportFuzz : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        FontStore::setShared(std::make_unique<FontStore>(FontStore::Config::offline(dir.path())));
-        Geometry::resetShared();
-    }
-    void TearDown() override {
-        Geometry::resetShared();
-        FontStore::setShared(nullptr);
-    }
-    QTemporaryDir dir;
-};
+using SVGImportFuzz = test::OfflineFontsTest;
 
 TEST_F(SVGImportFuzz, MutatedDocumentsGiveUsableItems) {
     std::vector<std::string> seeds;

@@ -5,8 +5,8 @@
 
 #include "io/svg/SVGImport.h"
 
+#include "io/SVGImportSupport.h"
 #include "pathops/Geometry.h"
-#include "text/FontStore.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -106,19 +106,7 @@ struct Candidate {
     QList<Item> items;
 };
 
-class SVGImportIconTheme : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        FontStore::setShared(std::make_unique<FontStore>(FontStore::Config::offline(dir.path())));
-        Geometry::resetShared();
-    }
-    void TearDown() override {
-        Geometry::resetShared();
-        FontStore::setShared(nullptr);
-    }
-    QTemporaryDir dir;
-};
+using SVGImportIconTheme = test::OfflineFontsTest;
 
 TEST_F(SVGImportIconTheme, EveryIconReadsAndCoveredOnesMatchTheReferenceRenderer) {
     QStringList files;

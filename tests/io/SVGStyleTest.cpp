@@ -3,6 +3,7 @@
 
 #include "io/svg/SVGImport.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,35 @@ TEST(SVGStyle, DisplayNoneAndHiddenVisibilityHideTheSubtree) {
         "<rect width='1' height='1' class='x' display='block'/></svg>");
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].name, "Rect");
+}
+
+} // namespace
+
+namespace {
+
+// Large class rules used many times stay linear: each element looks its
+// properties up in its classes' rules instead of merging them.
+TEST(SVGStyle, LargeRulesAndClassListsStayFast) {
+    std::string sheet = ".a{fill:red;";
+    for (int k = 0; k < 20000; ++k)
+        sheet += "p" + std::to_string(k) + ":1;";
+    sheet += "}";
+    std::string selectors;
+    for (int k = 0; k < 20000; ++k)
+        selectors += ".c" + std::to_string(k) + ",";
+    // Every class named twice, the second time with the large rule.
+    sheet += selectors + ".a{stroke:blue}" + selectors + ".a" + sheet.substr(2);
+    std::string body;
+    for (int k = 0; k < 20000; ++k)
+        body += "<rect class='a a a c1 c2 a' width='1' height='1'/>";
+    QElapsedTimer timer;
+    timer.start();
+    const QList<Item> items = SVGImport::read(
+        QByteArray::fromStdString("<svg><style>" + sheet + "</style>" + body + "</svg>"));
+    ASSERT_EQ(items.size(), 20000);
+    EXPECT_EQ(items.back().fill, (RGBA{1, 0, 0, 1}));
+    EXPECT_EQ(items.back().stroke, (RGBA{0, 0, 1, 1}));
+    EXPECT_LT(timer.elapsed(), 5000); // quadratic work would take minutes
 }
 
 } // namespace

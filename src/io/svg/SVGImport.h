@@ -72,6 +72,9 @@ public:
     // declared entities may expand to together.
     static constexpr qsizetype maxEntityValue = 1024;
     static constexpr qsizetype maxEntityExpansion = 16ll << 20;
+    // Property values merged into class rules over a whole document; style
+    // sheets beyond it add no rules (real sheets stay far below).
+    static constexpr qint64 maxClassRuleWork = 500'000;
 
     // ---- Reading a document
 
@@ -133,7 +136,11 @@ private:
     struct Element {
         const Attributes* attributes = nullptr;
         Declarations inlineStyle;
-        Declarations classRule;
+        // The rules of the element's classes, the last-named first: the
+        // first that holds a property gives its value. Looking through
+        // them keeps an element's cost linear in its class list, however
+        // large the rules are.
+        std::vector<const Declarations*> classRules;
         const QString* attribute(QStringView name) const;
         // Inline declaration, then attribute, then class rule.
         std::optional<QString> get(const QString& name) const;
@@ -158,6 +165,7 @@ private:
     Style style_;
     int skipDepth_ = 0;
     QHash<QString, Declarations> classes_;
+    qint64 classRuleWork_ = 0;
     bool inStyle_ = false;
     QString styleText_;
     bool rootSeen_ = false;

@@ -88,6 +88,14 @@ void SVGImport::parseCSS(QStringView text) {
                 parsed = true;
             }
             Declarations& rule = classes_[selector.mid(1).toString()];
+            // A new class shares the block's declarations; only merging
+            // into an existing rule costs a copy of each value.
+            classRuleWork_ += rule.isEmpty() ? 1 : declarations.size();
+            if (classRuleWork_ > maxClassRuleWork) return;
+            if (rule.isEmpty()) {
+                rule = declarations;
+                continue;
+            }
             for (auto it = declarations.cbegin(); it != declarations.cend(); ++it)
                 rule.insert(it.key(), it.value());
         }
@@ -156,7 +164,8 @@ const QString* SVGImport::Element::attribute(QStringView name) const {
 std::optional<QString> SVGImport::Element::get(const QString& name) const {
     if (auto it = inlineStyle.constFind(name); it != inlineStyle.cend()) return *it;
     if (const QString* a = attribute(name)) return *a;
-    if (auto it = classRule.constFind(name); it != classRule.cend()) return *it;
+    for (const Declarations* rule : classRules)
+        if (auto it = rule->constFind(name); it != rule->cend()) return *it;
     return std::nullopt;
 }
 
@@ -165,12 +174,10 @@ SVGImport::Element SVGImport::element(const Attributes& attributes) const {
     e.attributes = &attributes;
     if (const QString* s = e.attribute(u"style")) e.inlineStyle = parseDeclarations(*s);
     if (const QString* c = e.attribute(u"class"); c && !classes_.isEmpty()) {
-        for (QStringView name : QStringView(*c).split(u' ', Qt::SkipEmptyParts)) {
-            auto rule = classes_.constFind(name.toString());
-            if (rule == classes_.cend()) continue;
-            for (auto it = rule->cbegin(); it != rule->cend(); ++it)
-                e.classRule.insert(it.key(), it.value());
-        }
+        const QList<QStringView> names = QStringView(*c).split(u' ', Qt::SkipEmptyParts);
+        for (auto name = names.crbegin(); name != names.crend(); ++name)
+            if (auto rule = classes_.constFind(name->toString()); rule != classes_.cend())
+                e.classRules.push_back(&*rule);
     }
     return e;
 }
