@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 using namespace kestrova;
 
@@ -308,8 +310,11 @@ TEST(SVGImport, DeepNestingEndsTheRead) {
 }
 
 TEST(SVGImport, OversizedInputIsRefused) {
-    QByteArray big(SVGImport::maxInputBytes + 1, ' ');
-    big.replace(0, 5, "<svg>");
+    // Refused by its size before a byte is read, so the pages are never
+    // touched.
+    const std::unique_ptr<char[]> memory(new char[SVGImport::maxInputBytes + 1]);
+    std::memcpy(memory.get(), "<svg>", 5);
+    const QByteArray big = QByteArray::fromRawData(memory.get(), SVGImport::maxInputBytes + 1);
     SVGImport reader;
     EXPECT_FALSE(reader.run(big));
     EXPECT_TRUE(reader.items().isEmpty());
