@@ -3,7 +3,6 @@
 
 #include "io/svg/SVGImport.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -188,28 +187,33 @@ TEST(SVGStyle, DisplayNoneAndHiddenVisibilityHideTheSubtree) {
 namespace {
 
 // Large class rules used many times stay linear: each element looks its
-// properties up in its classes' rules instead of merging them.
-TEST(SVGStyle, LargeRulesAndClassListsStayFast) {
-    std::string sheet = ".a{fill:red;";
+// properties up in its classes' rules instead of merging them, and merging
+// rules into existing classes has a budget per document.
+TEST(SVGStyle, LargeRulesAndClassListsStayLinear) {
+    std::string block = "{fill:red;";
     for (int k = 0; k < 20000; ++k)
-        sheet += "p" + std::to_string(k) + ":1;";
-    sheet += "}";
+        block += "p" + std::to_string(k) + ":1;";
+    block += "}";
     std::string selectors;
     for (int k = 0; k < 20000; ++k)
         selectors += ".c" + std::to_string(k) + ",";
-    // Every class named twice, the second time with the large rule.
-    sheet += selectors + ".a{stroke:blue}" + selectors + ".a" + sheet.substr(2);
+    // Every class is made cheaply (its rule shares the block), then the
+    // large block is merged into all of them: 400 million values, far past
+    // the budget, so the rest of the sheet adds nothing.
+    const std::string sheet = ".a" + block + selectors + ".a{stroke:blue}" + selectors + ".a" +
+                              block + ".late{fill:green}";
     std::string body;
     for (int k = 0; k < 20000; ++k)
-        body += "<rect class='a a a c1 c2 a' width='1' height='1'/>";
-    QElapsedTimer timer;
-    timer.start();
-    const QList<Item> items = SVGImport::read(
-        QByteArray::fromStdString("<svg><style>" + sheet + "</style>" + body + "</svg>"));
+        body += "<rect class='a a a c1 c2 a late' width='1' height='1'/>";
+    SVGImport reader;
+    EXPECT_TRUE(reader.run(
+        QByteArray::fromStdString("<svg><style>" + sheet + "</style>" + body + "</svg>")));
+    EXPECT_FALSE(reader.classes().contains("late"));
+    EXPECT_EQ(reader.classes().value("c19999").size(), 1);
+    const QList<Item>& items = reader.items();
     ASSERT_EQ(items.size(), 20000);
     EXPECT_EQ(items.back().fill, (RGBA{1, 0, 0, 1}));
     EXPECT_EQ(items.back().stroke, (RGBA{0, 0, 1, 1}));
-    EXPECT_LT(timer.elapsed(), 5000); // quadratic work would take minutes
 }
 
 } // namespace
