@@ -49,7 +49,7 @@ protected:
         if (items.size() != 1 || !items[0].kind.isText()) return Item();
         return items[0];
     }
-    static const TextSpec& spec(const Item& item) {
+    static const TextSpec& textOf(const Item& item) {
         static const TextSpec none;
         return item.kind.asText() ? *item.kind.asText() : none;
     }
@@ -60,15 +60,15 @@ protected:
 TEST_F(SVGTextTest, PlacesTheFirstBaselineAtXY) {
     const Item item = text("<text x='10' y='20' font-size='10' fill='red'>Hello</text>");
     EXPECT_EQ(item.name, "Hello");
-    EXPECT_EQ(spec(item).string, "Hello");
-    EXPECT_EQ(spec(item).family, "Roboto");
-    EXPECT_EQ(spec(item).variant, "400");
-    EXPECT_EQ(spec(item).size, 10);
-    EXPECT_EQ(spec(item).lineHeight, 1.2);
-    EXPECT_EQ(spec(item).kerning, std::nullopt);
+    EXPECT_EQ(textOf(item).string, "Hello");
+    EXPECT_EQ(textOf(item).family, "Roboto");
+    EXPECT_EQ(textOf(item).variant, "400");
+    EXPECT_EQ(textOf(item).size, 10);
+    EXPECT_EQ(textOf(item).lineHeight, 1.2);
+    EXPECT_EQ(textOf(item).kerning, std::nullopt);
     EXPECT_EQ(item.fill, (RGBA{1, 0, 0, 1}));
     EXPECT_FALSE(item.evenOdd);
-    const TextLayoutPtr layout = Geometry::shared().layout(spec(item));
+    const TextLayoutPtr layout = Geometry::shared().layout(textOf(item));
     ASSERT_TRUE(layout->loaded());
     const double baseline = layout->lines().front().baseline;
     EXPECT_GT(baseline, 5);
@@ -78,14 +78,14 @@ TEST_F(SVGTextTest, PlacesTheFirstBaselineAtXY) {
 }
 
 TEST_F(SVGTextTest, PositionedTspansStartLinesAndWhiteSpaceCollapses) {
-    EXPECT_EQ(spec(text("<text><tspan x='0' y='0'>One</tspan><tspan x='0' y='20'>Two</tspan>"
-                        "</text>"))
+    EXPECT_EQ(textOf(text("<text><tspan x='0' y='0'>One</tspan><tspan x='0' y='20'>Two</tspan>"
+                          "</text>"))
                   .string,
               "One\nTwo");
-    EXPECT_EQ(spec(text("<text><tspan>One</tspan><tspan>Two</tspan></text>")).string, "OneTwo");
-    EXPECT_EQ(spec(text("<text>One\nTwo</text>")).string, "One Two");
-    EXPECT_EQ(spec(text("<text>\n   <tspan dy='1em'>  Happy\n\t birthday  </tspan>\n\n"
-                        "<tspan dy='1.2em'>little   one</tspan>\n</text>"))
+    EXPECT_EQ(textOf(text("<text><tspan>One</tspan><tspan>Two</tspan></text>")).string, "OneTwo");
+    EXPECT_EQ(textOf(text("<text>One\nTwo</text>")).string, "One Two");
+    EXPECT_EQ(textOf(text("<text>\n   <tspan dy='1em'>  Happy\n\t birthday  </tspan>\n\n"
+                          "<tspan dy='1.2em'>little   one</tspan>\n</text>"))
                   .string,
               "Happy birthday\nlittle one");
     // Nested elements count depth only; the text's own end tag finishes it.
@@ -93,7 +93,7 @@ TEST_F(SVGTextTest, PositionedTspansStartLinesAndWhiteSpaceCollapses) {
         read("<text>A<a><tspan>B</tspan><rect width='1' height='1'/></a>C<text>D</text></text>"
              "<rect width='1' height='1'/>");
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(spec(items[0]).string, "ABCD");
+    EXPECT_EQ(textOf(items[0]).string, "ABCD");
     EXPECT_TRUE(items[1].kind.isPath());
 }
 
@@ -107,8 +107,8 @@ class SVGTextFonts : public SVGTextTest, public ::testing::WithParamInterface<Fo
 
 TEST_P(SVGTextFonts, MatchCatalogueFamiliesAndVariants) {
     const Item item = text(std::string("<text ") + GetParam().attributes + ">Aa</text>");
-    EXPECT_EQ(spec(item).family, GetParam().family) << GetParam().attributes;
-    EXPECT_EQ(spec(item).variant, GetParam().variant) << GetParam().attributes;
+    EXPECT_EQ(textOf(item).family, GetParam().family) << GetParam().attributes;
+    EXPECT_EQ(textOf(item).variant, GetParam().variant) << GetParam().attributes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,19 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SVGTextTest, SizeTrackingAndAnchor) {
     const Item spaced = text("<text font-size='20' letter-spacing='2'>Aa</text>");
-    EXPECT_DOUBLE_EQ(spec(spaced).size, 20);
-    EXPECT_DOUBLE_EQ(spec(spaced).tracking, 10);
-    EXPECT_DOUBLE_EQ(spec(text("<text letter-spacing='normal'>Aa</text>")).tracking, 0);
-    EXPECT_DOUBLE_EQ(spec(text("<text font-size='12pt'>Aa</text>")).size, 12);
-    EXPECT_DOUBLE_EQ(spec(text("<text font-size='large'>Aa</text>")).size, 16);
-    EXPECT_DOUBLE_EQ(spec(text("<text font-size='0' letter-spacing='3'>Aa</text>")).tracking, 0);
+    EXPECT_DOUBLE_EQ(textOf(spaced).size, 20);
+    EXPECT_DOUBLE_EQ(textOf(spaced).tracking, 10);
+    EXPECT_DOUBLE_EQ(textOf(text("<text letter-spacing='normal'>Aa</text>")).tracking, 0);
+    EXPECT_DOUBLE_EQ(textOf(text("<text font-size='12pt'>Aa</text>")).size, 12);
+    EXPECT_DOUBLE_EQ(textOf(text("<text font-size='large'>Aa</text>")).size, 16);
+    EXPECT_DOUBLE_EQ(textOf(text("<text font-size='0' letter-spacing='3'>Aa</text>")).tracking, 0);
 
     const Item left = text("<text x='100' y='50'>Wide text</text>");
     const Item middle = text("<text x='100' y='50' text-anchor='middle'>Wide text</text>");
     const Item end = text("<text x='100' y='50' style='text-anchor:end'>Wide text</text>");
-    EXPECT_EQ(spec(middle).align, TextAlign::center);
-    EXPECT_EQ(spec(end).align, TextAlign::right);
-    const double width = Geometry::shared().layout(spec(left))->width();
+    EXPECT_EQ(textOf(middle).align, TextAlign::center);
+    EXPECT_EQ(textOf(end).align, TextAlign::right);
+    const double width = Geometry::shared().layout(textOf(left))->width();
     ASSERT_GT(width, 20);
     EXPECT_NEAR(left.transform.tx - middle.transform.tx, width / 2, 1e-6);
     EXPECT_NEAR(left.transform.tx - end.transform.tx, width, 1e-6);

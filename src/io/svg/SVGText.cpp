@@ -101,16 +101,16 @@ void SVGImport::finishText(const TextCapture& capture) {
     }
     if (lines.isEmpty() || style_.hidden) return;
 
-    TextSpec spec;
-    spec.string = lines.join(u'\n');
-    spec.family = capture.family;
-    spec.variant = capture.variant;
-    spec.size = capture.size;
-    spec.tracking = capture.tracking;
-    spec.lineHeight = 1.2;
-    spec.align = capture.align;
+    TextSpec textSpec;
+    textSpec.string = lines.join(u'\n');
+    textSpec.family = capture.family;
+    textSpec.variant = capture.variant;
+    textSpec.size = capture.size;
+    textSpec.tracking = capture.tracking;
+    textSpec.lineHeight = 1.2;
+    textSpec.align = capture.align;
 
-    const TextLayoutPtr layout = Geometry::shared().layout(spec);
+    const TextLayoutPtr layout = Geometry::shared().layout(textSpec);
     const double width = layout ? layout->width() : 0;
     const double shift = capture.align == TextAlign::right    ? width
                          : capture.align == TextAlign::center ? width / 2
@@ -120,7 +120,7 @@ void SVGImport::finishText(const TextCapture& capture) {
 
     Item item;
     item.name = lines.front();
-    item.kind = Kind::text(std::move(spec));
+    item.kind = Kind::text(std::move(textSpec));
     item.transform =
         AffineTransform::translation(capture.x - shift, capture.y - baseline) * transform_;
     // A position or transform beyond the range of a double places the text
