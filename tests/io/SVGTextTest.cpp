@@ -21,17 +21,10 @@ class SVGTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        FontStore::Config config = test::emptyConfig(dir);
-        config.shippedCatalog = dir.filePath("fonts.json");
-        ASSERT_TRUE(test::writeAll(config.shippedCatalog,
-                                   test::compactCatalog({{"Roboto", "Sans Serif", {"400", "700"}},
-                                                         {"Roboto Serif", "Serif", {"400"}},
-                                                         {"Roboto Mono", "Monospace", {"400"}},
-                                                         {"Lobster", "Display", {"400"}}})));
-        auto store = std::make_unique<FontStore>(config);
-        ASSERT_TRUE(test::writeAll(store->fontFilePath("Roboto", "400"),
-                                   test::readAll(test::robotoRegular)));
-        FontStore::setShared(std::move(store));
+        ASSERT_TRUE(test::installRobotoStore(dir, {{"Roboto", "Sans Serif", {"400", "700"}},
+                                                   {"Roboto Serif", "Serif", {"400"}},
+                                                   {"Roboto Mono", "Monospace", {"400"}},
+                                                   {"Lobster", "Display", {"400"}}}));
         Geometry::resetShared();
     }
     void TearDown() override {
