@@ -305,6 +305,25 @@ TEST(SVGImport, DeepNestingEndsTheRead) {
     EXPECT_EQ(read(ok + "</svg>").size(), 1);
 }
 
+TEST(SVGImport, TagsWithTooManyAttributesAreRefusedBeforeParsing) {
+    auto tag = [](int attributes) {
+        std::string s = "<rect width='1' height='1'";
+        for (int k = 2; k < attributes; ++k)
+            s += " a" + std::to_string(k) + "='x=y'";
+        return s + "/>";
+    };
+    // Quoted "=" signs, comments and CDATA do not count.
+    const std::string fine = "<svg><!-- a=b c=d --><style><![CDATA[.a{x:1} " +
+                             std::string(500, '=') + "]]></style>" + tag(SVGImport::maxAttributes) +
+                             "</svg>";
+    EXPECT_EQ(read(fine).size(), 1);
+    SVGImport reader;
+    EXPECT_FALSE(reader.run(QByteArray::fromStdString("<svg>" + tag(SVGImport::maxAttributes) +
+                                                      tag(100000) + "</svg>")));
+    EXPECT_TRUE(reader.items().isEmpty());
+    EXPECT_FALSE(reader.errorString().isEmpty());
+}
+
 TEST(SVGImport, OversizedInputIsRefused) {
     // Refused by its size before a byte is read, so the pages are never
     // touched.

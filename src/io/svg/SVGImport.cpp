@@ -10,7 +10,10 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace kestrova {
 
@@ -61,6 +64,48 @@ bool entitiesAreBounded(const QXmlStreamEntityDeclarations& declarations, const 
     return true;
 }
 
+// The largest number of attributes in one tag, counted on the raw bytes
+// before parsing: every "=" outside quotes within a tag. Comments and CDATA
+// sections are passed over; the count errs only upwards.
+int mostAttributesInATag(const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    int most = 0;
+    auto skipPast = [&](const char* from, std::string_view marker) {
+        const auto at = std::string_view(from, std::size_t(end - from)).find(marker);
+        return at == std::string_view::npos ? end : from + at + marker.size();
+    };
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
+        if (!p) break;
+        const std::string_view rest(p, std::size_t(end - p));
+        if (rest.starts_with("<!--")) {
+            p = skipPast(p + 4, "-->");
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+            continue;
+        }
+        int count = 0;
+        char quote = 0;
+        for (++p; p < end; ++p) {
+            const char c = *p;
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++count;
+            } else if (c == '>' || c == '<') {
+                break;
+            }
+        }
+        most = std::max(most, count);
+    }
+    return most;
+}
+
 } // namespace
 
 QList<Item> SVGImport::read(const QByteArray& bytes) {
@@ -72,6 +117,10 @@ QList<Item> SVGImport::read(const QByteArray& bytes) {
 bool SVGImport::run(const QByteArray& bytes) {
     if (bytes.size() > maxInputBytes) {
         error_ = QStringLiteral("The SVG document is too large.");
+        return false;
+    }
+    if (mostAttributesInATag(bytes) > maxAttributes) {
+        error_ = QStringLiteral("The SVG document has an element with too many attributes.");
         return false;
     }
     QXmlStreamReader xml(bytes);

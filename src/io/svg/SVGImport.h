@@ -72,6 +72,9 @@ public:
     // declared entities may expand to together.
     static constexpr qsizetype maxEntityValue = 1024;
     static constexpr qsizetype maxEntityExpansion = 16ll << 20;
+    // Attributes of one element: the XML parser checks each against all
+    // earlier ones, so a tag with very many would take minutes.
+    static constexpr int maxAttributes = 256;
     // Property values merged into class rules over a whole document; style
     // sheets beyond it add no rules (real sheets stay far below).
     static constexpr qint64 maxClassRuleWork = 500'000;
