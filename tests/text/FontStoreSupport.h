@@ -64,4 +64,17 @@ inline FontStore::Config emptyConfig(const QTemporaryDir& dir) {
     return config;
 }
 
+// Makes the shared store one with the catalogue `entries`, Roboto Regular
+// on disk and nothing fetched, its folders in `dir`. False when a file could
+// not be written.
+inline bool installRobotoStore(const QTemporaryDir& dir, const QList<CatalogEntry>& entries) {
+    FontStore::Config config = emptyConfig(dir);
+    config.shippedCatalog = dir.filePath("fonts.json");
+    if (!writeAll(config.shippedCatalog, compactCatalog(entries))) return false;
+    auto store = std::make_unique<FontStore>(config);
+    if (!writeAll(store->fontFilePath("Roboto", "400"), readAll(robotoRegular))) return false;
+    FontStore::setShared(std::move(store));
+    return true;
+}
+
 } // namespace kestrova::test
