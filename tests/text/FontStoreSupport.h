@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace kestrova::test {
 
 inline const QString robotoRegular =
@@ -62,6 +64,20 @@ inline FontStore::Config emptyConfig(const QTemporaryDir& dir) {
     config.previewDir = dir.filePath("Caches/Previews");
     config.refreshCatalog = false;
     return config;
+}
+
+// An offline store in `dir` whose catalogue lists Roboto with `variants`,
+// holding Roboto Regular in its cache as "400"; the other variants stay
+// missing until a test writes them to fontFilePath().
+inline std::unique_ptr<FontStore> robotoStore(const QTemporaryDir& dir,
+                                              const QStringList& variants = {"400"}) {
+    FontStore::Config config = emptyConfig(dir);
+    config.shippedCatalog = dir.filePath("fonts.json");
+    if (!writeAll(config.shippedCatalog, compactCatalog({{"Roboto", "Sans Serif", variants}})))
+        return nullptr;
+    auto store = std::make_unique<FontStore>(config);
+    if (!writeAll(store->fontFilePath("Roboto", "400"), readAll(robotoRegular))) return nullptr;
+    return store;
 }
 
 } // namespace kestrova::test
