@@ -2,85 +2,12 @@
 // together with their ancestors) and random sequences of the structural
 // commands: every step keeps the tree sound, leaves untouched items as they
 // were, and the history undoes everything back to the start and redoes it.
-#include "TreeFixtures.h"
-
-#include <QHash>
-
-#include <random>
+#include "RandomTrees.h"
 
 using namespace kestrova;
 using namespace kestrova::testing;
 
 namespace {
-
-class Generator {
-public:
-    explicit Generator(unsigned seed) : rng_(seed) {}
-
-    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-    bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
-    double between(double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(rng_);
-    }
-
-    Item item(int depth) {
-        const QString name = QStringLiteral("n%1").arg(next_++);
-        const AffineTransform t = AffineTransform::rotation(between(-3, 3)) *
-                                  AffineTransform::scale(between(0.5, 2), between(0.5, 2)) *
-                                  AffineTransform::translation(between(-100, 100), between(0, 500));
-        Item it;
-        if (depth < 3 && chance(0.35)) {
-            QList<Item> kids;
-            for (int k = 1 + below(4); k > 0; --k)
-                kids.append(item(depth + 1));
-            it = group(name, kids, t);
-        } else {
-            it = leaf(name, t);
-        }
-        it.locked = chance(0.15);
-        it.hidden = chance(0.15);
-        it.opacity = chance(0.2) ? 0.5 : 1;
-        return it;
-    }
-
-    QList<Item> tree() {
-        QList<Item> items;
-        for (int k = 3 + below(6); k > 0; --k)
-            items.append(item(0));
-        return items;
-    }
-
-    // Up to five ids of the drawing, sometimes with an id of no item or a
-    // repeated one.
-    QList<Uuid> selection(const Drawing& d) {
-        const QList<Item> all = d.allItems();
-        QList<Uuid> ids;
-        if (all.isEmpty()) return ids;
-        for (int k = below(6); k > 0; --k)
-            ids.append(all[below(int(all.size()))].id);
-        if (chance(0.15)) ids.insert(below(int(ids.size()) + 1), Uuid::create());
-        if (!ids.isEmpty() && chance(0.1)) ids.append(ids.first());
-        return ids;
-    }
-
-private:
-    std::mt19937 rng_;
-    int next_ = 0;
-};
-
-QHash<Uuid, Item> leavesById(const Drawing& d) {
-    QHash<Uuid, Item> map;
-    for (const Item& item : d.allItems())
-        if (!item.kind.isGroup()) map.insert(item.id, item);
-    return map;
-}
-
-QList<Uuid> heldBy(const Drawing& d, const QList<Uuid>& ids) {
-    QList<Uuid> kept;
-    for (const Uuid& id : ids)
-        if (d.find(id)) kept.append(id);
-    return kept;
-}
 
 enum Command { groupC, ungroupC, deleteC, duplicateC, replaceC, arrangeC, insertC, cleanC, count };
 
