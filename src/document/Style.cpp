@@ -3,11 +3,10 @@
 
 #include "document/Document.h"
 #include "document/EditChecks.h"
+#include "document/TreeWalk.h"
 
 #include "pathops/PathOps.h"
 #include "platform/Feedback.h"
-
-#include <QSet>
 
 namespace kestrova {
 
@@ -69,16 +68,12 @@ void Document::styleSelection(const QString& name, const std::function<void(Item
     if (selection_.isEmpty()) return;
     // A repeated id counts once, as in every command; a leaf reached both
     // directly and through its selected group is edited twice.
-    QList<Uuid> ids;
-    QSet<Uuid> listed;
-    for (const Uuid& id : selection_)
-        if (!listed.contains(id)) {
-            listed.insert(id);
-            ids.append(id);
-        }
+    const QList<Uuid> ids = selection_;
     change(name, [&](Drawing& d) {
+        QHash<Uuid, int> pending;
         for (const Uuid& id : ids)
-            d.update(id, [&](Item& item) { styleLeaves(item, edit); });
+            pending.insert(id, 1);
+        TreeWalk::editEach(d.items, pending, [&](Item& item) { styleLeaves(item, edit); });
     });
 }
 

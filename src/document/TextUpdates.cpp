@@ -8,6 +8,7 @@
 
 #include "document/Document.h"
 #include "document/EditChecks.h"
+#include "document/TreeWalk.h"
 
 #include "pathops/PathOps.h"
 
@@ -27,15 +28,17 @@ void Document::updateText(const QString& name, const std::function<void(TextSpec
         ids.append(text.id);
     if (ids.isEmpty()) return;
     change(name, [&](Drawing& d) {
-        for (const Uuid& id : ids)
-            d.update(id, [&](Item& item) {
-                const TextSpec* own = item.kind.asText();
-                if (!own) return;
-                TextSpec edited = *own;
-                edit(edited);
-                if (edited == *own || !EditChecks::isAcceptable(*own, edited)) return;
-                item.kind = Kind::text(std::move(edited));
-            });
+        // A text reached twice (directly and through its group) is edited
+        // twice.
+        QHash<Uuid, int> pending = TreeWalk::counted(ids);
+        TreeWalk::editEach(d.items, pending, [&](Item& item) {
+            const TextSpec* own = item.kind.asText();
+            if (!own) return;
+            TextSpec edited = *own;
+            edit(edited);
+            if (edited == *own || !EditChecks::isAcceptable(*own, edited)) return;
+            item.kind = Kind::text(std::move(edited));
+        });
     });
     // The next new text looks like the first one edited.
     const std::optional<Item> first = drawing.find(ids.first());

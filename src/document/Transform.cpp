@@ -6,6 +6,7 @@
 
 #include "document/Document.h"
 #include "document/EditChecks.h"
+#include "document/TreeWalk.h"
 
 #include "pathops/Geometry.h"
 #include "platform/Feedback.h"
@@ -51,8 +52,10 @@ void Document::transformSelection(const QString& name,
     const AffineTransform t = make(bounds);
     if (!EditChecks::isUsable(t) || !staysInRange(bounds, bounds.applying(t))) return;
     change(name, [&](Drawing& d) {
+        QHash<Uuid, int> pending;
         for (const Item& item : items)
-            d.update(item.id, [&](Item& it) { applyGuarded(it, t); });
+            pending.insert(item.id, 1);
+        TreeWalk::editEach(d.items, pending, [&](Item& it) { applyGuarded(it, t); });
     });
 }
 
@@ -91,36 +94,42 @@ void Document::align(AlignEdge edge) {
     }
     if (target.isNull() || !target.isFinite()) return;
 
-    change(QStringLiteral("Align"), [&](Drawing& d) {
-        for (qsizetype k = 0; k < items.size(); ++k) {
-            const Rect& b = bounds[k];
-            // An item without bounds has no edge to line up.
-            if (b.isNull() || !b.isFinite()) continue;
-            double dx = 0, dy = 0;
-            switch (edge) {
-            case AlignEdge::left:
-                dx = target.minX() - b.minX();
-                break;
-            case AlignEdge::centerH:
-                dx = target.midX() - b.midX();
-                break;
-            case AlignEdge::right:
-                dx = target.maxX() - b.maxX();
-                break;
-            case AlignEdge::top:
-                dy = target.minY() - b.minY();
-                break;
-            case AlignEdge::centerV:
-                dy = target.midY() - b.midY();
-                break;
-            case AlignEdge::bottom:
-                dy = target.maxY() - b.maxY();
-                break;
-            }
-            const AffineTransform t = AffineTransform::translation(dx, dy);
-            if (!t.isFinite() || !staysInRange(b, b.offsetBy(dx, dy))) continue;
-            d.update(items[k].id, [&](Item& it) { applyGuarded(it, t); });
+    // Each item's offset, from its bounds as the command starts.
+    QHash<Uuid, AffineTransform> offsets;
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        const Rect& b = bounds[k];
+        // An item without bounds has no edge to line up.
+        if (b.isNull() || !b.isFinite()) continue;
+        double dx = 0, dy = 0;
+        switch (edge) {
+        case AlignEdge::left:
+            dx = target.minX() - b.minX();
+            break;
+        case AlignEdge::centerH:
+            dx = target.midX() - b.midX();
+            break;
+        case AlignEdge::right:
+            dx = target.maxX() - b.maxX();
+            break;
+        case AlignEdge::top:
+            dy = target.minY() - b.minY();
+            break;
+        case AlignEdge::centerV:
+            dy = target.midY() - b.midY();
+            break;
+        case AlignEdge::bottom:
+            dy = target.maxY() - b.maxY();
+            break;
         }
+        const AffineTransform t = AffineTransform::translation(dx, dy);
+        if (t.isFinite() && staysInRange(b, b.offsetBy(dx, dy))) offsets.insert(items[k].id, t);
+    }
+    change(QStringLiteral("Align"), [&](Drawing& d) {
+        QHash<Uuid, int> pending;
+        for (auto it = offsets.cbegin(); it != offsets.cend(); ++it)
+            pending.insert(it.key(), 1);
+        TreeWalk::editEach(d.items, pending,
+                           [&](Item& item) { applyGuarded(item, offsets.value(item.id)); });
     });
 }
 
