@@ -71,6 +71,7 @@ void Document::styleSelection(const QString& name, const std::function<void(Item
     const QList<Uuid> ids = selection_;
     change(name, [&](Drawing& d) {
         QHash<Uuid, int> pending;
+        pending.reserve(ids.size());
         for (const Uuid& id : ids)
             pending.insert(id, 1);
         TreeWalk::editEach(d.items, pending, [&](Item& item) { styleLeaves(item, edit); });

@@ -53,6 +53,7 @@ void Document::transformSelection(const QString& name,
     if (!EditChecks::isUsable(t) || !staysInRange(bounds, bounds.applying(t))) return;
     change(name, [&](Drawing& d) {
         QHash<Uuid, int> pending;
+        pending.reserve(items.size());
         for (const Item& item : items)
             pending.insert(item.id, 1);
         TreeWalk::editEach(d.items, pending, [&](Item& it) { applyGuarded(it, t); });
@@ -79,6 +80,7 @@ void Document::align(AlignEdge edge) {
     if (items.isEmpty()) return;
     Geometry& geometry = Geometry::shared();
     QList<Rect> bounds;
+    bounds.reserve(items.size());
     Rect target = Rect::null();
     for (const Item& item : items) {
         bounds.append(geometry.worldBounds(item));
@@ -96,6 +98,7 @@ void Document::align(AlignEdge edge) {
 
     // Each item's offset, from its bounds as the command starts.
     QHash<Uuid, AffineTransform> offsets;
+    offsets.reserve(items.size());
     for (qsizetype k = 0; k < items.size(); ++k) {
         const Rect& b = bounds[k];
         // An item without bounds has no edge to line up.
@@ -126,6 +129,7 @@ void Document::align(AlignEdge edge) {
     }
     change(QStringLiteral("Align"), [&](Drawing& d) {
         QHash<Uuid, int> pending;
+        pending.reserve(offsets.size());
         for (auto it = offsets.cbegin(); it != offsets.cend(); ++it)
             pending.insert(it.key(), 1);
         TreeWalk::editEach(d.items, pending,

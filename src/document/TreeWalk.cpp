@@ -47,6 +47,7 @@ void editEach(QList<Item>& items, QHash<Uuid, int>& pending,
 
 QHash<Uuid, int> counted(const QList<Uuid>& ids) {
     QHash<Uuid, int> counts;
+    counts.reserve(ids.size());
     for (const Uuid& id : ids)
         ++counts[id];
     return counts;
