@@ -18,7 +18,9 @@ namespace kestrova {
 namespace {
 
 // Item::apply() with a guard: a leaf whose transform would stop being
-// usable (only possible for one that was nearly so before) stays as it is.
+// finite, or become singular (only possible for one that was nearly so
+// before), stays as it is. A leaf that was singular already (read from a
+// file) still moves with the rest.
 void applyGuarded(Item& item, const AffineTransform& t) {
     if (const QList<Item>* kids = item.kind.asGroup()) {
         QList<Item> moved = *kids;
@@ -28,7 +30,9 @@ void applyGuarded(Item& item, const AffineTransform& t) {
         return;
     }
     const AffineTransform result = item.transform * t;
-    if (EditChecks::isUsable(result)) item.transform = result;
+    if (EditChecks::isUsable(result) ||
+        (result.isFinite() && !EditChecks::isUsable(item.transform)))
+        item.transform = result;
 }
 
 // Whether moving from `before` to `after` keeps the selection in range. A

@@ -99,6 +99,16 @@ TEST_F(TransformTest, AnItemOutOfRangeMayComeBackButNotGoFurther) {
     EXPECT_EQ(t.item("A").transform, at(5e6, 0));
 }
 
+TEST_F(TransformTest, ALeafFlattenedAlreadyStillMovesWithTheRest) {
+    // A transform that scales one axis to 0 can come from a file.
+    TreeDoc t({rectItem("flat", 10, 10, AffineTransform::scale(0, 1) * at(50, 0)),
+               rectItem("A", 10, 10)});
+    t.select({"flat", "A"});
+    t.doc.nudge(5, 5);
+    EXPECT_EQ(t.item("flat").transform, AffineTransform::scale(0, 1) * at(55, 5));
+    EXPECT_EQ(t.item("A").transform, at(5, 5));
+}
+
 TEST_F(TransformTest, TheCallerGetsTheUnionBoundsAndNamesTheStep) {
     TreeDoc t({rectItem("A", 10, 10, at(0, 0)), rectItem("B", 20, 30, at(50, 100))});
     t.select({"B", "A"});
