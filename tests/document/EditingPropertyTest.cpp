@@ -16,16 +16,10 @@ using namespace kestrova::testing;
 
 namespace {
 
+// The editing commands, numbered after the structural ones.
 enum Command {
-    // structural
-    groupC,
-    ungroupC,
-    deleteC,
-    duplicateC,
-    arrangeC,
-    insertC,
     // restyling
-    styleC,
+    styleC = structuralCount,
     copyStyleC,
     pasteStyleC,
     textC,
@@ -41,13 +35,13 @@ enum Command {
     count
 };
 
-bool restyles(Command c) {
+bool restyles(int c) {
     return c == styleC || c == pasteStyleC || c == textC;
 }
-bool moves(Command c) {
+bool moves(int c) {
     return c == nudgeC || c == flipC || c == alignC || c == transformC;
 }
-bool editsBoards(Command c) {
+bool editsBoards(int c) {
     return c == addBoardC || c == updateBoardC || c == deleteBoardC;
 }
 
@@ -92,26 +86,12 @@ BoardEdit boardEdit(Generator& g) {
     }
 }
 
-void run(Document& doc, Command c, Generator& g) {
-    switch (c) {
-    case groupC:
-        doc.groupSelection();
-        break;
-    case ungroupC:
-        doc.ungroupSelection();
-        break;
-    case deleteC:
-        doc.deleteSelection();
-        break;
-    case duplicateC:
-        doc.duplicateSelection({10, 10});
-        break;
-    case arrangeC:
-        doc.arrange(Document::Arrange(g.below(4)));
-        break;
-    case insertC:
-        doc.insert({g.item(0)}, "Paste", g.chance(0.7));
-        break;
+void run(Document& doc, int c, Generator& g) {
+    if (c < structuralCount) {
+        runStructural(doc, c, g);
+        return;
+    }
+    switch (Command(c)) {
     case styleC: {
         const std::optional<RGBA> fill = g.colour();
         const double opacity = number(g, 0, 1);
@@ -174,7 +154,7 @@ void run(Document& doc, Command c, Generator& g) {
         });
         break;
     }
-    case count:
+    default:
         break;
     }
 }
@@ -221,11 +201,6 @@ QList<Item> unstyled(QList<Item> items) {
     return items;
 }
 
-struct Step {
-    Drawing before, after;
-    QList<Uuid> selectionBefore;
-};
-
 class EditingProperty : public EditTest {};
 
 } // namespace
@@ -237,8 +212,7 @@ TEST_F(EditingProperty, RandomEditsKeepNumbersFiniteAndUndoToTheStartAndRedoToTh
         Generator g(seed, true);
         Document::copiedStyle().reset();
         TreeDoc t(g.tree());
-        const Drawing start = t.doc.drawing;
-        std::vector<Step> steps;
+        History history(t);
 
         for (int n = 0; n < 40; ++n) {
             if (g.chance(0.1) && !t.doc.drawing.boards.isEmpty()) {
@@ -247,16 +221,11 @@ TEST_F(EditingProperty, RandomEditsKeepNumbersFiniteAndUndoToTheStartAndRedoToTh
             } else if (g.chance(0.6)) {
                 t.doc.setSelection(g.selection(t.doc.drawing));
             }
-            const Command c = Command(g.below(int(count)));
-            SCOPED_TRACE("command " + std::to_string(int(c)) + " at " + std::to_string(n));
+            const int c = g.below(count);
+            SCOPED_TRACE("command " + std::to_string(c) + " at " + std::to_string(n));
             const Drawing before = t.doc.drawing;
             const QList<Uuid> selection = t.doc.selection();
-            const int stepsBefore = t.steps();
-            const bool inGesture = g.chance(0.15);
-            if (inGesture) t.doc.beginGesture();
-            run(t.doc, c, g);
-            if (inGesture) t.doc.endGesture("Gesture");
-            t.endEvent();
+            ASSERT_NO_FATAL_FAILURE(history.run(g.chance(0.15), [&] { run(t.doc, c, g); }));
 
             const Drawing& after = t.doc.drawing;
             ASSERT_TRUE(isSound(after));
@@ -278,42 +247,13 @@ TEST_F(EditingProperty, RandomEditsKeepNumbersFiniteAndUndoToTheStartAndRedoToTh
             if (editsBoards(c) || c == copyStyleC) {
                 ASSERT_EQ(after.items, before.items);
             }
-            const bool made = !(after == before);
-            if (made) ++changedBy[c];
-
-            if (t.steps() == stepsBefore) {
-                ASSERT_EQ(after, before);
-            } else {
-                ASSERT_EQ(t.steps(), stepsBefore + 1);
-                steps.push_back({before, after, selection});
-            }
+            if (!(after == before)) ++changedBy[c];
         }
-        const Drawing end = t.doc.drawing;
-        const QList<Uuid> endSelection = heldBy(end, t.doc.selection());
-
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            ASSERT_TRUE(t.undo());
-            ASSERT_EQ(t.doc.drawing, it->before);
-            ASSERT_EQ(t.doc.selection(), heldBy(it->before, it->selectionBefore));
-        }
-        EXPECT_FALSE(t.doc.undoManager()->canUndo());
-        EXPECT_EQ(t.doc.drawing, start);
-        // Redoing a step restores the selection that was current when it was
-        // undone: the one before the next step, or at the end.
-        for (size_t k = 0; k < steps.size(); ++k) {
-            ASSERT_TRUE(t.redo());
-            ASSERT_EQ(t.doc.drawing, steps[k].after);
-            const QList<Uuid> expected = k + 1 < steps.size()
-                                             ? heldBy(steps[k].after, steps[k + 1].selectionBefore)
-                                             : endSelection;
-            ASSERT_EQ(t.doc.selection(), expected);
-        }
-        EXPECT_EQ(t.doc.drawing, end);
-        EXPECT_EQ(t.doc.selection(), endSelection);
+        ASSERT_NO_FATAL_FAILURE(history.undoAndRedoAll());
     }
     // Every command that edits really changed drawings along the way.
     for (int c = 0; c < count; ++c) {
-        if (c == copyStyleC) continue;
+        if (c == copyStyleC || c == cleanC) continue;
         EXPECT_GT(changedBy[c], 5) << "command " << c;
     }
 }

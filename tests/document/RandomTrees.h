@@ -7,7 +7,9 @@
 
 #include <QHash>
 
+#include <functional>
 #include <random>
+#include <vector>
 
 namespace kestrova::testing {
 
@@ -122,5 +124,124 @@ inline QList<Uuid> heldBy(const Drawing& d, const QList<Uuid>& ids) {
         if (d.find(id)) kept.append(id);
     return kept;
 }
+
+// The structural commands, numbered for random choice.
+enum StructuralCommand {
+    groupC,
+    ungroupC,
+    deleteC,
+    duplicateC,
+    replaceC,
+    arrangeC,
+    insertC,
+    cleanC,
+    structuralCount
+};
+
+// Runs one structural command; `g` chooses its arguments.
+inline void runStructural(Document& doc, int c, Generator& g) {
+    switch (c) {
+    case groupC:
+        doc.groupSelection();
+        break;
+    case ungroupC:
+        doc.ungroupSelection();
+        break;
+    case deleteC:
+        doc.deleteSelection();
+        break;
+    case duplicateC:
+        doc.duplicateSelection({10, 10});
+        break;
+    case replaceC: {
+        // New items, nothing, or copies of the selected items with their
+        // ids (and so the ids of the items they replace).
+        QList<Item> items;
+        const int how = g.below(3);
+        if (how == 0) items = {g.item(1), g.item(1)};
+        if (how == 2) items = doc.selectedItems();
+        doc.replaceSelection(items, "Replace");
+        break;
+    }
+    case arrangeC:
+        doc.arrange(Document::Arrange(g.below(4)));
+        break;
+    case insertC: {
+        // New items, or copies of existing ones that keep their ids.
+        QList<Item> items{g.item(0)};
+        const QList<Item> all = doc.drawing.allItems();
+        if (!all.isEmpty() && g.chance(0.5)) items.append(all[g.below(int(all.size()))]);
+        doc.insert(items, "Paste", g.chance(0.7));
+        break;
+    }
+    case cleanC:
+        doc.cleanSelection();
+        break;
+    default:
+        break;
+    }
+}
+
+// A step of a random history: the drawings before and after a command
+// that made an undo step, and the selection when the command started.
+struct Step {
+    Drawing before, after;
+    QList<Uuid> selection;
+};
+
+// Records a random sequence of commands on one document and checks its
+// history.
+class History {
+public:
+    explicit History(TreeDoc& t) : t_(t), start_(t.doc.drawing) {}
+
+    // Runs the command as one event, inside a gesture when asked. It must
+    // make at most one undo step, and none when the drawing stayed equal.
+    void run(bool inGesture, const std::function<void()>& command) {
+        const Drawing before = t_.doc.drawing;
+        const QList<Uuid> selection = t_.doc.selection();
+        const int stepsBefore = t_.steps();
+        if (inGesture) t_.doc.beginGesture();
+        command();
+        if (inGesture) t_.doc.endGesture("Gesture");
+        t_.endEvent();
+        if (t_.steps() == stepsBefore) {
+            ASSERT_EQ(t_.doc.drawing, before);
+            return;
+        }
+        ASSERT_EQ(t_.steps(), stepsBefore + 1);
+        steps_.push_back({before, t_.doc.drawing, selection});
+    }
+
+    // Undoes every step back to the start, each restoring its drawing and
+    // the selection it started with (less the ids that drawing lacks); then
+    // redoes every step to the end, each restoring its drawing and the
+    // selection that was current when it was undone: the one the next step
+    // started with, or for the last step the one at the end.
+    void undoAndRedoAll() {
+        const Drawing end = t_.doc.drawing;
+        const QList<Uuid> endSelection = heldBy(end, t_.doc.selection());
+        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+            ASSERT_TRUE(t_.undo());
+            ASSERT_EQ(t_.doc.drawing, it->before);
+            ASSERT_EQ(t_.doc.selection(), heldBy(it->before, it->selection));
+        }
+        ASSERT_FALSE(t_.doc.undoManager()->canUndo());
+        ASSERT_EQ(t_.doc.drawing, start_);
+        for (size_t k = 0; k < steps_.size(); ++k) {
+            ASSERT_TRUE(t_.redo());
+            ASSERT_EQ(t_.doc.drawing, steps_[k].after);
+            ASSERT_EQ(t_.doc.selection(), k + 1 < steps_.size()
+                                              ? heldBy(steps_[k].after, steps_[k + 1].selection)
+                                              : endSelection);
+        }
+        ASSERT_EQ(t_.doc.drawing, end);
+    }
+
+private:
+    TreeDoc& t_;
+    Drawing start_;
+    std::vector<Step> steps_;
+};
 
 } // namespace kestrova::testing
