@@ -75,13 +75,7 @@ inline QImage opaqueImage() {
 class RobotoStore {
 public:
     RobotoStore() {
-        FontStore::Config config = test::emptyConfig(dir_);
-        config.shippedCatalog = dir_.filePath("fonts.json");
-        test::writeAll(config.shippedCatalog,
-                       test::compactCatalog({{"Roboto", "Sans Serif", {"400"}}}));
-        auto store = std::make_unique<FontStore>(config);
-        test::writeAll(store->fontFilePath("Roboto", "400"), test::readAll(test::robotoRegular));
-        FontStore::setShared(std::move(store));
+        FontStore::setShared(test::robotoStore(dir_));
         Geometry::resetShared();
     }
     ~RobotoStore() {
