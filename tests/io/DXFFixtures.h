@@ -54,10 +54,13 @@ inline Item text(const QString& string, double size, AffineTransform t, const QS
     return shape(Kind::text(spec), t, name);
 }
 
-// The four items of the round-trip checks: text, a rounded rectangle, a
-// circle and an open wave.
+// The items at the time of the application's round-trip checks: "Hello"
+// welded into a path of its glyph outlines, a rounded rectangle, a circle
+// and an open wave. (A text item's bounds are its layout box, not its ink,
+// so the text itself would not come back at the same size.)
 inline QList<Item> roundTripItems() {
-    return {text("Hello", 72, AffineTransform::translation(50, 50), "Hello"),
+    const Item hello = text("Hello", 72, AffineTransform::translation(50, 50));
+    return {shape(Kind::path(Geometry::shared().worldSubPaths(hello, true)), {}, "Union"),
             shape(Kind::rect(144, 72, 10), AffineTransform::translation(50, 200), "R"),
             shape(Kind::ellipse(72, 72), AffineTransform::translation(160, 200), "C"), wave()};
 }
