@@ -6,6 +6,7 @@
 
 #include "DXFFixtures.h"
 #include "support/CurveMeasure.h"
+#include "support/FileHelpers.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -462,6 +463,25 @@ TEST(DXFChain, HandlesTravelWithTheirNodes) {
     ASSERT_EQ(out[0].nodes.size(), 3);
     EXPECT_EQ(out[0].nodes[1], PathNode({3, 0}, {3, 0}, {2, 1}));
     EXPECT_EQ(out[0].nodes[2], PathNode({0, 0}, {1, 1}, {0, 0}));
+}
+
+} // namespace
+} // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(DXFImport, EveryEntityOfTheHandMadeFixture) {
+    const QList<Item> items = DXFImport::parse(
+        QString::fromUtf8(testing::contents(KESTROVA_FIXTURES_DIR "/dxf/entities.dxf")), Unit::inch);
+    QStringList names;
+    for (const Item& item : items) names << item.name;
+    // Two lines joined, the lightweight polyline, the polyline, circle,
+    // arc, ellipse, rational spline and fit-point spline.
+    EXPECT_EQ(names, QStringList({"Line 1", "Shape 2", "Shape 3", "Shape 4", "Line 5", "Shape 6",
+                                  "Line 7", "Line 8"}));
+    // Millimetres from the header, whatever the default.
+    EXPECT_NEAR(dxftest::boundsOf(items).width(), 110 * 72 / 25.4, 1);
 }
 
 } // namespace
