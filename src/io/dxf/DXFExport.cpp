@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace kestrova::Export {
 
@@ -37,11 +38,10 @@ void line(std::string& out, const char* text) {
     out += '\n';
 }
 
-// Distance from a point of the cubic to the arc from a to b with a bulge:
+// Distance from a point of the cubic to the arc from a to b with its circle:
 // off the circle, or off the chord for a straight arc.
-double distanceToArc(Point q, Point a, Point b, double bulge) {
-    if (const auto c = bulgeCircle(a, b, bulge))
-        return std::abs(distance(q, c->centre) - c->radius);
+double distanceToArc(Point q, Point a, Point b, const std::optional<ArcCircle>& circle) {
+    if (circle) return std::abs(distance(q, circle->centre) - circle->radius);
     return distanceToSegment(q, a, b);
 }
 
@@ -84,11 +84,12 @@ void appendBiarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth,
     const double b2 = std::tan(0.5 * std::atan2(cross(p3 - j, t1), dot(p3 - j, t1)));
 
     const PathSegment seg{p0, c1, c2, p3};
+    const auto arc1 = bulgeCircle(p0, j, b1), arc2 = bulgeCircle(j, p3, b2);
     double deviation = 0;
     for (int k = 1; k <= 9; ++k) {
         const Point q = seg.pointAt(k / 10.0);
-        deviation = std::max(deviation,
-                             std::min(distanceToArc(q, p0, j, b1), distanceToArc(q, j, p3, b2)));
+        deviation = std::max(deviation, std::min(distanceToArc(q, p0, j, arc1),
+                                                 distanceToArc(q, j, p3, arc2)));
     }
     // A NaN deviation (from non-finite input) is not "within tol" either;
     // the depth bound ends the halving.
@@ -106,40 +107,29 @@ bool isFinite(const QList<DXFVertex>& vertices) {
     return true;
 }
 
-void writeContour(std::string& out, const char* layer, const QList<DXFVertex>& vertices,
+void writeContour(std::string& out, const std::string& layer, const QList<DXFVertex>& vertices,
                   bool closed) {
-    line(out, "0");
-    line(out, "POLYLINE");
-    line(out, "8");
-    line(out, layer);
-    line(out, "66");
-    line(out, "1");
-    line(out, "70");
-    line(out, closed ? "1" : "0");
-    for (const char* l : {"10", "0.0", "20", "0.0", "30", "0.0"}) line(out, l);
+    out += "0\nPOLYLINE\n8\n";
+    out += layer;
+    out += closed ? "\n66\n1\n70\n1\n" : "\n66\n1\n70\n0\n";
+    out += "10\n0.0\n20\n0.0\n30\n0.0\n";
     for (const DXFVertex& v : vertices) {
-        line(out, "0");
-        line(out, "VERTEX");
-        line(out, "8");
-        line(out, layer);
-        line(out, "10");
+        out += "0\nVERTEX\n8\n";
+        out += layer;
+        out += "\n10\n";
         appendFixed6(out, v.p.x);
-        out += '\n';
-        line(out, "20");
+        out += "\n20\n";
         appendFixed6(out, v.p.y);
-        out += '\n';
-        line(out, "30");
-        line(out, "0.0");
+        out += "\n30\n0.0\n";
         if (v.bulge != 0) {
-            line(out, "42");
+            out += "42\n";
             appendFixed6(out, v.bulge);
             out += '\n';
         }
     }
-    line(out, "0");
-    line(out, "SEQEND");
-    line(out, "8");
-    line(out, layer);
+    out += "0\nSEQEND\n8\n";
+    out += layer;
+    out += '\n';
 }
 
 } // namespace
@@ -186,8 +176,14 @@ QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
     line(out, unit == Unit::mm ? "4" : "1");
     for (const char* l : {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"}) line(out, l);
 
+    struct Contour {
+        bool text;
+        bool closed;
+        QList<DXFVertex> vertices;
+    };
+    std::vector<Contour> contours;
+    qsizetype vertexCount = 0;
     for (const Item& leaf : leaves) {
-        const char* layer = leaf.kind.isText() ? "TEXT" : "0";
         for (const SubPath& contour : geometry.worldSubPaths(leaf, /*rounded*/ true)) {
             if (contour.nodes.size() <= 1 && !contour.closed) continue;
             QList<DXFVertex> vertices;
@@ -200,10 +196,17 @@ QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
             }
             if (!contour.closed && !contour.nodes.isEmpty())
                 vertices.append({map(contour.nodes.last().p), 0});
-            if (vertices.size() > 1 && isFinite(vertices))
-                writeContour(out, layer, vertices, contour.closed);
+            if (vertices.size() <= 1 || !isFinite(vertices)) continue;
+            vertexCount += vertices.size();
+            contours.push_back({leaf.kind.isText(), contour.closed, std::move(vertices)});
         }
     }
+    // Room for every vertex at once: a file of thousands of shapes would
+    // otherwise be copied over and over while it grows.
+    out.reserve(out.size() + std::size_t(vertexCount) * 72 + contours.size() * 80 + 64);
+    const std::string textLayer = "TEXT", plainLayer = "0";
+    for (const Contour& c : contours)
+        writeContour(out, c.text ? textLayer : plainLayer, c.vertices, c.closed);
     for (const char* l : {"0", "ENDSEC", "0", "EOF"}) line(out, l);
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }

@@ -42,21 +42,27 @@ QStringView trimmedBlanks(QStringView s) {
     return s.sliced(b, e - b);
 }
 
-// Lines at every line break, a carriage return before a line feed counting
-// as one, blanks trimmed.
-std::vector<QStringView> splitLines(QStringView text) {
-    std::vector<QStringView> lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype k = 0; k < n; ++k) {
-        if (!isLineBreak(text[k])) continue;
-        lines.push_back(trimmedBlanks(text.sliced(start, k - start)));
-        if (text[k] == u'\r' && k + 1 < n && text[k + 1] == u'\n') ++k;
-        start = k + 1;
+// Reads the lines of a text one by one: breaks at every line break, a
+// carriage return before a line feed counting as one, blanks trimmed.
+class LineReader {
+public:
+    explicit LineReader(QStringView text) : text_(text) {}
+
+    std::optional<QStringView> next() {
+        const qsizetype n = text_.size();
+        if (pos_ >= n) return std::nullopt;
+        qsizetype k = pos_;
+        while (k < n && !isLineBreak(text_[k])) ++k;
+        const QStringView line = trimmedBlanks(text_.sliced(pos_, k - pos_));
+        if (k < n && text_[k] == u'\r' && k + 1 < n && text_[k + 1] == u'\n') ++k;
+        pos_ = k + 1;
+        return line;
     }
-    if (start < n) lines.push_back(trimmedBlanks(text.sliced(start)));
-    return lines;
-}
+
+private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+};
 
 // A decimal integer: an optional sign and digits only; none on overflow.
 std::optional<std::int64_t> readInteger(QStringView s) {
@@ -556,11 +562,15 @@ QList<SubPath> chain(const QList<SubPath>& paths, double tol) {
 }
 
 QList<Item> parse(const QString& text, Unit defaultUnit) {
-    const std::vector<QStringView> lines = splitLines(text);
+    // Lines two by two; a two whose first line is no integer is dropped.
     std::vector<Pair> pairs;
-    pairs.reserve(lines.size() / 2);
-    for (std::size_t k = 0; k + 1 < lines.size(); k += 2)
-        if (const auto code = readInteger(lines[k])) pairs.push_back({*code, lines[k + 1]});
+    LineReader lines(text);
+    for (;;) {
+        const auto codeLine = lines.next();
+        const auto valueLine = lines.next();
+        if (!codeLine || !valueLine) break;
+        if (const auto code = readInteger(*codeLine)) pairs.push_back({*code, *valueLine});
+    }
 
     double scale = pointsPerUnit(defaultUnit);
     for (std::size_t k = 0; k < pairs.size(); ++k) {
