@@ -29,9 +29,15 @@ QList<Item> curvedShapes() {
         item.transform = AffineTransform::translation(100 * (k % 60), 100 * (k / 60));
         const double w = size(rng), h = size(rng);
         switch (k % 4) {
-        case 0: item.kind = Kind::ellipse(w, w); break;
-        case 1: item.kind = Kind::ellipse(w, h); break;
-        case 2: item.kind = Kind::rect(w, h, 8); break;
+        case 0:
+            item.kind = Kind::ellipse(w, w);
+            break;
+        case 1:
+            item.kind = Kind::ellipse(w, h);
+            break;
+        case 2:
+            item.kind = Kind::rect(w, h, 8);
+            break;
         default: {
             SubPath sub;
             sub.closed = true;
@@ -39,7 +45,8 @@ QList<Item> curvedShapes() {
             for (int j = 0; j < 5; ++j) {
                 const double a = j * 2 * 3.141592653589793 / 5;
                 const Point p = c + Point(std::cos(a), std::sin(a)) * (w / 2);
-                const Point t = Point(-std::sin(a), std::cos(a)) * 12 + Point(wobble(rng), wobble(rng));
+                const Point t =
+                    Point(-std::sin(a), std::cos(a)) * 12 + Point(wobble(rng), wobble(rng));
                 sub.nodes.append({p, p - t, p + t});
             }
             item.kind = Kind::path({sub});

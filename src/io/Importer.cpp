@@ -41,7 +41,8 @@ ImportError corruptFile(const QString& fileName) {
 QByteArray readBytes(const QString& path) {
     const QFileInfo info(path);
     const QString fileName = info.fileName();
-    if (!info.exists()) throw cannotOpen(fileName, QStringLiteral(" because there is no such file"));
+    if (!info.exists())
+        throw cannotOpen(fileName, QStringLiteral(" because there is no such file"));
     if (!info.isFile()) throw corruptFile(fileName);
     if (info.size() > maximumFileSize)
         throw cannotOpen(fileName, QStringLiteral(" because it is too large"));
@@ -126,7 +127,8 @@ void importContent(const QString& path, Document& doc, std::optional<Point> at) 
             throw ImportError{QString::fromUtf8(error.what())};
         }
         QList<Item> items = drawing.items;
-        for (Item& item : items) item.renewIDs();
+        for (Item& item : items)
+            item.renewIDs();
         place(items, baseName, doc, at);
     } else {
         importPicture(path, extension, doc, at);
@@ -156,11 +158,13 @@ void place(QList<Item> items, const QString& name, Document& doc, std::optional<
     if (at && at->isFinite()) {
         Geometry& geometry = Geometry::shared();
         Rect bounds = Rect::null();
-        for (const Item& item : items) bounds = bounds.united(geometry.worldBounds(item));
+        for (const Item& item : items)
+            bounds = bounds.united(geometry.worldBounds(item));
         if (!bounds.isNull() && bounds.isFinite()) {
             const AffineTransform move =
                 AffineTransform::translation(at->x - bounds.minX(), at->y - bounds.minY());
-            for (Item& item : items) item.apply(move);
+            for (Item& item : items)
+                item.apply(move);
         }
     }
     Item inserted;

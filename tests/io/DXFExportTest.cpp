@@ -17,20 +17,23 @@ namespace {
 using namespace dxftest;
 using testing::distanceToPolyline;
 
-const QString emptyEntities = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$INSUNITS\n70\n%1\n"
-                              "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+const QString emptyEntities =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$INSUNITS\n70\n%1\n"
+    "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
 
 // Largest distance between the written polyline (mapped back to points,
 // y down) and the item's world contour, both ways.
 double deviation(const Polyline& p, const SubPath& contour, double e, Point origin) {
     Polygon written;
-    for (Point q : polylinePoints(p)) written.push_back({origin.x + q.x * e, origin.y - q.y * e});
+    for (Point q : polylinePoints(p))
+        written.push_back({origin.x + q.x * e, origin.y - q.y * e});
     double worst = 0;
     for (const PathSegment& seg : segments(contour))
         for (Point q : testing::denseSamples(seg, 400))
             worst = std::max(worst, distanceToPolyline(q, written, contour.closed));
     const Polygon truth = flattened(contour, 0.0005);
-    for (Point q : written) worst = std::max(worst, distanceToPolyline(q, truth, contour.closed));
+    for (Point q : written)
+        worst = std::max(worst, distanceToPolyline(q, truth, contour.closed));
     return worst;
 }
 
@@ -80,8 +83,7 @@ TEST_F(DXFExport, UnitsAndPlacement) {
 }
 
 TEST_F(DXFExport, EntityLayoutIsExact) {
-    const QString text =
-        Export::dxf({pathItem("M0 0 L72 0")}, Unit::inch, Rect(0, -72, 144, 144));
+    const QString text = Export::dxf({pathItem("M0 0 L72 0")}, Unit::inch, Rect(0, -72, 144, 144));
     EXPECT_EQ(text, "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$INSUNITS\n70\n1\n"
                     "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
                     "0\nPOLYLINE\n8\n0\n66\n1\n70\n0\n10\n0.0\n20\n0.0\n30\n0.0\n"
@@ -127,7 +129,8 @@ TEST_F(DXFExport, CurvesBecomeArcsWithinTolerance) {
         ASSERT_EQ(w.polylines.size(), contours.size());
         for (qsizetype k = 0; k < contours.size(); ++k) {
             int arcs = 0;
-            for (const auto& v : w.polylines[k].vertices) arcs += v.bulge != 0;
+            for (const auto& v : w.polylines[k].vertices)
+                arcs += v.bulge != 0;
             EXPECT_GT(arcs, 0);
             // The arcs are accepted on nine samples per piece, so the
             // whole curve may stray a little further than 0.03 between
@@ -183,7 +186,8 @@ TEST(DXFBiarcs, StraightAndDegenerateCubics) {
     const double k = bezierCircleKappa;
     const auto quarter = Export::biarcs({1, 0}, {1, k}, {k, 1}, {0, 1}, 0.001);
     ASSERT_GE(quarter.size(), 2);
-    for (const auto& v : quarter) EXPECT_GT(v.bulge, 0);
+    for (const auto& v : quarter)
+        EXPECT_GT(v.bulge, 0);
     // The S-curve's tangent lines do not meet in front of both ends: halved.
     const auto s = Export::biarcs({0, 0}, {100, 80}, {0, -80}, {100, 0}, 0.01);
     EXPECT_GT(s.size(), 2);
@@ -226,7 +230,8 @@ TEST_F(DXFExport, NumbersIgnoreTheProcessLocale) {
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     const QString text = Export::dxf({shape(Kind::ellipse(50, 30), {})}, Unit::mm);
     std::setlocale(LC_NUMERIC, "C");
-    for (const QString& line : text.split('\n')) EXPECT_FALSE(line.contains(',')) << line.toStdString();
+    for (const QString& line : text.split('\n'))
+        EXPECT_FALSE(line.contains(',')) << line.toStdString();
     EXPECT_EQ(text, Export::dxf({shape(Kind::ellipse(50, 30), {})}, Unit::mm));
 }
 

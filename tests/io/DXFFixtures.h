@@ -45,13 +45,13 @@ inline Item wave() {
 }
 
 inline Item text(const QString& string, double size, AffineTransform t, const QString& name = {}) {
-    TextSpec spec;
-    spec.string = string;
-    spec.family = "Roboto";
-    spec.variant = "400";
-    spec.size = size;
-    spec.lineHeight = 1.2;
-    return shape(Kind::text(spec), t, name);
+    TextSpec textSpec;
+    textSpec.string = string;
+    textSpec.family = "Roboto";
+    textSpec.variant = "400";
+    textSpec.size = size;
+    textSpec.lineHeight = 1.2;
+    return shape(Kind::text(textSpec), t, name);
 }
 
 // The items at the time of the application's round-trip checks: "Hello"
@@ -71,13 +71,8 @@ class WithRoboto : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fontDir.isValid());
-        FontStore::Config config = test::emptyConfig(fontDir);
-        config.shippedCatalog = fontDir.filePath("fonts.json");
-        ASSERT_TRUE(test::writeAll(config.shippedCatalog,
-                                   test::compactCatalog({{"Roboto", "Sans Serif", {"400"}}})));
-        auto store = std::make_unique<FontStore>(config);
-        ASSERT_TRUE(test::writeAll(store->fontFilePath("Roboto", "400"),
-                                   test::readAll(test::robotoRegular)));
+        auto store = test::makeRobotoStore(fontDir);
+        ASSERT_TRUE(store);
         FontStore::setShared(std::move(store));
         Geometry::resetShared();
     }
@@ -131,7 +126,8 @@ inline Polygon arcPoints(Point a, Point b, double bulge, int steps = 64) {
     Polygon out;
     const auto circle = Export::bulgeCircle(a, b, bulge);
     if (!circle) {
-        for (int s = 0; s <= steps; ++s) out.push_back(lerp(a, b, double(s) / steps));
+        for (int s = 0; s <= steps; ++s)
+            out.push_back(lerp(a, b, double(s) / steps));
         return out;
     }
     const double theta = 4 * std::atan(bulge);
@@ -163,7 +159,8 @@ inline bool closeSize(const Rect& a, const Rect& b, double tol) {
 
 inline Rect boundsOf(const QList<Item>& items) {
     Rect r = Rect::null();
-    for (const Item& item : items) r = r.united(Geometry::shared().worldBounds(item));
+    for (const Item& item : items)
+        r = r.united(Geometry::shared().worldBounds(item));
     return r;
 }
 

@@ -27,26 +27,39 @@ public:
         for (unsigned k = 0; k < steps && !lines.isEmpty(); ++k) {
             const qsizetype at = qsizetype(rng() % std::uint32_t(lines.size()));
             switch (rng() % 8) {
-            case 0: lines.removeAt(at); break;
-            case 1: lines.insert(at, lines[qsizetype(rng() % std::uint32_t(lines.size()))]); break;
-            case 2: lines.swapItemsAt(at, qsizetype(rng() % std::uint32_t(lines.size()))); break;
-            case 3: lines[at] = hostile(); break;
+            case 0:
+                lines.removeAt(at);
+                break;
+            case 1:
+                lines.insert(at, lines[qsizetype(rng() % std::uint32_t(lines.size()))]);
+                break;
+            case 2:
+                lines.swapItemsAt(at, qsizetype(rng() % std::uint32_t(lines.size())));
+                break;
+            case 3:
+                lines[at] = hostile();
+                break;
             case 4: { // repeat a run of lines (an entity or a vertex)
                 const qsizetype n = std::min<qsizetype>(2 + rng() % 40, lines.size() - at);
                 const QStringList run = lines.mid(at, n);
                 const int times = 1 + int(rng() % 50);
                 for (int t = 0; t < times; ++t)
-                    for (qsizetype j = 0; j < run.size(); ++j) lines.insert(at + j, run[j]);
+                    for (qsizetype j = 0; j < run.size(); ++j)
+                        lines.insert(at + j, run[j]);
                 break;
             }
-            case 5: lines.remove(at, std::min<qsizetype>(1 + rng() % 20, lines.size() - at)); break;
+            case 5:
+                lines.remove(at, std::min<qsizetype>(1 + rng() % 20, lines.size() - at));
+                break;
             case 6: { // damage a character
                 QString& l = lines[at];
                 if (!l.isEmpty())
                     l[qsizetype(rng() % std::uint32_t(l.size()))] = QChar(char16_t(rng() % 128));
                 break;
             }
-            case 7: lines[at] = QString::number(int(rng() % 100)); break;
+            case 7:
+                lines[at] = QString::number(int(rng() % 100));
+                break;
             }
         }
         return lines;
@@ -54,11 +67,36 @@ public:
 
 private:
     QString hostile() {
-        static const char* const values[] = {
-            "nan", "inf", "-inf", "1e308", "-1e308", "1e999", "0x1p1023", "9223372036854775807",
-            "-9223372036854775809", "0", "-0", "1e-320", "40", "42", "10", "20", "70", "71",
-            "SPLINE", "VERTEX", "POLYLINE", "SEQEND", "ENTITIES", "ENDSEC", "$INSUNITS", "",
-            "  0", "4.5", "-1", "100000"};
+        static const char* const values[] = {"nan",
+                                             "inf",
+                                             "-inf",
+                                             "1e308",
+                                             "-1e308",
+                                             "1e999",
+                                             "0x1p1023",
+                                             "9223372036854775807",
+                                             "-9223372036854775809",
+                                             "0",
+                                             "-0",
+                                             "1e-320",
+                                             "40",
+                                             "42",
+                                             "10",
+                                             "20",
+                                             "70",
+                                             "71",
+                                             "SPLINE",
+                                             "VERTEX",
+                                             "POLYLINE",
+                                             "SEQEND",
+                                             "ENTITIES",
+                                             "ENDSEC",
+                                             "$INSUNITS",
+                                             "",
+                                             "  0",
+                                             "4.5",
+                                             "-1",
+                                             "100000"};
         return QString::fromLatin1(values[rng() % (sizeof values / sizeof *values)]);
     }
 

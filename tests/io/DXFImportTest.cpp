@@ -25,7 +25,8 @@ using DXFImport::Vertex;
 QString entities(const QStringList& pairs, const QString& header = {}) {
     QString text = header;
     text += "0\nSECTION\n2\nENTITIES\n";
-    for (const QString& p : pairs) text += p + "\n";
+    for (const QString& p : pairs)
+        text += p + "\n";
     text += "0\nENDSEC\n0\nEOF\n";
     return text;
 }
@@ -68,8 +69,8 @@ double maxRadiusError(const SubPath& sub, Point centre, double r) {
 }
 
 TEST(DXFImport, ItemsAreUnfilledThinBlackPathsNamedByShape) {
-    const QList<Item> items = DXFImport::parse(
-        entities({line(0, 0, 1, 0), "0\nCIRCLE\n10\n5\n20\n5\n40\n1"}), Unit::pt);
+    const QList<Item> items =
+        DXFImport::parse(entities({line(0, 0, 1, 0), "0\nCIRCLE\n10\n5\n20\n5\n40\n1"}), Unit::pt);
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].name, "Line 1");
     EXPECT_EQ(items[1].name, "Shape 2");
@@ -95,14 +96,17 @@ TEST(DXFImport, UnitsComeFromTheHeaderElseTheDefault) {
         double pointsPerUnit;
     };
     const QList<Case> cases = {
-        {insunits(4), Unit::inch, 72 / 25.4}, {insunits(1), Unit::mm, 72},
-        {insunits(5), Unit::pt, 720 / 25.4},  {insunits(6), Unit::pt, 72000 / 25.4},
-        {insunits(2), Unit::mm, 72 / 25.4},   {insunits(0), Unit::inch, 72},
+        {insunits(4), Unit::inch, 72 / 25.4},
+        {insunits(1), Unit::mm, 72},
+        {insunits(5), Unit::pt, 720 / 25.4},
+        {insunits(6), Unit::pt, 72000 / 25.4},
+        {insunits(2), Unit::mm, 72 / 25.4},
+        {insunits(0), Unit::inch, 72},
         {QString(), Unit::pt, 1},
     };
     for (const Case& c : cases) {
-        const SubPath sub = only(DXFImport::parse(entities({line(1, 2, 3, 2)}, c.header),
-                                                  c.defaultUnit));
+        const SubPath sub =
+            only(DXFImport::parse(entities({line(1, 2, 3, 2)}, c.header), c.defaultUnit));
         ASSERT_EQ(sub.nodes.size(), 2);
         EXPECT_NEAR(sub.nodes[0].p.x, 1 * c.pointsPerUnit, 1e-9);
         EXPECT_NEAR(sub.nodes[0].p.y, -2 * c.pointsPerUnit, 1e-9);
@@ -162,12 +166,13 @@ TEST(DXFImport, PolylinesWithVerticesAndSeqend) {
     // No SEQEND: dropped; a new POLYLINE discards what was collected; a
     // vertex outside a polyline is ignored; other entities in between are
     // read and do not end the polyline.
-    const QString messy = "0\nVERTEX\n10\n9\n20\n9\n"
-                          "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n50\n20\n50\n"
-                          "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n" +
-                          line(100, 100, 101, 100) +
-                          "\n0\nVERTEX\n10\n3\n20\n0\n0\nSEQEND\n"
-                          "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n70\n20\n70\n0\nVERTEX\n10\n80\n20\n70";
+    const QString messy =
+        "0\nVERTEX\n10\n9\n20\n9\n"
+        "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n50\n20\n50\n"
+        "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n" +
+        line(100, 100, 101, 100) +
+        "\n0\nVERTEX\n10\n3\n20\n0\n0\nSEQEND\n"
+        "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n70\n20\n70\n0\nVERTEX\n10\n80\n20\n70";
     const QList<Item> got = DXFImport::parse(entities({messy}), Unit::pt);
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(bounds(got[0].kind.asPath()->first()), Rect(100, -100, 1, 0));
@@ -203,9 +208,9 @@ TEST(DXFImport, ArcRunsCounterClockwiseAsSeen) {
     EXPECT_LT(maxRadiusError(sub, {0, 0}, 72), 72 * 0.0003);
 
     // Equal angles: the start node alone. 270° → 0°: three quarters.
-    EXPECT_EQ(only(DXFImport::parse(entities({"0\nARC\n40\n1\n50\n30\n51\n30"}), Unit::pt))
-                  .nodes.size(),
-              1);
+    EXPECT_EQ(
+        only(DXFImport::parse(entities({"0\nARC\n40\n1\n50\n30\n51\n30"}), Unit::pt)).nodes.size(),
+        1);
     const SubPath big =
         only(DXFImport::parse(entities({"0\nARC\n40\n10\n50\n90\n51\n0"}), Unit::pt));
     EXPECT_EQ(bounds(big), Rect(-10, -10, 20, 20));
@@ -221,14 +226,16 @@ TEST(DXFImport, CircleIsAClosedFourNodeCurve) {
 }
 
 TEST(DXFImport, EllipseFullTurnClosesHalfTurnStaysOpen) {
-    const QString full = "0\nELLIPSE\n10\n0\n20\n0\n11\n100\n21\n0\n40\n0.5\n41\n0\n42\n6.283185307179586";
+    const QString full =
+        "0\nELLIPSE\n10\n0\n20\n0\n11\n100\n21\n0\n40\n0.5\n41\n0\n42\n6.283185307179586";
     const SubPath closed = only(DXFImport::parse(entities({full}), Unit::pt));
     EXPECT_TRUE(closed.closed);
     const Rect b = bounds(closed);
     EXPECT_NEAR(b.width(), 200, 0.1);
     EXPECT_NEAR(b.height(), 100, 0.1);
 
-    const QString half = "0\nELLIPSE\n10\n0\n20\n0\n11\n0\n21\n100\n40\n0.5\n41\n0\n42\n3.141592653589793";
+    const QString half =
+        "0\nELLIPSE\n10\n0\n20\n0\n11\n0\n21\n100\n40\n0.5\n41\n0\n42\n3.141592653589793";
     const SubPath open = only(DXFImport::parse(entities({half}), Unit::pt));
     EXPECT_FALSE(open.closed);
     // Major axis up in the file, so down on screen; the minor half turns
@@ -240,8 +247,9 @@ TEST(DXFImport, EllipseFullTurnClosesHalfTurnStaysOpen) {
 
 TEST(DXFImport, SplinesThroughControlPointsOrFitPoints) {
     // Degree 3, four control points, clamped knots: a Bézier curve.
-    const QString bezier = "0\nSPLINE\n70\n8\n71\n3\n40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n"
-                           "40\n1\n40\n1\n10\n0\n20\n0\n10\n0\n20\n10\n10\n10\n20\n10\n10\n10\n20\n0";
+    const QString bezier =
+        "0\nSPLINE\n70\n8\n71\n3\n40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n"
+        "40\n1\n40\n1\n10\n0\n20\n0\n10\n0\n20\n10\n10\n10\n20\n10\n10\n10\n20\n0";
     const SubPath sub = only(DXFImport::parse(entities({bezier}), Unit::pt));
     EXPECT_FALSE(sub.closed);
     const SubPath truth = testing::cornerSubPath({}, false);
@@ -250,7 +258,8 @@ TEST(DXFImport, SplinesThroughControlPointsOrFitPoints) {
     EXPECT_LT(testing::curveDistance(sub, expected), 0.07);
 
     // Knot count wrong: fit points when there are some, nothing otherwise.
-    const QString noKnots = "0\nSPLINE\n71\n3\n40\n0\n10\n0\n20\n0\n10\n1\n20\n1\n10\n2\n20\n0\n10\n3\n20\n1";
+    const QString noKnots =
+        "0\nSPLINE\n71\n3\n40\n0\n10\n0\n20\n0\n10\n1\n20\n1\n10\n2\n20\n0\n10\n3\n20\n1";
     EXPECT_TRUE(DXFImport::parse(entities({noKnots}), Unit::pt).isEmpty());
     const QString fit = noKnots + "\n11\n0\n21\n0\n11\n5\n21\n0\n11\n10\n21\n0";
     const SubPath fitted = only(DXFImport::parse(entities({fit}), Unit::pt));
@@ -264,8 +273,7 @@ TEST(DXFImport, SplinesThroughControlPointsOrFitPoints) {
 
 TEST(DXFImport, WhatIsNotReadGivesNothing) {
     const QString text =
-        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n" + line(0, 0, 5, 5) +
-        "\n0\nENDBLK\n0\nENDSEC\n" +
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n" + line(0, 0, 5, 5) + "\n0\nENDBLK\n0\nENDSEC\n" +
         entities({"0\nTEXT\n10\n0\n20\n0\n1\nHello", "0\nINSERT\n2\nB\n10\n0\n20\n0",
                   "0\nHATCH\n10\n0\n20\n0", "0\nPOINT\n10\n1\n20\n1", "0\nline\n10\n1\n11\n2"});
     EXPECT_TRUE(DXFImport::parse(text, Unit::mm).isEmpty());
@@ -302,15 +310,26 @@ TEST(DXFImport, HostileCountsFinishQuickly) {
     // 60,000 lines piled on one spot, 60,000 unconnected lines, a spline of
     // absurd degree, arcs with absurd angles.
     QStringList pairs;
-    for (int k = 0; k < 60000; ++k) pairs << "0\nLINE\n10\n0\n20\n0\n11\n0.0001\n21\n0";
-    for (int k = 0; k < 60000; ++k) pairs << line(k * 10, 0, k * 10 + 1, 0);
+    for (int k = 0; k < 60000; ++k)
+        pairs << "0\nLINE\n10\n0\n20\n0\n11\n0.0001\n21\n0";
+    for (int k = 0; k < 60000; ++k)
+        pairs << line(k * 10, 0, k * 10 + 1, 0);
     QString spline = "0\nSPLINE\n70\n0\n71\n3000";
-    for (int k = 0; k < 6002; ++k) spline += "\n40\n" + QString::number(k);
-    for (int k = 0; k < 3001; ++k) spline += QStringLiteral("\n10\n%1\n20\n0").arg(k);
+    for (int k = 0; k < 6002; ++k)
+        spline += "\n40\n" + QString::number(k);
+    for (int k = 0; k < 3001; ++k)
+        spline += QStringLiteral("\n10\n%1\n20\n0").arg(k);
     pairs << spline;
     pairs << "0\nARC\n40\n1\n50\n-1e300\n51\n1e300";
+    // A spline of 10,000 control points: sampled and fitted, not refused.
+    QString longSpline = "0\nSPLINE\n70\n0\n71\n3\n40\n0\n40\n0\n40\n0\n40\n0";
+    for (int k = 1; k <= 9996; ++k) longSpline += "\n40\n" + QString::number(k);
+    longSpline += "\n40\n9997\n40\n9997\n40\n9997\n40\n9997";
+    for (int k = 0; k < 10000; ++k)
+        longSpline += QStringLiteral("\n10\n%1\n20\n%2").arg(k).arg(k % 2 ? 1e6 : -1e6);
+    pairs << longSpline;
     const QList<Item> items = DXFImport::parse(entities(pairs), Unit::mm);
-    EXPECT_GE(items.size(), 60000);
+    EXPECT_GE(items.size(), 60001);
     EXPECT_LT(timer.elapsed(), 20000);
 }
 
@@ -377,7 +396,8 @@ TEST(DXFSampleSpline, CubicCountsAndWeights) {
     // Equal weights: the same curve.
     const auto equal = DXFImport::sampleSpline(3, knots, ctrl, {2, 2, 2, 2});
     ASSERT_EQ(equal.size(), plain.size());
-    for (std::size_t k = 0; k < plain.size(); ++k) EXPECT_TRUE(near(plain[k], equal[k], 1e-9));
+    for (std::size_t k = 0; k < plain.size(); ++k)
+        EXPECT_TRUE(near(plain[k], equal[k], 1e-9));
     // A heavier second point pulls the curve towards it.
     const auto heavy = DXFImport::sampleSpline(3, knots, ctrl, {1, 5, 1, 1});
     EXPECT_LT(distance(heavy[16], ctrl[1]), distance(plain[16], ctrl[1]));
@@ -395,7 +415,8 @@ SubPath piece(std::initializer_list<Point> points) {
 
 TEST(DXFChain, JoinsReversingWhereNeeded) {
     const Point a{0, 0}, b{10, 0}, c{10, 10}, d{0, 10};
-    const QList<SubPath> out = DXFImport::chain({piece({a, b}), piece({c, b}), piece({c, d})}, 0.01);
+    const QList<SubPath> out =
+        DXFImport::chain({piece({a, b}), piece({c, b}), piece({c, d})}, 0.01);
     ASSERT_EQ(out.size(), 1);
     EXPECT_FALSE(out[0].closed);
     ASSERT_EQ(out[0].nodes.size(), 4);
@@ -406,8 +427,8 @@ TEST(DXFChain, JoinsReversingWhereNeeded) {
 }
 
 TEST(DXFChain, PrependsAtTheStart) {
-    const QList<SubPath> out =
-        DXFImport::chain({piece({{5, 0}, {9, 0}}), piece({{0, 0}, {5, 0}}), piece({{0, 0}, {-3, 0}})}, 0.01);
+    const QList<SubPath> out = DXFImport::chain(
+        {piece({{5, 0}, {9, 0}}), piece({{0, 0}, {5, 0}}), piece({{0, 0}, {-3, 0}})}, 0.01);
     ASSERT_EQ(out.size(), 1);
     ASSERT_EQ(out[0].nodes.size(), 4);
     EXPECT_EQ(out[0].nodes[0].p, Point(-3, 0));
@@ -415,8 +436,8 @@ TEST(DXFChain, PrependsAtTheStart) {
 }
 
 TEST(DXFChain, ClosesLoopsButNotTwoNodePieces) {
-    const QList<SubPath> triangle =
-        DXFImport::chain({piece({{0, 0}, {10, 0}}), piece({{10, 0}, {5, 8}}), piece({{5, 8}, {0, 0}})}, 0.01);
+    const QList<SubPath> triangle = DXFImport::chain(
+        {piece({{0, 0}, {10, 0}}), piece({{10, 0}, {5, 8}}), piece({{5, 8}, {0, 0}})}, 0.01);
     ASSERT_EQ(triangle.size(), 1);
     EXPECT_TRUE(triangle[0].closed);
     EXPECT_EQ(triangle[0].nodes.size(), 3);
@@ -473,9 +494,11 @@ namespace {
 
 TEST(DXFImport, EveryEntityOfTheHandMadeFixture) {
     const QList<Item> items = DXFImport::parse(
-        QString::fromUtf8(testing::contents(KESTROVA_FIXTURES_DIR "/dxf/entities.dxf")), Unit::inch);
+        QString::fromUtf8(testing::contents(KESTROVA_FIXTURES_DIR "/dxf/entities.dxf")),
+        Unit::inch);
     QStringList names;
-    for (const Item& item : items) names << item.name;
+    for (const Item& item : items)
+        names << item.name;
     // Two lines joined, the lightweight polyline, the polyline, circle,
     // arc, ellipse, rational spline and fit-point spline.
     EXPECT_EQ(names, QStringList({"Line 1", "Shape 2", "Shape 3", "Shape 4", "Line 5", "Shape 6",

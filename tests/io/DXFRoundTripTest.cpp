@@ -34,8 +34,8 @@ TEST_F(DXFRoundTrip, KeepsTheSizeInInchesAndMillimetres) {
         const QList<Item> back = DXFImport::parse(text, unit);
         const Rect imported = boundsOf(back);
         EXPECT_TRUE(closeSize(imported, noted, 0.1))
-            << imported.width() << " x " << imported.height() << " vs " << noted.width()
-            << " x " << noted.height();
+            << imported.width() << " x " << imported.height() << " vs " << noted.width() << " x "
+            << noted.height();
         // The file's origin is the bounds' bottom-left corner.
         EXPECT_NEAR(imported.minX(), 0, 0.1);
         EXPECT_NEAR(imported.maxY(), 0, 0.1);
@@ -43,7 +43,8 @@ TEST_F(DXFRoundTrip, KeepsTheSizeInInchesAndMillimetres) {
         // Letters, the rounded rectangle and the circle come back closed;
         // the wave stays open.
         int open = 0;
-        for (const Item& item : back) open += !item.kind.asPath()->first().closed;
+        for (const Item& item : back)
+            open += !item.kind.asPath()->first().closed;
         EXPECT_EQ(open, 1);
     }
 }
@@ -57,11 +58,10 @@ TEST_F(DXFRoundTrip, ArcsMatchTheCurve) {
     EXPECT_TRUE(closeSize(imported, original, 0.1));
     // Beyond the self-check's size test: every point of the read-back curve
     // lies on the original once the two are put at the same place.
-    const SubPath moved =
-        applying(*back[0].kind.asPath(),
-                 AffineTransform::translation(original.minX() - imported.minX(),
-                                              original.minY() - imported.minY()))
-            .first();
+    const SubPath moved = applying(*back[0].kind.asPath(),
+                                   AffineTransform::translation(original.minX() - imported.minX(),
+                                                                original.minY() - imported.minY()))
+                              .first();
     EXPECT_LT(testing::curveDistance(moved, Geometry::shared().worldSubPaths(w, true).first()),
               0.04);
 }
@@ -77,7 +77,8 @@ TEST_F(DXFRoundTrip, MillimetreFileReadIntoAnInchDocumentKeepsItsSize) {
 
 QJsonArray pointsJson(const Polygon& points) {
     QJsonArray out;
-    for (Point p : points) out.append(QJsonArray{p.x, p.y});
+    for (Point p : points)
+        out.append(QJsonArray{p.x, p.y});
     return out;
 }
 

@@ -19,13 +19,8 @@ class TextGeometryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        FontStore::Config config = test::emptyConfig(dir);
-        config.shippedCatalog = dir.filePath("fonts.json");
-        ASSERT_TRUE(test::writeAll(config.shippedCatalog,
-                                   test::compactCatalog({{"Roboto", "Sans Serif", {"400"}}})));
-        auto store = std::make_unique<FontStore>(config);
-        ASSERT_TRUE(test::writeAll(store->fontFilePath("Roboto", "400"),
-                                   test::readAll(test::robotoRegular)));
+        auto store = test::makeRobotoStore(dir);
+        ASSERT_TRUE(store);
         FontStore::setShared(std::move(store));
         Geometry::resetShared();
     }

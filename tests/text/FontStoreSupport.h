@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace kestrova::test {
 
 inline const QString robotoRegular =
@@ -62,6 +64,18 @@ inline FontStore::Config emptyConfig(const QTemporaryDir& dir) {
     config.previewDir = dir.filePath("Caches/Previews");
     config.refreshCatalog = false;
     return config;
+}
+
+// An offline store in `dir` whose catalogue holds Roboto 400 alone, with the
+// font already in its cache; null when the files cannot be written.
+inline std::unique_ptr<FontStore> makeRobotoStore(const QTemporaryDir& dir) {
+    FontStore::Config config = emptyConfig(dir);
+    config.shippedCatalog = dir.filePath("fonts.json");
+    if (!writeAll(config.shippedCatalog, compactCatalog({{"Roboto", "Sans Serif", {"400"}}})))
+        return nullptr;
+    auto store = std::make_unique<FontStore>(config);
+    if (!writeAll(store->fontFilePath("Roboto", "400"), readAll(robotoRegular))) return nullptr;
+    return store;
 }
 
 } // namespace kestrova::test

@@ -24,8 +24,8 @@ double pointsPerOutputUnit(Unit unit) {
 // trimmed.
 void appendFixed6(std::string& out, double v) {
     std::array<char, 400> buf;
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v,
-                                   std::chars_format::fixed, 6);
+    auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 6);
     if (ec != std::errc()) {
         out += "0.000000";
         return;
@@ -88,8 +88,8 @@ void appendBiarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth,
     double deviation = 0;
     for (int k = 1; k <= 9; ++k) {
         const Point q = seg.pointAt(k / 10.0);
-        deviation = std::max(deviation, std::min(distanceToArc(q, p0, j, arc1),
-                                                 distanceToArc(q, j, p3, arc2)));
+        deviation = std::max(
+            deviation, std::min(distanceToArc(q, p0, j, arc1), distanceToArc(q, j, p3, arc2)));
     }
     // A NaN deviation (from non-finite input) is not "within tol" either;
     // the depth bound ends the halving.
@@ -160,7 +160,8 @@ QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
     if (frame) {
         bounds = *frame;
     } else {
-        for (const Item& leaf : leaves) bounds = bounds.united(geometry.worldBounds(leaf));
+        for (const Item& leaf : leaves)
+            bounds = bounds.united(geometry.worldBounds(leaf));
     }
     if (bounds.isNull()) return QStringLiteral("0\nEOF\n");
 
@@ -170,11 +171,12 @@ QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
     const auto map = [&](Point p) { return Point((p.x - minX) / e, (maxY - p.y) / e); };
 
     std::string out;
-    for (const char* l : {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9",
-                          "$INSUNITS", "70"})
+    for (const char* l :
+         {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9", "$INSUNITS", "70"})
         line(out, l);
     line(out, unit == Unit::mm ? "4" : "1");
-    for (const char* l : {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"}) line(out, l);
+    for (const char* l : {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"})
+        line(out, l);
 
     struct Contour {
         bool text;
@@ -207,7 +209,8 @@ QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
     const std::string textLayer = "TEXT", plainLayer = "0";
     for (const Contour& c : contours)
         writeContour(out, c.text ? textLayer : plainLayer, c.vertices, c.closed);
-    for (const char* l : {"0", "ENDSEC", "0", "EOF"}) line(out, l);
+    for (const char* l : {"0", "ENDSEC", "0", "EOF"})
+        line(out, l);
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 

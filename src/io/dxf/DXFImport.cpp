@@ -37,8 +37,10 @@ bool isLineBreak(QChar c) {
 
 QStringView trimmedBlanks(QStringView s) {
     qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == u' ' || s[b] == u'\t')) ++b;
-    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t')) --e;
+    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
+        ++b;
+    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
+        --e;
     return s.sliced(b, e - b);
 }
 
@@ -52,7 +54,8 @@ public:
         const qsizetype n = text_.size();
         if (pos_ >= n) return std::nullopt;
         qsizetype k = pos_;
-        while (k < n && !isLineBreak(text_[k])) ++k;
+        while (k < n && !isLineBreak(text_[k]))
+            ++k;
         const QStringView line = trimmedBlanks(text_.sliced(pos_, k - pos_));
         if (k < n && text_[k] == u'\r' && k + 1 < n && text_[k + 1] == u'\n') ++k;
         pos_ = k + 1;
@@ -317,8 +320,9 @@ private:
             std::vector<double> weights = e.all(41);
             if (std::int64_t(weights.size()) != n) weights.clear();
             const std::vector<Point> samples = sampleSpline(int(*degree), knots, ctrl, weights);
-            const bool closed = (*flags & 1) != 0 ||
-                                (!samples.empty() && distance(samples.back(), samples.front()) < 0.01);
+            const bool closed =
+                (*flags & 1) != 0 ||
+                (!samples.empty() && distance(samples.back(), samples.front()) < 0.01);
             add(fittedRun(samples, closed));
             return;
         }
@@ -340,11 +344,16 @@ private:
 // Points per unit of an $INSUNITS value that names a length we know.
 std::optional<double> insunitsScale(std::int64_t code) {
     switch (code) {
-    case 1: return 72.0;
-    case 4: return 72.0 / 25.4;
-    case 5: return 720.0 / 25.4;
-    case 6: return 72000.0 / 25.4;
-    default: return std::nullopt;
+    case 1:
+        return 72.0;
+    case 4:
+        return 72.0 / 25.4;
+    case 5:
+        return 720.0 / 25.4;
+    case 6:
+        return 72000.0 / 25.4;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -371,7 +380,8 @@ public:
                 const auto it = cells_.find(pack(sat(cx, dx), sat(cy, dy)));
                 if (it == cells_.end()) continue;
                 Cell& cell = it->second;
-                while (cell.head < cell.ids.size() && taken(cell.ids[cell.head])) ++cell.head;
+                while (cell.head < cell.ids.size() && taken(cell.ids[cell.head]))
+                    ++cell.head;
                 for (std::size_t k = cell.head; k < cell.ids.size(); ++k)
                     if (!taken(cell.ids[k]) && visit(cell.ids[k])) break;
             }
@@ -416,10 +426,11 @@ std::optional<SubPath> bulgePath(const QList<Vertex>& vertices, bool closed) {
         }
         const double theta = 4 * std::atan(std::abs(a.bulge));
         const double r = distance(a.p, b) / (2 * std::sin(theta / 2));
-        appendPieces(sub, SVGPath::arcToCubics(a.p, b, r, r, 0, theta > std::numbers::pi,
-                                               a.bulge < 0));
+        appendPieces(sub,
+                     SVGPath::arcToCubics(a.p, b, r, r, 0, theta > std::numbers::pi, a.bulge < 0));
     }
-    if (closed && sub.nodes.size() > 1 && distance(sub.nodes.last().p, sub.nodes.first().p) <= 1e-6) {
+    if (closed && sub.nodes.size() > 1 &&
+        distance(sub.nodes.last().p, sub.nodes.first().p) <= 1e-6) {
         sub.nodes.first().i = sub.nodes.last().i;
         sub.nodes.removeLast();
     }
@@ -434,7 +445,9 @@ std::vector<Point> sampleSpline(int p, const std::vector<double>& U, const std::
     if (p < 0 || p >= n || m != n + p + 1) return {};
     const bool weighted = std::int64_t(W.size()) == n;
     const double uStart = U[std::size_t(p)], uEnd = U[std::size_t(m - p - 1)];
-    const std::int64_t intervals = std::max<std::int64_t>(32, 16 * n);
+    // Sixteen samples per control point, but never more than a million for
+    // one curve, so that a file cannot ask for unbounded memory.
+    const std::int64_t intervals = std::clamp<std::int64_t>(16 * n, 32, maxSplineSamples);
 
     struct H {
         double x, y, w;
@@ -445,15 +458,15 @@ std::vector<Point> sampleSpline(int p, const std::vector<double>& U, const std::
     std::int64_t k = p;
     double lastU = -INFINITY;
     for (std::int64_t i = 0; i <= intervals; ++i) {
-        const double u = i == intervals
-                             ? uEnd - 1e-9 * std::max(std::abs(uEnd), 1.0)
-                             : uStart + double(i) * (uEnd - uStart) / double(intervals);
+        const double u = i == intervals ? uEnd - 1e-9 * std::max(std::abs(uEnd), 1.0)
+                                        : uStart + double(i) * (uEnd - uStart) / double(intervals);
         // The span search only moves forward for a growing parameter, which
         // keeps sampling linear in the number of control points; it restarts
         // for a parameter that went back (knots out of order).
         if (!(u >= lastU)) k = p;
         lastU = u;
-        while (k < m - p - 2 && u >= U[std::size_t(k + 1)]) ++k;
+        while (k < m - p - 2 && u >= U[std::size_t(k + 1)])
+            ++k;
         for (std::int64_t j = 0; j <= p; ++j) {
             const std::size_t c = std::size_t(k - p + j);
             const double w = weighted ? W[c] : 1.0;
@@ -537,7 +550,8 @@ QList<SubPath> chain(const QList<SubPath>& paths, double tol) {
             QList<PathNode> w = pool[std::size_t(best)].nodes;
             if (bestTest == 2 || bestTest == 4) {
                 std::reverse(w.begin(), w.end());
-                for (PathNode& n : w) n = reversedNode(n);
+                for (PathNode& n : w)
+                    n = reversedNode(n);
             }
             if (bestTest <= 2) {
                 cur.back().o = w.first().o;
@@ -591,7 +605,8 @@ QList<Item> parse(const QString& text, Unit defaultUnit) {
             inEntities = false;
         } else if (pair.code == 0 && inEntities) {
             std::size_t next = k + 1;
-            while (next < pairs.size() && pairs[next].code != 0) ++next;
+            while (next < pairs.size() && pairs[next].code != 0)
+                ++next;
             const Pair* base = pairs.data();
             reader.entity({pair.value, base + k + 1, base + next});
             k = next;

@@ -22,6 +22,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,9 @@ namespace kestrova::DXFImport {
 // Splines of a higher degree are skipped: sampling costs the square of the
 // degree per point, and real files stay far below this.
 inline constexpr int maxSplineDegree = 64;
+// A spline is sampled at no more points than this, however many control
+// points it has.
+inline constexpr std::int64_t maxSplineSamples = 1'000'000;
 
 // The items of the file, in the order of the joined contours.
 QList<Item> parse(const QString& text, Unit defaultUnit);
@@ -50,7 +54,8 @@ std::optional<SubPath> bulgePath(const QList<Vertex>& vertices, bool closed);
 
 // Samples a (rational) B-spline of degree p with knots U, control points P
 // and weights W (used only when there is one per control point): N + 1
-// points at even parameter steps over the valid range, N = max(32, 16·n).
+// points at even parameter steps over the valid range, N = max(32, 16·n)
+// but at most maxSplineSamples.
 // Needs p ≥ 0, p < n and U of n + p + 1 values, else gives nothing; samples
 // that are not finite are dropped.
 std::vector<Point> sampleSpline(int degree, const std::vector<double>& knots,
