@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <random>
 
 namespace kestrova {
 namespace {
@@ -323,7 +324,8 @@ TEST(DXFImport, HostileCountsFinishQuickly) {
     pairs << "0\nARC\n40\n1\n50\n-1e300\n51\n1e300";
     // A spline of 10,000 control points: sampled and fitted, not refused.
     QString longSpline = "0\nSPLINE\n70\n0\n71\n3\n40\n0\n40\n0\n40\n0\n40\n0";
-    for (int k = 1; k <= 9996; ++k) longSpline += "\n40\n" + QString::number(k);
+    for (int k = 1; k <= 9996; ++k)
+        longSpline += "\n40\n" + QString::number(k);
     longSpline += "\n40\n9997\n40\n9997\n40\n9997\n40\n9997";
     for (int k = 0; k < 10000; ++k)
         longSpline += QStringLiteral("\n10\n%1\n20\n%2").arg(k).arg(k % 2 ? 1e6 : -1e6);
@@ -505,6 +507,90 @@ TEST(DXFImport, EveryEntityOfTheHandMadeFixture) {
                                   "Line 7", "Line 8"}));
     // Millimetres from the header, whatever the default.
     EXPECT_NEAR(dxftest::boundsOf(items).width(), 110 * 72 / 25.4, 1);
+}
+
+} // namespace
+} // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// The joining rule read literally: scan the whole pool for every join.
+QList<SubPath> chainByScanning(QList<SubPath> pool, double tol) {
+    pool.removeIf([](const SubPath& s) { return s.nodes.isEmpty(); });
+    const auto within = [tol](Point a, Point b) { return distance(a, b) <= tol; };
+    const auto reversed = [](SubPath s) {
+        std::reverse(s.nodes.begin(), s.nodes.end());
+        for (PathNode& n : s.nodes)
+            std::swap(n.i, n.o);
+        return s;
+    };
+    QList<SubPath> out;
+    while (!pool.isEmpty()) {
+        SubPath cur = pool.takeFirst();
+        if (cur.closed) {
+            out.append(cur);
+            continue;
+        }
+        for (;;) {
+            if (cur.nodes.size() > 2 && within(cur.nodes.last().p, cur.nodes.first().p)) break;
+            qsizetype found = -1;
+            int test = 0;
+            for (qsizetype k = 0; k < pool.size() && found < 0; ++k) {
+                const SubPath& w = pool[k];
+                if (w.closed) continue;
+                const Point a = w.nodes.first().p, b = w.nodes.last().p;
+                test = within(a, cur.nodes.last().p)    ? 1
+                       : within(b, cur.nodes.last().p)  ? 2
+                       : within(b, cur.nodes.first().p) ? 3
+                       : within(a, cur.nodes.first().p) ? 4
+                                                        : 0;
+                if (test) found = k;
+            }
+            if (found < 0) break;
+            SubPath w = pool.takeAt(found);
+            if (test == 2 || test == 4) w = reversed(w);
+            if (test <= 2) {
+                cur.nodes.last().o = w.nodes.first().o;
+                cur.nodes.append(w.nodes.mid(1));
+            } else {
+                w.nodes.last().o = cur.nodes.first().o;
+                w.nodes.append(cur.nodes.mid(1));
+                cur.nodes = w.nodes;
+            }
+        }
+        if (cur.nodes.size() > 2 && within(cur.nodes.last().p, cur.nodes.first().p)) {
+            cur.nodes.first().i = cur.nodes.last().i;
+            cur.nodes.removeLast();
+            cur.closed = true;
+        }
+        out.append(cur);
+    }
+    return out;
+}
+
+TEST(DXFChain, SameResultAsScanningThePoolForEveryJoin) {
+    std::mt19937 rng(21);
+    // Ends on a coarse lattice with a little noise, so that many pieces
+    // meet, some just within and some just beyond the tolerance.
+    std::uniform_int_distribution<int> lattice(0, 6);
+    std::uniform_real_distribution<double> noise(-0.006, 0.006);
+    const auto end = [&] { return Point(lattice(rng) + noise(rng), lattice(rng) + noise(rng)); };
+    for (int round = 0; round < 300; ++round) {
+        QList<SubPath> pieces;
+        const int count = 1 + int(rng() % 40);
+        for (int k = 0; k < count; ++k) {
+            SubPath s;
+            const int nodes = 1 + int(rng() % 3);
+            for (int j = 0; j < nodes; ++j) {
+                const Point p = end();
+                s.nodes.append(PathNode(p, p + Point(0.1, 0), p - Point(0, 0.1)));
+            }
+            s.closed = rng() % 10 == 0;
+            pieces.append(s);
+        }
+        ASSERT_EQ(DXFImport::chain(pieces, 0.01), chainByScanning(pieces, 0.01)) << round;
+    }
 }
 
 } // namespace
