@@ -212,11 +212,11 @@ TEST_F(ImporterTest, OtherPictureFormatsAreStoredAsPNG) {
         import(file(name, bytes));
         ASSERT_FALSE(doc.drawing.items.isEmpty());
         ASSERT_TRUE(last().kind.isImage());
-        const ImageSpec& spec = *last().kind.asImage();
-        EXPECT_TRUE(spec.data.startsWith("\x89PNG\r\n\x1a\n"));
-        EXPECT_EQ(spec.width, 300);
-        EXPECT_EQ(spec.height, 200);
-        EXPECT_EQ(QImage::fromData(spec.data).pixel(50, 50), QImage::fromData(bytes).pixel(50, 50));
+        const ImageSpec& stored = *last().kind.asImage();
+        EXPECT_TRUE(stored.data.startsWith("\x89PNG\r\n\x1a\n"));
+        EXPECT_EQ(stored.width, 300);
+        EXPECT_EQ(stored.height, 200);
+        EXPECT_EQ(QImage::fromData(stored.data).pixel(50, 50), QImage::fromData(bytes).pixel(50, 50));
     }
     EXPECT_EQ(feedback.alerts, 0);
 }
