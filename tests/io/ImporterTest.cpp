@@ -216,7 +216,8 @@ TEST_F(ImporterTest, OtherPictureFormatsAreStoredAsPNG) {
         EXPECT_TRUE(stored.data.startsWith("\x89PNG\r\n\x1a\n"));
         EXPECT_EQ(stored.width, 300);
         EXPECT_EQ(stored.height, 200);
-        EXPECT_EQ(QImage::fromData(stored.data).pixel(50, 50), QImage::fromData(bytes).pixel(50, 50));
+        EXPECT_EQ(QImage::fromData(stored.data).pixel(50, 50),
+                  QImage::fromData(bytes).pixel(50, 50));
     }
     EXPECT_EQ(feedback.alerts, 0);
 }
