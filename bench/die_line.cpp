@@ -50,7 +50,7 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    FontStore::setShared(bench::makeRobotoStore(dir));
+    FontStore::setShared(bench::robotoStore(dir));
     const QList<Item> scene = bench::sixtyTexts();
     const QList<Item> shapes = bench::randomShapes();
     const QList<Item> picture{bench::stickerPicture()};

@@ -34,7 +34,7 @@ QList<Item> colouredMat() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    FontStore::setShared(bench::makeRobotoStore(dir));
+    FontStore::setShared(bench::robotoStore(dir));
     const QList<Item> texts = bench::sixtyTexts();
     const QList<Item> mat = colouredMat();
 
