@@ -54,7 +54,7 @@ QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth,
     // The art's outline, flattened finely, moves by at most half the fitting
     // tolerance when thinned before growing; growing costs in proportion to
     // its points.
-    if (grow > 0) r = offsetRound(simplified(r, tolerance / 2), grow);
+    if (grow > 0) r = offsetRound(r, grow, tolerance / 2);
     if (s > 0) r = offsetRound(r, -s);
     if (!keepHoles) r = outsides(r);
     QList<SubPath> out;

@@ -533,18 +533,23 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
     return out;
 }
 
-PolygonList offsetRound(const PolygonList& region, double delta) {
+PolygonList offsetRound(const PolygonList& region, double delta, double thinning) {
     if (region.empty() || !std::isfinite(delta)) return {};
-    if (pointCount(region) <= leafPoints) return offset(region, Join::round, End::polygon, delta);
+    const bool thin = thinning > 0;
+    // Rings thinned apart from each other are normalised again first.
+    auto offsetLeaf = [delta, thin](const PolygonList& rings) {
+        return offset(thin ? unite(rings, FillRule::nonZero) : rings, Join::round, End::polygon,
+                      delta);
+    };
+    if (pointCount(region) <= leafPoints)
+        return offsetLeaf(thin ? simplified(region, thinning) : region);
     std::vector<Part> parts;
     for (PolygonList& c : components(region))
-        parts.push_back(makePart(std::move(c)));
+        parts.push_back(makePart(thin ? simplified(c, thinning) : std::move(c)));
     if (parts.empty()) return {};
     PolygonList filler =
         delta > 0 && parts.size() >= minPartsToDrop ? dropBuried(parts, delta) : PolygonList();
-    PolygonList grown = reduce(parts, 0, parts.size(), [delta](const PolygonList& all) {
-        return offset(all, Join::round, End::polygon, delta);
-    });
+    PolygonList grown = reduce(parts, 0, parts.size(), offsetLeaf);
     if (filler.empty()) return grown;
     // The cells run the way of the outer rings, which the largest ring of a
     // normalised region is.

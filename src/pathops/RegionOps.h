@@ -25,7 +25,14 @@ std::vector<PolygonList> components(const PolygonList& region);
 // A normalised region grown (delta > 0) or shrunk (delta < 0) with round
 // joins: the same region as one offset of the whole with round joins and
 // polygon ends, normalised.
-PolygonList offsetRound(const PolygonList& region, double delta);
+//
+// With a thinning above 0 the outline is first thinned within it (see
+// simplified), which makes the offset cheaper and moves the result by at
+// most the thinning. Thinned rings can cross themselves and each other where
+// the outline touches or nearly touches itself (slivers, out-and-back edges,
+// narrow necks); they are united under the non-zero rule before offsetting,
+// so that every place the ink covered stays covered.
+PolygonList offsetRound(const PolygonList& region, double delta, double thinning = 0);
 
 // The union (non-zero) of regions. Rings of a region marked normalised that
 // come near no ring of another region (their bounds do not meet, through

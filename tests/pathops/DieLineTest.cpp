@@ -20,6 +20,42 @@ const char* leftCircle = "M0 20 A20 20 0 1 0 40 20 A20 20 0 1 0 0 20 Z";
 const char* rightCircle = "M50 20 A20 20 0 1 0 90 20 A20 20 0 1 0 50 20 Z";
 const char* holedSquare = "M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z";
 
+// The die line's construction step by step through the plain offsets, on the
+// same ink: grown by distance + smooth, shrunk by smooth, outer rings kept
+// unless holes are. No thinning, no splitting into parts.
+PolygonList plainConstruction(const QList<Item>& items, double d, double s, bool keepHoles) {
+    using namespace PathOps;
+    PolygonList r = inkArea(items);
+    if (!keepHoles) r = outsides(r);
+    r = offset(r, Join::round, End::polygon, d + s);
+    if (s > 0) r = offset(r, Join::round, End::polygon, -s);
+    if (!keepHoles) r = outsides(r);
+    return r;
+}
+
+// The largest distance from a point of either outline to the other.
+double outlineDistance(const QList<SubPath>& line, const PolygonList& region) {
+    double worst = 0;
+    for (Point p : samples(line))
+        worst = std::max(worst, distanceToBoundary(p, region));
+    const PolygonList cut = PathOps::flattenedPolygons(line);
+    for (const Polygon& poly : region)
+        for (Point p : poly)
+            worst = std::max(worst, distanceToBoundary(p, cut));
+    return worst;
+}
+
+// The smallest distance from the die line to the ink; negative when part of
+// the die line lies inside the ink.
+double clearance(const QList<SubPath>& line, const PolygonList& ink) {
+    double least = std::numeric_limits<double>::infinity();
+    for (Point p : samples(line)) {
+        const double d = distanceToBoundary(p, ink);
+        least = std::min(least, regionContains(ink, p) ? -d : d);
+    }
+    return least;
+}
+
 class DieLineTest : public ::testing::Test {
 protected:
     void SetUp() override { Geometry::resetShared(); }
@@ -153,6 +189,23 @@ TEST_F(DieLineTest, ACorruptPictureOfSomeSizeCountsAsItsFrame) {
     const QList<SubPath> line = dieLine({corrupt}, 2, 0, false);
     ASSERT_EQ(line.size(), 1);
     EXPECT_TRUE(near(boundsOf(line), Rect(-2, -2, 44, 24), 0.1));
+}
+
+// A tall bar whose top edge runs out to a sliver and back over itself: the
+// outline touches itself, and thinning it must not let it cross itself, or
+// growing cuts a slit into the die line that shrinking widens into a bay.
+TEST_F(DieLineTest, SelfTouchingOutlinesDoNotCutIntoTheArt) {
+    const Item sliverBar = pathItem("M0 0.0357 L1.1679 0.0045 L0.8794 0 L1.3377 0 L1.1679 0.0045 "
+                                    "L2.942 0.0975 L2.942 40 L0 40 Z");
+    const PolygonList ink = PathOps::inkArea({sliverBar});
+    for (auto [d, s] : {std::pair{8.5, 0.0}, std::pair{3.0, 5.7}})
+        for (bool keepHoles : {false, true}) {
+            const QList<SubPath> line = dieLine({sliverBar}, d, s, keepHoles);
+            ASSERT_EQ(line.size(), 1) << d << " " << s;
+            EXPECT_GE(clearance(line, ink), d - PathOps::dieLineTolerance(s)) << d << " " << s;
+            EXPECT_LE(outlineDistance(line, plainConstruction({sliverBar}, d, s, keepHoles)), 0.3)
+                << d << " " << s;
+        }
 }
 
 // Random art: ellipses, rectangles and stroked open paths, rotated and
