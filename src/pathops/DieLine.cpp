@@ -45,20 +45,25 @@ double dieLineTolerance(double smooth) {
     return std::max(std::min(0.02 * s, 0.3), fitTolerance);
 }
 
-QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles) {
+PolygonList dieLineRegion(const QList<Item>& items, double distance, double smooth,
+                          bool keepHoles) {
     PolygonList r = artRegion(items, keepHoles);
     if (r.empty()) return {};
     const double s = nonNegative(smooth);
     const double grow = nonNegative(distance) + s;
-    const double tolerance = dieLineTolerance(s);
     // The art's outline, flattened finely, moves by at most half the fitting
     // tolerance when thinned before growing; growing costs in proportion to
     // its points.
-    if (grow > 0) r = offsetRound(r, grow, tolerance / 2);
+    if (grow > 0) r = offsetRound(r, grow, dieLineTolerance(s) / 2);
     if (s > 0) r = offsetRound(r, -s);
     if (!keepHoles) r = outsides(r);
+    return r;
+}
+
+QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles) {
+    const double tolerance = dieLineTolerance(smooth);
     QList<SubPath> out;
-    for (const Polygon& poly : r)
+    for (const Polygon& poly : dieLineRegion(items, distance, smooth, keepHoles))
         if (std::optional<SubPath> sub = fitClosed(poly, tolerance)) out.append(std::move(*sub));
     return out;
 }
