@@ -6,11 +6,10 @@
 // glyphs, small shapes scattered over a mat) the edges crossing each scan
 // line, and the work per crossing, grow with the whole set. Here the parts
 // are sorted into a binary tree by where they lie, each leaf of nearby parts
-// is offset in one call, and the results are united pairwise up the tree,
-// so that every call sees few edges: interior edges have vanished by the
-// time neighbours meet. When growing, parts whose growth lies wholly inside
-// the growth of the others (found on a grid of cells) are left out and the
-// cells they would have filled are added instead.
+// is offset in one call, and the leaves' results, whose interior edges have
+// vanished, are united in one call. When growing, parts whose growth lies
+// wholly inside the growth of the others (found on a grid of cells) are left
+// out and the cells they would have filled are added instead.
 
 #include "platform/Point.h"
 
