@@ -535,20 +535,37 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
     return out;
 }
 
+SplitRegion split(const PolygonList& region, double thinning) {
+    SplitRegion out;
+    out.thinned = thinning > 0;
+    if (pointCount(region) <= leafPoints) {
+        // Offset in one call: not worth splitting.
+        PolygonList whole = out.thinned ? simplified(region, thinning) : region;
+        if (!whole.empty()) out.parts.push_back(std::move(whole));
+        return out;
+    }
+    for (PolygonList& c : components(region))
+        out.parts.push_back(out.thinned ? simplified(c, thinning) : std::move(c));
+    return out;
+}
+
 PolygonList offsetRound(const PolygonList& region, double delta, double thinning) {
-    if (region.empty() || !std::isfinite(delta)) return {};
-    const bool thin = thinning > 0;
+    return offsetRound(split(region, thinning), delta);
+}
+
+PolygonList offsetRound(const SplitRegion& region, double delta) {
+    if (region.parts.empty() || !std::isfinite(delta)) return {};
+    const bool thin = region.thinned;
     // Rings thinned apart from each other are normalised again first.
     auto offsetLeaf = [delta, thin](const PolygonList& rings) {
         return offset(thin ? unite(rings, FillRule::nonZero) : rings, Join::round, End::polygon,
                       delta);
     };
-    if (pointCount(region) <= leafPoints)
-        return offsetLeaf(thin ? simplified(region, thinning) : region);
+    if (region.parts.size() == 1) return offsetLeaf(region.parts.front());
     std::vector<Part> parts;
-    for (PolygonList& c : components(region))
-        parts.push_back(makePart(thin ? simplified(c, thinning) : std::move(c)));
-    if (parts.empty()) return {};
+    parts.reserve(region.parts.size());
+    for (const PolygonList& c : region.parts)
+        parts.push_back(makePart(c));
     PolygonList filler =
         delta > 0 && parts.size() >= minPartsToDrop ? dropBuried(parts, delta) : PolygonList();
     PolygonList grown;

@@ -33,6 +33,16 @@ std::vector<PolygonList> components(const PolygonList& region);
 // so that every place the ink covered stays covered.
 PolygonList offsetRound(const PolygonList& region, double delta, double thinning = 0);
 
+// A normalised region made ready for offsetRound: split into its parts
+// (unless it is small enough to be offset whole), each thinned when asked.
+// Callers that offset one region by several distances split it once.
+struct SplitRegion {
+    std::vector<PolygonList> parts;
+    bool thinned = false;
+};
+SplitRegion split(const PolygonList& region, double thinning = 0);
+PolygonList offsetRound(const SplitRegion& region, double delta);
+
 // The union (non-zero) of regions. Rings of a region marked normalised that
 // come near no ring of another region (their bounds do not meet, through
 // other rings or directly) are taken over as they are; the others are united
