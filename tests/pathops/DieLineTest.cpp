@@ -1,9 +1,9 @@
 #include "pathops/DieLine.h"
 
 #include "ArtFixtures.h"
+#include "pathops/CurveFit.h"
 #include "pathops/Geometry.h"
 #include "pathops/ImageArea.h"
-#include "pathops/CurveFit.h"
 
 #include <gtest/gtest.h>
 
@@ -84,17 +84,27 @@ class TrickyArt {
 public:
     explicit TrickyArt(unsigned seed) : rng_(seed) {}
 
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+    double uniform(double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng_);
+    }
 
     Item piece() {
-        const AffineTransform t = AffineTransform::rotation(uniform(0, 6.283)) *
-                                  AffineTransform::translation(uniform(0, 120), uniform(0, 120));
+        const double angle = uniform(0, 6.283), x0 = uniform(0, 120), y0 = uniform(0, 120);
+        const AffineTransform t =
+            AffineTransform::rotation(angle) * AffineTransform::translation(x0, y0);
         switch (std::uniform_int_distribution<int>(0, 6)(rng_)) {
         case 0: { // a bar whose top edge runs out to a sliver and back over itself
             const double w = uniform(2, 8), h = uniform(10, 40), x = uniform(0.3, 0.7) * w;
             const double e = uniform(0, 0.01), len = uniform(0.1, 2);
-            return polygon({{0, uniform(0, 0.05)}, {x, e}, {x - len, 0}, {x + uniform(0.05, 0.5), 0},
-                            {x, e}, {w, uniform(0, 0.1)}, {w, h}, {0, h}}, t);
+            return polygon({{0, uniform(0, 0.05)},
+                            {x, e},
+                            {x - len, 0},
+                            {x + uniform(0.05, 0.5), 0},
+                            {x, e},
+                            {w, uniform(0, 0.1)},
+                            {w, h},
+                            {0, h}},
+                           t);
         }
         case 1: { // a ring whose end runs back over its start
             const double w = uniform(3, 30), h = uniform(3, 30), gap = uniform(0, 0.05);
@@ -116,25 +126,44 @@ public:
         case 3: { // two blocks joined by a narrow neck
             const double w = uniform(2, 15), h = uniform(2, 15), neck = uniform(0.005, 0.1);
             const double len = uniform(0.1, 4), y = uniform(0, h - neck);
-            return polygon({{0, 0}, {w, 0}, {w, y}, {w + len, y}, {w + len, 0}, {2 * w + len, 0},
-                            {2 * w + len, h}, {w + len, h}, {w + len, y + neck}, {w, y + neck},
-                            {w, h}, {0, h}},
+            return polygon({{0, 0},
+                            {w, 0},
+                            {w, y},
+                            {w + len, y},
+                            {w + len, 0},
+                            {2 * w + len, 0},
+                            {2 * w + len, h},
+                            {w + len, h},
+                            {w + len, y + neck},
+                            {w, y + neck},
+                            {w, h},
+                            {0, h}},
                            t);
         }
         case 4: { // a frame whose wall is a narrow neck on one side
             const double w = uniform(6, 30), h = uniform(6, 30), wall = uniform(1, 3);
             const double neck = uniform(0.005, 0.1);
-            return evenOdd(polygons({{{0, 0}, {w, 0}, {w, h}, {0, h}},
-                                     {{wall, neck}, {w - wall, neck}, {w - wall, h - wall},
-                                      {wall, h - wall}}}),
-                           t);
+            return evenOdd(
+                polygons(
+                    {{{0, 0}, {w, 0}, {w, h}, {0, h}},
+                     {{wall, neck}, {w - wall, neck}, {w - wall, h - wall}, {wall, h - wall}}}),
+                t);
         }
         case 5: { // a C whose mouth is a narrow gap
             const double w = uniform(6, 30), h = uniform(6, 30), wall = uniform(1, 3);
             const double gap = uniform(0.005, 0.1), x = uniform(wall, w - wall - gap);
-            return polygon({{0, 0}, {x, 0}, {x, wall}, {wall, wall}, {wall, h - wall},
-                            {w - wall, h - wall}, {w - wall, wall}, {x + gap, wall}, {x + gap, 0},
-                            {w, 0}, {w, h}, {0, h}},
+            return polygon({{0, 0},
+                            {x, 0},
+                            {x, wall},
+                            {wall, wall},
+                            {wall, h - wall},
+                            {w - wall, h - wall},
+                            {w - wall, wall},
+                            {x + gap, wall},
+                            {x + gap, 0},
+                            {w, 0},
+                            {w, h},
+                            {0, h}},
                            t);
         }
         default: { // an ellipse, finely flattened curves next to the sharp pieces
@@ -335,16 +364,16 @@ TEST_F(DieLineTest, StaysOutsideAndCloseToThePlainConstructionOnTrickyArt) {
         for (int k = 0; k < (crowded ? 110 : 8); ++k) {
             Item item = gen.piece();
             if (crowded)
-                item.transform = item.transform *
-                                 AffineTransform::translation(35.0 * (k % 11), 35.0 * (k / 11));
+                item.transform =
+                    item.transform * AffineTransform::translation(35.0 * (k % 11), 35.0 * (k / 11));
             art.append(item);
         }
         const double d = gen.uniform(0.5, 9);
         const double s = seed % 2 ? gen.uniform(0, 8) : 0;
         const bool keepHoles = seed % 4 >= 2;
         const double t = PathOps::dieLineTolerance(s);
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << d << ", smooth "
-                                        << s << ", holes kept " << keepHoles);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << d << ", smooth " << s
+                                        << ", holes kept " << keepHoles);
         const PolygonList ink = PathOps::inkArea(art);
         const PolygonList plain = plainConstruction(art, d, s, keepHoles);
         const PolygonList rings = PathOps::dieLineRegion(art, d, s, keepHoles);
