@@ -61,7 +61,7 @@ PolygonList dieLineRegion(const QList<Item>& items, double distance, double smoo
         // proportion to its points.
         const double thinning = dieLineTolerance(s) / 2;
         if (ink.thinning != thinning) {
-            ink.parts = split(ink.region, thinning);
+            ink.parts = splitForOffset(ink.region, thinning);
             ink.thinning = thinning;
         }
         r = offsetRound(ink.parts, grow);

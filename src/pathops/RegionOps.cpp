@@ -535,7 +535,7 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
     return out;
 }
 
-SplitRegion split(const PolygonList& region, double thinning) {
+SplitRegion splitForOffset(const PolygonList& region, double thinning) {
     SplitRegion out;
     out.thinned = thinning > 0;
     if (pointCount(region) <= leafPoints) {
@@ -550,7 +550,7 @@ SplitRegion split(const PolygonList& region, double thinning) {
 }
 
 PolygonList offsetRound(const PolygonList& region, double delta, double thinning) {
-    return offsetRound(split(region, thinning), delta);
+    return offsetRound(splitForOffset(region, thinning), delta);
 }
 
 PolygonList offsetRound(const SplitRegion& region, double delta) {

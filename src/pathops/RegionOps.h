@@ -40,7 +40,7 @@ struct SplitRegion {
     std::vector<PolygonList> parts;
     bool thinned = false;
 };
-SplitRegion split(const PolygonList& region, double thinning = 0);
+SplitRegion splitForOffset(const PolygonList& region, double thinning = 0);
 PolygonList offsetRound(const SplitRegion& region, double delta);
 
 // The union (non-zero) of regions. Rings of a region marked normalised that
