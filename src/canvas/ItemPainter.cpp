@@ -354,7 +354,9 @@ QImage CanvasView::screenImage(const Item& item, const ImageSpec& imageSpec,
     auto found = screenImages.find(item.id);
     if (found != screenImages.end() && found->width == t && sameData(found->data, imageSpec.data))
         return found->image;
-    const int w = int(std::min(t, double(decoded.width())));
+    // At least one pixel: a picture shown smaller than that is not worth
+    // drawing from its full size.
+    const int w = std::max(1, int(std::min(t, double(decoded.width()))));
     const int h = std::max(1, int(double(decoded.height()) * w / decoded.width()));
     const QImage copy =
         decoded.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
