@@ -280,12 +280,16 @@ private:
     double shadowBacking_ = 0;
 
     // Painter paths of item outlines, kept while the outline is the same.
+    // Qt rasterises one large path with many curves far more slowly than
+    // the same curves in small paths, so opaque fills of text go glyph by
+    // glyph, which looks the same.
     struct OutlineEntry {
         Path source;
         bool evenOdd = false;
         QPainterPath path;
+        std::optional<QList<QPainterPath>> glyphs;   // text only
     };
-    const QPainterPath& painterPath(const Item& item, const Path& world);
+    OutlineEntry& outline(const Item& item, const Path& world);
     QHash<Uuid, OutlineEntry> outlines_;
 
     std::vector<ObserverToken> observers_;

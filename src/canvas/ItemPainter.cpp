@@ -219,15 +219,13 @@ void CanvasView::drawArtboardShadow(QPainter& painter, const QRectF& viewRect) {
     painter.restore();
 }
 
-const QPainterPath& CanvasView::painterPath(const Item& item, const Path& world) {
+CanvasView::OutlineEntry& CanvasView::outline(const Item& item, const Path& world) {
     OutlineEntry& entry = outlines_[item.id];
     if (!entry.source.sharesStorage(world) || entry.evenOdd != item.evenOdd ||
         (entry.path.isEmpty() && !world.isEmpty())) {
-        entry.source = world;
-        entry.evenOdd = item.evenOdd;
-        entry.path = world.toQPainterPath(item.evenOdd);
+        entry = OutlineEntry{world, item.evenOdd, world.toQPainterPath(item.evenOdd), {}};
     }
-    return entry.path;
+    return entry;
 }
 
 void CanvasView::drawItem(QPainter& painter, const Item& item) {
@@ -248,14 +246,30 @@ void CanvasView::drawItem(QPainter& painter, const Item& item) {
     }
     const std::optional<Path> world = geometry.worldPath(item);
     if (!world) return;
-    const QPainterPath& path = painterPath(item, *world);
+    OutlineEntry& entry = outline(item, *world);
 
     painter.save();
     if (item.opacity < 1) painter.setOpacity(item.opacity);
-    bool faded = false;
-    if (const TextSpec* textSpec = item.kind.asText())
-        faded = !geometry.layout(*textSpec)->loaded();
-    if (item.fill) painter.fillPath(path, srgb(*item.fill, faded ? 0.35 : 1));
+    const TextSpec* textSpec = item.kind.asText();
+    const TextLayoutPtr layout = textSpec ? geometry.layout(*textSpec) : nullptr;
+    const bool faded = layout && !layout->loaded();
+    if (item.fill) {
+        const QColor color = srgb(*item.fill, faded ? 0.35 : 1);
+        if (layout && color.alpha() == 255 && item.opacity >= 1) {
+            if (!entry.glyphs) {
+                entry.glyphs.emplace();
+                for (const TextLayout::GlyphOutline& glyph : layout->glyphs()) {
+                    QPainterPath p = glyph.path.applying(item.transform).toQPainterPath();
+                    p.setFillRule(item.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+                    entry.glyphs->append(p);
+                }
+            }
+            for (const QPainterPath& glyph : *entry.glyphs)
+                painter.fillPath(glyph, color);
+        } else {
+            painter.fillPath(entry.path, color);
+        }
+    }
     if (item.stroke && item.strokeWidth > 0) {
         const AffineTransform& t = item.transform;
         const double width =
@@ -264,7 +278,7 @@ void CanvasView::drawItem(QPainter& painter, const Item& item) {
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
         pen.setMiterLimit(10);
-        painter.strokePath(path, pen);
+        painter.strokePath(entry.path, pen);
     }
     painter.restore();
 }
