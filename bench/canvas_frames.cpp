@@ -76,8 +76,8 @@ struct Scene {
         doc->setSelection({});
         canvas->fitSheet();
 
-        target = QImage(canvas->width() * 2, canvas->height() * 2,
-                        QImage::Format_ARGB32_Premultiplied);
+        target =
+            QImage(canvas->width() * 2, canvas->height() * 2, QImage::Format_ARGB32_Premultiplied);
         target.setDevicePixelRatio(2);
         frame();
     }

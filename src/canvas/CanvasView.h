@@ -287,7 +287,7 @@ private:
         Path source;
         bool evenOdd = false;
         QPainterPath path;
-        std::optional<QList<QPainterPath>> glyphs;   // text only
+        std::optional<QList<QPainterPath>> glyphs; // text only
     };
     OutlineEntry& outline(const Item& item, const Path& world);
     QHash<Uuid, OutlineEntry> outlines_;

@@ -27,6 +27,17 @@ QColor srgb(const RGBA& c, double alphaFactor = 1) {
     return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a * alphaFactor));
 }
 
+// Butt caps and mitre joins that turn into bevels where the mitre would
+// reach past ten line widths. Qt's plain mitre join clips the point
+// instead; its SVG form counts the limit as drawings do.
+QPen strokePen(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::SvgMiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
 // The artboard shadow: black at alpha 0.18, blurred by 3 view points, one
 // view point below the artboard.
 constexpr double shadowAlpha = 0.18;
@@ -122,11 +133,7 @@ void strokeLines(QPainter& painter, const QList<QLineF>& lines, const QColor& co
         path.moveTo(l.p1());
         path.lineTo(l.p2());
     }
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    painter.strokePath(path, pen);
+    painter.strokePath(path, strokePen(color, width));
 }
 
 } // namespace
@@ -272,13 +279,8 @@ void CanvasView::drawItem(QPainter& painter, const Item& item) {
     }
     if (item.stroke && item.strokeWidth > 0) {
         const AffineTransform& t = item.transform;
-        const double width =
-            item.strokeWidth * (std::hypot(t.c, t.d) + std::hypot(t.a, t.b)) / 2;
-        QPen pen(srgb(*item.stroke), width);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        pen.setMiterLimit(10);
-        painter.strokePath(entry.path, pen);
+        const double width = item.strokeWidth * (std::hypot(t.c, t.d) + std::hypot(t.a, t.b)) / 2;
+        painter.strokePath(entry.path, strokePen(srgb(*item.stroke), width));
     }
     painter.restore();
 }
@@ -372,9 +374,8 @@ QImage CanvasView::screenImage(const Item& item, const ImageSpec& imageSpec,
     // drawing from its full size.
     const int w = std::max(1, int(std::min(t, double(decoded.width()))));
     const int h = std::max(1, int(double(decoded.height()) * w / decoded.width()));
-    const QImage copy =
-        decoded.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage copy = decoded.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (copy.isNull()) return decoded;
     screenImages.insert(item.id, ScreenImage{imageSpec.data, t, copy});
     return copy;

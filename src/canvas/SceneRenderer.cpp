@@ -118,10 +118,10 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     for (const Uuid& id : movingSet)
         ids.append(id.toString());
     ids.sort();
-    const QString key = QStringList{number(zoom), number(origin.x), number(origin.y),
-                                    number(width()), number(height()), number(backing),
-                                    ids.join(QLatin1Char(','))}
-                            .join(QLatin1Char('|'));
+    const QString key =
+        QStringList{number(zoom),     number(origin.x), number(origin.y),          number(width()),
+                    number(height()), number(backing),  ids.join(QLatin1Char(','))}
+            .join(QLatin1Char('|'));
 
     auto withMoving = [&](DragLayers layers) {
         for (const Item& item : drawing.items)
@@ -151,8 +151,8 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     Document* d = doc();
     if (!d || !painter.isActive()) return;
     const Drawing& drawing = d->drawing;
-    painter.fillRect(dirty, drawing.canvasColor ? srgb(*drawing.canvasColor)
-                                                : CanvasColors::canvas());
+    painter.fillRect(dirty,
+                     drawing.canvasColor ? srgb(*drawing.canvasColor) : CanvasColors::canvas());
     painter.setRenderHint(QPainter::Antialiasing);
     const QTransform toView = worldToView().toQTransform();
 
@@ -179,8 +179,8 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     sheet();
     const double backing = backingScale();
     const QSizeF size(width(), height());
-    const bool usable = scene_ && scene_->version == version_ && scene_->size == size &&
-                        scene_->backing == backing;
+    const bool usable =
+        scene_ && scene_->version == version_ && scene_->size == size && scene_->backing == backing;
     if (usable && scene_->zoom == zoom && scene_->origin == origin) {
         copyBitmap(painter, scene_->image);
     } else if (usable) {

@@ -25,9 +25,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         FontStore::Config config = emptyConfig(dir);
         config.shippedCatalog = dir.filePath("fonts.json");
-        ASSERT_TRUE(writeAll(config.shippedCatalog,
-                             compactCatalog({{"Roboto", "Sans Serif", {"400"}},
-                                             {"Absent", "Sans Serif", {"400"}}})));
+        ASSERT_TRUE(
+            writeAll(config.shippedCatalog, compactCatalog({{"Roboto", "Sans Serif", {"400"}},
+                                                            {"Absent", "Sans Serif", {"400"}}})));
         config.cssBase = cssBase;
         auto store = std::make_unique<FontStore>(config);
         ASSERT_TRUE(writeAll(store->fontFilePath("Roboto", "400"), readAll(robotoRegular)));

@@ -43,18 +43,18 @@ TEST(GridTest, SpacingsPerUnitSizeAndZoom) {
         double major;
     };
     const Case cases[] = {
-        {Unit::mm, 5 * mm, 1, 5 * mm, 10 * mm},  // 14.17 view points apart
-        {Unit::mm, 5 * mm, 0.3, 0, 10 * mm},     // minor 4.25 apart: gone
-        {Unit::mm, 5 * mm, 0.2, 0, 0},           // major 5.67 apart: gone
-        {Unit::inch, 9, 1, 9, 72},               //
-        {Unit::inch, 9, 0.5, 0, 72},             // 4.5 apart
-        {Unit::pt, 9, 1, 9, 72},                 //
-        {Unit::inch, 72, 1, 0, 72},              // not below the major spacing
-        {Unit::inch, 100, 4, 0, 72},             //
-        {Unit::inch, 0, 4, 0, 72},               //
-        {Unit::mm, 20 * mm, 1, 0, 10 * mm},      //
-        {Unit::inch, 6, 1, 6, 72},               // exactly 6 view points apart
-        {Unit::inch, 1, 5.99, 0, 72},            //
+        {Unit::mm, 5 * mm, 1, 5 * mm, 10 * mm}, // 14.17 view points apart
+        {Unit::mm, 5 * mm, 0.3, 0, 10 * mm},    // minor 4.25 apart: gone
+        {Unit::mm, 5 * mm, 0.2, 0, 0},          // major 5.67 apart: gone
+        {Unit::inch, 9, 1, 9, 72},              //
+        {Unit::inch, 9, 0.5, 0, 72},            // 4.5 apart
+        {Unit::pt, 9, 1, 9, 72},                //
+        {Unit::inch, 72, 1, 0, 72},             // not below the major spacing
+        {Unit::inch, 100, 4, 0, 72},            //
+        {Unit::inch, 0, 4, 0, 72},              //
+        {Unit::mm, 20 * mm, 1, 0, 10 * mm},     //
+        {Unit::inch, 6, 1, 6, 72},              // exactly 6 view points apart
+        {Unit::inch, 1, 5.99, 0, 72},           //
     };
     for (const Case& c : cases) {
         const Drawing d = gridDrawing(c.unit, c.gridSize, {Rect(0, 0, 1000, 1000)});

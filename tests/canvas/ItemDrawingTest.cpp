@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 
+#include <cmath>
+
 namespace kestrova::test {
 namespace {
 
@@ -76,6 +78,29 @@ TEST_F(ItemDrawingTest, FillsAndStrokesFollowTheirRulesAndScale) {
     EXPECT_EQ(atWorld(image, 97.5, 297.5), QColor(Qt::black));
 }
 
+TEST_F(ItemDrawingTest, SharpCornersAreMitredUpToTenLineWidthsAndBevelledBeyond) {
+    // Two open corners stroked 10 points wide, pointing right: at 14° the
+    // mitre reaches 5 ÷ sin 7° = 41 points past the corner (8.2 widths); at
+    // 10° it would reach 11.5 widths, so the corner is bevelled.
+    auto corner = [](double degrees, double y) {
+        const double half = degrees * M_PI / 360, length = 200;
+        SubPath sp;
+        for (Point p :
+             {Point(300 - length * std::cos(half), y - length * std::sin(half)), Point(300, y),
+              Point(300 - length * std::cos(half), y + length * std::sin(half))})
+            sp.nodes.append(PathNode::corner(p));
+        Item item = shape(Kind::path({sp}), {}, std::nullopt);
+        item.stroke = black;
+        item.strokeWidth = 10;
+        return item;
+    };
+    add({corner(14, 100), corner(10, 300)});
+    const QImage image = frame();
+    EXPECT_LT(qGray(atWorld(image, 320, 100).rgb()), 128);
+    EXPECT_EQ(atWorld(image, 303, 300), QColor(Qt::white));
+    EXPECT_LT(qGray(atWorld(image, 290, 300).rgb()), 128);
+}
+
 TEST_F(ItemDrawingTest, ArtboardsCastAShadowBelowThem) {
     doc->drawing.boards[0].rect = Rect(50, 50, 200, 100);
     doc->drawing.canvasColor = RGBA{1, 1, 1, 1};
@@ -85,7 +110,7 @@ TEST_F(ItemDrawingTest, ArtboardsCastAShadowBelowThem) {
     const int above = qGray(at(image, 150, 49.5).rgb());
     const int side = qGray(at(image, 251, 100).rgb());
     EXPECT_LT(below, 240);
-    EXPECT_GT(below, 200); // black at 0.18 at most
+    EXPECT_GT(below, 200);   // black at 0.18 at most
     EXPECT_LT(below, above); // the shadow falls downwards
     EXPECT_LT(side, 255);
     EXPECT_EQ(at(image, 150, 160), QColor(Qt::white)); // beyond the blur
@@ -185,8 +210,8 @@ TEST_F(ItemDrawingTest, LargePicturesAreDrawnFromPowerOfTwoCopies) {
     ASSERT_EQ(decoded.width(), 4000);
 
     struct Case {
-        double zoom;   // shown 150 × zoom × 2 pixels wide
-        int expected;  // width of the picture drawn
+        double zoom;  // shown 150 × zoom × 2 pixels wide
+        int expected; // width of the picture drawn
     };
     const Case cases[] = {{1, 512}, {2, 1024}, {1.1, 512}, {8.8, 4000}, {9, 4000}, {0.001, 1}};
     for (const Case& c : cases) {

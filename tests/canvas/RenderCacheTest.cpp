@@ -139,9 +139,8 @@ TEST_F(RenderCacheTest, AMoveDragDrawsThroughTwoBitmapsMadeOnce) {
     ASSERT_TRUE(canvas->cacheableDrag());
     doc->beginGesture();
     for (int step = 1; step <= 3; ++step) {
-        doc->drawing.update(c.id, [&](Item& i) {
-            i.transform = AffineTransform::translation(180 + step, 180);
-        });
+        doc->drawing.update(
+            c.id, [&](Item& i) { i.transform = AffineTransform::translation(180 + step, 180); });
         NotificationCenter::shared().post(Notifications::drawingChanged, doc.get());
         const QImage image = frame();
         // The unselected item between the moving ones shows above both.

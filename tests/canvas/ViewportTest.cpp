@@ -16,9 +16,9 @@ TEST_F(ViewportTest, ZoomKeepsTheWorldPointUnderThePointerWithinTheLimits) {
         double request;
         double expected;
     };
-    const Case cases[] = {{2, 2},        {0.5, 0.5},   {1000, 256},
-                          {0.001, 0.02}, {256, 256},   {0.02, 0.02},
-                          {-3, 0.02},    {std::numeric_limits<double>::quiet_NaN(), 256}};
+    const Case cases[] = {
+        {2, 2},     {0.5, 0.5},   {1000, 256}, {0.001, 0.02},
+        {256, 256}, {0.02, 0.02}, {-3, 0.02},  {std::numeric_limits<double>::quiet_NaN(), 256}};
     for (const Case& c : cases) {
         canvas->zoom = 1.7;
         canvas->origin = {-40, 25};
