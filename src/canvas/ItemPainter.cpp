@@ -188,7 +188,12 @@ void CanvasView::drawArtboardShadow(QPainter& painter, const QRectF& viewRect) {
         shadowPatch_ = blurredRect(2 * e, 2 * e, e, backing);
         shadowBacking_ = backing;
     }
-    const QRectF shifted = viewRect.translated(0, shadowOffset);
+    // Edges far outside the canvas are moved in to just outside it, where
+    // they cannot be seen, so that pixel positions stay small numbers.
+    const double reach = 2.0 * e / backing + 2;
+    const QRectF shifted = viewRect.translated(0, shadowOffset)
+                               .intersected(QRectF(rect()).adjusted(-reach, -reach, reach, reach));
+    if (shifted.isEmpty()) return;
     const QRect px(QPoint(int(std::lround(shifted.left() * backing)),
                           int(std::lround(shifted.top() * backing))),
                    QPoint(int(std::lround(shifted.right() * backing)) - 1,

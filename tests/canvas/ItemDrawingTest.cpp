@@ -117,12 +117,20 @@ TEST_F(ItemDrawingTest, ArtboardsCastAShadowBelowThem) {
     EXPECT_EQ(at(image, 260, 100), QColor(Qt::white));
 }
 
-TEST_F(ItemDrawingTest, ShadowsOfTinyArtboardsAreDrawnToo) {
+TEST_F(ItemDrawingTest, ShadowsOfTinyAndHugeArtboardsAreDrawnToo) {
     doc->drawing.boards[0].rect = Rect(50, 50, 2, 2);
     doc->drawing.canvasColor = RGBA{1, 1, 1, 1};
-    canvas->zoom = 1;
+    EXPECT_LT(qGray(at(frame(), 51, 53.5).rgb()), 250);
+
+    // An artboard reaching far past the canvas on every side: its bottom
+    // edge shows with its shadow, the rest is inside it.
+    doc->drawing.boards[0].rect = Rect(-1e7, -1e7, 1e7 + 100, 1e7 + 100);
+    canvas->zoom = 2;
     const QImage image = frame();
-    EXPECT_LT(qGray(at(image, 51, 53.5).rgb()), 250);
+    EXPECT_EQ(at(image, 100, 100), QColor(Qt::white));
+    EXPECT_EQ(at(image, 100, 190), QColor(Qt::white));
+    EXPECT_LT(qGray(at(image, 100, 201).rgb()), 240);
+    EXPECT_EQ(at(image, 100, 220), QColor(Qt::white));
 }
 
 TEST_F(ItemDrawingTest, AGroupFadesAsOnePicture) {
