@@ -257,6 +257,24 @@ private:
         double backing = 2;
     };
 
+    // What the composed picture of background, sheet and scene was made
+    // from.
+    struct SheetKey {
+        qint64 scene = 0; // the scene bitmap's identity
+        QList<Board> boards;
+        bool showGrid = false;
+        double gridSize = 0;
+        Unit unit = Unit::inch;
+        QRgb background = 0;
+        QRgb gridMinor = 0;
+        QRgb gridMajor = 0;
+        friend bool operator==(const SheetKey&, const SheetKey&) = default;
+    };
+    struct Composed {
+        SheetKey key;
+        QImage image;
+    };
+
     void drawingDidChange();
     void fontsDidChange();
     void drawArtboardShadow(QPainter& painter, const QRectF& viewRect);
@@ -269,6 +287,7 @@ private:
     std::optional<double> realScale_;
 
     std::optional<SceneCache> scene_;
+    std::optional<Composed> composed_;
     int version_ = 0;
     int renderCount_ = 0;
     QTimer settleTimer_;

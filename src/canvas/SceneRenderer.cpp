@@ -151,20 +151,22 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     Document* d = doc();
     if (!d || !painter.isActive()) return;
     const Drawing& drawing = d->drawing;
-    painter.fillRect(dirty,
-                     drawing.canvasColor ? srgb(*drawing.canvasColor) : CanvasColors::canvas());
+    const QColor background =
+        drawing.canvasColor ? srgb(*drawing.canvasColor) : CanvasColors::canvas();
     painter.setRenderHint(QPainter::Antialiasing);
     const QTransform toView = worldToView().toQTransform();
 
-    auto sheet = [&] {
-        painter.save();
-        painter.setTransform(toView, true);
-        drawSheet(painter);
-        painter.restore();
+    // The background and the sheet, drawn live on every redraw.
+    auto backdrop = [&](QPainter& p, const QRectF& area) {
+        p.fillRect(area, background);
+        p.save();
+        p.setTransform(toView, true);
+        drawSheet(p);
+        p.restore();
     };
 
     if (std::optional<DragLayers> layers = dragLayers()) {
-        sheet();
+        backdrop(painter, dirty);
         copyBitmap(painter, layers->below);
         painter.save();
         painter.setTransform(toView, true);
@@ -176,12 +178,49 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         return;
     }
 
-    sheet();
     const double backing = backingScale();
     const QSizeF size(width(), height());
     const bool usable =
         scene_ && scene_->version == version_ && scene_->size == size && scene_->backing == backing;
-    if (usable && scene_->zoom == zoom && scene_->origin == origin) {
+    const bool exact = usable && scene_->zoom == zoom && scene_->origin == origin;
+    if (exact && background.alpha() == 255) {
+        // Redraws that change neither the items, the viewport nor the sheet
+        // (hover, selection) copy one opaque picture of all three.
+        const SheetKey key{scene_->image.cacheKey(),
+                           drawing.boards,
+                           drawing.showGrid,
+                           drawing.gridSize,
+                           drawing.unit,
+                           background.rgba(),
+                           CanvasColors::gridMinor().rgba(),
+                           CanvasColors::gridMajor().rgba()};
+        if (!composed_ || composed_->key != key) {
+            QImage image(scene_->image.size(), QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull()) {
+                composed_.reset();
+                backdrop(painter, dirty);
+                copyBitmap(painter, scene_->image);
+                drawOverlays(painter);
+                return;
+            }
+            image.setDevicePixelRatio(backing);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            backdrop(p, QRectF(QPointF(0, 0), size));
+            copyBitmap(p, scene_->image);
+            p.end();
+            composed_ = Composed{key, image};
+        }
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), composed_->image);
+        painter.restore();
+        drawOverlays(painter);
+        return;
+    }
+    composed_.reset();
+    backdrop(painter, dirty);
+    if (exact) {
         copyBitmap(painter, scene_->image);
     } else if (usable) {
         // Shown scaled and shifted until the settle timer renders again;

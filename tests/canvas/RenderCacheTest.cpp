@@ -33,7 +33,9 @@ TEST_F(RenderCacheTest, OnlyAChangeOfTheItemsRendersAgain) {
     group.kind = Kind::group({child, rect(300, 100, 20, 20, blue)});
     add({group});
     frame();
+    const QImage before = frame(); // a cached redraw
     ASSERT_EQ(canvas->renderCount(), 1);
+    EXPECT_EQ(at(before, 400.5, 58.5), QColor(Qt::white));
 
     // Artboards, grid, canvas colour and unit are drawn live.
     doc->change("Sheet", [](Drawing& d) {
@@ -207,6 +209,24 @@ TEST_F(RenderCacheTest, MovingTheTopItemsMakesAnEmptyAboveBitmap) {
     const QImage above = layers->above;
     EXPECT_EQ(above.pixelColor(250, 250).alpha(), 0);
     EXPECT_EQ(layers->below.pixelColor(250, 250), QColor(Qt::red));
+}
+
+} // namespace
+} // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+TEST_F(RenderCacheTest, AShownCanvasPaintsAtItsWindowsPixelDensity) {
+    add({rect(100, 100, 50, 50, red)});
+    canvas->show();
+    const double backing = canvas->devicePixelRatioF();
+    EXPECT_EQ(canvas->backingScale(), backing);
+    const QImage image = canvas->grab().toImage();
+    EXPECT_EQ(image.pixelColor(int(125 * backing), int(125 * backing)), QColor(Qt::red));
+    EXPECT_EQ(canvas->renderCount(), 1);
+    canvas->grab();
+    EXPECT_EQ(canvas->renderCount(), 1);
 }
 
 } // namespace
