@@ -97,6 +97,16 @@ protected:
     std::unique_ptr<CanvasView> canvas;
 };
 
+// The same with world and view coordinates equal.
+class UnitViewTest : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        canvas->zoom = 1;
+        canvas->origin = {0, 0};
+    }
+};
+
 inline constexpr RGBA red{1, 0, 0, 1};
 inline constexpr RGBA blue{0, 0, 1, 1};
 inline constexpr RGBA black{0, 0, 0, 1};

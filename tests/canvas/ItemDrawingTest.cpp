@@ -10,14 +10,8 @@
 namespace kestrova::test {
 namespace {
 
-class ItemDrawingTest : public CanvasTest {
+class ItemDrawingTest : public UnitViewTest {
 protected:
-    void SetUp() override {
-        CanvasTest::SetUp();
-        canvas->zoom = 1;
-        canvas->origin = {0, 0};
-    }
-
     // The darkest grey level in a view rectangle.
     static int darkest(const QImage& image, const QRectF& view) {
         int level = 255;
@@ -213,8 +207,8 @@ TEST_F(ItemDrawingTest, LargePicturesAreDrawnFromPowerOfTwoCopies) {
     QImage source(4000, 8, QImage::Format_ARGB32);
     source.fill(Qt::darkCyan);
     const Item item = picture(png(source), 150, 0.3, {});
-    const ImageSpec& spec = *item.kind.asImage();
-    const QImage decoded = canvas->decodedImage(item, spec);
+    const ImageSpec& imageSpec = *item.kind.asImage();
+    const QImage decoded = canvas->decodedImage(item, imageSpec);
     ASSERT_EQ(decoded.width(), 4000);
 
     struct Case {
@@ -224,15 +218,15 @@ TEST_F(ItemDrawingTest, LargePicturesAreDrawnFromPowerOfTwoCopies) {
     const Case cases[] = {{1, 512}, {2, 1024}, {1.1, 512}, {8.8, 4000}, {9, 4000}, {0.001, 1}};
     for (const Case& c : cases) {
         canvas->zoom = c.zoom;
-        EXPECT_EQ(canvas->screenImage(item, spec, decoded).width(), c.expected) << c.zoom;
+        EXPECT_EQ(canvas->screenImage(item, imageSpec, decoded).width(), c.expected) << c.zoom;
     }
     EXPECT_EQ(canvas->screenImages.value(item.id).width, 0.5);
 
     // The very same copy while the shown size stays within one power of two.
     canvas->zoom = 1;
-    const QImage a = canvas->screenImage(item, spec, decoded);
+    const QImage a = canvas->screenImage(item, imageSpec, decoded);
     canvas->zoom = 0.9;
-    EXPECT_EQ(canvas->screenImage(item, spec, decoded).cacheKey(), a.cacheKey());
+    EXPECT_EQ(canvas->screenImage(item, imageSpec, decoded).cacheKey(), a.cacheKey());
 }
 
 TEST_F(ItemDrawingTest, NewPictureDataOfTheSameSizeIsDecodedAgain) {

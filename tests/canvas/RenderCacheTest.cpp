@@ -8,14 +8,7 @@
 namespace kestrova::test {
 namespace {
 
-class RenderCacheTest : public CanvasTest {
-protected:
-    void SetUp() override {
-        CanvasTest::SetUp();
-        canvas->zoom = 1;
-        canvas->origin = {0, 0};
-    }
-};
+class RenderCacheTest : public UnitViewTest {};
 
 TEST_F(RenderCacheTest, RepeatedRedrawsRenderOnceAndThenCopy) {
     add({rect(100, 100, 50, 50, red)});
