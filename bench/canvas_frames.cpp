@@ -28,7 +28,7 @@ struct Scene {
     QImage target;
 
     Scene() {
-        FontStore::setShared(makeRobotoStore(dir));
+        FontStore::setShared(robotoStore(dir));
         Geometry::resetShared();
         doc = std::make_unique<Document>();
         canvas = std::make_unique<CanvasView>(doc.get());

@@ -1,6 +1,6 @@
 #include "canvas/CanvasView.h"
 
-#include "canvas/CanvasColors.h"
+#include "ui/Theme.h"
 
 #include "document/Document.h"
 #include "text/FontStore.h"
@@ -37,7 +37,7 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
     // editing modes.
     observers_.emplace_back(UndoManager::willUndoNotification, nullptr,
                             [this](const Notification&) { leaveModes(); });
-    observers_.emplace_back(CanvasColors::appearanceChanged, nullptr,
+    observers_.emplace_back(Theme::changedNotification, nullptr,
                             [this](const Notification&) { invalidateScene(); });
 }
 

@@ -6,7 +6,7 @@
 
 #include "canvas/CanvasView.h"
 
-#include "canvas/CanvasColors.h"
+#include "ui/Theme.h"
 
 #include "document/Document.h"
 #include "pathops/Geometry.h"
@@ -170,12 +170,12 @@ void CanvasView::drawSheet(QPainter& painter) {
     }
     if (!drawing.showGrid) return;
     const GridLines grid = gridLines(drawing, vis, zoom);
-    QColor minor = CanvasColors::gridMinor();
+    QColor minor = Theme::gridMinor().resolve();
     // Without artboards the canvas colour is behind the grid, which needs
     // the stronger line to show.
     if (drawing.boards.isEmpty()) minor.setAlphaF(0.5f);
     strokeLines(painter, grid.minor, minor, 1 / zoom);
-    strokeLines(painter, grid.major, CanvasColors::gridMajor(), 1 / zoom);
+    strokeLines(painter, grid.major, Theme::gridMajor().resolve(), 1 / zoom);
 }
 
 // The shadow is a blurred square cut into nine pieces: corners as they are,

@@ -9,7 +9,7 @@
 
 #include "canvas/CanvasView.h"
 
-#include "canvas/CanvasColors.h"
+#include "ui/Theme.h"
 
 #include "document/Document.h"
 
@@ -152,7 +152,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     if (!d || !painter.isActive()) return;
     const Drawing& drawing = d->drawing;
     const QColor background =
-        drawing.canvasColor ? srgb(*drawing.canvasColor) : CanvasColors::canvas();
+        drawing.canvasColor ? srgb(*drawing.canvasColor) : Theme::canvas().resolve();
     painter.setRenderHint(QPainter::Antialiasing);
     const QTransform toView = worldToView().toQTransform();
 
@@ -192,8 +192,8 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
                            drawing.gridSize,
                            drawing.unit,
                            background.rgba(),
-                           CanvasColors::gridMinor().rgba(),
-                           CanvasColors::gridMajor().rgba()};
+                           Theme::gridMinor().resolve().rgba(),
+                           Theme::gridMajor().resolve().rgba()};
         if (!composed_ || composed_->key != key) {
             QImage image(scene_->image.size(), QImage::Format_ARGB32_Premultiplied);
             if (image.isNull()) {
