@@ -26,9 +26,20 @@ QLatin1StringView kindWord(Kind::Case c) {
     return QLatin1StringView("Rectangle");
 }
 
+// The first 8 characters of the id's text form: its first four bytes in
+// upper-case hexadecimal (without building the whole text).
+void appendIdPrefix(const Uuid& id, QString& out) {
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t b = id.bytes()[i];
+        out += QChar(digits[b >> 4]);
+        out += QChar(digits[b & 15]);
+    }
+}
+
 void appendSignature(const QList<Item>& items, int depth, QString& out) {
     for (const Item& item : items) {
-        out += QStringView(item.id.toString()).left(8);
+        appendIdPrefix(item.id, out);
         out += item.name;
         out += item.hidden ? u'1' : u'0';
         out += item.locked ? u'1' : u'0';
