@@ -188,9 +188,6 @@ LayersPanel::LayersPanel(Document* doc, QWidget* parent)
       delegate_(new LayerRowDelegate(model_, this)), outline_(new LayersOutline(this, model_)) {
     header_ = new QLabel(QStringLiteral("Layers"), this);
     header_->setFont(Theme::fontSemibold());
-    QPalette headerPalette = header_->palette();
-    headerPalette.setColor(QPalette::WindowText, Theme::text().resolve());
-    header_->setPalette(headerPalette);
     hairline_ = hairline();
     hairline_->setParent(this);
 
@@ -214,12 +211,9 @@ LayersPanel::LayersPanel(Document* doc, QWidget* parent)
     o->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     o->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     o->viewport()->setAutoFillBackground(false);
-    QPalette listPalette = o->palette();
-    listPalette.setColor(QPalette::Base, Qt::transparent);
-    // Rows paint their own selection; the style's highlight stays invisible.
-    listPalette.setColor(QPalette::Highlight, Qt::transparent);
-    listPalette.setColor(QPalette::HighlightedText, Theme::text().resolve());
-    o->setPalette(listPalette);
+    applyTheme();
+    themeObserver_ = ObserverToken(Theme::changedNotification, nullptr,
+                                   [this](const Notification&) { applyTheme(); });
 
     delegate_->hoveredID = [o] { return o->hoveredID(); };
     delegate_->pressedButton = [o] { return std::pair(o->pressedID_, o->pressedButton_); };
@@ -298,6 +292,21 @@ QMenu* LayersPanel::makeContextMenu(const std::function<void(const QString&)>& s
     item(QStringLiteral("Show/Hide"), QStringLiteral("toggleHidden:"));
     item(QStringLiteral("Lock/Unlock"), QStringLiteral("toggleLock:"));
     return menu;
+}
+
+void LayersPanel::applyTheme() {
+    QPalette headerPalette = header_->palette();
+    headerPalette.setColor(QPalette::WindowText, Theme::text().resolve());
+    header_->setPalette(headerPalette);
+    QPalette listPalette = outline_->palette();
+    listPalette.setColor(QPalette::Base, Qt::transparent);
+    // Rows paint their own selection; the style's highlight stays invisible.
+    listPalette.setColor(QPalette::Highlight, Qt::transparent);
+    listPalette.setColor(QPalette::Text, Theme::text().resolve());
+    listPalette.setColor(QPalette::HighlightedText, Theme::text().resolve());
+    outline_->setPalette(listPalette);
+    update();
+    outline_->viewport()->update();
 }
 
 void LayersPanel::paintEvent(QPaintEvent*) {

@@ -139,6 +139,7 @@ private:
     void editorClosed();
     void focusCanvas();
     bool isShown(const QModelIndex& index) const;
+    void applyTheme();
 
     Document* doc_;
     LayersPanelModel* model_;
@@ -150,7 +151,7 @@ private:
     QString signature_;
     int reloads_ = 0;
     std::optional<std::pair<Uuid, QString>> pendingRename_;
-    ObserverToken renameObserver_, drawingObserver_, selectionObserver_;
+    ObserverToken renameObserver_, drawingObserver_, selectionObserver_, themeObserver_;
 };
 
 } // namespace kestrova

@@ -233,18 +233,24 @@ std::optional<Uuid> LayersPanelModel::targetOf(const QModelIndex& parent) const 
     return n->id;
 }
 
+int LayersPanelModel::dropRow(int row, const QModelIndex& parent) const {
+    // The top level has no row of its own to drop onto: a drop there is one
+    // on the empty area below the last row, so it lands at the bottom.
+    return !parent.isValid() && row < 0 ? rowCount() : row;
+}
+
 bool LayersPanelModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
                                        const QModelIndex& parent) const {
     if (action != Qt::MoveAction || !canDrop) return false;
     if (parent.isValid() && !nodeAt(parent)) return false;
-    return canDrop(data, targetOf(parent), row);
+    return canDrop(data, targetOf(parent), dropRow(row, parent));
 }
 
 bool LayersPanelModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
                                     const QModelIndex& parent) {
     if (action != Qt::MoveAction || !drop) return false;
     if (parent.isValid() && !nodeAt(parent)) return false;
-    return drop(data, targetOf(parent), row);
+    return drop(data, targetOf(parent), dropRow(row, parent));
 }
 
 } // namespace kestrova

@@ -100,6 +100,7 @@ public:
 private:
     void add(const QList<Item>& items, LayerNode* parent, QList<LayerNode*>& into);
     std::optional<Uuid> targetOf(const QModelIndex& parent) const;
+    int dropRow(int row, const QModelIndex& parent) const;
 
     std::unordered_map<Uuid, std::unique_ptr<LayerNode>> nodes_;
     QList<LayerNode*> roots_;

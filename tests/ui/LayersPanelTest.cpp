@@ -485,6 +485,13 @@ TEST_F(LayersDropTest, EveryDropPosition) {
     }
 }
 
+TEST_F(LayersDropTest, DropBelowTheLastRowLandsAtTheBottom) {
+    makeDrawing();
+    // Qt reports the empty area below the rows as the top level, row -1.
+    ASSERT_TRUE(drop({"B"}, "", -1));
+    EXPECT_EQ(shape(doc.drawing.items), "B G[a b] A C E");
+}
+
 TEST_F(LayersDropTest, OneUndoStepThatAlsoRemovesGroupsLeftEmpty) {
     make({leaf("A"), group("G", {leaf("a")})});
     ASSERT_TRUE(drop({"a"}, "", 0));
@@ -571,6 +578,27 @@ TEST_F(LayersPanelTest, RowsShowButtonsOnHoverOrWhenOn) {
     // A long name ends before the buttons.
     const QRectF r(0, 0, 200, 28);
     EXPECT_LE(LayerCell::nameRect(r).right(), LayerCell::lockRect(r).left());
+}
+
+TEST_F(LayersPanelTest, RowsPaintHoverAndSelectionInThemeColours) {
+    Theme::setAppearanceOverride(Appearance::light);
+    make({leaf("A"), leaf("B"), leaf("C")});
+    doc.setSelection({id("A"), id("B")});
+    outline()->pointerEvent(PointerEvent::hover(at(index("B"))));
+    QImage image = outline()->viewport()->grab().toImage();
+    const auto colourAt = [&](const QString& name) {
+        // The right margin of a row holds nothing but its background.
+        const QRect r = outline()->visualRect(index(name));
+        const double s = image.devicePixelRatio();
+        return image.pixelColor(int((outline()->viewport()->width() - 3) * s),
+                                int(r.center().y() * s));
+    };
+    EXPECT_EQ(colourAt("B"), Theme::rowSelected().resolve()) << "hovered and selected";
+    EXPECT_EQ(colourAt("A"), Theme::rowSelected().resolve());
+    outline()->pointerEvent(PointerEvent::hover(at(index("C"))));
+    image = outline()->viewport()->grab().toImage();
+    EXPECT_EQ(colourAt("C"), Theme::rowHover().resolve());
+    Theme::setAppearanceOverride(std::nullopt);
 }
 
 TEST_F(LayersPanelTest, EyeAndPadlockClicksAreNamedUndoSteps) {
