@@ -172,6 +172,13 @@ void LayersOutline::startDrag(Qt::DropActions) {
     drag->exec(Qt::MoveAction);
 }
 
+bool LayersOutline::dropAt(const QMimeData* data, QPointF viewportPos) {
+    QDropEvent event(viewportPos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    event.setAccepted(false);
+    dropEvent(&event);
+    return event.isAccepted();
+}
+
 void LayersOutline::dragEnterEvent(QDragEnterEvent* event) {
     // Rows travel only inside the application.
     if (!event->source()) {

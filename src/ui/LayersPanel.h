@@ -56,6 +56,10 @@ public:
     // (owned by the caller).
     QMenu* menuFor(QPointF viewportPos);
 
+    // Drops data at a viewport point as a drag released there would (Qt
+    // delivers drop events only during a real drag); true when it moved.
+    bool dropAt(const QMimeData* data, QPointF viewportPos);
+
     // The node of the row under a viewport point, and which button of it.
     LayerNode* nodeAt(QPointF viewportPos) const;
     LayerButton buttonAt(QPointF viewportPos) const;

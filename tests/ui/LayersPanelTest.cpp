@@ -492,6 +492,21 @@ TEST_F(LayersDropTest, DropBelowTheLastRowLandsAtTheBottom) {
     EXPECT_EQ(shape(doc.drawing.items), "B G[a b] A C E");
 }
 
+TEST_F(LayersDropTest, DropEventsOnTheListMapToPlaces) {
+    makeDrawing();
+    const auto dropAt = [&](const QString& dragged, QPoint pos) {
+        auto data = dragOf({dragged});
+        EXPECT_TRUE(outline()->dropAt(data.get(), QPointF(pos)));
+        closeStep();
+    };
+    // The middle of a group's row: onto the group, top of its list.
+    dropAt("E", outline()->visualRect(index("G")).center());
+    EXPECT_EQ(shape(doc.drawing.items), "G[a b E] A B C");
+    // The upper edge of a row: above it.
+    dropAt("A", outline()->visualRect(index("C")).topLeft() + QPoint(40, 1));
+    EXPECT_EQ(shape(doc.drawing.items), "G[a b E] B C A");
+}
+
 TEST_F(LayersDropTest, OneUndoStepThatAlsoRemovesGroupsLeftEmpty) {
     make({leaf("A"), group("G", {leaf("a")})});
     ASSERT_TRUE(drop({"a"}, "", 0));
@@ -654,10 +669,14 @@ TEST_F(LayersPanelTest, DeleteKeysRemoveTheSelection) {
         EXPECT_TRUE(doc.selection().isEmpty());
         EXPECT_TRUE(selectedNames().isEmpty());
     }
+    // Through Qt's own key events as well.
+    doc.setSelection({id("A")});
+    QTest::keyClick(outline(), Qt::Key_Delete);
+    EXPECT_FALSE(rows().contains("A"));
     // Other keys keep their usual meaning.
     EXPECT_FALSE(outline()->keyEvent(KeyEvent::press(Qt::Key_Down)));
     // Deleting the last items leaves no rows.
-    doc.setSelection({id("A"), id("G"), id("H")});
+    doc.setSelection({id("G"), id("H")});
     outline()->keyEvent(KeyEvent::press(Qt::Key_Delete));
     EXPECT_EQ(panel->model()->rowCount(), 0);
 }
