@@ -704,6 +704,14 @@ TEST_F(LayersPanelTest, RightClickSelectsTheRowAndOffersTheMenu) {
 
     const QPointF below(40, outline()->visualRect(index("A")).bottom() + 40);
     EXPECT_EQ(outline()->menuFor(below), nullptr);
+
+    // A right press opens the menu there.
+    EXPECT_TRUE(
+        outline()->pointerEvent(PointerEvent::press(at(index("C")), 1, {}, MouseButton::right)));
+    EXPECT_EQ(docSelection(), QStringList{"C"});
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(shown, nullptr);
+    shown->close();
 }
 
 TEST_F(LayersPanelTest, NothingHappensOnceTheDocumentIsGone) {
