@@ -4,7 +4,7 @@
 //   cold (empty geometry cache: text laid out again) and as the live preview
 //   recomputes it (layouts cached);
 // - 3,000 small random rectangles and ellipses, some rotated and stroked,
-//   on a 12-inch mat;
+//   on a 12-inch mat: cold and as the preview recomputes it;
 // - a 2400 × 2400 px picture with transparency: cold (its alpha traced) and
 //   as the preview recomputes it (outline cached).
 
@@ -50,7 +50,7 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    FontStore::setShared(bench::makeRobotoStore(dir));
+    FontStore::setShared(bench::robotoStore(dir));
     const QList<Item> scene = bench::sixtyTexts();
     const QList<Item> shapes = bench::randomShapes();
     const QList<Item> picture{bench::stickerPicture()};
@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("dieLine/3000 shapes", [&](benchmark::State& s) {
         run(s, shapes, true, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("dieLine/3000 shapes, preview", [&](benchmark::State& s) {
+        run(s, shapes, false, false);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("dieLine/2400 px picture, cold", [&](benchmark::State& s) {
         run(s, picture, true, true);

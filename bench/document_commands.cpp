@@ -105,7 +105,7 @@ QList<Item> tracedPicture(const QImage& image, QList<Uuid>& selection) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    FontStore::setShared(bench::makeRobotoStore(dir));
+    FontStore::setShared(bench::robotoStore(dir));
 
     const QList<Item> texts = bench::sixtyTexts();
     const QList<Uuid> allTexts = idsOf(texts);

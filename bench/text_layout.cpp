@@ -26,7 +26,7 @@ namespace {
 
 struct Fixture {
     QTemporaryDir dir;
-    std::unique_ptr<FontStore> store = bench::makeRobotoStore(dir);
+    std::unique_ptr<FontStore> store = bench::robotoStore(dir);
 };
 
 Fixture& fixture() {

@@ -17,7 +17,7 @@ namespace kestrova::bench {
 
 // An offline font store in `dir` whose catalogue holds Roboto 400 alone,
 // with the font already in its cache (from Debian's fonts-roboto-unhinted).
-inline std::unique_ptr<FontStore> makeRobotoStore(const QTemporaryDir& dir) {
+inline std::unique_ptr<FontStore> robotoStore(const QTemporaryDir& dir) {
     FontStore::Config config;
     config.supportDir = dir.filePath("Support");
     config.previewDir = dir.filePath("Previews");

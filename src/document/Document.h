@@ -24,6 +24,7 @@
 // drawingChanged and drops selected ids that the new drawing lacks.
 
 #include "model/Drawing.h"
+#include "model/Enums.h"
 #include "model/TextSpec.h"
 
 #include "document/Snapshot.h"
@@ -193,6 +194,71 @@ public:
 private:
     void replaceItems(const QList<Item>& ordered, QList<Item> items, const QString& name);
     // ---- end of selection queries and structural commands -----------------
+
+public:
+    // ---- Style, text, artboard, transform and align commands --------------
+    // (Style.cpp, TextUpdates.cpp, Boards.cpp, Transform.cpp)
+    //
+    // One change() each (one named undo step outside gestures). None of them
+    // changes `selection`; the artboard commands set `selectedBoard`. They
+    // work on the selection in selection order, hidden and locked items
+    // included. Numbers that are not finite or out of range (EditChecks.h)
+    // change nothing, so no such number reaches the drawing through them.
+
+    // Runs the edit on every leaf of the selected items (a non-group item,
+    // pictures included; a group's children at any depth, hidden and locked
+    // ones too). A leaf whose edit leaves a bad number keeps its old fields.
+    void styleSelection(const QString& name, const std::function<void(Item&)>& edit);
+    // Copies the style of the first selected item (of a group: its first
+    // visible leaf that is no picture) into copiedStyle(); beeps when there
+    // is nothing to copy from.
+    void copyStyle();
+    // Gives every leaf of the selection the copied style ("Paste Style"):
+    // pictures only its opacity, texts also their font settings (keeping
+    // their string and kerning). Beeps with nothing copied or selected.
+    void pasteStyle();
+
+    // The text items the selection stands for: each selected text, and the
+    // visible texts inside selected groups, in selection and walk order.
+    QList<Item> textItemsInSelection() const;
+    // Runs the edit on the TextSpec of every text of textItemsInSelection(),
+    // then copies family, variant, size, tracking and line height of the
+    // first of them into textDefaults (also when nothing changed). A text
+    // whose edit leaves a bad number keeps its old settings.
+    void updateText(const QString& name, const std::function<void(TextSpec&)>& edit);
+
+    // Appends a white artboard named "Artboard n" ("Add Artboard") and
+    // selects it. Without a rectangle it goes right of the others with the
+    // size of the selected artboard, else of the last one, else Letter. A
+    // rectangle that is not finite, has no area or lies out of range adds
+    // nothing.
+    void addBoard(std::optional<Rect> rect = std::nullopt);
+    // Edits the selected artboard; an edit leaving a bad rectangle or colour
+    // changes nothing.
+    void updateBoard(const QString& name, const std::function<void(Board&)>& edit);
+    // Removes the selected artboard ("Delete Artboard"), keeping every item,
+    // and deselects it.
+    void deleteBoard();
+    // The top-level items (copies, back to front) whose world bounds overlap
+    // `on` more than any other artboard (the earlier one on a tie).
+    QList<Item> items(const Board& on) const;
+
+    // Applies make(union of the selected items' world bounds) to every
+    // selected item. Nothing happens when nothing selected has bounds, or
+    // when the transform is not finite, is singular, or would carry the
+    // selection out of range.
+    void transformSelection(const QString& name,
+                            const std::function<AffineTransform(const Rect&)>& make);
+    // Moves the selection by (dx, dy) ("Nudge").
+    void nudge(double dx, double dy);
+    // Mirrors the selection within its bounds ("Flip Horizontal", "Flip
+    // Vertical").
+    void flip(bool horizontal);
+    // Lines up an edge or centre of each selected item with that of their
+    // union, or of its artboard for a single item ("Align"); a single item
+    // on no artboard beeps. Items without bounds stay where they are.
+    void align(AlignEdge edge);
+    // ---- end of style, text, artboard, transform and align commands -------
 
 private:
     void registerUndo(Snapshot drawing, QList<Uuid> selection, const QString& name);

@@ -36,6 +36,7 @@ QList<Found> selectedWithOrder(const Drawing& drawing, const QList<Uuid>& select
     if (selection.isEmpty()) return {};
     const QSet<Uuid> wanted(selection.begin(), selection.end());
     QHash<Uuid, Found> found;
+    found.reserve(wanted.size());
     qsizetype position = 0;
     findAll(drawing.items, wanted, position, found);
     QList<Found> result;
@@ -52,8 +53,10 @@ QList<Found> selectedWithOrder(const Drawing& drawing, const QList<Uuid>& select
 } // namespace
 
 QList<Item> Document::selectedItems() const {
+    QList<Found> found = selectedWithOrder(drawing, selection_);
     QList<Item> items;
-    for (Found& f : selectedWithOrder(drawing, selection_))
+    items.reserve(found.size());
+    for (Found& f : found)
         items.append(std::move(f.item));
     return items;
 }

@@ -19,6 +19,11 @@ namespace kestrova::PathOps {
 // items have no ink. World coordinates; main thread only.
 QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles);
 
+// The die line's rings before they are fitted to curves, normalised. They
+// lie within the fitting tolerance of the construction above: the outline of
+// the art is thinned within half of it before growing.
+PolygonList dieLineRegion(const QList<Item>& items, double distance, double smooth, bool keepHoles);
+
 // The curve-fitting tolerance of a die line: 0.06 up to smooth 3, rising
 // linearly to 0.3 at smooth 15 and staying there.
 double dieLineTolerance(double smooth);

@@ -341,6 +341,9 @@ CL::Paths bevelOffset(const CL::Paths& input, CL::EndType end, double delta, dou
 // goes through the vertex as the library's does. Round joins take equal
 // steps within the arc tolerance (the library's last step may be longer).
 
+// Cosine of the turn beyond which the outline counts as turning right back.
+constexpr double reversalCos = -0.999;
+
 CL::Paths roundPolygonOffset(const CL::Paths& input, double delta, double arcTol) {
     CL::Paths paths;
     for (const CL::Path& p : input) {
@@ -401,6 +404,13 @@ CL::Paths roundPolygonOffset(const CL::Paths& input, double delta, double arcTol
             const Vec a = normal[(j + n - 1) % n], b = normal[j];
             sinA[j] = std::clamp(a.x * b.y - b.x * a.y, -1.0, 1.0);
             cosA[j] = a.x * b.x + a.y * b.y;
+            // Where the outline turns right back (the tip of a needle), the
+            // side of the turn is lost in the rounding of the coordinates:
+            // a needle a few units wide can come out folded over itself.
+            // Such a turn gets a round join as an outer corner would; that
+            // cap lies within |delta| of the vertex, so it belongs to the
+            // offset region whichever side the turn really went.
+            if (cosA[j] < reversalCos) sinA[j] = std::copysign(std::abs(sinA[j]), delta);
             if (sinA[j] * delta < 0 && cosA[j] > 0)
                 cutBack[j] = absDelta * std::abs(sinA[j]) / (1 + cosA[j]);
         }

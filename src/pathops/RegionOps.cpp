@@ -68,9 +68,12 @@ Part makePart(PolygonList polygons) {
     return part;
 }
 
+// Offsets the parts in leaves of nearby parts, one library call per leaf,
+// and appends the results to `out`: the parts are split at the median along
+// the longer side of their centres' extent until a leaf holds few points.
 template <typename Leaf>
-PolygonList reduce(std::vector<Part>& parts, std::size_t first, std::size_t last,
-                   const Leaf& leaf) {
+void offsetLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last, const Leaf& leaf,
+                  PolygonList& out) {
     std::size_t points = 0;
     for (std::size_t i = first; i < last; ++i)
         points += parts[i].points;
@@ -79,9 +82,11 @@ PolygonList reduce(std::vector<Part>& parts, std::size_t first, std::size_t last
         for (std::size_t i = first; i < last; ++i)
             all.insert(all.end(), std::make_move_iterator(parts[i].polygons.begin()),
                        std::make_move_iterator(parts[i].polygons.end()));
-        return leaf(all);
+        PolygonList done = leaf(all);
+        out.insert(out.end(), std::make_move_iterator(done.begin()),
+                   std::make_move_iterator(done.end()));
+        return;
     }
-    // Split at the median along the longer side of the centres' extent.
     Rect extent = Rect::null();
     for (std::size_t i = first; i < last; ++i)
         extent = extent.united(parts[i].centre);
@@ -94,11 +99,8 @@ PolygonList reduce(std::vector<Part>& parts, std::size_t first, std::size_t last
             return alongX ? std::pair(a.centre.x, a.centre.y) < std::pair(b.centre.x, b.centre.y)
                           : std::pair(a.centre.y, a.centre.x) < std::pair(b.centre.y, b.centre.x);
         });
-    PolygonList merged = reduce(parts, first, mid, leaf);
-    PolygonList right = reduce(parts, mid, last, leaf);
-    merged.insert(merged.end(), std::make_move_iterator(right.begin()),
-                  std::make_move_iterator(right.end()));
-    return unite(merged, FillRule::nonZero);
+    offsetLeaves(parts, first, mid, leaf, out);
+    offsetLeaves(parts, mid, last, leaf, out);
 }
 
 // Marks the points of poly[first..last] (indexes modulo n) to keep.
@@ -533,30 +535,60 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
     return out;
 }
 
-PolygonList offsetRound(const PolygonList& region, double delta) {
-    if (region.empty() || !std::isfinite(delta)) return {};
-    if (pointCount(region) <= leafPoints) return offset(region, Join::round, End::polygon, delta);
-    std::vector<Part> parts;
+SplitRegion splitForOffset(const PolygonList& region, double thinning) {
+    SplitRegion out;
+    out.thinned = thinning > 0;
+    if (pointCount(region) <= leafPoints) {
+        // Offset in one call: not worth splitting.
+        PolygonList whole = out.thinned ? simplified(region, thinning) : region;
+        if (!whole.empty()) out.parts.push_back(std::move(whole));
+        return out;
+    }
     for (PolygonList& c : components(region))
-        parts.push_back(makePart(std::move(c)));
-    if (parts.empty()) return {};
+        out.parts.push_back(out.thinned ? simplified(c, thinning) : std::move(c));
+    return out;
+}
+
+PolygonList offsetRound(const PolygonList& region, double delta, double thinning) {
+    return offsetRound(splitForOffset(region, thinning), delta);
+}
+
+PolygonList offsetRound(const SplitRegion& region, double delta) {
+    if (region.parts.empty() || !std::isfinite(delta)) return {};
+    const bool thin = region.thinned;
+    // Rings thinned apart from each other are normalised again first.
+    auto offsetLeaf = [delta, thin](const PolygonList& rings) {
+        return offset(thin ? unite(rings, FillRule::nonZero) : rings, Join::round, End::polygon,
+                      delta);
+    };
+    if (region.parts.size() == 1) return offsetLeaf(region.parts.front());
+    std::vector<Part> parts;
+    parts.reserve(region.parts.size());
+    for (const PolygonList& c : region.parts)
+        parts.push_back(makePart(c));
     PolygonList filler =
         delta > 0 && parts.size() >= minPartsToDrop ? dropBuried(parts, delta) : PolygonList();
-    PolygonList grown = reduce(parts, 0, parts.size(), [delta](const PolygonList& all) {
-        return offset(all, Join::round, End::polygon, delta);
-    });
-    if (filler.empty()) return grown;
-    // The cells run the way of the outer rings, which the largest ring of a
-    // normalised region is.
-    double sign = 0;
-    for (const Polygon& ring : grown) {
-        const double a = signedArea(ring);
-        if (std::abs(a) > std::abs(sign)) sign = a;
+    PolygonList grown;
+    offsetLeaves(parts, 0, parts.size(), offsetLeaf, grown);
+    if (!filler.empty()) {
+        // The cells run the way of the outer rings, which the largest ring
+        // of the normalised leaf results is.
+        double sign = 0;
+        for (const Polygon& ring : grown) {
+            const double a = signedArea(ring);
+            if (std::abs(a) > std::abs(sign)) sign = a;
+        }
+        for (Polygon& cell : filler) {
+            if (signedArea(cell) * sign < 0) std::reverse(cell.begin(), cell.end());
+            grown.push_back(std::move(cell));
+        }
     }
-    for (Polygon& cell : filler) {
-        if (signedArea(cell) * sign < 0) std::reverse(cell.begin(), cell.end());
-        grown.push_back(std::move(cell));
-    }
+    // The parts lie apart, and so do what is left of them when shrunk
+    // (thinned, they may reach over each other).
+    if (delta < 0 && !thin) return grown;
+    // One sweep over the leaves' results costs less than uniting them
+    // pairwise: each pairwise union sweeps again over what the one below
+    // already merged.
     return unite(grown, FillRule::nonZero);
 }
 

@@ -6,11 +6,10 @@
 // glyphs, small shapes scattered over a mat) the edges crossing each scan
 // line, and the work per crossing, grow with the whole set. Here the parts
 // are sorted into a binary tree by where they lie, each leaf of nearby parts
-// is offset in one call, and the results are united pairwise up the tree,
-// so that every call sees few edges: interior edges have vanished by the
-// time neighbours meet. When growing, parts whose growth lies wholly inside
-// the growth of the others (found on a grid of cells) are left out and the
-// cells they would have filled are added instead.
+// is offset in one call, and the leaves' results, whose interior edges have
+// vanished, are united in one call. When growing, parts whose growth lies
+// wholly inside the growth of the others (found on a grid of cells) are left
+// out and the cells they would have filled are added instead.
 
 #include "platform/Point.h"
 
@@ -25,7 +24,24 @@ std::vector<PolygonList> components(const PolygonList& region);
 // A normalised region grown (delta > 0) or shrunk (delta < 0) with round
 // joins: the same region as one offset of the whole with round joins and
 // polygon ends, normalised.
-PolygonList offsetRound(const PolygonList& region, double delta);
+//
+// With a thinning above 0 the outline is first thinned within it (see
+// simplified), which makes the offset cheaper and moves the result by at
+// most the thinning. Thinned rings can cross themselves and each other where
+// the outline touches or nearly touches itself (slivers, out-and-back edges,
+// narrow necks); they are united under the non-zero rule before offsetting,
+// so that every place the ink covered stays covered.
+PolygonList offsetRound(const PolygonList& region, double delta, double thinning = 0);
+
+// A normalised region made ready for offsetRound: split into its parts
+// (unless it is small enough to be offset whole), each thinned when asked.
+// Callers that offset one region by several distances split it once.
+struct SplitRegion {
+    std::vector<PolygonList> parts;
+    bool thinned = false;
+};
+SplitRegion splitForOffset(const PolygonList& region, double thinning = 0);
+PolygonList offsetRound(const SplitRegion& region, double delta);
 
 // The union (non-zero) of regions. Rings of a region marked normalised that
 // come near no ring of another region (their bounds do not meet, through

@@ -67,7 +67,12 @@ public:
     // Tells the window controllers that the file or edited state changed.
     void stateChanged();
 
+    // Expires when the document is destroyed. Views that hold the document
+    // without owning it keep this beside their pointer and check it first.
+    std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
 private:
+    std::shared_ptr<const void> lifetime_ = std::make_shared<const int>(0);
     std::unique_ptr<UndoManager> undo_;
     QString filePath_;
     QString untitledName_ = QStringLiteral("Untitled");

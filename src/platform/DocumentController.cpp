@@ -1,5 +1,6 @@
 #include "platform/DocumentController.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Feedback.h"
 #include "platform/Uuid.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -35,26 +35,6 @@ QString autosaveTitle(const QString& file) {
 }
 QString revertTitle(const QString& file) {
     return QStringLiteral("The document %1 could not be reverted.").arg(quoted(file));
-}
-
-// Writes through a temporary file renamed over the target on success, so
-// the target is either the old file or the whole new one.
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        why = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        why = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        why = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 std::unique_ptr<QSettings> openSettings(const QString& file) {

@@ -112,6 +112,10 @@ void Field::setFocusTarget(FocusTarget target) {
     focusTarget() = std::move(target);
 }
 
+QWidget* Field::focusTargetIn(QWidget* window) {
+    return focusTarget() && window ? focusTarget()(window) : nullptr;
+}
+
 void Field::settleLayout() const {
     // Hit tests need the caption and input placed even before the field
     // was ever shown.
@@ -146,7 +150,7 @@ void Field::commitIfTyped() {
 }
 
 bool Field::handFocusBack() {
-    QWidget* target = focusTarget() ? focusTarget()(window()) : nullptr;
+    QWidget* target = focusTargetIn(window());
     if (!target) return false;
     target->setFocus(Qt::OtherFocusReason);
     return true;

@@ -59,6 +59,8 @@ public:
     // no finder: nothing takes it.
     using FocusTarget = std::function<QWidget*(QWidget* window)>;
     static void setFocusTarget(FocusTarget target);
+    // The installed finder's answer for `window`; null without a finder.
+    static QWidget* focusTargetIn(QWidget* window);
 
     // State as painted and as the pointer sees it.
     bool isEditing() const { return editing_; }

@@ -2,161 +2,28 @@
 // together with their ancestors) and random sequences of the structural
 // commands: every step keeps the tree sound, leaves untouched items as they
 // were, and the history undoes everything back to the start and redoes it.
-#include "TreeFixtures.h"
-
-#include <QHash>
-
-#include <random>
+#include "RandomTrees.h"
 
 using namespace kestrova;
 using namespace kestrova::testing;
 
-namespace {
-
-class Generator {
-public:
-    explicit Generator(unsigned seed) : rng_(seed) {}
-
-    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-    bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
-    double between(double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(rng_);
-    }
-
-    Item item(int depth) {
-        const QString name = QStringLiteral("n%1").arg(next_++);
-        const AffineTransform t = AffineTransform::rotation(between(-3, 3)) *
-                                  AffineTransform::scale(between(0.5, 2), between(0.5, 2)) *
-                                  AffineTransform::translation(between(-100, 100), between(0, 500));
-        Item it;
-        if (depth < 3 && chance(0.35)) {
-            QList<Item> kids;
-            for (int k = 1 + below(4); k > 0; --k)
-                kids.append(item(depth + 1));
-            it = group(name, kids, t);
-        } else {
-            it = leaf(name, t);
-        }
-        it.locked = chance(0.15);
-        it.hidden = chance(0.15);
-        it.opacity = chance(0.2) ? 0.5 : 1;
-        return it;
-    }
-
-    QList<Item> tree() {
-        QList<Item> items;
-        for (int k = 3 + below(6); k > 0; --k)
-            items.append(item(0));
-        return items;
-    }
-
-    // Up to five ids of the drawing, sometimes with an id of no item or a
-    // repeated one.
-    QList<Uuid> selection(const Drawing& d) {
-        const QList<Item> all = d.allItems();
-        QList<Uuid> ids;
-        if (all.isEmpty()) return ids;
-        for (int k = below(6); k > 0; --k)
-            ids.append(all[below(int(all.size()))].id);
-        if (chance(0.15)) ids.insert(below(int(ids.size()) + 1), Uuid::create());
-        if (!ids.isEmpty() && chance(0.1)) ids.append(ids.first());
-        return ids;
-    }
-
-private:
-    std::mt19937 rng_;
-    int next_ = 0;
-};
-
-QHash<Uuid, Item> leavesById(const Drawing& d) {
-    QHash<Uuid, Item> map;
-    for (const Item& item : d.allItems())
-        if (!item.kind.isGroup()) map.insert(item.id, item);
-    return map;
-}
-
-QList<Uuid> heldBy(const Drawing& d, const QList<Uuid>& ids) {
-    QList<Uuid> kept;
-    for (const Uuid& id : ids)
-        if (d.find(id)) kept.append(id);
-    return kept;
-}
-
-enum Command { groupC, ungroupC, deleteC, duplicateC, replaceC, arrangeC, insertC, cleanC, count };
-
-// Runs one command; `g` chooses its arguments.
-void run(Document& doc, Command c, Generator& g) {
-    switch (c) {
-    case groupC:
-        doc.groupSelection();
-        break;
-    case ungroupC:
-        doc.ungroupSelection();
-        break;
-    case deleteC:
-        doc.deleteSelection();
-        break;
-    case duplicateC:
-        doc.duplicateSelection({10, 10});
-        break;
-    case replaceC: {
-        // New items, nothing, or copies of the selected items with their
-        // ids (and so the ids of the items they replace).
-        QList<Item> items;
-        const int how = g.below(3);
-        if (how == 0) items = {g.item(1), g.item(1)};
-        if (how == 2) items = doc.selectedItems();
-        doc.replaceSelection(items, "Replace");
-        break;
-    }
-    case arrangeC:
-        doc.arrange(Document::Arrange(g.below(4)));
-        break;
-    case insertC: {
-        // New items, or copies of existing ones that keep their ids.
-        QList<Item> items{g.item(0)};
-        const QList<Item> all = doc.drawing.allItems();
-        if (!all.isEmpty() && g.chance(0.5)) items.append(all[g.below(int(all.size()))]);
-        doc.insert(items, "Paste", g.chance(0.7));
-        break;
-    }
-    case cleanC:
-        doc.cleanSelection();
-        break;
-    case count:
-        break;
-    }
-}
-
-struct Step {
-    Drawing before, after;
-    QList<Uuid> selection;
-};
-
-} // namespace
-
 TEST(StructureProperty, RandomCommandsKeepTheTreeSoundAndUndoToTheStart) {
-    int changedBy[count] = {};
+    int changedBy[structuralCount] = {};
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Generator g(seed);
         TreeDoc t(g.tree());
-        const Drawing start = t.doc.drawing;
-        ASSERT_TRUE(isSound(start));
-        std::vector<Step> steps;
+        ASSERT_TRUE(isSound(t.doc.drawing));
+        History history(t);
 
         for (int n = 0; n < 40; ++n) {
             if (g.chance(0.6)) t.doc.setSelection(g.selection(t.doc.drawing));
-            const Command c = Command(g.below(int(count)));
-            SCOPED_TRACE("command " + std::to_string(int(c)) + " at " + std::to_string(n));
+            const int c = g.below(structuralCount);
+            SCOPED_TRACE("command " + std::to_string(c) + " at " + std::to_string(n));
             const Drawing before = t.doc.drawing;
             const QList<Uuid> selection = t.doc.selection();
-            const int stepsBefore = t.steps();
-            const bool inGesture = g.chance(0.15);
-            if (inGesture) t.doc.beginGesture();
-            run(t.doc, c, g);
-            if (inGesture) t.doc.endGesture("Gesture");
-            t.endEvent();
+            ASSERT_NO_FATAL_FAILURE(
+                history.run(g.chance(0.15), [&] { runStructural(t.doc, c, g); }));
 
             const Drawing& after = t.doc.drawing;
             ASSERT_TRUE(isSound(after));
@@ -182,29 +49,11 @@ TEST(StructureProperty, RandomCommandsKeepTheTreeSoundAndUndoToTheStart) {
                 ASSERT_EQ(t.doc.selection(), selection);
             }
             if (made) ++changedBy[c];
-
-            if (t.steps() == stepsBefore) {
-                ASSERT_EQ(after, before);
-            } else {
-                ASSERT_EQ(t.steps(), stepsBefore + 1);
-                steps.push_back({before, after, selection});
-            }
         }
-
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            ASSERT_TRUE(t.undo());
-            ASSERT_EQ(t.doc.drawing, it->before);
-            ASSERT_EQ(t.doc.selection(), heldBy(it->before, it->selection));
-        }
-        EXPECT_FALSE(t.doc.undoManager()->canUndo());
-        EXPECT_EQ(t.doc.drawing, start);
-        for (const Step& s : steps) {
-            ASSERT_TRUE(t.redo());
-            ASSERT_EQ(t.doc.drawing, s.after);
-        }
+        ASSERT_NO_FATAL_FAILURE(history.undoAndRedoAll());
     }
     // Every command really changed drawings along the way.
-    for (int c = 0; c < count; ++c) {
+    for (int c = 0; c < structuralCount; ++c) {
         if (c == cleanC) continue;
         EXPECT_GT(changedBy[c], 20) << "command " << c;
     }

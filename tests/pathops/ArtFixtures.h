@@ -1,16 +1,20 @@
 #pragma once
 // Items and pictures for geometry tests: shapes from path data with the
-// default grey fill, pictures drawn in memory, and measures of sub-path
+// default grey fill, pictures drawn in memory, Roboto text with a font store
+// of the test's own, and measures of sub-path
 // lists (bounds, area, distance to a region).
 
 #include "model/Item.h"
 #include "model/PathGeometry.h"
 #include "model/SVGPath.h"
+#include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
+#include "text/FontStoreSupport.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +69,34 @@ inline QImage opaqueImage() {
     QPainter painter(&image);
     painter.fillRect(QRectF(10, 10, 20, 20), Qt::black);
     return image;
+}
+
+// Installs a font store holding Roboto 400 for the fixture's lifetime.
+class RobotoStore {
+public:
+    RobotoStore() {
+        FontStore::setShared(test::robotoStore(dir_));
+        Geometry::resetShared();
+    }
+    ~RobotoStore() {
+        Geometry::resetShared();
+        FontStore::setShared(nullptr);
+    }
+    RobotoStore(const RobotoStore&) = delete;
+    RobotoStore& operator=(const RobotoStore&) = delete;
+
+private:
+    QTemporaryDir dir_;
+};
+
+inline Item text(const QString& string, double size = 100, AffineTransform t = {}) {
+    TextSpec textSpec;
+    textSpec.string = string;
+    textSpec.family = "Roboto";
+    textSpec.variant = "400";
+    textSpec.size = size;
+    textSpec.lineHeight = 1.2;
+    return shape(Kind::text(textSpec), t);
 }
 
 inline Rect boundsOf(const QList<SubPath>& subs) {

@@ -247,6 +247,34 @@ TEST(PolygonBridge, RoundOffsetsOfRegionsKeepTheDistanceEverywhere) {
     }
 }
 
+// A needle a few ten-thousandths wide, which the union that made it left
+// folded over itself at the grid of four decimals, still gets the round cap
+// at its tip; so does a crack into the art, whose cap lies in the art.
+TEST(PolygonBridge, RoundOffsetsCapNeedlesWhateverWayTheirTipsFold) {
+    const Point tip{56.0299, 115.1029};
+    const Polygon needle{
+        {57.5170, 115.3204}, {57.5176, 115.3205}, {58.4489, 115.4731}, {56.3306, 129.9540},
+        {54.0930, 129.6267}, {56.2087, 115.1633}, {57.5165, 115.3203}, tip};
+    const Polygon crack{{0, 0}, {10, 0}, {10, 10}, {5.0002, 10}, {5, 4}, {4.9999, 10}, {0, 10}};
+    for (double delta : {1.5, 0.5}) {
+        SCOPED_TRACE(delta);
+        const PolygonList grown = offset(roundJoin, polygon, {needle}, delta);
+        ASSERT_EQ(grown.size(), 1u);
+        // The tip's cap reaches the full distance beyond the tip.
+        double reach = INFINITY;
+        for (const Polygon& ring : grown)
+            reach = std::min(reach, distanceToOutline(tip, ring));
+        EXPECT_NEAR(reach, delta, 0.011);
+        forEachBoundaryPoint(
+            grown, [&](Point p) { EXPECT_NEAR(distanceToOutline(p, needle), delta, 0.011); });
+        const PolygonList cracked = offset(roundJoin, polygon, {crack}, delta);
+        ASSERT_EQ(cracked.size(), 1u);
+        // The crack is filled over: the square grown as if it had none.
+        const PolygonList square = offset(roundJoin, polygon, {rect(0, 0, 10, 10)}, delta);
+        EXPECT_NEAR(netArea(cracked), netArea(square), 0.002);
+    }
+}
+
 TEST(PolygonBridge, JoinsCutCornersAsTheyShould) {
     // Areas of a 10 × 10 square grown by 1: each convex corner adds a
     // quarter circle (round), a square (miter), its chord triangle (bevel) or

@@ -5,7 +5,6 @@
 #include "pathops/Geometry.h"
 
 #include "ArtFixtures.h"
-#include "text/FontStoreSupport.h"
 #include "text/TextLayout.h"
 
 #include <gtest/gtest.h>
@@ -17,35 +16,8 @@ using namespace artfixtures;
 
 class TextGeometryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        FontStore::Config config = test::emptyConfig(dir);
-        config.shippedCatalog = dir.filePath("fonts.json");
-        ASSERT_TRUE(test::writeAll(config.shippedCatalog,
-                                   test::compactCatalog({{"Roboto", "Sans Serif", {"400"}}})));
-        auto store = std::make_unique<FontStore>(config);
-        ASSERT_TRUE(test::writeAll(store->fontFilePath("Roboto", "400"),
-                                   test::readAll(test::robotoRegular)));
-        FontStore::setShared(std::move(store));
-        Geometry::resetShared();
-    }
-    void TearDown() override {
-        Geometry::resetShared();
-        FontStore::setShared(nullptr);
-    }
-
-    static Item text(const QString& string, double size = 100, AffineTransform t = {}) {
-        TextSpec textSpec;
-        textSpec.string = string;
-        textSpec.family = "Roboto";
-        textSpec.variant = "400";
-        textSpec.size = size;
-        textSpec.lineHeight = 1.2;
-        return shape(Kind::text(textSpec), t);
-    }
-
     Geometry& geo() { return Geometry::shared(); }
-    QTemporaryDir dir;
+    RobotoStore fonts;
 };
 
 TEST_F(TextGeometryTest, TextIsHitInsideItsBoxGrownByTheTolerance) {

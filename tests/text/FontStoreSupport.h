@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace kestrova::test {
 
 inline const QString robotoRegular =
@@ -62,6 +64,33 @@ inline FontStore::Config emptyConfig(const QTemporaryDir& dir) {
     config.previewDir = dir.filePath("Caches/Previews");
     config.refreshCatalog = false;
     return config;
+}
+
+// An offline store in `dir` whose catalogue lists `entries`, holding
+// Roboto Regular in its cache as "400"; other fonts stay missing until a
+// test writes them to fontFilePath(). Null when a file could not be written.
+inline std::unique_ptr<FontStore> storeWithRoboto(const QTemporaryDir& dir,
+                                                  const QList<CatalogEntry>& entries) {
+    FontStore::Config config = emptyConfig(dir);
+    config.shippedCatalog = dir.filePath("fonts.json");
+    if (!writeAll(config.shippedCatalog, compactCatalog(entries))) return nullptr;
+    auto store = std::make_unique<FontStore>(config);
+    if (!writeAll(store->fontFilePath("Roboto", "400"), readAll(robotoRegular))) return nullptr;
+    return store;
+}
+
+// The same with a catalogue of Roboto alone, in `variants`.
+inline std::unique_ptr<FontStore> robotoStore(const QTemporaryDir& dir,
+                                              const QStringList& variants = {"400"}) {
+    return storeWithRoboto(dir, {{"Roboto", "Sans Serif", variants}});
+}
+
+// Makes such a store the shared one. False when a file could not be written.
+inline bool installRobotoStore(const QTemporaryDir& dir, const QList<CatalogEntry>& entries) {
+    auto store = storeWithRoboto(dir, entries);
+    if (!store) return false;
+    FontStore::setShared(std::move(store));
+    return true;
 }
 
 } // namespace kestrova::test

@@ -1,0 +1,146 @@
+// Frames of the canvas on a busy scene: 60 texts in Roboto, 40 of them
+// turned into stroked outlines, and a 4000 × 3000 px picture at 0.6
+// opacity, fitted to the artboard of a 700 × 500 point canvas and drawn
+// into a bitmap of 2 pixels per point.
+//   full redraw after an edit: every item rendered again;
+//   cached redraw: the scene bitmap copied;
+//   pan/zoom frame: the scene bitmap scaled by a zoom step.
+
+#include "canvas/CanvasView.h"
+#include "document/Document.h"
+#include "pathops/Geometry.h"
+#include "pathops/PathOps.h"
+
+#include "support/BenchSupport.h"
+#include "support/Scenes.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+
+namespace kestrova::bench {
+namespace {
+
+struct Scene {
+    QTemporaryDir dir;
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<CanvasView> canvas;
+    QImage target;
+
+    Scene() {
+        FontStore::setShared(robotoStore(dir));
+        Geometry::resetShared();
+        doc = std::make_unique<Document>();
+        canvas = std::make_unique<CanvasView>(doc.get());
+        canvas->resize(700, 500);
+
+        const QList<Item> texts = sixtyTexts();
+        QList<Uuid> ids;
+        for (const Item& item : texts)
+            ids.append(item.id);
+        doc->insert(texts, "Perf", true);
+        doc->setSelection(ids.mid(0, 40));
+        doc->outline();
+        // Each outlined text becomes its filled area as smooth stroked
+        // curves.
+        QList<Item> outlines;
+        for (const Uuid& id : doc->selection()) {
+            const std::optional<Item> item = doc->drawing.find(id);
+            if (!item) continue;
+            Item path;
+            path.id = id;
+            path.name = item->name;
+            path.kind = Kind::path(PathOps::fit(PathOps::area(QList<Item>{*item})));
+            path.stroke = RGBA{0, 0, 0, 1};
+            path.strokeWidth = 1;
+            outlines.append(path);
+        }
+        doc->change("Weld", [&](Drawing& d) {
+            for (const Item& path : outlines)
+                d.update(path.id, [&](Item& i) { i = path; });
+        });
+
+        QImage teal(4000, 3000, QImage::Format_RGB32);
+        teal.fill(QColor(48, 176, 199));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        teal.save(&buffer, "JPEG");
+        Item picture;
+        picture.name = "Image";
+        picture.kind = Kind::image(ImageSpec{bytes, 432, 324});
+        picture.transform = AffineTransform::translation(20, 20);
+        picture.strokeWidth = 1;
+        picture.opacity = 0.6;
+        doc->insert({picture}, "Place Image", true);
+        doc->setSelection({});
+        canvas->fitSheet();
+
+        target =
+            QImage(canvas->width() * 2, canvas->height() * 2, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(2);
+        frame();
+    }
+    ~Scene() {
+        canvas.reset();
+        doc.reset();
+        Geometry::resetShared();
+        FontStore::setShared(nullptr);
+    }
+
+    void frame() {
+        QPainter painter(&target);
+        canvas->draw(painter, canvas->rect());
+    }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+void BM_FullRedrawAfterEdit(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        s.canvas->invalidateScene();
+        s.frame();
+    }
+    state.counters["renders"] = s.canvas->renderCount();
+}
+BENCHMARK(BM_FullRedrawAfterEdit)->Unit(benchmark::kMillisecond);
+
+void BM_CachedRedraw(benchmark::State& state) {
+    Scene& s = scene();
+    s.frame();
+    const int renders = s.canvas->renderCount();
+    for (auto _ : state)
+        s.frame();
+    if (s.canvas->renderCount() != renders) state.SkipWithError("the cached redraw rendered");
+}
+BENCHMARK(BM_CachedRedraw)->Unit(benchmark::kMillisecond);
+
+void BM_PanZoomFrame(benchmark::State& state) {
+    Scene& s = scene();
+    s.frame();
+    const double zoom = s.canvas->zoom;
+    const Point centre(s.canvas->width() / 2.0, s.canvas->height() / 2.0);
+    bool in = true;
+    for (auto _ : state) {
+        s.canvas->setZoom(in ? s.canvas->zoom * 1.01 : s.canvas->zoom / 1.01, centre);
+        in = !in;
+        s.frame();
+    }
+    s.canvas->setZoom(zoom, centre);
+}
+BENCHMARK(BM_PanZoomFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kestrova::bench
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "canvas/CanvasView.h"
+
+#include "ui/Theme.h"
+
+#include "document/Document.h"
+#include "text/FontStore.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace kestrova {
+
+CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), doc_(document) {
+    if (document) docAlive_ = document->lifetime();
+    // Every redraw paints its whole dirty rectangle.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+
+    settleTimer_.setSingleShot(true);
+    settleTimer_.setInterval(settleMs);
+    connect(&settleTimer_, &QTimer::timeout, this, [this] {
+        scene_.reset();
+        update();
+    });
+
+    // The tokens end the observations with the canvas.
+    observers_.emplace_back(Notifications::drawingChanged, document,
+                            [this](const Notification&) { drawingDidChange(); });
+    observers_.emplace_back(Notifications::selectionChanged, document, [this](const Notification&) {
+        if (doc()) selectionDidChange();
+    });
+    observers_.emplace_back(Notifications::fontsChanged, nullptr,
+                            [this](const Notification&) { fontsDidChange(); });
+    // Any undo manager: an undo in another window also ends this canvas's
+    // editing modes.
+    observers_.emplace_back(UndoManager::willUndoNotification, nullptr,
+                            [this](const Notification&) { leaveModes(); });
+    observers_.emplace_back(Theme::changedNotification, nullptr,
+                            [this](const Notification&) { invalidateScene(); });
+}
+
+CanvasView::~CanvasView() = default;
+
+Document* CanvasView::doc() const {
+    return docAlive_.expired() ? nullptr : doc_;
+}
+
+void CanvasView::setTool(Tool tool) {
+    const Tool old = tool_;
+    tool_ = tool;
+    if (old == Tool::pen && tool != Tool::pen) finishPen();
+    if (onToolChange) onToolChange(tool);
+    updateCursor();
+}
+
+void CanvasView::drawingDidChange() {
+    Document* d = doc();
+    if (!d) return;
+    // Artboards, grid, canvas colour and unit are drawn live; only a change
+    // of the items needs the scene rendered again.
+    if (d->drawing.items == sceneItems) {
+        update();
+        return;
+    }
+    sceneItems = d->drawing.items;
+    invalidateScene();
+}
+
+void CanvasView::fontsDidChange() {
+    invalidateScene();
+    const std::optional<QString>& error = FontStore::shared().lastError();
+    if (error && onStatus) onStatus(*error);
+}
+
+void CanvasView::selectionDidChange() {
+    Document* d = doc();
+    if (!d) return;
+    const QList<Uuid>& selection = d->selection();
+    if (mode.isPoints() && !selection.contains(mode.id)) {
+        mode = Mode::normal();
+        selectedNodes.clear();
+    } else if (mode.isText() && !selection.contains(mode.id)) {
+        endTextEdit();
+    }
+    update();
+}
+
+void CanvasView::leaveModes() {
+    if (mode.isText()) endTextEdit();
+    if (mode.isPoints()) {
+        mode = Mode::normal();
+        selectedNodes.clear();
+    }
+    if (tool_ == Tool::pen) finishPen();
+    update();
+}
+
+void CanvasView::endTextEdit() {
+    if (!mode.isText()) return;
+    mode = Mode::normal();
+    caret = 0;
+    anchor = 0;
+    if (drag && std::holds_alternative<DragCase::TextSelect>(*drag)) drag.reset();
+    update();
+}
+
+void CanvasView::finishPen() {
+    penID.reset();
+    update();
+}
+
+void CanvasView::updateCursor(std::optional<Point>) {
+    setCursor(tool_ == Tool::hand || spaceHeld ? Qt::OpenHandCursor : Qt::ArrowCursor);
+}
+
+void CanvasView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    draw(painter, event->rect());
+}
+
+void CanvasView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        invalidateScene();
+}
+
+} // namespace kestrova

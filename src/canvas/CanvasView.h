@@ -1,0 +1,317 @@
+#pragma once
+// The drawing surface of one document window: the document's artboards and
+// items at a zoom and offset of the canvas's own, the editing overlays, and
+// (through its input handlers) the edits the pointer and keys make.
+//
+// The state below is shared by every part of the canvas; each part adds
+// its behaviour in a file of its own:
+//   CanvasView.cpp     life cycle, observers, modes, tools
+//   Viewport.cpp       world/view mapping, zoom, pan, fit, real size
+//   SceneRenderer.cpp  the redraw, the scene and drag bitmaps, settling
+//   ItemPainter.cpp    artboards with shadows, grid, items, pictures
+//   Overlays.cpp       what is drawn over the items
+//
+// World coordinates are document points; view coordinates are the canvas's
+// own, both y-down. A world point w shows at origin + zoom × w.
+//
+// The canvas holds its document without owning it: once the document is
+// destroyed, doc() is null and the observers, fits and redraws do nothing.
+// Observations end with the canvas, so a released canvas is never called.
+//
+// Main thread only.
+
+#include "canvas/CanvasState.h"
+#include "canvas/ScreenInfo.h"
+
+#include "model/Item.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Path.h"
+#include "platform/Point.h"
+#include "platform/Rect.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QSet>
+#include <QSizeF>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QPainter;
+
+namespace kestrova {
+
+class Document;
+
+class CanvasView : public QWidget {
+    Q_OBJECT
+
+public:
+    using Mode = CanvasMode;
+    using Drag = CanvasDrag;
+
+    explicit CanvasView(Document* document, QWidget* parent = nullptr);
+    ~CanvasView() override;
+
+    // ---- Stored state -------------------------------------------------------
+
+    // The document shown, or null once it is gone.
+    Document* doc() const;
+
+    double zoom = 1;      // view points per document point
+    Point origin{60, 60}; // view position of the document point (0, 0)
+
+    // The current tool. Setting it (even to the same tool) finishes an open
+    // pen path when leaving the pen, tells onToolChange and refreshes the
+    // cursor.
+    Tool tool() const { return tool_; }
+    void setTool(Tool tool);
+
+    std::function<void(Tool)> onToolChange;
+    // Told zoom ÷ realScale() after every zoom change (1 means real size).
+    std::function<void(double)> onZoomChange;
+    // Shows a text in the window's status line (empty clears it).
+    std::function<void(const QString&)> onStatus;
+
+    Mode mode;
+    std::optional<Drag> drag; // the gesture from press to release
+    Point mouseDownView;      // view point of the last press
+    bool dragStarted = false; // moved past the drag threshold since the press
+    std::optional<Uuid> hoverID;
+    QList<std::pair<Point, Point>> guides; // smart-guide segments, world
+    bool spaceHeld = false;                // the Space bar pans
+    std::optional<Point> mouseWorld;       // none once the pointer left
+    QSet<NodeRef> selectedNodes;
+    std::optional<Uuid> penID; // the path the pen is drawing
+    int caret = 0;             // text editing: caret index
+    int anchor = 0;            // text editing: other end of the selection
+
+    // Decoded pictures by item, with the bytes they were decoded from (kept
+    // so that a later look-up can tell the very same data at once).
+    struct DecodedImage {
+        QByteArray data;
+        QImage image;
+    };
+    QHash<Uuid, DecodedImage> imageCache;
+    // Downscaled pictures by item: the bytes, the pixel width asked for and
+    // the copy.
+    struct ScreenImage {
+        QByteArray data;
+        double width = 0;
+        QImage image;
+    };
+    QHash<Uuid, ScreenImage> screenImages;
+
+    // Culling rectangle in world coordinates while a bitmap is rendered;
+    // none draws everything.
+    std::optional<Rect> drawVisible;
+    // The top-level items as last seen by the drawing observer.
+    QList<Item> sceneItems;
+
+    std::optional<TracePreview> tracePreview;
+    std::optional<Path> dieLinePreview;
+
+    // ---- Observers and modes (CanvasView.cpp) -------------------------------
+
+    // Keeps the modes consistent with the document's selection: point or
+    // text editing of an item no longer selected ends.
+    void selectionDidChange();
+    // Back to the plain state before something outside the canvas's own
+    // editing touches the document: ends text editing, leaves point editing,
+    // finishes an open pen path.
+    void leaveModes();
+    void endTextEdit();
+    void finishPen();
+    // Picks the cursor for a view point (the last pointer position when
+    // none).
+    void updateCursor(std::optional<Point> view = std::nullopt);
+
+    // ---- Viewport (Viewport.cpp) --------------------------------------------
+
+    static constexpr double minZoom = 0.02;
+    static constexpr double maxZoom = 256;
+    static constexpr double maxFitZoom = 64;
+
+    // (zoom, 0, 0, zoom, origin.x, origin.y).
+    AffineTransform worldToView() const;
+    Point toView(Point world) const;
+    Point toWorld(Point view) const;
+    // The canvas's bounds in world coordinates.
+    Rect visibleWorld() const;
+
+    // Zoom z (clamped to minZoom…maxZoom; NaN gives maxZoom) keeping the
+    // world point under the view point p in place.
+    void setZoom(double z, Point p);
+    // Fits a world rectangle with a margin of 64 view points on each side,
+    // at most maxFitZoom. A null or NaN rectangle, or a canvas without
+    // width, changes nothing.
+    void zoomToFit(const Rect& r);
+    // Every visible top-level item and every artboard; (0, 0, 612, 792)
+    // when there is nothing.
+    void fitAll();
+    // The selected items; fitAll() without any.
+    void fitSelection();
+    // The selected artboard, else all artboards, else fitAll().
+    void fitSheet();
+
+    // View points per document point at real size, computed once.
+    double realScale();
+    // Where realScale() asks about the display; null restores the primary
+    // screen. Affects canvases whose real size is not computed yet.
+    static void setScreenInfoProvider(ScreenInfoProvider provider);
+
+    // Scrolling at a view point: with `zoomKey` (Ctrl or Meta) it zooms by
+    // e^(0.01 × dy) about the point (dy × 8 for a wheel without precise
+    // deltas); otherwise it pans by the delta (× 10 without precise deltas),
+    // a plain vertical wheel with `shift` held panning sideways. Positive y
+    // scrolls up.
+    void scrollWheel(Point pos, Point delta, bool precise, bool zoomKey, bool shift);
+    // A pinch: zoom × (1 + magnification) about the view point.
+    void magnify(Point pos, double magnification);
+
+    // ---- Rendering (SceneRenderer.cpp) -------------------------------------
+
+    // The whole redraw into a painter whose units are view points: the
+    // background, the sheet, the items (through the scene or drag bitmaps)
+    // and the overlays.
+    void draw(QPainter& painter, const QRectF& dirty);
+    // The items must be rendered again at the next redraw.
+    void invalidateScene();
+    // The items rendered over the whole canvas at the current viewport, at
+    // `backing` pixels per view point; transparent where nothing is drawn.
+    // Null when the canvas has no pixels.
+    QImage renderLayer(const QList<Item>& items, double backing);
+    // Whether the current state draws through the drag bitmaps.
+    bool cacheableDrag() const;
+
+    struct DragLayers {
+        QImage below;         // top-level items under the first moving one
+        QImage above;         // the rest, without the moving items
+        QSet<Uuid> movingIDs; // moving top-level items
+        QString key;          // the viewport and moving set they were made for
+        QList<Item> moving;   // the moving items now, in drawing order
+    };
+    // The drag bitmaps to draw with, made when the key changed; none when
+    // the state is not a cacheable drag or nothing moves.
+    std::optional<DragLayers> dragLayers();
+    // (Re)starts the timer that drops a scaled scene bitmap 0.12 s after
+    // the last zoom or pan redraw.
+    void scheduleSettle();
+    static constexpr int settleMs = 120;
+
+    // Pixels per view point of the window, 2 without a window.
+    double backingScale() const;
+
+    // Rendering counters, for tests and diagnostics.
+    int sceneVersion() const { return version_; }
+    int renderCount() const { return renderCount_; }
+    bool settlePending() const { return settleTimer_.isActive(); }
+    bool hasSceneBitmap() const { return scene_.has_value(); }
+    bool hasDragBitmaps() const { return dragCache_.has_value(); }
+
+    // ---- Artboards, grid and items (ItemPainter.cpp) -----------------------
+
+    // Artboards with their shadows, then the grid. Needs world units.
+    void drawSheet(QPainter& painter);
+    // One item (a group with its children) in world units.
+    void drawItem(QPainter& painter, const Item& item);
+    // The decoded picture, or null when the data cannot be decoded.
+    QImage decodedImage(const Item& item, const ImageSpec& imageSpec);
+    // The picture to draw at the current zoom: the decoded one, or a copy
+    // downscaled to a power of two above the shown pixel width once the
+    // picture is more than 1.5 times wider than shown.
+    QImage screenImage(const Item& item, const ImageSpec& imageSpec, const QImage& decoded);
+
+    // The grid lines of a drawing within the visible world rectangle at a
+    // zoom, in world coordinates; lines closer than 6 view points are left
+    // out.
+    struct GridLines {
+        QList<QLineF> minor;
+        QList<QLineF> major;
+    };
+    static GridLines gridLines(const Drawing& drawing, const Rect& visible, double zoom);
+
+    // ---- Overlays (Overlays.cpp) -------------------------------------------
+
+    // Drawn in view coordinates after the items.
+    void drawOverlays(QPainter& painter);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct SceneCache {
+        QImage image;
+        int version = 0;
+        double zoom = 1;
+        Point origin;
+        QSizeF size;
+        double backing = 2;
+    };
+
+    // What the composed picture of background, sheet and scene was made
+    // from.
+    struct SheetKey {
+        qint64 scene = 0; // the scene bitmap's identity
+        QList<Board> boards;
+        bool showGrid = false;
+        double gridSize = 0;
+        Unit unit = Unit::inch;
+        QRgb background = 0;
+        QRgb gridMinor = 0;
+        QRgb gridMajor = 0;
+        friend bool operator==(const SheetKey&, const SheetKey&) = default;
+    };
+    struct Composed {
+        SheetKey key;
+        QImage image;
+    };
+
+    void drawingDidChange();
+    void fontsDidChange();
+    void drawArtboardShadow(QPainter& painter, const QRectF& viewRect);
+    void drawGroup(QPainter& painter, const Item& group);
+    void drawPicture(QPainter& painter, const Item& item, const ImageSpec& imageSpec);
+
+    Document* doc_ = nullptr;
+    std::weak_ptr<const void> docAlive_;
+    Tool tool_ = Tool::select;
+    std::optional<double> realScale_;
+
+    std::optional<SceneCache> scene_;
+    std::optional<Composed> composed_;
+    int version_ = 0;
+    int renderCount_ = 0;
+    QTimer settleTimer_;
+    std::optional<DragLayers> dragCache_;
+
+    // A blurred square of the artboard shadow, cut into nine pieces when
+    // drawn; made for one backing scale.
+    QImage shadowPatch_;
+    double shadowBacking_ = 0;
+
+    // Painter paths of item outlines, kept while the outline is the same.
+    // Qt rasterises one large path with many curves far more slowly than
+    // the same curves in small paths, so opaque fills of text go glyph by
+    // glyph, which looks the same.
+    struct OutlineEntry {
+        Path source;
+        bool evenOdd = false;
+        QPainterPath path;
+        std::optional<QList<QPainterPath>> glyphs; // text only
+    };
+    OutlineEntry& outline(const Item& item, const Path& world);
+    QHash<Uuid, OutlineEntry> outlines_;
+
+    std::vector<ObserverToken> observers_;
+};
+
+} // namespace kestrova

@@ -1,0 +1,389 @@
+// The document's content on the canvas: artboards with their shadows and
+// the grid (the sheet, drawn live under everything), and the items, drawn
+// into the scene and drag bitmaps or live while they move. Everything here
+// works in world units on a painter that carries the world-to-view
+// transform.
+
+#include "canvas/CanvasView.h"
+
+#include "ui/Theme.h"
+
+#include "document/Document.h"
+#include "pathops/Geometry.h"
+#include "pathops/PictureDecoder.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kestrova {
+
+namespace {
+
+QColor srgb(const RGBA& c, double alphaFactor = 1) {
+    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a * alphaFactor));
+}
+
+// Butt caps and mitre joins that turn into bevels where the mitre would
+// reach past ten line widths. Qt's plain mitre join clips the point
+// instead; its SVG form counts the limit as drawings do.
+QPen strokePen(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::SvgMiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+// The artboard shadow: black at alpha 0.18, blurred by 3 view points, one
+// view point below the artboard.
+constexpr double shadowAlpha = 0.18;
+constexpr double shadowBlur = 3;
+constexpr double shadowOffset = 1;
+
+// How far past its shape the blur of a shadow reaches, in pixels.
+int shadowExtent(double backing) {
+    return int(std::ceil(3 * shadowBlur / 2 * backing)) + 1;
+}
+
+// A w × h pixel rectangle, blurred, inside a margin of `e` pixels, as black
+// at the shadow's alpha. The blur is Gaussian with a deviation of half the
+// blur radius, applied along each axis in turn.
+QImage blurredRect(int w, int h, int e, double backing) {
+    const int iw = w + 2 * e, ih = h + 2 * e;
+    const double sigma = shadowBlur / 2 * backing;
+    const int r = e - 1;
+    std::vector<double> kernel(2 * r + 1);
+    double sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += kernel[i + r] = std::exp(-(i * i) / (2 * sigma * sigma));
+    for (double& k : kernel)
+        k /= sum;
+    // The rectangle is separable: blur one row profile and one column profile
+    // and multiply them.
+    auto profile = [&](int length, int inner) {
+        std::vector<double> p(length, 0.0);
+        for (int x = 0; x < length; ++x) {
+            double v = 0;
+            for (int i = -r; i <= r; ++i) {
+                const int s = x + i;
+                if (s >= e && s < e + inner) v += kernel[i + r];
+            }
+            p[x] = v;
+        }
+        return p;
+    };
+    const std::vector<double> px = profile(iw, w), py = profile(ih, h);
+    QImage image(iw, ih, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < ih; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < iw; ++x) {
+            const int a = std::clamp(int(std::lround(255 * shadowAlpha * px[x] * py[y])), 0, 255);
+            line[x] = qRgba(0, 0, 0, a);
+        }
+    }
+    return image;
+}
+
+// The margin by which an item's world bounds are grown before culling: its
+// stroke's reach, or one point.
+double cullMargin(const Item& item) {
+    if (!item.stroke) return 1;
+    return std::hypot(item.transform.a, item.transform.b) * item.strokeWidth + 1;
+}
+
+double largestMargin(const Item& item) {
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        double m = 1;
+        for (const Item& child : *children)
+            m = std::max(m, largestMargin(child));
+        return m;
+    }
+    return cullMargin(item);
+}
+
+QRectF toQ(const Rect& r) {
+    return r.toQRectF();
+}
+
+// The grid lines of one spacing over the regions, anchored at the origin.
+void addLines(QList<QLineF>& lines, const QList<Rect>& regions, double s) {
+    for (const Rect& r : regions) {
+        for (double k = std::ceil(r.minX() / s);; ++k) {
+            const double x = k * s;
+            if (!(x <= r.maxX())) break;
+            lines.append(QLineF(x, r.minY(), x, r.maxY()));
+        }
+        for (double k = std::ceil(r.minY() / s);; ++k) {
+            const double y = k * s;
+            if (!(y <= r.maxY())) break;
+            lines.append(QLineF(r.minX(), y, r.maxX(), y));
+        }
+    }
+}
+
+void strokeLines(QPainter& painter, const QList<QLineF>& lines, const QColor& color, double width) {
+    if (lines.isEmpty()) return;
+    // One path, so crossings are not darker than the lines.
+    QPainterPath path;
+    for (const QLineF& l : lines) {
+        path.moveTo(l.p1());
+        path.lineTo(l.p2());
+    }
+    painter.strokePath(path, strokePen(color, width));
+}
+
+} // namespace
+
+CanvasView::GridLines CanvasView::gridLines(const Drawing& drawing, const Rect& visible,
+                                            double zoom) {
+    GridLines grid;
+    if (!drawing.showGrid || !(zoom > 0)) return grid;
+    QList<Rect> regions;
+    if (drawing.boards.isEmpty()) {
+        regions.append(visible);
+    } else {
+        for (const Board& board : drawing.boards) {
+            const Rect r = board.rect.standardized().intersected(visible);
+            if (!r.isEmpty()) regions.append(r);
+        }
+    }
+    const double major = drawing.unit == Unit::mm ? 72 / 2.54 : 72;
+    const double minor = drawing.gridSize;
+    if (minor > 0 && minor < major && zoom * minor >= 6) addLines(grid.minor, regions, minor);
+    if (zoom * major >= 6) addLines(grid.major, regions, major);
+    return grid;
+}
+
+void CanvasView::drawSheet(QPainter& painter) {
+    Document* d = doc();
+    if (!d) return;
+    const Drawing& drawing = d->drawing;
+    const Rect vis = visibleWorld();
+    for (const Board& board : drawing.boards) {
+        if (!board.rect.intersects(vis)) continue;
+        drawArtboardShadow(painter, painter.transform().mapRect(toQ(board.rect.standardized())));
+        painter.fillRect(toQ(board.rect.standardized()), srgb(board.color));
+    }
+    if (!drawing.showGrid) return;
+    const GridLines grid = gridLines(drawing, vis, zoom);
+    QColor minor = Theme::gridMinor().resolve();
+    // Without artboards the canvas colour is behind the grid, which needs
+    // the stronger line to show.
+    if (drawing.boards.isEmpty()) minor.setAlphaF(0.5f);
+    strokeLines(painter, grid.minor, minor, 1 / zoom);
+    strokeLines(painter, grid.major, Theme::gridMajor().resolve(), 1 / zoom);
+}
+
+// The shadow is a blurred square cut into nine pieces: corners as they are,
+// edges stretched along the artboard, the inside filled flat. Artboards too
+// small for the pieces get a blurred rectangle of their own.
+void CanvasView::drawArtboardShadow(QPainter& painter, const QRectF& viewRect) {
+    const double backing = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const int e = shadowExtent(backing);
+    if (shadowBacking_ != backing || shadowPatch_.isNull()) {
+        shadowPatch_ = blurredRect(2 * e, 2 * e, e, backing);
+        shadowBacking_ = backing;
+    }
+    // Edges far outside the canvas are moved in to just outside it, where
+    // they cannot be seen, so that pixel positions stay small numbers.
+    const double reach = 2.0 * e / backing + 2;
+    const QRectF shifted = viewRect.translated(0, shadowOffset)
+                               .intersected(QRectF(rect()).adjusted(-reach, -reach, reach, reach));
+    if (shifted.isEmpty()) return;
+    const QRect px(QPoint(int(std::lround(shifted.left() * backing)),
+                          int(std::lround(shifted.top() * backing))),
+                   QPoint(int(std::lround(shifted.right() * backing)) - 1,
+                          int(std::lround(shifted.bottom() * backing)) - 1));
+    if (px.width() <= 0 || px.height() <= 0) return;
+
+    painter.save();
+    painter.resetTransform();
+    painter.scale(1 / backing, 1 / backing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const int w = px.width(), h = px.height();
+    if (w < 2 * e || h < 2 * e) {
+        if (qint64(w) * h < 4'000'000)
+            painter.drawImage(QPoint(px.left() - e, px.top() - e), blurredRect(w, h, e, backing));
+        painter.restore();
+        return;
+    }
+    const int l = px.left(), t = px.top(), r = px.left() + w, b = px.top() + h;
+    const QImage& p = shadowPatch_;
+    const int c = 2 * e; // the patch's corner pieces span 2e: e out, e in
+    auto piece = [&](QRect target, QRect source) {
+        if (target.width() > 0 && target.height() > 0) painter.drawImage(target, p, source);
+    };
+    piece(QRect(l - e, t - e, c, c), QRect(0, 0, c, c));
+    piece(QRect(r - e, t - e, c, c), QRect(2 * e, 0, c, c));
+    piece(QRect(l - e, b - e, c, c), QRect(0, 2 * e, c, c));
+    piece(QRect(r - e, b - e, c, c), QRect(2 * e, 2 * e, c, c));
+    piece(QRect(l + e, t - e, w - c, c), QRect(2 * e, 0, 1, c));
+    piece(QRect(l + e, b - e, w - c, c), QRect(2 * e, 2 * e, 1, c));
+    piece(QRect(l - e, t + e, c, h - c), QRect(0, 2 * e, c, 1));
+    piece(QRect(r - e, t + e, c, h - c), QRect(2 * e, 2 * e, c, 1));
+    QColor inside(0, 0, 0);
+    inside.setAlphaF(float(shadowAlpha));
+    painter.fillRect(QRect(l + e, t + e, w - c, h - c), inside);
+    painter.restore();
+}
+
+CanvasView::OutlineEntry& CanvasView::outline(const Item& item, const Path& world) {
+    OutlineEntry& entry = outlines_[item.id];
+    if (!entry.source.sharesStorage(world) || entry.evenOdd != item.evenOdd ||
+        (entry.path.isEmpty() && !world.isEmpty())) {
+        entry = OutlineEntry{world, item.evenOdd, world.toQPainterPath(item.evenOdd), {}};
+    }
+    return entry;
+}
+
+void CanvasView::drawItem(QPainter& painter, const Item& item) {
+    if (item.hidden) return;
+    if (item.kind.isGroup()) {
+        drawGroup(painter, item);
+        return;
+    }
+    Geometry& geometry = Geometry::shared();
+    if (drawVisible) {
+        const Rect bounds = geometry.worldBounds(item);
+        const double m = cullMargin(item);
+        if (!bounds.isNull() && !bounds.insetBy(-m, -m).intersects(*drawVisible)) return;
+    }
+    if (const ImageSpec* imageSpec = item.kind.asImage()) {
+        drawPicture(painter, item, *imageSpec);
+        return;
+    }
+    const std::optional<Path> world = geometry.worldPath(item);
+    if (!world) return;
+    OutlineEntry& entry = outline(item, *world);
+
+    painter.save();
+    if (item.opacity < 1) painter.setOpacity(item.opacity);
+    const TextSpec* textSpec = item.kind.asText();
+    const TextLayoutPtr layout = textSpec ? geometry.layout(*textSpec) : nullptr;
+    const bool faded = layout && !layout->loaded();
+    if (item.fill) {
+        const QColor color = srgb(*item.fill, faded ? 0.35 : 1);
+        if (layout && color.alpha() == 255 && item.opacity >= 1) {
+            if (!entry.glyphs) {
+                entry.glyphs.emplace();
+                for (const TextLayout::GlyphOutline& glyph : layout->glyphs()) {
+                    QPainterPath p = glyph.path.applying(item.transform).toQPainterPath();
+                    p.setFillRule(item.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+                    entry.glyphs->append(p);
+                }
+            }
+            for (const QPainterPath& glyph : *entry.glyphs)
+                painter.fillPath(glyph, color);
+        } else {
+            painter.fillPath(entry.path, color);
+        }
+    }
+    if (item.stroke && item.strokeWidth > 0) {
+        const AffineTransform& t = item.transform;
+        const double width = item.strokeWidth * (std::hypot(t.c, t.d) + std::hypot(t.a, t.b)) / 2;
+        painter.strokePath(entry.path, strokePen(srgb(*item.stroke), width));
+    }
+    painter.restore();
+}
+
+// A group below full opacity is drawn into a layer of its own first, so that
+// it fades as one picture: overlapping children do not show through each
+// other.
+void CanvasView::drawGroup(QPainter& painter, const Item& group) {
+    const QList<Item>& children = *group.kind.asGroup();
+    if (!(group.opacity < 1)) {
+        for (const Item& child : children)
+            drawItem(painter, child);
+        return;
+    }
+    const double m = largestMargin(group);
+    Rect region = Geometry::shared().worldBounds(group);
+    if (region.isNull()) return;
+    region = region.insetBy(-m, -m).intersected(drawVisible ? *drawVisible : visibleWorld());
+    if (region.isNull()) return;
+
+    const double backing = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QTransform toDevice = painter.transform() * QTransform::fromScale(backing, backing);
+    const QRect pixels = toDevice.mapRect(toQ(region)).toAlignedRect();
+    if (pixels.isEmpty() || qint64(pixels.width()) * pixels.height() > 64'000'000) return;
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(Qt::transparent);
+    {
+        QPainter inner(&layer);
+        inner.setRenderHints(painter.renderHints());
+        inner.setTransform(toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+        for (const Item& child : children)
+            drawItem(inner, child);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.scale(1 / backing, 1 / backing);
+    painter.setOpacity(group.opacity);
+    painter.drawImage(pixels.topLeft(), layer);
+    painter.restore();
+}
+
+void CanvasView::drawPicture(QPainter& painter, const Item& item, const ImageSpec& imageSpec) {
+    const QImage decoded = decodedImage(item, imageSpec);
+    if (decoded.isNull()) return;
+    const QImage image = screenImage(item, imageSpec, decoded);
+    painter.save();
+    painter.setTransform(item.transform.toQTransform(), true);
+    painter.setOpacity(item.opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, imageSpec.width, imageSpec.height), image);
+    painter.restore();
+}
+
+namespace {
+
+// Whether the cached bytes are the item's: the very same buffer at once,
+// else equal bytes (taking over the new buffer so the next look-up is
+// quick).
+bool sameData(QByteArray& cached, const QByteArray& data) {
+    if (cached.isSharedWith(data)) return true;
+    if (cached.size() != data.size() || cached != data) return false;
+    cached = data;
+    return true;
+}
+
+} // namespace
+
+QImage CanvasView::decodedImage(const Item& item, const ImageSpec& imageSpec) {
+    auto found = imageCache.find(item.id);
+    if (found != imageCache.end() && sameData(found->data, imageSpec.data)) return found->image;
+    QImage image = PictureDecoder::decode(imageSpec.data);
+    if (image.isNull()) return {};
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    imageCache.insert(item.id, DecodedImage{imageSpec.data, image});
+    return image;
+}
+
+QImage CanvasView::screenImage(const Item& item, const ImageSpec& imageSpec,
+                               const QImage& decoded) {
+    const double target =
+        std::hypot(item.transform.a, item.transform.b) * imageSpec.width * zoom * backingScale();
+    if (!(target > 0) || !(decoded.width() > 1.5 * target)) return decoded;
+    // Copies are made again only when the shown size crosses a power of two.
+    const double t = std::exp2(std::ceil(std::log2(target)));
+    auto found = screenImages.find(item.id);
+    if (found != screenImages.end() && found->width == t && sameData(found->data, imageSpec.data))
+        return found->image;
+    // At least one pixel: a picture shown smaller than that is not worth
+    // drawing from its full size.
+    const int w = std::max(1, int(std::min(t, double(decoded.width()))));
+    const int h = std::max(1, int(double(decoded.height()) * w / decoded.width()));
+    const QImage copy = decoded.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (copy.isNull()) return decoded;
+    screenImages.insert(item.id, ScreenImage{imageSpec.data, t, copy});
+    return copy;
+}
+
+} // namespace kestrova

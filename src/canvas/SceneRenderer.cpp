@@ -1,0 +1,246 @@
+// The redraw: items reach the screen through bitmaps kept between redraws,
+// because the canvas is redrawn on every pointer event of a drag and every
+// zoom step. The scene bitmap holds every item at the viewport it was
+// rendered for; it is rendered again when the items change (the scene
+// version), when the canvas's size or pixel density changes, and 0.12 s
+// after zooming or panning stops, being shown scaled until then. During a
+// drag, two bitmaps hold the items below and above the moving ones, which
+// are drawn live between them.
+
+#include "canvas/CanvasView.h"
+
+#include "ui/Theme.h"
+
+#include "document/Document.h"
+
+#include <QPainter>
+#include <QStringList>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace kestrova {
+
+namespace {
+
+QColor srgb(const RGBA& c) {
+    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
+}
+
+// Draws a bitmap of the whole canvas at its own resolution; with equal
+// pixel densities this is a plain copy.
+void copyBitmap(QPainter& painter, const QImage& image) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+}
+
+QString number(double v) {
+    return QString::number(v, 'g', 17);
+}
+
+} // namespace
+
+double CanvasView::backingScale() const {
+    const QWidget* top = window();
+    if (top && top->windowHandle()) return devicePixelRatioF();
+    return 2;
+}
+
+void CanvasView::invalidateScene() {
+    ++version_;
+    update();
+}
+
+void CanvasView::scheduleSettle() {
+    settleTimer_.start();
+}
+
+QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
+    const int pw = int(width() * backing);
+    const int ph = int(height() * backing);
+    if (pw <= 0 || ph <= 0) return {};
+    QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(backing);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(worldToView().toQTransform());
+    drawVisible = visibleWorld();
+    for (const Item& item : items)
+        drawItem(painter, item);
+    drawVisible.reset();
+    painter.end();
+    ++renderCount_;
+    return image;
+}
+
+bool CanvasView::cacheableDrag() const {
+    if (mode.isText()) return true;
+    if (!drag) return false;
+    switch (drag->index()) {
+    case 10: // penHandle
+        return true;
+    case 2:  // move
+    case 3:  // resize
+    case 4:  // rotate
+    case 5:  // radius
+    case 6:  // boardMove
+    case 9:  // create
+    case 11: // nodes
+    case 12: // handle
+        return dragStarted;
+    default: // pan, marquee, boardResize, boardCreate, nodeMarquee, textSelect
+        return false;
+    }
+}
+
+std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
+    Document* d = doc();
+    if (!cacheableDrag() || !d) {
+        dragCache_.reset();
+        return std::nullopt;
+    }
+    const Drawing& drawing = d->drawing;
+    QSet<Uuid> movingSet;
+    for (const Uuid& id : d->selection())
+        movingSet.insert(drawing.ancestry(id).first());
+    if (drag)
+        if (const auto* boardMove = std::get_if<DragCase::BoardMove>(&*drag))
+            movingSet = QSet<Uuid>(boardMove->items.keyBegin(), boardMove->items.keyEnd());
+    if (penID) movingSet.insert(*penID);
+    if (movingSet.isEmpty()) return std::nullopt;
+
+    const double backing = backingScale();
+    QStringList ids;
+    for (const Uuid& id : movingSet)
+        ids.append(id.toString());
+    ids.sort();
+    const QString key =
+        QStringList{number(zoom),     number(origin.x), number(origin.y),          number(width()),
+                    number(height()), number(backing),  ids.join(QLatin1Char(','))}
+            .join(QLatin1Char('|'));
+
+    auto withMoving = [&](DragLayers layers) {
+        for (const Item& item : drawing.items)
+            if (layers.movingIDs.contains(item.id)) layers.moving.append(item);
+        return layers;
+    };
+    if (dragCache_ && dragCache_->key == key) return withMoving(*dragCache_);
+
+    const auto first = std::find_if(drawing.items.begin(), drawing.items.end(),
+                                    [&](const Item& item) { return movingSet.contains(item.id); });
+    if (first == drawing.items.end()) return std::nullopt;
+    const QList<Item> below(drawing.items.begin(), first);
+    QList<Item> above;
+    for (auto it = first; it != drawing.items.end(); ++it)
+        if (!movingSet.contains(it->id)) above.append(*it);
+    DragLayers layers;
+    layers.below = renderLayer(below, backing);
+    layers.above = renderLayer(above, backing);
+    if (layers.below.isNull() || layers.above.isNull()) return std::nullopt;
+    layers.movingIDs = movingSet;
+    layers.key = key;
+    dragCache_ = layers;
+    return withMoving(std::move(layers));
+}
+
+void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
+    Document* d = doc();
+    if (!d || !painter.isActive()) return;
+    const Drawing& drawing = d->drawing;
+    const QColor background =
+        drawing.canvasColor ? srgb(*drawing.canvasColor) : Theme::canvas().resolve();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QTransform toView = worldToView().toQTransform();
+
+    // The background and the sheet, drawn live on every redraw.
+    auto backdrop = [&](QPainter& p, const QRectF& area) {
+        p.fillRect(area, background);
+        p.save();
+        p.setTransform(toView, true);
+        drawSheet(p);
+        p.restore();
+    };
+
+    if (std::optional<DragLayers> layers = dragLayers()) {
+        backdrop(painter, dirty);
+        copyBitmap(painter, layers->below);
+        painter.save();
+        painter.setTransform(toView, true);
+        for (const Item& item : layers->moving)
+            drawItem(painter, item);
+        painter.restore();
+        copyBitmap(painter, layers->above);
+        drawOverlays(painter);
+        return;
+    }
+
+    const double backing = backingScale();
+    const QSizeF size(width(), height());
+    const bool usable =
+        scene_ && scene_->version == version_ && scene_->size == size && scene_->backing == backing;
+    const bool exact = usable && scene_->zoom == zoom && scene_->origin == origin;
+    if (exact && background.alpha() == 255) {
+        // Redraws that change neither the items, the viewport nor the sheet
+        // (hover, selection) copy one opaque picture of all three.
+        const SheetKey key{scene_->image.cacheKey(),
+                           drawing.boards,
+                           drawing.showGrid,
+                           drawing.gridSize,
+                           drawing.unit,
+                           background.rgba(),
+                           Theme::gridMinor().resolve().rgba(),
+                           Theme::gridMajor().resolve().rgba()};
+        if (!composed_ || composed_->key != key) {
+            QImage image(scene_->image.size(), QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull()) {
+                composed_.reset();
+                backdrop(painter, dirty);
+                copyBitmap(painter, scene_->image);
+                drawOverlays(painter);
+                return;
+            }
+            image.setDevicePixelRatio(backing);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            backdrop(p, QRectF(QPointF(0, 0), size));
+            copyBitmap(p, scene_->image);
+            p.end();
+            composed_ = Composed{key, image};
+        }
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), composed_->image);
+        painter.restore();
+        drawOverlays(painter);
+        return;
+    }
+    composed_.reset();
+    backdrop(painter, dirty);
+    if (exact) {
+        copyBitmap(painter, scene_->image);
+    } else if (usable) {
+        // Shown scaled and shifted until the settle timer renders again;
+        // parts that were outside the canvas stay empty until then.
+        const double s = zoom / scene_->zoom;
+        painter.save();
+        painter.translate(origin.x - scene_->origin.x * s, origin.y - scene_->origin.y * s);
+        painter.scale(s, s);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(0, 0), scene_->image);
+        painter.restore();
+        scheduleSettle();
+    } else {
+        QImage image = renderLayer(drawing.items, backing);
+        if (!image.isNull()) {
+            scene_ = SceneCache{image, version_, zoom, origin, size, backing};
+            copyBitmap(painter, image);
+        }
+    }
+    drawOverlays(painter);
+}
+
+} // namespace kestrova

@@ -1,0 +1,56 @@
+#include "document/TreeWalk.h"
+
+namespace kestrova::TreeWalk {
+
+namespace {
+
+// Returns whether the list changed.
+bool walk(QList<Item>& items, QHash<Uuid, int>& pending, const std::function<void(Item&)>& body) {
+    bool changed = false;
+    for (qsizetype i = 0; i < items.size() && !pending.isEmpty(); ++i) {
+        const Item& current = std::as_const(items)[i];
+        const auto found = pending.constFind(current.id);
+        const bool picked = found != pending.constEnd();
+        const QList<Item>* kids = current.kind.asGroup();
+        if (!picked && !kids) continue;
+
+        Item item = current;
+        bool itemChanged = false;
+        if (picked) {
+            const int times = found.value();
+            pending.erase(found);
+            for (int k = 0; k < times; ++k)
+                body(item);
+            itemChanged = true;
+        }
+        if (const QList<Item>* children = item.kind.asGroup()) {
+            QList<Item> list = *children;
+            if (walk(list, pending, body)) {
+                item.kind = Kind::group(std::move(list));
+                itemChanged = true;
+            }
+        }
+        if (itemChanged) {
+            items[i] = std::move(item);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+void editEach(QList<Item>& items, QHash<Uuid, int>& pending,
+              const std::function<void(Item&)>& body) {
+    if (!pending.isEmpty()) walk(items, pending, body);
+}
+
+QHash<Uuid, int> counted(const QList<Uuid>& ids) {
+    QHash<Uuid, int> counts;
+    counts.reserve(ids.size());
+    for (const Uuid& id : ids)
+        ++counts[id];
+    return counts;
+}
+
+} // namespace kestrova::TreeWalk

@@ -1,0 +1,217 @@
+#include "io/dxf/DXFExport.h"
+
+#include "model/PathGeometry.h"
+#include "pathops/Geometry.h"
+#include "pathops/PathOps.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kestrova::Export {
+
+namespace {
+
+constexpr int maxDepth = 10;
+
+double pointsPerOutputUnit(Unit unit) {
+    return unit == Unit::mm ? 72.0 / 25.4 : 72.0;
+}
+
+// "%.6f" without the C library's locale: six decimals, a point, nothing
+// trimmed.
+void appendFixed6(std::string& out, double v) {
+    std::array<char, 400> buf;
+    auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 6);
+    if (ec != std::errc()) {
+        out += "0.000000";
+        return;
+    }
+    out.append(buf.data(), end);
+}
+
+void line(std::string& out, const char* text) {
+    out += text;
+    out += '\n';
+}
+
+// Distance from a point of the cubic to the arc from a to b with its circle:
+// off the circle, or off the chord for a straight arc.
+double distanceToArc(Point q, Point a, Point b, const std::optional<ArcCircle>& circle) {
+    if (circle) return std::abs(distance(q, circle->centre) - circle->radius);
+    return distanceToSegment(q, a, b);
+}
+
+Point unit(Point v) {
+    const double len = v.length();
+    return len > 0 ? v / len : v;
+}
+
+void appendBiarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth,
+                  QList<DXFVertex>& out) {
+    if ((p3 - p0).length() < 1e-9 && (c1 - p0).length() < 1e-9) return;
+    if (depth > maxDepth ||
+        (distanceToSegment(c1, p0, p3) < tol / 2 && distanceToSegment(c2, p0, p3) < tol / 2)) {
+        out.append({p0, 0});
+        return;
+    }
+    const auto split = [&] {
+        const Point m01 = (p0 + c1) / 2, m12 = (c1 + c2) / 2, m23 = (c2 + p3) / 2;
+        const Point m012 = (m01 + m12) / 2, m123 = (m12 + m23) / 2;
+        const Point mid = (m012 + m123) / 2;
+        appendBiarcs(p0, m01, m012, mid, tol, depth + 1, out);
+        appendBiarcs(mid, m123, m23, p3, tol, depth + 1, out);
+    };
+
+    const Point t0 = unit((c1 - p0).length() > 1e-9 ? c1 - p0 : c2 - p0);
+    const Point t1 = unit((p3 - c2).length() > 1e-9 ? p3 - c2 : p3 - c1);
+    const double denom = cross(t0, t1);
+    if (std::abs(denom) <= 1e-9) return split();
+    const Point d = p3 - p0;
+    const double s = cross(d, t1) / denom;
+    const double t = cross(t0, d) / denom;
+    if (!(s > 0 && t > 0)) return split();
+    const Point v = p0 + s * t0;
+
+    // The junction is the incentre of the triangle p0, V, p3: both arcs are
+    // then tangent to each other there.
+    const double a = (v - p3).length(), b = (p3 - p0).length(), c = (p0 - v).length();
+    const Point j = (a * p0 + b * v + c * p3) / (a + b + c);
+    const double b1 = std::tan(0.5 * std::atan2(cross(t0, j - p0), dot(t0, j - p0)));
+    const double b2 = std::tan(0.5 * std::atan2(cross(p3 - j, t1), dot(p3 - j, t1)));
+
+    const PathSegment seg{p0, c1, c2, p3};
+    const auto arc1 = bulgeCircle(p0, j, b1), arc2 = bulgeCircle(j, p3, b2);
+    double deviation = 0;
+    for (int k = 1; k <= 9; ++k) {
+        const Point q = seg.pointAt(k / 10.0);
+        deviation = std::max(
+            deviation, std::min(distanceToArc(q, p0, j, arc1), distanceToArc(q, j, p3, arc2)));
+    }
+    // A NaN deviation (from non-finite input) is not "within tol" either;
+    // the depth bound ends the halving.
+    if (deviation <= tol) {
+        out.append({p0, b1});
+        out.append({j, b2});
+        return;
+    }
+    split();
+}
+
+bool isFinite(const QList<DXFVertex>& vertices) {
+    for (const DXFVertex& v : vertices)
+        if (!v.p.isFinite() || !std::isfinite(v.bulge)) return false;
+    return true;
+}
+
+void writeContour(std::string& out, const std::string& layer, const QList<DXFVertex>& vertices,
+                  bool closed) {
+    out += "0\nPOLYLINE\n8\n";
+    out += layer;
+    out += closed ? "\n66\n1\n70\n1\n" : "\n66\n1\n70\n0\n";
+    out += "10\n0.0\n20\n0.0\n30\n0.0\n";
+    for (const DXFVertex& v : vertices) {
+        out += "0\nVERTEX\n8\n";
+        out += layer;
+        out += "\n10\n";
+        appendFixed6(out, v.p.x);
+        out += "\n20\n";
+        appendFixed6(out, v.p.y);
+        out += "\n30\n0.0\n";
+        if (v.bulge != 0) {
+            out += "42\n";
+            appendFixed6(out, v.bulge);
+            out += '\n';
+        }
+    }
+    out += "0\nSEQEND\n8\n";
+    out += layer;
+    out += '\n';
+}
+
+} // namespace
+
+std::optional<ArcCircle> bulgeCircle(Point a, Point b, double bulge) {
+    if (!(std::abs(bulge) >= 1e-9)) return std::nullopt;
+    const double theta = 4 * std::atan(bulge);
+    const double chord = (b - a).length();
+    if (!(chord > 0)) return std::nullopt;
+    const double r = chord / (2 * std::sin(theta / 2));
+    const Point n = Point(-(b.y - a.y), b.x - a.x) / chord;
+    return ArcCircle{(a + b) / 2 + r * std::cos(theta / 2) * n, std::abs(r)};
+}
+
+QList<DXFVertex> biarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth) {
+    QList<DXFVertex> out;
+    appendBiarcs(p0, c1, c2, p3, tol, depth, out);
+    return out;
+}
+
+QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
+    QList<Item> leaves;
+    for (const Item& item : items)
+        if (!item.hidden) leaves.append(PathOps::leaves(item));
+
+    Geometry& geometry = Geometry::shared();
+    Rect bounds = Rect::null();
+    if (frame) {
+        bounds = *frame;
+    } else {
+        for (const Item& leaf : leaves)
+            bounds = bounds.united(geometry.worldBounds(leaf));
+    }
+    if (bounds.isNull()) return QStringLiteral("0\nEOF\n");
+
+    const double e = pointsPerOutputUnit(unit);
+    const double tol = 0.03 / e;
+    const double minX = bounds.minX(), maxY = bounds.maxY();
+    const auto map = [&](Point p) { return Point((p.x - minX) / e, (maxY - p.y) / e); };
+
+    std::string out;
+    for (const char* l :
+         {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9", "$INSUNITS", "70"})
+        line(out, l);
+    line(out, unit == Unit::mm ? "4" : "1");
+    for (const char* l : {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"})
+        line(out, l);
+
+    struct Contour {
+        bool text;
+        bool closed;
+        QList<DXFVertex> vertices;
+    };
+    std::vector<Contour> contours;
+    qsizetype vertexCount = 0;
+    for (const Item& leaf : leaves) {
+        for (const SubPath& contour : geometry.worldSubPaths(leaf, /*rounded*/ true)) {
+            if (contour.nodes.size() <= 1 && !contour.closed) continue;
+            QList<DXFVertex> vertices;
+            for (const PathSegment& seg : segments(contour)) {
+                if (seg.isStraight())
+                    vertices.append({map(seg.p0), 0});
+                else
+                    appendBiarcs(map(seg.p0), map(seg.c1), map(seg.c2), map(seg.p1), tol, 0,
+                                 vertices);
+            }
+            if (!contour.closed && !contour.nodes.isEmpty())
+                vertices.append({map(contour.nodes.last().p), 0});
+            if (vertices.size() <= 1 || !isFinite(vertices)) continue;
+            vertexCount += vertices.size();
+            contours.push_back({leaf.kind.isText(), contour.closed, std::move(vertices)});
+        }
+    }
+    // Room for every vertex at once: a file of thousands of shapes would
+    // otherwise be copied over and over while it grows.
+    out.reserve(out.size() + std::size_t(vertexCount) * 72 + contours.size() * 80 + 64);
+    const std::string textLayer = "TEXT", plainLayer = "0";
+    for (const Contour& c : contours)
+        writeContour(out, c.text ? textLayer : plainLayer, c.vertices, c.closed);
+    for (const char* l : {"0", "ENDSEC", "0", "EOF"})
+        line(out, l);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+} // namespace kestrova::Export

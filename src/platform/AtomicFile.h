@@ -1,0 +1,14 @@
+#pragma once
+// Writing a whole file so that a failure never leaves it half written.
+
+#include <QByteArray>
+#include <QString>
+
+namespace kestrova {
+
+// Writes the bytes through a temporary file renamed over the target on
+// success, so the target is either the old file or the whole new one. On
+// failure returns false and sets `why` to the reason.
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why);
+
+} // namespace kestrova

@@ -1,0 +1,114 @@
+#pragma once
+// A canvas on a fresh document with fonts from a store of the test's own
+// (Roboto 400 on disk, a second catalogue family that is never available),
+// and helpers that draw it into a bitmap at two pixels per view point, as a
+// canvas without a window renders.
+
+#include "canvas/CanvasView.h"
+#include "document/Document.h"
+#include "pathops/Geometry.h"
+
+#include "text/FontStoreSupport.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrova::test {
+
+class CanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        FontStore::Config config = emptyConfig(dir);
+        config.shippedCatalog = dir.filePath("fonts.json");
+        ASSERT_TRUE(
+            writeAll(config.shippedCatalog, compactCatalog({{"Roboto", "Sans Serif", {"400"}},
+                                                            {"Absent", "Sans Serif", {"400"}}})));
+        config.cssBase = cssBase;
+        auto store = std::make_unique<FontStore>(config);
+        ASSERT_TRUE(writeAll(store->fontFilePath("Roboto", "400"), readAll(robotoRegular)));
+        FontStore::setShared(std::move(store));
+        Geometry::resetShared();
+        CanvasView::setScreenInfoProvider([] { return std::optional<ScreenInfo>(); });
+        doc = std::make_unique<Document>();
+        canvas = std::make_unique<CanvasView>(doc.get());
+        canvas->resize(700, 500);
+    }
+    void TearDown() override {
+        canvas.reset();
+        doc.reset();
+        CanvasView::setScreenInfoProvider(nullptr);
+        Geometry::resetShared();
+        FontStore::setShared(nullptr);
+    }
+
+    // A redraw of the whole canvas into a bitmap of 2 pixels per view point.
+    QImage frame() {
+        QImage image(canvas->width() * 2, canvas->height() * 2,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        canvas->draw(painter, canvas->rect());
+        return image;
+    }
+    // The pixel under a view point.
+    static QColor at(const QImage& image, double x, double y) {
+        return image.pixelColor(int(x * 2), int(y * 2));
+    }
+    // The pixel under a world point at the canvas's viewport.
+    QColor atWorld(const QImage& image, double x, double y) const {
+        const Point v = canvas->toView({x, y});
+        return at(image, v.x, v.y);
+    }
+
+    static Item shape(Kind kind, AffineTransform t, std::optional<RGBA> fill) {
+        Item item;
+        item.kind = std::move(kind);
+        item.transform = t;
+        item.fill = fill;
+        item.strokeWidth = 1;
+        return item;
+    }
+    static Item rect(double x, double y, double w, double h, RGBA fill) {
+        return shape(Kind::rect(w, h), AffineTransform::translation(x, y), fill);
+    }
+    static Item text(const QString& family, const QString& string, double size, Point at) {
+        TextSpec textSpec;
+        textSpec.string = string;
+        textSpec.family = family;
+        textSpec.variant = "400";
+        textSpec.size = size;
+        textSpec.lineHeight = 1.2;
+        return shape(Kind::text(textSpec), AffineTransform::translation(at.x, at.y),
+                     RGBA{0, 0, 0, 1});
+    }
+    // Adds items at the top through the document, as one step.
+    void add(QList<Item> items) { doc->insert(std::move(items), "Add", false); }
+
+    // A closed port on the loopback address: every download fails at once.
+    QUrl cssBase = QUrl("https://127.0.0.1:1");
+    QTemporaryDir dir;
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<CanvasView> canvas;
+};
+
+// The same with world and view coordinates equal.
+class UnitViewTest : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        canvas->zoom = 1;
+        canvas->origin = {0, 0};
+    }
+};
+
+inline constexpr RGBA red{1, 0, 0, 1};
+inline constexpr RGBA blue{0, 0, 1, 1};
+inline constexpr RGBA black{0, 0, 0, 1};
+
+} // namespace kestrova::test

@@ -1,0 +1,50 @@
+// The one-walk edit of many items against one Drawing::update() per id.
+#include "RandomTrees.h"
+
+#include "document/TreeWalk.h"
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+// An edit whose result on one item depends on how often it ran, and which
+// a group passes on to its children.
+void edit(Item& item) {
+    item.apply(AffineTransform::translation(1, 2));
+    if (!item.kind.isGroup()) item.strokeWidth += 1;
+}
+
+} // namespace
+
+TEST(TreeWalk, EditsLikeOneUpdatePerIdAndCount) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        Generator g(seed);
+        Drawing d;
+        d.items = g.tree();
+        const QList<Uuid> ids = g.selection(d);
+
+        Drawing oneByOne = d;
+        for (const Uuid& id : ids)
+            oneByOne.update(id, edit);
+
+        Drawing walked = d;
+        QHash<Uuid, int> pending = TreeWalk::counted(ids);
+        TreeWalk::editEach(walked.items, pending, edit);
+        EXPECT_EQ(walked, oneByOne);
+        // Ids that name nothing stay pending; every other one was reached.
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+            EXPECT_FALSE(d.find(it.key()));
+    }
+}
+
+TEST(TreeWalk, ListsWithoutEditedItemsKeepTheirStorage) {
+    Drawing d;
+    d.items = {group("G", {leaf("a"), leaf("b")}), group("H", {leaf("c")})};
+    const Drawing before = d;
+    QHash<Uuid, int> pending = TreeWalk::counted({d.items[1].id});
+    TreeWalk::editEach(d.items, pending, edit);
+    EXPECT_TRUE(d.items[0].kind.sharesPayload(before.items[0].kind));
+    EXPECT_FALSE(d.items[1].kind.sharesPayload(before.items[1].kind));
+}
