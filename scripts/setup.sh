@@ -16,6 +16,7 @@ packages=(
   qt6-base-dev libharfbuzz-dev libfreetype-dev libpolyclipping-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   fonts-roboto-unhinted fonts-dejavu-core fonts-liberation2
+  libfribidi-dev
 )
 
 missing=()
