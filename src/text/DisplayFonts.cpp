@@ -1,4 +1,5 @@
 #include "text/DisplayFonts.h"
+#include "text/FontFace.h"
 
 #include "text/FontFamily.h"
 #include "text/FontStore.h"
@@ -377,7 +378,8 @@ std::optional<Error> make(const QString& from, const QString& to, const QStringL
             if (!face) return conversionError(s.file);
             rebuilt = sfnt(face.get());
         }
-        if (!rebuilt || !loadFace(lib.get(), *rebuilt)) return conversionError(s.file);
+        // The rewritten font must load the way the font store will load it.
+        if (!rebuilt || !FontFace::fromData(*rebuilt)) return conversionError(s.file);
 
         const QString output = outputName(s.file);
         if (auto error = writeAll(target.filePath(output), *rebuilt)) return error;
