@@ -121,7 +121,10 @@ std::optional<Error> readAll(const QString& path, QByteArray& out) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fileError(QStringLiteral("read"), path, file);
     // Read with a bound: the size of a device or pipe is not known ahead.
-    out = file.read(maxFontBytes + 1);
+    // A regular file is read at its own size, so a small font never asks for
+    // a buffer of the largest size.
+    out = file.read(file.isSequential() ? maxFontBytes + 1
+                                        : std::min<qint64>(file.size(), maxFontBytes) + 1);
     if (file.error() != QFileDevice::NoError) return fileError(QStringLiteral("read"), path, file);
     if (out.size() > maxFontBytes)
         return Error{QStringLiteral("File"), 0,

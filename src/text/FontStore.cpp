@@ -103,7 +103,8 @@ std::optional<QByteArray> readCapped(const QString& path, qint64 maxBytes) {
     if (path.isEmpty()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) return std::nullopt;
-    QByteArray data = file.read(maxBytes + 1);
+    // At the file's own size: a small file never asks for the largest buffer.
+    QByteArray data = file.read(file.isSequential() ? maxBytes + 1 : file.size() + 1);
     if (data.size() > maxBytes) return std::nullopt;
     return data;
 }
