@@ -1,6 +1,6 @@
 #pragma once
-// SVG path data: every coordinate read is finite, and the text written from
-// what was read reads back to the same text (at 3 decimals and at 17).
+// SVG path data: every coordinate read is finite, and what is written reads
+// back equal (at 3 decimals and at 17).
 
 #include "Require.h"
 
@@ -19,12 +19,14 @@ inline void pathData(const std::uint8_t* data, std::size_t size) {
         for (const PathNode& n : sub.nodes)
             require(n.p.isFinite() && n.i.isFinite() && n.o.isFinite(),
                     "a path node is not finite");
+    // Written and read once, the paths hold rounded values; writing and
+    // reading them again changes nothing (a curve whose handles rounded onto
+    // its ends may come back written as a line: the same geometry).
     for (int decimals : {3, 17}) {
-        const QString written = SVGPath::write(paths, decimals);
-        const QString again = SVGPath::write(SVGPath::parse(written), decimals);
-        require(again == written,
-                "written path data reads back different: " + written.left(200).toStdString() +
-                    " / " + again.left(200).toStdString());
+        const QList<SubPath> once = SVGPath::parse(SVGPath::write(paths, decimals));
+        const QString written = SVGPath::write(once, decimals);
+        require(SVGPath::parse(written) == once,
+                "written path data reads back different: " + written.left(200).toStdString());
     }
 }
 
