@@ -5,20 +5,21 @@
 #include "ui/Theme.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QComboBox>
-#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QRawFont>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova {
 
@@ -97,25 +98,10 @@ public:
                         QString(QChar(0x2713)));
         }
 
-        if (const QRawFont* raw = rawFont(family.name)) {
-            QGlyphRun run;
-            run.setRawFont(*raw);
-            const QList<quint32> glyphs = raw->glyphIndexesForString(family.name);
-            const QList<QPointF> advances = raw->advancesForGlyphIndexes(glyphs);
-            QList<QPointF> positions;
-            positions.reserve(glyphs.size());
-            QPointF at(0, 0);
-            for (const QPointF& a : advances) {
-                positions.append(at);
-                at += a;
-            }
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(positions);
-            p->save();
-            p->setClipRect(QRectF(28, m + 6 - 26, std::max(0.0, w - 76 - 28), 40));
-            p->setPen(Theme::text().resolve());
-            p->drawGlyphRun(QPointF(28, m + 6), run);
-            p->restore();
+        const double boxWidth = std::max(0.0, w - 76 - 28);
+        if (const QImage* name =
+                nameImage(family.name, boxWidth, p->device()->devicePixelRatioF())) {
+            p->drawImage(QPointF(28, m + 6 - 26), *name);
         } else {
             p->setFont(systemFont(13));
             p->setPen(Theme::secondary().resolve());
@@ -132,20 +118,64 @@ public:
         p->restore();
     }
 
-    // The family's preview at the row's size; asking the store starts its
-    // download when it is not at hand.
-    const QRawFont* rawFont(const QString& name) const {
-        if (const auto it = raw_.constFind(name); it != raw_.constEnd()) return &*it;
+    // The family's name as outlines of its preview face at the row's size,
+    // origin on the baseline; asking the store starts the preview's download
+    // when it is not at hand. Outlines come from the face the store already
+    // holds, so no second font engine parses it.
+    const QPainterPath* namePath(const QString& name) const {
+        if (const auto it = names_.constFind(name); it != names_.constEnd()) return &*it;
         const FontFacePtr face = picker_->store_->preview(name);
-        if (!face) return nullptr;
-        QRawFont raw(face->data(), previewSize);
-        if (!raw.isValid()) return nullptr;
-        return &*raw_.insert(name, raw);
+        if (!face || face->unitsPerEm() <= 0) return nullptr;
+        const double scale = previewSize / face->unitsPerEm();
+        QPainterPath path;
+        double x = 0;
+        for (const char32_t c : name.toUcs4()) {
+            const std::uint32_t glyph = face->glyphForCodePoint(c);
+            QPainterPath outline = face->glyphPath(glyph, scale).toQPainterPath();
+            outline.translate(x, 0);
+            path.addPath(outline);
+            x += face->advance(glyph) * scale;
+        }
+        return &*names_.insert(name, path);
+    }
+
+    // The name filled in the text colour into a picture of its box (26
+    // points above the baseline to 14 below, `width` wide), drawn once and
+    // kept while the colour, width and pixel density stay: scrolling then
+    // copies pictures instead of filling outlines again.
+    const QImage* nameImage(const QString& name, double width, double dpr) const {
+        const QColor colour = Theme::text().resolve();
+        if (NameImage* cached = images_.object(name))
+            if (cached->colour == colour && cached->width == width &&
+                cached->image.devicePixelRatio() == dpr)
+                return &cached->image;
+        const QPainterPath* path = namePath(name);
+        if (!path) return nullptr;
+        const QSize size(std::max(1, int(std::ceil(width * dpr))), int(std::ceil(40 * dpr)));
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(0, 26);
+        painter.fillPath(*path, colour);
+        painter.end();
+        auto* entry = new NameImage{image, colour, width};
+        const qsizetype cost = image.sizeInBytes() / 1024;
+        if (!images_.insert(name, entry, cost)) return nullptr;
+        return &images_.object(name)->image;
     }
 
 private:
     FontPicker* picker_;
-    mutable QHash<QString, QRawFont> raw_;
+    mutable QHash<QString, QPainterPath> names_;
+    struct NameImage {
+        QImage image;
+        QColor colour;
+        double width;
+    };
+    // At most about 16 MB of pictures (costs in kilobytes).
+    mutable QCache<QString, NameImage> images_{16 * 1024};
 };
 
 const QStringList& FontPicker::categories() {
