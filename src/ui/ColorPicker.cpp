@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -153,6 +154,17 @@ void ColorPicker::buildView() {
     for (Field* f : {hexField_, fields_[0], fields_[1], fields_[2]}) {
         f->setParent(fieldsRow_);
         f->hide();
+    }
+    // Three numbers share about 90 points: the captionless fields keep only
+    // a small inset, centre their text and use 11-pixel digits (the panels'
+    // 11-point font is wider on desktops of 96 dpi), so "255" shows whole.
+    QFont digits = Theme::mono();
+    digits.setPixelSize(11);
+    for (Field* f : {hexField_, fields_[0], fields_[1], fields_[2], alphaField_}) {
+        f->layout()->setContentsMargins(1, 0, 1, 0);
+        f->input()->setFont(digits);
+        f->input()->setTextMargins(0, 0, 0, 0);
+        f->input()->setAlignment(Qt::AlignCenter);
     }
 
     auto* fieldsLine = new QHBoxLayout;
