@@ -470,3 +470,30 @@ TEST_F(ColorPickerTest, PopoverOpensLeftOfItsAnchorWhenThereIsRoom) {
     // Kept inside the screen vertically.
     EXPECT_EQ(Popover::placement({240, 330}, QRect(500, 0, 16, 16), screen).y(), 0);
 }
+
+TEST_F(ColorPickerTest, PopoverClosesOnOutsideClicksOnlyWhileTransient) {
+    auto* content = new QWidget;
+    content->resize(120, 80);
+    Popover popover(content);
+    int closes = 0;
+    popover.onClose = [&] { ++closes; };
+    const auto pressOutside = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(-20, -20), QPointF(-20, -20),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&popover, &press);
+    };
+    popover.showBeside(nullptr);
+    popover.setTransient(false);
+    pressOutside();
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_EQ(closes, 0);
+    popover.setTransient(true);
+    pressOutside();
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(closes, 1);
+    popover.showBeside(nullptr);
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(closes, 2);
+}
