@@ -3,6 +3,12 @@
 #   scripts/setup.sh run    build, then start the application
 #   scripts/setup.sh test   build, then run every test
 #   scripts/setup.sh build  build only
+#   scripts/setup.sh asan   build with AddressSanitizer and UndefinedBehavior-
+#                           Sanitizer in build-asan/, then run every test
+#   scripts/setup.sh fuzz [target [seconds]]
+#                           build the fuzz targets with clang in build-fuzz/;
+#                           with a target name, run it (60 s by default)
+# KESTROVA_JOBS sets the number of parallel jobs (default: every core).
 # Safe to run again: a ready machine skips the package step and rebuilds
 # only what changed.
 set -euo pipefail
@@ -10,6 +16,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-build}"
 build_dir="${KESTROVA_BUILD_DIR:-$here/build}"
+jobs="${KESTROVA_JOBS:-$(nproc)}"
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
@@ -20,7 +27,12 @@ packages=(
   adwaita-icon-theme librsvg2-bin
   # DXF consumer checks; TIFF, WebP and other picture formats for import
   python3-ezdxf qt6-image-formats-plugins
+  libfribidi-dev
 )
+
+# Only the fuzz mode needs clang and its libFuzzer runtime.
+fuzz_packages=(clang libclang-rt-14-dev)
+if [[ "$mode" == fuzz ]]; then packages+=("${fuzz_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,6 +50,32 @@ if ((${#missing[@]})); then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+case "$mode" in
+  asan)
+    # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+    # any report fails the test that caused it.
+    asan_dir="${KESTROVA_ASAN_BUILD_DIR:-$here/build-asan}"
+    sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+    if [[ ! -f "$asan_dir/build.ninja" ]]; then
+      cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKESTROVA_BUILD_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="$sanitize" \
+        -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$sanitize"
+    fi
+    cmake --build "$asan_dir" --parallel "$jobs"
+    export QT_QPA_PLATFORM=offscreen
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    cd "$asan_dir"
+    exec ctest --output-on-failure --parallel "$jobs" --timeout 1200
+    ;;
+  fuzz)
+    exec "$here/fuzz/build.sh" "${@:2}"
+    ;;
+esac
+
 if [[ ! -f "$build_dir/build.ninja" ]]; then
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
@@ -54,7 +92,7 @@ case "$mode" in
     ;;
   build) ;;
   *)
-    echo "usage: scripts/setup.sh [run|test|build]" >&2
+    echo "usage: scripts/setup.sh [run|test|build|asan|fuzz [target [seconds]]]" >&2
     exit 2
     ;;
 esac

@@ -701,6 +701,32 @@ void checkDepth(const QByteArray& bytes) {
     }
 }
 
+// The first `max` bytes of UTF-8 text, never cutting a character apart.
+std::string utf8Prefix(const std::string& text, std::size_t max) {
+    if (text.size() <= max) return text;
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
+// Messages are shown to the user: the text the parser quotes between
+// apostrophes (an unterminated picture string runs to the end of the file)
+// is cut short, and so is the whole message; bytes of the document that are
+// not UTF-8 become replacement characters. The position stays in front.
+std::string shortMessage(std::string message) {
+    constexpr std::size_t maxQuote = 32;
+    constexpr std::size_t maxMessage = 240;
+    const std::size_t open = message.find('\'');
+    const std::size_t close = message.rfind('\'');
+    if (open != std::string::npos && close > open + maxQuote + 1)
+        message = message.substr(0, open + 1) +
+                  utf8Prefix(message.substr(open + 1, close - open - 1), maxQuote) +
+                  "\xE2\x80\xA6" + message.substr(close);
+    if (message.size() > maxMessage) message = utf8Prefix(message, maxMessage) + "\xE2\x80\xA6";
+    return QString::fromUtf8(message).toUtf8().toStdString();
+}
+
 Json parse(const QByteArray& bytes) {
     checkDepth(bytes);
     try {
@@ -711,7 +737,7 @@ Json parse(const QByteArray& bytes) {
         if (auto close = what.find("] ");
             !what.empty() && what.front() == '[' && close != std::string::npos)
             what.erase(0, close + 2);
-        throw FormatError("The data is not valid JSON: " + what);
+        throw FormatError(shortMessage("The data is not valid JSON: " + what));
     }
 }
 
@@ -725,10 +751,10 @@ template <class F> auto readValue(const QByteArray& bytes, F decode) {
             if (!where.empty() && it->front() != '[') where += '.';
             where += *it;
         }
-        throw FormatError(where.empty() ? e.message : where + ": " + e.message);
+        throw FormatError(shortMessage(where.empty() ? e.message : where + ": " + e.message));
     } catch (const Json::exception& e) {
         // Not expected once the types are checked; reported, never a crash.
-        throw FormatError(std::string("The data could not be read: ") + e.what());
+        throw FormatError(shortMessage(std::string("The data could not be read: ") + e.what()));
     }
 }
 

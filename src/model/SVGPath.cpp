@@ -72,17 +72,11 @@ void Scanner::skipSeparators() {
         ++pos;
 }
 
-std::optional<double> Scanner::number() {
-    skipSeparators();
-    const std::size_t start = pos;
-    // Scan at most one byte past the longest accepted number; reaching that
-    // byte means the number is too long.
-    const std::size_t limit = std::min(bytes.size(), start + maxNumberBytes + 1);
+std::size_t Scanner::numberEnd(std::size_t start, std::size_t limit, bool& reachedLimit) const {
     const bool truncated = limit < bytes.size();
-    bool tooLong = false;
     auto peek = [&](std::size_t i) -> char {
         if (i < limit) return bytes[i];
-        if (truncated) tooLong = true;
+        if (truncated) reachedLimit = true;
         return '\0';
     };
     std::size_t p = start;
@@ -101,7 +95,7 @@ std::optional<double> Scanner::number() {
         while (isDigit(peek(p)))
             ++p;
     } else {
-        return std::nullopt; // position is still the token start
+        return start; // no number here
     }
     if (peek(p) == 'e' || peek(p) == 'E') {
         std::size_t q = p + 1;
@@ -112,10 +106,32 @@ std::optional<double> Scanner::number() {
             p = q;
         }
     }
-    if (tooLong || p - start > maxNumberBytes) return std::nullopt;
+    return p;
+}
+
+std::optional<double> Scanner::number() {
+    skipSeparators();
+    const std::size_t start = pos;
+    // Scan at most one byte past the longest accepted number; reaching that
+    // byte means the number is too long.
+    bool tooLong = false;
+    const std::size_t p =
+        numberEnd(start, std::min(bytes.size(), start + maxNumberBytes + 1), tooLong);
+    if (p == start) return std::nullopt;
+    if (tooLong || p - start > maxNumberBytes) {
+        // Remember where the whole number ends, so that reading resumes
+        // after it rather than inside it (its tail is no number of its own).
+        bool unused = false;
+        overlongEnd = numberEnd(start, bytes.size(), unused);
+        return std::nullopt;
+    }
     const std::optional<double> value = toDouble(bytes.substr(start, p - start));
     if (value) pos = p;
     return value;
+}
+
+void Scanner::resumeAt(std::size_t p) {
+    pos = std::min(std::max(p, overlongEnd), bytes.size());
 }
 
 namespace SVGPath {
@@ -250,7 +266,7 @@ private:
         for (int k = 0; k < count; ++k) {
             const std::optional<Point> p = pair();
             if (!p) {
-                sc.pos = pairStart + 1;
+                sc.resumeAt(pairStart + 1);
                 return false;
             }
             out[k] = *p + base;
@@ -262,7 +278,7 @@ private:
     // One byte past where the number read failed (its token start).
     std::optional<double> coordinate() {
         const std::optional<double> v = sc.number();
-        if (!v) ++sc.pos;
+        if (!v) sc.resumeAt(sc.pos + 1);
         return v;
     }
 
@@ -282,7 +298,7 @@ private:
         case 't': {
             const std::optional<Point> p = pair();
             if (!p) {
-                sc.pos = groupStart + 1;
+                sc.resumeAt(groupStart + 1);
                 return false;
             }
             const Point to = *p + base;
@@ -403,7 +419,7 @@ private:
         const std::size_t afterFlags = sc.pos;
         const std::optional<Point> p = pair();
         if (!p) {
-            sc.pos = std::min(afterFlags + 1, sc.bytes.size());
+            sc.resumeAt(afterFlags + 1);
             return false;
         }
         const Point to = *p + base;
@@ -427,8 +443,12 @@ private:
     }
 };
 
+// Fixed decimals, or the shortest form for a value so large that its fixed
+// text would be longer than the reader accepts.
 void appendNumber(std::string& out, double v, int decimals) {
-    out += formatFixedStd(v, decimals);
+    std::string text = formatFixedStd(v, decimals);
+    if (text.size() > Scanner::maxNumberBytes) text = formatShortest(v);
+    out += text;
 }
 
 void appendPoint(std::string& out, Point p, int decimals) {

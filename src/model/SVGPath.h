@@ -18,7 +18,8 @@ namespace kestrova {
 class Scanner {
 public:
     // Numbers whose text is longer than this are not read: no real path data
-    // writes them, and the bound keeps rereading damaged data linear.
+    // writes them, and the bound keeps rereading damaged data linear. Such a
+    // number is skipped whole when reading resumes (see resumeAt).
     static constexpr std::size_t maxNumberBytes = 256;
 
     explicit Scanner(std::string_view bytes) : bytes(bytes) {}
@@ -31,9 +32,20 @@ public:
     std::optional<double> number();
 
     bool atEnd() const { return pos >= bytes.size(); }
+    // Moves to p to resume reading after a failure, or past a number that
+    // was refused for its length when that ends later (clamped to the end).
+    void resumeAt(std::size_t p);
 
     std::string_view bytes;
     std::size_t pos = 0;
+    // The end of the last number refused for its length (0 before any).
+    std::size_t overlongEnd = 0;
+
+private:
+    // The end of the number text at start, scanning no further than limit;
+    // start when no number begins there. Sets reachedLimit when the text
+    // runs on to the limit.
+    std::size_t numberEnd(std::size_t start, std::size_t limit, bool& reachedLimit) const;
 };
 
 namespace SVGPath {

@@ -345,8 +345,12 @@ std::optional<FitInput> prepare(const std::vector<Point>& p, const Options& opti
             double coverage = 0;
             for (std::size_t j = 0; j < c; ++j)
                 coverage += (*hi - s[j]) / (*hi - *lo);
+            // The samples stand for unit steps from 3 pixels inside the
+            // edge outward, so the dark ones end 3 − coverage from the
+            // midpoint however many light ones were kept: a crisp edge stays
+            // on its pixel boundary next to a narrow light gap too.
             const double limit = c == 6 ? 0.75 : 0.5;
-            const double shift = std::clamp(double(c / 2) - coverage, -limit, limit);
+            const double shift = std::clamp(3 - coverage, -limit, limit);
             q[static_cast<std::size_t>(i)] = m + shift * normal;
         }
     }

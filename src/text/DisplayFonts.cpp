@@ -1,4 +1,5 @@
 #include "text/DisplayFonts.h"
+#include "text/FontFace.h"
 
 #include "text/FontFamily.h"
 #include "text/FontStore.h"
@@ -120,7 +121,10 @@ std::optional<Error> readAll(const QString& path, QByteArray& out) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fileError(QStringLiteral("read"), path, file);
     // Read with a bound: the size of a device or pipe is not known ahead.
-    out = file.read(maxFontBytes + 1);
+    // A regular file is read at its own size, so a small font never asks for
+    // a buffer of the largest size.
+    out = file.read(file.isSequential() ? maxFontBytes + 1
+                                        : std::min<qint64>(file.size(), maxFontBytes) + 1);
     if (file.error() != QFileDevice::NoError) return fileError(QStringLiteral("read"), path, file);
     if (out.size() > maxFontBytes)
         return Error{QStringLiteral("File"), 0,
@@ -377,7 +381,8 @@ std::optional<Error> make(const QString& from, const QString& to, const QStringL
             if (!face) return conversionError(s.file);
             rebuilt = sfnt(face.get());
         }
-        if (!rebuilt || !loadFace(lib.get(), *rebuilt)) return conversionError(s.file);
+        // The rewritten font must load the way the font store will load it.
+        if (!rebuilt || !FontFace::fromData(*rebuilt)) return conversionError(s.file);
 
         const QString output = outputName(s.file);
         if (auto error = writeAll(target.filePath(output), *rebuilt)) return error;

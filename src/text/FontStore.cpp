@@ -103,7 +103,8 @@ std::optional<QByteArray> readCapped(const QString& path, qint64 maxBytes) {
     if (path.isEmpty()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) return std::nullopt;
-    QByteArray data = file.read(maxBytes + 1);
+    // At the file's own size: a small file never asks for the largest buffer.
+    QByteArray data = file.read(file.isSequential() ? maxBytes + 1 : file.size() + 1);
     if (data.size() > maxBytes) return std::nullopt;
     return data;
 }
@@ -489,7 +490,13 @@ bool FontStore::canDownload(const QString& family, const QString& variant) const
            !safeFamilyName(family).isEmpty();
 }
 
-FontFacePtr FontStore::cg(const QString& family, const QString& variant) {
+QString FontStore::catalogName(const QString& family) const {
+    const auto it = byName_.constFind(family.toLower());
+    return it == byName_.constEnd() ? family : it->name;
+}
+
+FontFacePtr FontStore::cg(const QString& typed, const QString& variant) {
+    const QString family = catalogName(typed);
     const QString key = fontKey(family, variant);
     if (const auto it = cgFonts_.constFind(key); it != cgFonts_.constEnd()) return *it;
     if (const auto it = displayFiles_.constFind(family.toLower()); it != displayFiles_.constEnd()) {
@@ -505,8 +512,9 @@ FontFacePtr FontStore::cg(const QString& family, const QString& variant) {
     return nullptr;
 }
 
-SizedFontPtr FontStore::font(const QString& family, const QString& variant, double size) {
+SizedFontPtr FontStore::font(const QString& typed, const QString& variant, double size) {
     if (!std::isfinite(size)) return nullptr;
+    const QString family = catalogName(typed);
     const QString key =
         fontKey(family, variant) + QLatin1Char('|') + QString::number(size, 'g', 17);
     if (const auto it = ctFonts_.constFind(key); it != ctFonts_.constEnd()) return *it;
@@ -519,7 +527,7 @@ SizedFontPtr FontStore::font(const QString& family, const QString& variant, doub
 }
 
 bool FontStore::isLoaded(const QString& family, const QString& variant) const {
-    return cgFonts_.contains(fontKey(family, variant));
+    return cgFonts_.contains(fontKey(catalogName(family), variant));
 }
 
 void FontStore::download(const QString& family, const QString& variant) {
@@ -552,7 +560,8 @@ void FontStore::download(const QString& family, const QString& variant) {
     });
 }
 
-FontFacePtr FontStore::preview(const QString& family) {
+FontFacePtr FontStore::preview(const QString& typed) {
+    const QString family = catalogName(typed);
     if (const auto it = previews_.constFind(family); it != previews_.constEnd()) return *it;
     const QString lower = family.toLower();
     const auto known = byName_.constFind(lower);

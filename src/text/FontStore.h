@@ -146,6 +146,9 @@ private:
     void loadDisplayFonts();
     void refreshCatalogIfOld(const QString& cachePath);
     void download(const QString& family, const QString& variant);
+    // The catalogue's spelling of a family named in any letter case (files
+    // and requests use it); the name unchanged when the catalogue lacks it.
+    QString catalogName(const QString& family) const;
     // GETs the CSS, then the first https font address in it; `done` gets the
     // font bytes or none, on the main thread.
     void fetchTTF(const QUrl& css, std::function<void(std::optional<QByteArray>)> done);

@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <fribidi.h>
 #include <hb.h>
 
 #include <algorithm>
@@ -34,20 +35,6 @@ bool isControl(char16_t unit) {
     return QChar::category(char32_t(unit)) == QChar::Other_Control;
 }
 
-enum class Direction { neutral, leftToRight, rightToLeft };
-
-Direction directionOf(char32_t c) {
-    switch (QChar::direction(c)) {
-    case QChar::DirL:
-        return Direction::leftToRight;
-    case QChar::DirR:
-    case QChar::DirAL:
-        return Direction::rightToLeft;
-    default:
-        return Direction::neutral;
-    }
-}
-
 // Code points of text[from, to), a lone surrogate standing for itself.
 template <typename F> void forEachCodePoint(const QString& text, int from, int to, F&& f) {
     for (int i = from; i < to;) {
@@ -74,7 +61,9 @@ struct Item {
     int start = 0;
     int end = 0;
     int font = 0;
-    bool rightToLeft = false;
+    // The item's embedding level: odd levels run right to left.
+    int level = 0;
+    bool rightToLeft() const { return level % 2 == 1; }
 };
 
 } // namespace
@@ -113,6 +102,10 @@ ShapedLine::ShapedLine(const QString& text, const Style& style) : text_(text) {
         for (int i = 0; i < n; ++i) {
             if (clusterStart_[std::size_t(i)] != i) continue;
             carets_[std::size_t(i)] = pen;
+            int end = i + 1;
+            while (end < n && clusterStart_[std::size_t(end)] == i)
+                ++end;
+            boxes_.push_back({i, end, pen, pen + space[std::size_t(i)], false});
             pen += space[std::size_t(i)];
         }
         carets_[std::size_t(n)] = pen;
@@ -132,15 +125,60 @@ ShapedLine::ShapedLine(const QString& text, const Style& style) : text_(text) {
     if (!std::isfinite(width_)) width_ = 0;
 }
 
+void ShapedLine::resolveLevels(std::vector<int>& unitLevel) {
+    const int n = int(text_.size());
+    std::vector<FriBidiChar> codePoints;
+    std::vector<int> firstUnit;
+    codePoints.reserve(std::size_t(n));
+    firstUnit.reserve(std::size_t(n));
+    for (int i = 0; i < n;) {
+        firstUnit.push_back(i);
+        const char16_t u = text_.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && text_.at(i + 1).isLowSurrogate()) {
+            codePoints.push_back(QChar::surrogateToUcs4(u, text_.at(i + 1).unicode()));
+            i += 2;
+        } else {
+            codePoints.push_back(u);
+            ++i;
+        }
+    }
+    const auto length = FriBidiStrIndex(codePoints.size());
+    std::vector<FriBidiCharType> types(codePoints.size());
+    std::vector<FriBidiBracketType> brackets(codePoints.size());
+    std::vector<FriBidiLevel> levels(codePoints.size(), 0);
+    fribidi_get_bidi_types(codePoints.data(), length, types.data());
+    fribidi_get_bracket_types(codePoints.data(), length, types.data(), brackets.data());
+    // The paragraph takes the direction of its first strong character
+    // (left to right when it has none).
+    FriBidiParType base = FRIBIDI_PAR_ON;
+    bool resolved = fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length,
+                                                        &base, levels.data()) != 0;
+    // Reordering the whole line only to reset the levels of trailing white
+    // space (the runs themselves are ordered below, per run).
+    resolved = resolved && fribidi_reorder_line(0, types.data(), length, 0, base, levels.data(),
+                                                nullptr, nullptr) != 0;
+    rightToLeft_ = resolved && base == FRIBIDI_PAR_RTL;
+    unitLevel.assign(std::size_t(n), rightToLeft_ ? 1 : 0);
+    if (!resolved) return;
+    for (std::size_t k = 0; k < codePoints.size(); ++k) {
+        const int to = k + 1 < firstUnit.size() ? firstUnit[k + 1] : n;
+        for (int i = firstUnit[k]; i < to; ++i)
+            unitLevel[std::size_t(i)] = std::max(0, int(levels[k]));
+    }
+}
+
 void ShapedLine::shapeRuns(const Style& style, const std::vector<double>& space) {
     const int n = int(text_.size());
     std::vector<SizedFontPtr> fonts{style.font};
     for (const SizedFontPtr& fallback : style.fallbacks)
         if (fallback && fallback->facePtr() != style.font->facePtr()) fonts.push_back(fallback);
 
-    // Items: consecutive clusters with the same font and direction.
+    std::vector<int> unitLevel;
+    resolveLevels(unitLevel);
+
+    // Items: consecutive clusters with the same font and embedding level,
+    // in logical order. A cluster takes the level of its first unit.
     std::vector<Item> items;
-    Direction current = Direction::leftToRight;
     for (int start = 0; start < n;) {
         int end = start + 1;
         while (end < n && clusterStart_[std::size_t(end)] == start)
@@ -153,17 +191,11 @@ void ShapedLine::shapeRuns(const Style& style, const std::vector<double>& space)
                     break;
                 }
         }
-        char32_t first = text_.at(start).unicode();
-        if (end - start >= 2 && text_.at(start).isHighSurrogate() &&
-            text_.at(start + 1).isLowSurrogate())
-            first = QChar::surrogateToUcs4(text_.at(start), text_.at(start + 1));
-        const Direction d = directionOf(first);
-        if (d != Direction::neutral) current = d;
-        const bool rtl = current == Direction::rightToLeft;
-        if (!items.empty() && items.back().font == font && items.back().rightToLeft == rtl)
+        const int level = unitLevel[std::size_t(start)];
+        if (!items.empty() && items.back().font == font && items.back().level == level)
             items.back().end = end;
         else
-            items.push_back({start, end, font, rtl});
+            items.push_back({start, end, font, level});
         start = end;
     }
 
@@ -184,16 +216,23 @@ void ShapedLine::shapeRuns(const Style& style, const std::vector<double>& space)
     // Is unit p the end of a grapheme cluster (a boundary)?
     auto isBoundary = [&](int p) { return p >= n || clusterStart_[std::size_t(p)] == p; };
 
+    // Each item shaped on its own, positions from the item's left edge.
+    struct ShapedItem {
+        std::vector<Glyph> glyphs;
+        std::vector<ClusterBox> boxes;
+        double width = 0;
+    };
+    std::vector<ShapedItem> shaped(items.size());
     hb_buffer_t* buffer = hb_buffer_create();
     const auto* utf16 = reinterpret_cast<const std::uint16_t*>(text_.utf16());
-    double pen = 0;
-    double lastRunLeft = 0;
-    bool lastRunRtl = false;
-    for (const Item& item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        ShapedItem& out = shaped[i];
+        const bool rtl = item.rightToLeft();
         const SizedFontPtr& font = fonts[std::size_t(item.font)];
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf16(buffer, utf16, n, unsigned(item.start), item.end - item.start);
-        hb_buffer_set_direction(buffer, item.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buffer);
         int flags = HB_BUFFER_FLAG_DEFAULT;
         if (item.start == 0) flags |= HB_BUFFER_FLAG_BOT;
@@ -219,12 +258,9 @@ void ShapedLine::shapeRuns(const Style& style, const std::vector<double>& space)
             return it == starts.end() ? item.end : std::min(*it, item.end);
         };
 
-        Run run;
-        run.font = font;
-        run.firstGlyph = int(glyphs_.size());
-        run.rightToLeft = item.rightToLeft;
-        lastRunLeft = pen;
-        lastRunRtl = item.rightToLeft;
+        // Glyphs come in visual order (HarfBuzz reverses right-to-left
+        // buffers), so the pen only moves right.
+        double pen = 0;
         for (unsigned g = 0; g < count;) {
             const int c = std::clamp(int(infos[g].cluster), item.start, item.end - 1);
             unsigned groupEnd = g + 1;
@@ -238,7 +274,7 @@ void ShapedLine::shapeRuns(const Style& style, const std::vector<double>& space)
                 if (isBoundary(p)) extra += space[std::size_t(clusterStart_[std::size_t(p - 1)])];
 
             const double left = pen;
-            if (item.rightToLeft) pen += extra;
+            if (rtl) pen += extra;
             for (unsigned k = g; k < groupEnd; ++k) {
                 Glyph glyph;
                 glyph.id = infos[k].codepoint;
@@ -252,32 +288,89 @@ void ShapedLine::shapeRuns(const Style& style, const std::vector<double>& space)
                     glyph.x = pen;
                 }
                 pen += glyph.advance;
-                glyphs_.push_back(glyph);
+                out.glyphs.push_back(glyph);
             }
-            if (!item.rightToLeft) pen += extra;
+            if (!rtl) pen += extra;
             const double right = pen;
 
-            // Carets of the grapheme clusters starting in this group, spread
-            // evenly over it (more than one only for a ligature).
+            // The grapheme clusters starting in this group share it evenly
+            // (more than one only for a ligature), in reading order.
             int clusters = 0;
             for (int p = c; p < cEnd; ++p)
                 if (clusterStart_[std::size_t(p)] == p) ++clusters;
+            const double share = clusters > 0 ? (right - left) / clusters : 0;
             int m = 0;
             for (int p = c; p < cEnd; ++p) {
                 if (clusterStart_[std::size_t(p)] != p) continue;
-                const double f = double(m++) / clusters;
-                carets_[std::size_t(p)] =
-                    item.rightToLeft ? right - f * (right - left) : left + f * (right - left);
+                int q = p + 1;
+                while (q < n && clusterStart_[std::size_t(q)] == p)
+                    ++q;
+                const double a = rtl ? right - (m + 1) * share : left + m * share;
+                out.boxes.push_back({p, q, a, a + share, rtl});
+                ++m;
             }
             g = groupEnd;
         }
-        run.glyphCount = int(glyphs_.size()) - run.firstGlyph;
-        if (run.glyphCount > 0) runs_.push_back(run);
+        out.width = pen;
     }
     hb_buffer_destroy(buffer);
 
+    // Visual order of the items: from the highest level down to the lowest
+    // odd one, every maximal sequence of items at that level or above is
+    // reversed.
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    int highest = 0;
+    int lowestOdd = std::numeric_limits<int>::max();
+    for (const Item& item : items) {
+        highest = std::max(highest, item.level);
+        if (item.level % 2 == 1) lowestOdd = std::min(lowestOdd, item.level);
+    }
+    for (int level = highest; level >= lowestOdd; --level) {
+        for (std::size_t i = 0; i < order.size();) {
+            if (items[order[i]].level < level) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < order.size() && items[order[j]].level >= level)
+                ++j;
+            std::reverse(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j));
+            i = j;
+        }
+    }
+
+    double pen = 0;
+    for (const std::size_t i : order) {
+        ShapedItem& item = shaped[i];
+        Run run;
+        run.font = fonts[std::size_t(items[i].font)];
+        run.firstGlyph = int(glyphs_.size());
+        run.rightToLeft = items[i].rightToLeft();
+        for (Glyph& glyph : item.glyphs) {
+            glyph.x += pen;
+            glyphs_.push_back(glyph);
+        }
+        // Boxes of a right-to-left ligature were made in reading order.
+        std::stable_sort(item.boxes.begin(), item.boxes.end(),
+                         [](const ClusterBox& a, const ClusterBox& b) { return a.left < b.left; });
+        for (ClusterBox box : item.boxes) {
+            box.left += pen;
+            box.right += pen;
+            carets_[std::size_t(box.start)] = box.rightToLeft ? box.right : box.left;
+            boxes_.push_back(box);
+        }
+        pen += item.width;
+        run.glyphCount = int(glyphs_.size()) - run.firstGlyph;
+        if (run.glyphCount > 0) runs_.push_back(run);
+    }
     width_ = pen;
-    carets_[std::size_t(n)] = lastRunRtl ? lastRunLeft : pen;
+
+    // The text's end: the trailing edge of its last character.
+    const int last = clusterStart_[std::size_t(n - 1)];
+    for (const ClusterBox& box : boxes_)
+        if (box.start == last) carets_[std::size_t(n)] = box.rightToLeft ? box.left : box.right;
 }
 
 double ShapedLine::offsetForStringIndex(qsizetype index) const {
@@ -286,19 +379,28 @@ double ShapedLine::offsetForStringIndex(qsizetype index) const {
 }
 
 qsizetype ShapedLine::stringIndexForPosition(double x) const {
+    if (boxes_.empty()) return 0;
     x = std::isnan(x) ? 0 : std::clamp(x, -1e300, 1e300);
-    const int n = int(text_.size());
-    qsizetype best = 0;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (int i = 0; i <= n; ++i) {
-        if (i < n && clusterStart_[std::size_t(i)] != i) continue;
-        const double d = std::abs(carets_[std::size_t(i)] - x);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
+    // The character under x (the first or last one drawn when x lies off
+    // the line), then the caret on the side of its middle that x is on.
+    auto it = std::find_if(boxes_.begin(), boxes_.end(),
+                           [x](const ClusterBox& box) { return x < box.right; });
+    const ClusterBox& box = it == boxes_.end() ? boxes_.back() : *it;
+    const bool leftHalf = x < (box.left + box.right) / 2;
+    return leftHalf != box.rightToLeft ? box.start : box.end;
+}
+
+std::vector<std::pair<double, double>> ShapedLine::rangeExtents(qsizetype from,
+                                                                qsizetype to) const {
+    std::vector<std::pair<double, double>> spans;
+    for (const ClusterBox& box : boxes_) {
+        if (box.start >= to || box.end <= from) continue;
+        if (!spans.empty() && box.left <= spans.back().second + 1e-9)
+            spans.back().second = std::max(spans.back().second, box.right);
+        else
+            spans.emplace_back(box.left, box.right);
     }
-    return best;
+    return spans;
 }
 
 std::pair<int, int> ShapedLine::clusterAt(qsizetype index) const {

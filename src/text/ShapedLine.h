@@ -16,8 +16,11 @@
 //   font's missing glyph.
 // - Control characters (carriage return, tab…) take no space and draw
 //   nothing.
-// - Runs of right-to-left letters (Hebrew, Arabic) are shaped right to left
-//   in place; the line itself runs left to right (no reordering of runs).
+// - Directions follow the Unicode bidirectional algorithm (FriBidi): the
+//   line's direction is that of its first strong character (left to right
+//   when it has none), each run of one embedding level is shaped in its own
+//   direction, and runs are laid out in visual order. Carets, hit testing
+//   and range extents follow that visual order.
 //
 // Positions are in points from the line's origin on the baseline, x to the
 // right and y up (as fonts measure); string indices are UTF-16 code units of
@@ -80,22 +83,41 @@ public:
 
     // Sum of all advances, extra space included.
     double typographicWidth() const { return width_; }
+    // True when the line as a whole runs right to left (its first strong
+    // character is right-to-left).
+    bool isRightToLeft() const { return rightToLeft_; }
 
     // The caret position of a string index: the leading edge of the
-    // character there (the right edge for a right-to-left character), the
-    // line's end for the text's length. Indices inside a grapheme cluster
+    // character there (the right edge for a right-to-left character); for
+    // the text's length the trailing edge of the last character. Indices inside a grapheme cluster
     // give the cluster's caret; indices inside a ligature are spread evenly
     // over it. Clamped to 0…length.
     double offsetForStringIndex(qsizetype index) const;
-    // The caret index nearest to x: a grapheme boundary from 0 to the
+    // The caret index for x: the grapheme cluster drawn under x (the first
+    // or last one drawn when x lies off the line), then its start when x is
+    // on its leading half, else its end. A grapheme boundary from 0 to the
     // length; 0 for an empty line. NaN counts as 0.
     qsizetype stringIndexForPosition(double x) const;
+    // The horizontal extents covered by the grapheme clusters that overlap
+    // the units from…to, left to right, touching ones merged. More than one
+    // when the range crosses a change of direction.
+    std::vector<std::pair<double, double>> rangeExtents(qsizetype from, qsizetype to) const;
 
     // The grapheme cluster holding a unit: start and length; an empty range
     // at the text's length for indices outside the text.
     std::pair<int, int> clusterAt(qsizetype index) const;
 
 private:
+    // A grapheme cluster as drawn: its units and horizontal extent.
+    struct ClusterBox {
+        int start = 0;
+        int end = 0;
+        double left = 0;
+        double right = 0;
+        bool rightToLeft = false;
+    };
+
+    void resolveLevels(std::vector<int>& unitLevel);
     void shapeRuns(const Style& style, const std::vector<double>& space);
 
     QString text_;
@@ -105,7 +127,10 @@ private:
     std::vector<int> clusterStart_;
     // Caret offsets for indices 0…length.
     std::vector<double> carets_;
+    // Every grapheme cluster, left to right as drawn.
+    std::vector<ClusterBox> boxes_;
     double width_ = 0;
+    bool rightToLeft_ = false;
 };
 
 using ShapedLinePtr = std::shared_ptr<const ShapedLine>;

@@ -186,10 +186,29 @@ QList<Rect> TextLayout::selectionRects(TextRange range) const {
             if (low >= rangeEnd) continue;
             high = rangeEnd;
         }
-        const double a = line.ctLine->offsetForStringIndex(low - lineStart);
-        double b = line.ctLine->offsetForStringIndex(high - lineStart);
-        if (pastEnd) b += 0.3 * size_;
-        rects.append(Rect(line.x + a, line.top, std::max(b - a, 1.0), lineAdvance_));
+        // The characters' extents as drawn (apart where the range crosses a
+        // change of direction), and past the line's end the room of the
+        // line feed on the side where the line ends.
+        const ShapedLine& shaped = *line.ctLine;
+        std::vector<std::pair<double, double>> spans =
+            shaped.rangeExtents(low - lineStart, high - lineStart);
+        if (pastEnd) {
+            const double extra = 0.3 * size_;
+            if (shaped.isRightToLeft()) {
+                if (!spans.empty() && spans.front().first <= 1e-9)
+                    spans.front().first = -extra;
+                else
+                    spans.insert(spans.begin(), {-extra, 0.0});
+            } else {
+                const double end = shaped.typographicWidth();
+                if (!spans.empty() && spans.back().second >= end - 1e-9)
+                    spans.back().second = end + extra;
+                else
+                    spans.emplace_back(end, end + extra);
+            }
+        }
+        for (const auto& [a, b] : spans)
+            rects.append(Rect(line.x + a, line.top, std::max(b - a, 1.0), lineAdvance_));
     }
     return rects;
 }

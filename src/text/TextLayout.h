@@ -118,10 +118,12 @@ public:
     // The first line whose range ends at or after the index; the last line
     // when none does. An index on a line feed belongs to the line it ends.
     int lineIndex(qsizetype index) const;
-    // The highlight rectangles of a range, one per line it touches, in line
-    // order: from the caret of the range's start in the line to that of its
-    // end, 0.3 × size wider when the range goes on past the line's end, at
-    // least 1 wide, the line's band high. An empty range gives none.
+    // The highlight rectangles of a range, in line order: on each line it
+    // touches, the extent of its characters there as drawn (one rectangle,
+    // or one per visual piece where the range crosses a change of
+    // direction), 0.3 × size more at the line's end when the range goes on
+    // past it, each at least 1 wide and the line's band high. An empty range
+    // gives none.
     QList<Rect> selectionRects(TextRange range) const;
 
     // The caret's x in layout coordinates for a string index, on the line

@@ -1,5 +1,7 @@
 #include "ui/Swatch.h"
 
+#include "ui/ColorPicker.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,7 +37,10 @@ void Swatch::endPicking() {
 
 bool Swatch::pointerEvent(const PointerEvent& e) {
     if (e.kind != PointerEvent::Kind::press || e.button != MouseButton::left) return false;
-    if (onClick) onClick(*this);
+    if (onClick)
+        onClick(*this);
+    else
+        ColorPicker::openFor(*this);
     return true;
 }
 

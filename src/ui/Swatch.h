@@ -1,8 +1,8 @@
 #pragma once
-// A 16 × 16 colour well. A press on it asks for the colour picker through
-// onClick (the picker is opened by whoever handles it); the picker reports
-// back through pick() for every colour chosen and endPicking() when it
-// closes, which reach the owner's onChange and onEnd.
+// A 16 × 16 colour well. A press on it opens a colour picker beside it
+// (ColorPicker::openFor), or calls onClick instead when an owner set one;
+// the picker reports back through pick() for every colour chosen and
+// endPicking() when it closes, which reach the owner's onChange and onEnd.
 
 #include "model/Color.h"
 #include "ui/InputEvents.h"
@@ -22,7 +22,7 @@ public:
     RGBA color() const { return color_; }
     void setColor(const RGBA& color);
 
-    // Called on a press with the swatch, to open a colour picker on it.
+    // Called on a press with the swatch in place of opening the picker.
     std::function<void(Swatch&)> onClick;
     // Called with every colour picked.
     std::function<void(const RGBA&)> onChange;

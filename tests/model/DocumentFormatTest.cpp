@@ -379,6 +379,30 @@ TEST(DocumentFormatRead, SheetAndBoardsTogether) {
     }
 }
 
+// Damaged documents whose errors would quote a long run of the text: the
+// message stays short enough for an alert and still says where.
+TEST(DocumentFormatRead, ErrorsOfDamagedDocumentsStayShort) {
+    const QByteArray cutOff =
+        "{\"items\":[{\"kind\":{\"image\":{\"data\":\"" + QByteArray(1 << 20, 'A');
+    const struct {
+        const char* name;
+        QByteArray text;
+        std::string where; // the position given, when the parser knows it
+    } cases[] = {
+        {"cut off inside a picture", cutOff, "column " + std::to_string(cutOff.size() + 1)},
+        {"a long bad literal", "{\"items\":" + QByteArray(100000, 'x') + "}", "column 10"},
+        {"a long bad string of UTF-8", "[\"" + QByteArray(50000, '\xc3') + "\"]", "column 4"},
+        {"a long number", "{\"items\":[1" + QByteArray(100000, '9') + "e99999]}", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string error = readError(c.text);
+        EXPECT_LE(error.size(), 250u) << c.name;
+        EXPECT_THAT(error, HasSubstr(c.where)) << c.name;
+        EXPECT_TRUE(QString::fromUtf8(error).toUtf8() == QByteArray::fromStdString(error))
+            << c.name << ": the message is cut inside a character";
+    }
+}
+
 TEST(DocumentFormatRead, ItemOptionalAndRequiredKeys) {
     const QByteArray base =
         "\"hidden\":false,\"id\":\"6F1C2A3B-0000-4000-8000-000000000001\","

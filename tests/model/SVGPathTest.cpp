@@ -104,6 +104,34 @@ TEST(Scanner, OverlongNumbersAreNotRead) {
     EXPECT_EQ(b.pos, 0u);
 }
 
+// A number too long to read is skipped whole: its tail never becomes a
+// coordinate of its own.
+TEST(SVGPathParse, OverlongNumbersAreSkippedWhole) {
+    const std::string fives(260, '5');
+    struct Case {
+        std::string d;
+        std::vector<Point> anchors;
+    };
+    const Case cases[] = {
+        {"M0 0L2." + fives + " 7", {{0, 0}}},
+        {"M0 0L2." + fives + " 7 8 9", {{0, 0}, {7, 8}}},
+        {"M0 0L1 " + fives + " 3 4", {{0, 0}, {3, 4}}},
+        {"M0 0H" + fives + "e5 2", {{0, 0}, {2, 0}}},
+        {"M0 0C1 1 2 2 " + fives + " 3 4 5 6 7 8 9", {{0, 0}, {7, 8}}},
+        {"M0 0A1 1 0 0 1 " + fives + " 1Z", {{0, 0}}},
+        // The move fails, so the line starts at the origin.
+        {"M" + std::string(100000, '1') + " 0 L1 1", {{0, 0}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        const QList<SubPath> r = SVGPath::parse(c.d);
+        std::vector<Point> all;
+        for (const SubPath& s : r)
+            for (const Point& p : anchors(s))
+                all.push_back(p);
+        EXPECT_EQ(all, c.anchors) << c.d.substr(0, 40);
+    }
+}
+
 TEST(SVGPathParse, StraightCommandsAndRepeats) {
     struct Case {
         const char* d;
@@ -347,6 +375,18 @@ TEST(SVGPathWrite, Numbers) {
     for (const Case& c : cases) {
         const QList<SubPath> one{SubPath{{PathNode::corner({c.value, 0})}, false}};
         EXPECT_EQ(SVGPath::write(one, c.decimals), QString("M%1 0").arg(c.text)) << c.text;
+    }
+}
+
+// Values whose fixed text would be too long for the reader are written in
+// the shortest form, and read back equal.
+TEST(SVGPathWrite, EveryWrittenNumberReadsBack) {
+    for (const double v : {1e300, -1.7976931348623157e308, 1e256, 123456789e250}) {
+        const QList<SubPath> one{SubPath{{PathNode::corner({v, 1})}, false}};
+        const QString text = SVGPath::write(one, 5);
+        const QList<SubPath> back = SVGPath::parse(text);
+        ASSERT_EQ(back.size(), 1) << v;
+        EXPECT_EQ(back[0].nodes[0].p, Point(v, 1)) << text.toStdString();
     }
 }
 

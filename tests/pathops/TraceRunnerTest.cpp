@@ -65,7 +65,8 @@ struct Deliveries {
 
     TraceRunner::Done callback(int tag) {
         return [this, tag](const TraceRunner::Result& r) {
-            entries.push_back({tag, r, QThread::currentThread() == qApp->thread()});
+            entries.push_back(
+                {tag, r, QThread::currentThread() == QCoreApplication::instance()->thread()});
         };
     }
 };

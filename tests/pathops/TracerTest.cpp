@@ -290,6 +290,67 @@ TEST(TracerPictures, ThinLinesKeepTheirWidth) {
     EXPECT_LT(std::abs(widths[1] - 3), 0.25);
 }
 
+// Light gaps narrower than the six samples across an edge: both edges stay
+// on their pixel boundaries, so gaps keep their width and slits stay open.
+TEST(TracerPictures, NarrowLightGapsKeepTheirWidth) {
+    struct Case {
+        const char* name;
+        int gap; // white columns between two 19 × 16 blocks
+    };
+    for (const Case c : {Case{"one pixel", 1}, Case{"two pixels", 2}, Case{"three pixels", 3}}) {
+        // Blocks at x 4…23 and 23 + gap…, y 4…20, in a 48 × 24 bitmap.
+        Tracer::Bitmap b = block(48, 24, 4, 4, 19, 16);
+        for (int y = 4; y < 20; ++y)
+            for (int x = 23 + c.gap; x < 42 + c.gap; ++x)
+                b.gray[std::size_t(y) * 48 + std::size_t(x)] = 0;
+        const auto paths = Tracer::trace(b, standard);
+        ASSERT_EQ(paths.size(), 2) << c.name;
+        double leftMax = -1e9, rightMin = 1e9;
+        for (const SubPath& sub : paths) {
+            EXPECT_NEAR(std::abs(tf::signedArea(sub)), 19 * 16, 2) << c.name;
+            const bool left = sub.nodes[0].p.x < 23;
+            tf::forEachSegment(sub, [&](Point p0, Point c1, Point c2, Point p3) {
+                for (int s = 0; s <= 16; ++s) {
+                    const Point q = tf::cubicPoint(p0, c1, c2, p3, s / 16.0);
+                    if (left)
+                        leftMax = std::max(leftMax, q.x);
+                    else
+                        rightMin = std::min(rightMin, q.x);
+                }
+            });
+        }
+        EXPECT_NEAR(leftMax, 23, 0.15) << c.name;
+        EXPECT_NEAR(rightMin, 23 + c.gap, 0.15) << c.name;
+    }
+
+    // A 30 × 1 white slit in a black square stays open: a hole about as
+    // large as the slit, one pixel high in its middle.
+    Tracer::Bitmap slit = block(48, 24, 4, 4, 40, 16);
+    for (int x = 9; x < 39; ++x)
+        slit.gray[std::size_t(12) * 48 + std::size_t(x)] = 255;
+    const auto paths = Tracer::trace(slit, standard);
+    ASSERT_EQ(paths.size(), 2);
+    const SubPath& hole = std::abs(tf::signedArea(paths[0])) < std::abs(tf::signedArea(paths[1]))
+                              ? paths[0]
+                              : paths[1];
+    const double area = std::abs(tf::signedArea(hole));
+    EXPECT_GT(area, 30 * 0.8);
+    EXPECT_LT(area, 30 * 1.5);
+    double top = 1e9, bottom = -1e9;
+    tf::forEachSegment(hole, [&](Point p0, Point c1, Point c2, Point p3) {
+        for (int s = 0; s <= 64; ++s) {
+            const Point q = tf::cubicPoint(p0, c1, c2, p3, s / 64.0);
+            if (std::abs(q.x - 24) < 0.5) {
+                top = std::min(top, q.y);
+                bottom = std::max(bottom, q.y);
+            }
+        }
+    });
+    // Within the fitting tolerance at paths 50 (0.4 raster pixels).
+    EXPECT_NEAR(top, 12, 0.4);
+    EXPECT_NEAR(bottom, 13, 0.4);
+}
+
 TEST(TracerPictures, LightAreasAndThresholdZero) {
     const auto f = tf::frame();
     EXPECT_EQ(traceInPicturePixels(f.image, lightAreas).size(), 3);

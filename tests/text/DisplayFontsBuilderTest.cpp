@@ -76,6 +76,18 @@ QByteArray withRecord(QByteArray font, std::uint32_t wanted, int field, std::uin
     return font;
 }
 
+// The font with the glyph count of its maxp table replaced.
+QByteArray withGlyphCount(QByteArray font, std::uint16_t count) {
+    for (int i = 0; i < be16(font, 4); ++i) {
+        const qsizetype at = 12 + 16 * i;
+        if (be32(font, at) != tag("maxp")) continue;
+        QByteArray v;
+        put16(v, count);
+        font.replace(be32(font, at + 8) + 4, 2, v);
+    }
+    return font;
+}
+
 } // namespace
 
 TEST(DisplayFontsBuilder, BuildsFontsAndSortedPrettyCatalogue) {
@@ -174,6 +186,8 @@ TEST(DisplayFontsBuilder, BadFontStopsWithConversionError) {
         {"huge-glyf.ttf", withRecord(ttf(), tag("glyf"), 3, 0xFFFFFF00u)},
         {"far-glyf.ttf", withRecord(ttf(), tag("glyf"), 2, 0x7FFFFFF0u)},
         {"many-tables.ttf", manyTables},
+        // FreeType opens it, the font store's loader does not.
+        {"no-glyphs.ttf", withGlyphCount(ttf(), 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

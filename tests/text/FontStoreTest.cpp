@@ -105,6 +105,24 @@ TEST_F(Downloads, AMissingFontIsFetchedOnceThenDrawsAndIsKeptOnDisk) {
     EXPECT_EQ(fontsChanged, 1);
 }
 
+TEST_F(Downloads, AFamilyTypedInAnotherCaseUsesTheCatalogueName) {
+    {
+        FontStore store(config());
+        EXPECT_FALSE(store.cg("roboto", "400"));
+        ASSERT_TRUE(waitForFontsChanged(1));
+        const QUrlQuery query(server.requests().first());
+        EXPECT_EQ(query.queryItemValue("family", QUrl::FullyDecoded), "Roboto:ital,wght@0,400");
+        EXPECT_EQ(readAll(file("Roboto/400.ttf")), fontBytes);
+        EXPECT_TRUE(store.isLoaded("ROBOTO", "400"));
+    }
+    // Found on disk under the catalogue's name whatever the case typed.
+    FontStore next(config());
+    EXPECT_TRUE(next.cg("ROBOTO", "400"));
+    EXPECT_TRUE(next.font("rOBOTO", "400", 12));
+    QTest::qWait(50);
+    EXPECT_EQ(server.count("/css2"), 1);
+}
+
 TEST_F(Downloads, ConcurrentAsksShareOneRequest) {
     css = [this](const QUrl&) {
         Response r = cssPointingTo("/files/font.ttf");

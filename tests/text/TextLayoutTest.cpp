@@ -398,6 +398,66 @@ TEST_F(TextLayoutTest, RightToLeftRunsReadFromTheRight) {
     EXPECT_EQ(l.index({-50, 10}), 2);
 }
 
+// Bidirectional text: numbers and left-to-right words inside right-to-left
+// text keep their reading order, and neutral characters between runs of
+// different directions take the direction around them.
+TEST_F(TextLayoutTest, NumbersAfterRightToLeftWordsKeepTheirOrder) {
+    const TextLayout l = layout(textSpec(QStringLiteral("\u05e9\u05dc\u05d5\u05dd 123")));
+    std::map<QString, Rect> boxes;
+    for (const TextLayout::GlyphOutline& g : l.glyphs())
+        boxes[g.text] = g.path.pathBoundingBox();
+    ASSERT_EQ(boxes.count("1") + boxes.count("2") + boxes.count("3"), 3u);
+    EXPECT_LT(boxes["1"].maxX(), boxes["2"].minX());
+    EXPECT_LT(boxes["2"].maxX(), boxes["3"].minX());
+    // The digits stand left of the Hebrew word, read from the right.
+    EXPECT_LT(boxes["3"].maxX(), boxes[QStringLiteral("\u05dd")].minX());
+    const ShapedLine& line = *l.lines()[0].ctLine;
+    EXPECT_LT(line.offsetForStringIndex(5), line.offsetForStringIndex(6));
+    EXPECT_LT(line.offsetForStringIndex(6), line.offsetForStringIndex(7));
+}
+
+TEST_F(TextLayoutTest, SpacesBetweenDirectionsStayOnTheirSide) {
+    // a b c _ shin lamed vav mem _ d e f, drawn "abc " + the Hebrew word
+    // read from the right + " def".
+    const TextLayout l = layout(textSpec(QStringLiteral("abc \u05e9\u05dc\u05d5\u05dd def")));
+    const ShapedLine& line = *l.lines()[0].ctLine;
+    auto caret = [&](int i) { return line.offsetForStringIndex(i); };
+    const double abc = advance(U'a') + advance(U'b') + advance(U'c');
+    const double space = advance(U' ');
+    EXPECT_NEAR(caret(3), abc, 1e-9);
+    // The Hebrew word starts (on its right) where the second space begins,
+    // and ends (mem, on its left) one space after "abc".
+    EXPECT_NEAR(caret(4), caret(8), 1e-9);
+    EXPECT_GT(caret(5), caret(6));
+    EXPECT_NEAR(caret(9) - caret(8), space, 1e-9);
+    double hebrewLeft = inf, hebrewRight = -inf;
+    for (const TextLayout::GlyphOutline& g : l.glyphs())
+        if (g.text.at(0).unicode() >= 0x5d0 && g.text.at(0).unicode() <= 0x5ea) {
+            hebrewLeft = std::min(hebrewLeft, g.path.pathBoundingBox().minX());
+            hebrewRight = std::max(hebrewRight, g.path.pathBoundingBox().maxX());
+        }
+    EXPECT_GT(hebrewLeft, abc + space / 2);
+    EXPECT_LT(hebrewRight, caret(9) - space / 2);
+
+    // Hit testing reads the visual order: the right half of shin is its
+    // start, its left half past it; the left half of the second space is
+    // before it.
+    const double shinLeft = caret(5);
+    EXPECT_EQ(l.index({caret(4) - 0.2 * (caret(4) - shinLeft), 10}), 4);
+    EXPECT_EQ(l.index({caret(4) - 0.8 * (caret(4) - shinLeft), 10}), 5);
+    EXPECT_EQ(l.index({caret(8) + space * 0.3, 10}), 8);
+    EXPECT_EQ(l.index({caret(8) + space * 0.7, 10}), 9);
+
+    // Selecting mem, the space and d: mem is drawn left of the Hebrew word,
+    // the space and d right of it, so two rectangles.
+    const QList<Rect> rects = l.selectionRects({7, 3});
+    ASSERT_EQ(rects.size(), 2);
+    EXPECT_NEAR(rects[0].minX(), abc + space, 1e-9);
+    EXPECT_NEAR(rects[0].maxX(), caret(7), 1e-9);
+    EXPECT_NEAR(rects[1].minX(), caret(8), 1e-9);
+    EXPECT_NEAR(rects[1].maxX(), caret(10), 1e-9);
+}
+
 // --- Caret queries -----------------------------------------------------------------
 
 TEST_F(TextLayoutTest, IndexAtPointFindsTheNearestCaret) {

@@ -1,0 +1,4 @@
+#include "FuzzEntry.h"
+#include "targets/EvaluatorTarget.h"
+
+KESTROVA_FUZZ_ENTRY(kestrova::fuzz::evaluator)
