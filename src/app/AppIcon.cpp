@@ -2,11 +2,11 @@
 
 #include "ui/Icon.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
-#include <QBuffer>
 
 #include <cmath>
 #include <vector>
@@ -15,10 +15,11 @@ namespace kestrova::AppIcon {
 
 const QList<Row>& rows() {
     static const QList<Row> table = {
-        {16, QStringLiteral("16x16")},     {32, QStringLiteral("16x16@2x")},   {32, QStringLiteral("32x32")},
-        {64, QStringLiteral("32x32@2x")},  {128, QStringLiteral("128x128")},   {256, QStringLiteral("128x128@2x")},
-        {256, QStringLiteral("256x256")},  {512, QStringLiteral("256x256@2x")}, {512, QStringLiteral("512x512")},
-        {1024, QStringLiteral("512x512@2x")}};
+        {16, QStringLiteral("16x16")},    {32, QStringLiteral("16x16@2x")},
+        {32, QStringLiteral("32x32")},    {64, QStringLiteral("32x32@2x")},
+        {128, QStringLiteral("128x128")}, {256, QStringLiteral("128x128@2x")},
+        {256, QStringLiteral("256x256")}, {512, QStringLiteral("256x256@2x")},
+        {512, QStringLiteral("512x512")}, {1024, QStringLiteral("512x512@2x")}};
     return table;
 }
 
@@ -36,7 +37,8 @@ void boxPass(std::vector<float>& data, int w, int h, int r, bool horizontal) {
             return horizontal ? data[size_t(line) * w + i] : data[size_t(i) * w + line];
         };
         float sum = 0;
-        for (int i = -r; i <= r; ++i) sum += at(i);
+        for (int i = -r; i <= r; ++i)
+            sum += at(i);
         for (int i = 0; i < n; ++i) {
             (horizontal ? out[size_t(line) * w + i] : out[size_t(i) * w + line]) = sum * scale;
             sum += at(i + r + 1) - at(i - r);
@@ -49,20 +51,23 @@ void boxPass(std::vector<float>& data, int w, int h, int r, bool horizontal) {
 
 void blurAlpha(QImage& alpha, double sigma) {
     if (sigma <= 0 || alpha.isNull()) return;
-    if (alpha.format() != QImage::Format_Alpha8) alpha = alpha.convertToFormat(QImage::Format_Alpha8);
+    if (alpha.format() != QImage::Format_Alpha8)
+        alpha = alpha.convertToFormat(QImage::Format_Alpha8);
     const int w = alpha.width(), h = alpha.height();
     // Three box passes of this width come close to a Gaussian of sigma.
     const int r = std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
     std::vector<float> data(size_t(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) data[size_t(y) * w + x] = alpha.constScanLine(y)[x];
+        for (int x = 0; x < w; ++x)
+            data[size_t(y) * w + x] = alpha.constScanLine(y)[x];
     for (int pass = 0; pass < 3; ++pass) {
         boxPass(data, w, h, r, true);
         boxPass(data, w, h, r, false);
     }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            alpha.scanLine(y)[x] = uchar(std::clamp(std::lround(data[size_t(y) * w + x]), 0L, 255L));
+            alpha.scanLine(y)[x] =
+                uchar(std::clamp(std::lround(data[size_t(y) * w + x]), 0L, 255L));
 }
 
 QImage draw(int pixels) {
@@ -122,9 +127,11 @@ QStringList writeSet(const QString& folder) {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!draw(row.pixels).save(&buffer, "PNG")) continue;
-        const QString path = QDir(folder).filePath(QStringLiteral("icon_") + row.setName + QStringLiteral(".png"));
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("icon_") + row.setName + QStringLiteral(".png"));
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) failed << path;
+        if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+            failed << path;
     }
     return failed;
 }

@@ -32,11 +32,14 @@ QList<Responder*> CommandRouter::chain(QWidget* focus) const {
     auto add = [&out](Responder* r) {
         if (r && !out.contains(r)) out.append(r);
     };
-    for (QWidget* w = focus; w; w = w->parentWidget()) add(dynamic_cast<Responder*>(w));
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        add(dynamic_cast<Responder*>(w));
     if (focus)
-        for (Responder* r = windowResponder(focus->window()); r && !out.contains(r); r = r->nextResponder())
+        for (Responder* r = windowResponder(focus->window()); r && !out.contains(r);
+             r = r->nextResponder())
             add(r);
-    for (Responder* r : application_) add(r);
+    for (Responder* r : application_)
+        add(r);
     return out;
 }
 

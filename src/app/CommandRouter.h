@@ -21,8 +21,8 @@ namespace kestrova {
 
 struct Validation {
     bool enabled = true;
-    std::optional<bool> checked;   // none: the item shows no mark
-    std::optional<QString> title;  // none: the item keeps its title
+    std::optional<bool> checked;  // none: the item shows no mark
+    std::optional<QString> title; // none: the item keeps its title
 };
 
 class Responder {
@@ -45,7 +45,9 @@ public:
     void setWindowResponder(QWidget* window, Responder* responder);
     Responder* windowResponder(QWidget* window) const;
     // Asked after every window's chain, in this order.
-    void setApplicationResponders(QList<Responder*> responders) { application_ = std::move(responders); }
+    void setApplicationResponders(QList<Responder*> responders) {
+        application_ = std::move(responders);
+    }
 
     // The chain from `focus` (default: the application's focus widget, else
     // the active window): the widget and its ancestors that are responders,

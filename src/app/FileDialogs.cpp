@@ -14,7 +14,8 @@ public:
     QStringList open(QWidget* parent, const OpenRequest& request) override {
         QFileDialog dialog(parent, request.title, QString(), request.filter);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles
+                                            : QFileDialog::ExistingFile);
         if (dialog.exec() != QDialog::Accepted) return {};
         return dialog.selectedFiles();
     }

@@ -15,13 +15,13 @@ public:
     struct SaveRequest {
         QString title;
         QString directory;
-        QString fileName;  // proposed name, with its extension
-        QString filter;    // "SVG (*.svg)"
-        QString hint;      // shown under the file list; empty for none
+        QString fileName; // proposed name, with its extension
+        QString filter;   // "SVG (*.svg)"
+        QString hint;     // shown under the file list; empty for none
     };
     struct OpenRequest {
         QString title;
-        QString filter;    // empty: every file
+        QString filter; // empty: every file
         bool multiple = false;
     };
 

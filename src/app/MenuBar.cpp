@@ -52,7 +52,8 @@ constexpr int O = MenuRow::option;
 constexpr int K = MenuRow::control;
 
 MenuRow row(const char* title, const char* key, int modifiers, const char* action) {
-    return MenuRow{QString::fromUtf8(title), QString::fromUtf8(key), modifiers, QString::fromUtf8(action), {}};
+    return MenuRow{
+        QString::fromUtf8(title), QString::fromUtf8(key), modifiers, QString::fromUtf8(action), {}};
 }
 MenuRow separator() {
     return {};
@@ -67,40 +68,54 @@ QList<MenuSpec> makeTable() {
                    row("Hide Others", "h", O | C, "hideOtherApplications:"),
                    row("Show All", "", 0, "unhideAllApplications:"), separator(),
                    row("Quit Kestrova", "q", C, "terminate:")}});
-    menus.append({QStringLiteral("File"),
-                  {row("New", "n", C, "newDocument:"), row("Open…", "o", C, "openDocument:"),
-                   row("Open Recent", "", 0, ""), separator(), row("Close", "w", C, "performClose:"),
-                   row("Save", "s", C, "saveDocument:"), row("Save As…", "s", S | C, "saveDocumentAs:"),
-                   row("Revert to Saved", "", 0, "revertDocumentToSaved:"), separator(),
-                   row("Import…", "k", S | C, "importFile:"), separator(),
-                   row("Export SVG…", "e", S | C, "exportSVG:"),
-                   row("Export DXF…", "e", O | S | C, "exportDXF:"),
-                   row("Export Print PNG…", "", 0, "exportPrintPNG:")}});
-    menus.append({QStringLiteral("Edit"),
-                  {row("Undo", "z", C, "undo:"), row("Redo", "z", S | C, "redo:"), separator(),
-                   row("Cut", "x", C, "cut:"), row("Copy", "c", C, "copy:"), row("Paste", "v", C, "paste:"),
-                   row("Paste in Place", "v", S | C, "pasteInPlace:"),
-                   row("Copy Style", "c", O | C, "copyStyle:"), row("Paste Style", "v", O | C, "pasteStyle:"),
-                   row("Duplicate", "d", C, "duplicate:"), row("Delete", "", 0, "delete:"), separator(),
-                   row("Select All", "a", C, "selectAll:")}});
+    menus.append(
+        {QStringLiteral("File"),
+         {row("New", "n", C, "newDocument:"), row("Open…", "o", C, "openDocument:"),
+          row("Open Recent", "", 0, ""), separator(), row("Close", "w", C, "performClose:"),
+          row("Save", "s", C, "saveDocument:"), row("Save As…", "s", S | C, "saveDocumentAs:"),
+          row("Revert to Saved", "", 0, "revertDocumentToSaved:"), separator(),
+          row("Import…", "k", S | C, "importFile:"), separator(),
+          row("Export SVG…", "e", S | C, "exportSVG:"),
+          row("Export DXF…", "e", O | S | C, "exportDXF:"),
+          row("Export Print PNG…", "", 0, "exportPrintPNG:")}});
+    menus.append(
+        {QStringLiteral("Edit"),
+         {row("Undo", "z", C, "undo:"), row("Redo", "z", S | C, "redo:"), separator(),
+          row("Cut", "x", C, "cut:"), row("Copy", "c", C, "copy:"), row("Paste", "v", C, "paste:"),
+          row("Paste in Place", "v", S | C, "pasteInPlace:"),
+          row("Copy Style", "c", O | C, "copyStyle:"),
+          row("Paste Style", "v", O | C, "pasteStyle:"), row("Duplicate", "d", C, "duplicate:"),
+          row("Delete", "", 0, "delete:"), separator(), row("Select All", "a", C, "selectAll:")}});
     menus.append({QStringLiteral("Object"),
-                  {row("Group", "g", C, "groupItems:"), row("Ungroup", "g", S | C, "ungroupItems:"), separator(),
-                   row("Union (Weld)", "u", O | C, "unionItems:"), row("Subtract", "s", O | C, "subtractItems:"),
-                   row("Intersect", "i", O | C, "intersectItems:"), row("Exclude", "x", O | C, "excludeItems:"),
-                   row("Flatten", "e", C, "flattenItems:"), separator(),
+                  {row("Group", "g", C, "groupItems:"),
+                   row("Ungroup", "g", S | C, "ungroupItems:"),
+                   separator(),
+                   row("Union (Weld)", "u", O | C, "unionItems:"),
+                   row("Subtract", "s", O | C, "subtractItems:"),
+                   row("Intersect", "i", O | C, "intersectItems:"),
+                   row("Exclude", "x", O | C, "excludeItems:"),
+                   row("Flatten", "e", C, "flattenItems:"),
+                   separator(),
                    row("Create Outlines", "o", S | C, "outlineItems:"),
                    row("Outline Stroke", "o", O | C, "outlineStrokeItems:"),
-                   row("Offset Path…", "o", O | S | C, "offsetPath:"), row("New Artboard", "", 0, "newArtboard:"),
-                   row("Rename", "r", C, "renameLayer:"), separator(),
-                   row("Bring to Front", "]", O | C, "bringToFront:"), row("Bring Forward", "]", C, "bringForward:"),
-                   row("Send Backward", "[", C, "sendBackward:"), row("Send to Back", "[", O | C, "sendToBack:"),
-                   separator(), row("Flip Horizontal  ⇧H", "", 0, "flipHorizontal:"),
-                   row("Flip Vertical  ⇧V", "", 0, "flipVertical:"), separator(),
-                   row("Lock/Unlock", "l", S | C, "toggleLock:"), row("Unlock All", "l", O | C, "unlockAll:"),
+                   row("Offset Path…", "o", O | S | C, "offsetPath:"),
+                   row("New Artboard", "", 0, "newArtboard:"),
+                   row("Rename", "r", C, "renameLayer:"),
+                   separator(),
+                   row("Bring to Front", "]", O | C, "bringToFront:"),
+                   row("Bring Forward", "]", C, "bringForward:"),
+                   row("Send Backward", "[", C, "sendBackward:"),
+                   row("Send to Back", "[", O | C, "sendToBack:"),
+                   separator(),
+                   row("Flip Horizontal  ⇧H", "", 0, "flipHorizontal:"),
+                   row("Flip Vertical  ⇧V", "", 0, "flipVertical:"),
+                   separator(),
+                   row("Lock/Unlock", "l", S | C, "toggleLock:"),
+                   row("Unlock All", "l", O | C, "unlockAll:"),
                    row("Hide/Show", "h", S | C, "toggleHidden:")}});
     MenuSpec tools{QStringLiteral("Tools"), {}};
-    for (Tool t : {Tool::select, Tool::pen, Tool::rect, Tool::ellipse, Tool::line, Tool::text, Tool::hand,
-                   Tool::board}) {
+    for (Tool t : {Tool::select, Tool::pen, Tool::rect, Tool::ellipse, Tool::line, Tool::text,
+                   Tool::hand, Tool::board}) {
         MenuRow r;
         r.title = toolLabel(t).replace(QStringLiteral("  "), QStringLiteral("\t"));
         r.action = QStringLiteral("pickTool:");
@@ -108,18 +123,20 @@ QList<MenuSpec> makeTable() {
         tools.rows.append(r);
     }
     menus.append(tools);
-    menus.append({QStringLiteral("View"),
-                  {row("Zoom In", "=", C, "zoomIn:"), row("Zoom Out", "-", C, "zoomOut:"),
-                   row("Zoom to Fit  ⇧1", "", 0, "zoomToFit:"),
-                   row("Zoom to Selection  ⇧2", "", 0, "zoomToSelection:"),
-                   row("Zoom to Artboards  ⇧3", "", 0, "zoomToMat:"),
-                   row("Real Size  ⇧0", "0", C, "zoomActual:"), separator(),
-                   row("Hide Layer Panel", "1", O | C, "toggleLayers:"), separator(),
-                   row("Show Grid", "'", C, "toggleGrid:"), row("Snap to Grid", "'", S | C, "toggleSnap:"),
-                   row("Smart Guides", "u", C, "toggleGuides:"), separator(),
-                   row("Enter Full Screen", "f", K | C, "toggleFullScreen:")}});
-    menus.append({QStringLiteral("Window"),
-                  {row("Minimize", "m", C, "performMiniaturize:"), row("Zoom", "", 0, "performZoom:")}});
+    menus.append(
+        {QStringLiteral("View"),
+         {row("Zoom In", "=", C, "zoomIn:"), row("Zoom Out", "-", C, "zoomOut:"),
+          row("Zoom to Fit  ⇧1", "", 0, "zoomToFit:"),
+          row("Zoom to Selection  ⇧2", "", 0, "zoomToSelection:"),
+          row("Zoom to Artboards  ⇧3", "", 0, "zoomToMat:"),
+          row("Real Size  ⇧0", "0", C, "zoomActual:"), separator(),
+          row("Hide Layer Panel", "1", O | C, "toggleLayers:"), separator(),
+          row("Show Grid", "'", C, "toggleGrid:"), row("Snap to Grid", "'", S | C, "toggleSnap:"),
+          row("Smart Guides", "u", C, "toggleGuides:"), separator(),
+          row("Enter Full Screen", "f", K | C, "toggleFullScreen:")}});
+    menus.append(
+        {QStringLiteral("Window"),
+         {row("Minimize", "m", C, "performMiniaturize:"), row("Zoom", "", 0, "performZoom:")}});
     menus.append({QStringLiteral("Help"), {row("Kestrova Shortcuts", "?", C, "showHelp:")}});
     return menus;
 }
@@ -139,10 +156,12 @@ void addWindowList(QMenu* menu, QWidget* window) {
         }
     bool first = true;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isWindow() || top->isHidden() || !CommandRouter::shared().windowResponder(top)) continue;
+        if (!top->isWindow() || top->isHidden() || !CommandRouter::shared().windowResponder(top))
+            continue;
         if (first) menu->addSeparator()->setProperty("kestrovaWindowItem", true);
         first = false;
-        QAction* item = menu->addAction(top->windowTitle().replace(QStringLiteral("[*]"), QString()));
+        QAction* item =
+            menu->addAction(top->windowTitle().replace(QStringLiteral("[*]"), QString()));
         item->setProperty("kestrovaWindowItem", true);
         item->setCheckable(true);
         item->setChecked(top == window);

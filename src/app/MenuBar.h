@@ -24,8 +24,8 @@ namespace kestrova {
 
 struct MenuRow {
     enum Modifier { command = 1, shift = 2, option = 4, control = 8 };
-    QString title;  // empty: a separator
-    QString key;    // one character, empty for none
+    QString title; // empty: a separator
+    QString key;   // one character, empty for none
     int modifiers = 0;
     QString action; // empty: no action (the Open Recent carrier)
     QString tool;   // pickTool: rows, the tool's raw value

@@ -49,8 +49,8 @@ protected:
 } // namespace
 
 const std::vector<Tool>& ToolPalette::order() {
-    static const std::vector<Tool> tools = {Tool::select, Tool::hand, Tool::board, Tool::pen,
-                                            Tool::rect,   Tool::ellipse, Tool::line, Tool::text};
+    static const std::vector<Tool> tools = {Tool::select, Tool::hand,    Tool::board, Tool::pen,
+                                            Tool::rect,   Tool::ellipse, Tool::line,  Tool::text};
     return tools;
 }
 
@@ -67,13 +67,15 @@ ToolPalette::ToolPalette() {
     row->setSizeConstraint(QLayout::SetFixedSize);
     QPointer<ToolPalette> self(this);
     for (Tool tool : order()) {
-        auto* button = new IconButton(iconFor(tool), 34, 20, MenuBar::toolLabel(tool), [self, tool] {
-            if (self && self->onPick) self->onPick(tool);
-        });
+        auto* button =
+            new IconButton(iconFor(tool), 34, 20, MenuBar::toolLabel(tool), [self, tool] {
+                if (self && self->onPick) self->onPick(tool);
+            });
         button->setFixedSize(34, 34);
         buttons_[tool] = button;
         row->addWidget(button, 0, Qt::AlignVCenter);
-        if (tool == Tool::hand || tool == Tool::line) row->addWidget(new Separator, 0, Qt::AlignVCenter);
+        if (tool == Tool::hand || tool == Tool::line)
+            row->addWidget(new Separator, 0, Qt::AlignVCenter);
     }
 }
 

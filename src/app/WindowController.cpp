@@ -24,9 +24,10 @@ WindowController::SaveQuestion& saveQuestion() {
 }
 
 WindowController::SaveAnswer askWithDialog(QWidget* parent, const QString& name) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrova"),
-                    QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(name),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Kestrova"),
+        QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(name),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setInformativeText(QStringLiteral("Your changes will be lost if you don’t save them."));
     box.button(QMessageBox::Discard)->setText(QStringLiteral("Don’t Save"));
     switch (box.exec()) {
@@ -59,12 +60,14 @@ public:
         if (action == QLatin1String("undo:")) {
             const bool can = undo && undo->canUndo();
             const QString name = can ? undo->undoActionName() : QString();
-            return Validation{can, {}, name.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + name};
+            return Validation{
+                can, {}, name.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + name};
         }
         if (action == QLatin1String("redo:")) {
             const bool can = undo && undo->canRedo();
             const QString name = can ? undo->redoActionName() : QString();
-            return Validation{can, {}, name.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + name};
+            return Validation{
+                can, {}, name.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + name};
         }
         return std::nullopt;
     }
@@ -118,8 +121,10 @@ void WindowController::setSaveQuestion(SaveQuestion question) {
     saveQuestion() = std::move(question);
 }
 
-WindowController::WindowController(Document& document, DocumentController& controller, AppDelegate* delegate)
-    : document_(document), controller_(controller), documentResponder_(std::make_unique<DocumentResponder>(*this)) {
+WindowController::WindowController(Document& document, DocumentController& controller,
+                                   AppDelegate* delegate)
+    : document_(document), controller_(controller),
+      documentResponder_(std::make_unique<DocumentResponder>(*this)) {
     window_ = new QMainWindow;
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->resize(1280, 820);
@@ -160,11 +165,12 @@ void WindowController::documentStateChanged() {
 }
 
 std::optional<Validation> WindowController::validate(const QString& action) {
-    if (action == QLatin1String("performClose:") || action == QLatin1String("performMiniaturize:") ||
-        action == QLatin1String("performZoom:"))
+    if (action == QLatin1String("performClose:") ||
+        action == QLatin1String("performMiniaturize:") || action == QLatin1String("performZoom:"))
         return Validation{};
     if (action == QLatin1String("toggleFullScreen:"))
-        return Validation{true, {},
+        return Validation{true,
+                          {},
                           window_ && window_->isFullScreen() ? QStringLiteral("Exit Full Screen")
                                                              : QStringLiteral("Enter Full Screen")};
     return std::nullopt;
@@ -187,8 +193,9 @@ bool WindowController::save(bool askForPath) {
     if (!askForPath && !document_.filePath().isEmpty()) return controller_.saveDocument(document_);
     FileDialogs::SaveRequest request;
     request.title = askForPath ? QStringLiteral("Save As") : QStringLiteral("Save");
-    request.directory = document_.filePath().isEmpty() ? QDir::homePath()
-                                                       : QFileInfo(document_.filePath()).absolutePath();
+    request.directory = document_.filePath().isEmpty()
+                            ? QDir::homePath()
+                            : QFileInfo(document_.filePath()).absolutePath();
     request.fileName = document_.displayName() + QStringLiteral(".kestrova");
     request.filter = QStringLiteral("Kestrova document (*.kestrova)");
     QString path = FileDialogs::shared().save(window_, request);

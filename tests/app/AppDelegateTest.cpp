@@ -49,12 +49,15 @@ protected:
 
     std::unique_ptr<AppDelegate> make(std::vector<std::pair<QString, QString>> vars = {}) {
         QProcessEnvironment env;
-        for (const auto& [name, value] : vars) env.insert(name, value);
+        for (const auto& [name, value] : vars)
+            env.insert(name, value);
         AppDelegate::Options options;
         options.dataFolder = dir.filePath("data");
         options.autosaveIntervalMs = 0;
         options.updatePresenter = &presenter;
-        options.consoleWriter = [this](const QByteArray& line) { lines << QString::fromUtf8(line.chopped(1)); };
+        options.consoleWriter = [this](const QByteArray& line) {
+            lines << QString::fromUtf8(line.chopped(1));
+        };
         return std::make_unique<AppDelegate>(env, options);
     }
 
@@ -76,7 +79,8 @@ protected:
 
 QStringList titles(QMenu& menu) {
     QStringList out;
-    for (QAction* a : menu.actions()) out << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    for (QAction* a : menu.actions())
+        out << (a->isSeparator() ? QStringLiteral("---") : a->text());
     return out;
 }
 
@@ -108,14 +112,14 @@ TEST_F(AppDelegateTest, LaunchOrderFollowsTheEnvironment) {
         EXPECT_TRUE(updateTest->updates().started());
         EXPECT_TRUE(updateTest->updates().automaticallyDownloadsUpdates());
         ASSERT_GE(lines.size(), 1);
-        EXPECT_EQ(lines.front(),
-                  QStringLiteral("update: running " KESTROVA_VERSION
-                                 ", checking http://updates.example.com/feed.json"));
+        EXPECT_EQ(lines.front(), QStringLiteral("update: running " KESTROVA_VERSION
+                                                ", checking http://updates.example.com/feed.json"));
     }
     lines.clear();
     {
         // Letter case matters: "Update" is not the update test.
-        auto other = make({{"KESTROVA_SNAPSHOT", dir.filePath("shot.png")}, {"KESTROVA_SCENE", "Update"}});
+        auto other =
+            make({{"KESTROVA_SNAPSHOT", dir.filePath("shot.png")}, {"KESTROVA_SCENE", "Update"}});
         other->applicationDidFinishLaunching();
         EXPECT_FALSE(other->updates().started());
         EXPECT_TRUE(lines.isEmpty());
@@ -142,7 +146,8 @@ TEST_F(AppDelegateTest, OpenRecentTellsEqualNamesApartByFolderAndClears) {
     const QString upper = writeDocument("w/LOGO.kestrova");
     const QString y = writeDocument("y/Logo.kestrova");
     const QString x = writeDocument("x/Logo.kestrova");
-    for (const QString& path : {other, upper, y, x}) controller.noteRecentDocument(path);
+    for (const QString& path : {other, upper, y, x})
+        controller.noteRecentDocument(path);
     delegate->menuNeedsUpdate(&menu);
     EXPECT_EQ(titles(menu), (QStringList{"Logo.kestrova — x", "Logo.kestrova — y", "LOGO.kestrova",
                                          "Other.kestrova", "---", "Clear Menu"}));
@@ -189,7 +194,9 @@ TEST_F(AppDelegateTest, WindowsSaveRevertUndoAndCloseThroughTheRouter) {
     auto* window = static_cast<WindowController*>(doc->windowControllers().front().get());
     QWidget* focus = window->window();
 
-    auto validate = [&](const char* action) { return CommandRouter::shared().validate(action, focus); };
+    auto validate = [&](const char* action) {
+        return CommandRouter::shared().validate(action, focus);
+    };
     EXPECT_FALSE(validate("undo:")->enabled);
     EXPECT_EQ(validate("undo:")->title, "Undo");
     doc->change("Colour", [](Drawing& d) { d.gridSize = 18; });

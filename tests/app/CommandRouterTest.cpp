@@ -22,7 +22,9 @@ public:
         if (!actions_.contains(action)) return std::nullopt;
         return Validation{enabled_, {}, name_};
     }
-    void perform(const QString& action, QObject*) override { log_.performed << name_ + ":" + action; }
+    void perform(const QString& action, QObject*) override {
+        log_.performed << name_ + ":" + action;
+    }
     Responder* nextResponder() const override { return next; }
     Responder* next = nullptr;
 
@@ -42,7 +44,8 @@ public:
 
 class ResponderPanel : public QWidget, public NamedResponder {
 public:
-    ResponderPanel(QWidget* parent, Log& log) : QWidget(parent), NamedResponder("panel", {"copy:", "panelOnly:"}, log) {}
+    ResponderPanel(QWidget* parent, Log& log)
+        : QWidget(parent), NamedResponder("panel", {"copy:", "panelOnly:"}, log) {}
 };
 
 struct Chain {
@@ -82,17 +85,18 @@ TEST(CommandRouter, TheFirstResponderAlongTheChainAnswers) {
         const char* expected;
     };
     const Case cases[] = {
-        {"copy:", c.view, "view"},          // the focused view first
-        {"panelOnly:", c.view, "panel"},    // then its ancestors
-        {"copy:", c.plain, "controller"},   // a plain widget passes to the window controller
+        {"copy:", c.view, "view"},        // the focused view first
+        {"panelOnly:", c.view, "panel"},  // then its ancestors
+        {"copy:", c.plain, "controller"}, // a plain widget passes to the window controller
         {"groupItems:", c.view, "controller"},
-        {"save:", c.view, "controller"},    // controller before its document
-        {"undo:", c.view, "document"},      // document before the delegate
+        {"save:", c.view, "controller"}, // controller before its document
+        {"undo:", c.view, "document"},   // document before the delegate
         {"newDocument:", c.view, "delegate"},
         {"clearRecentDocuments:", c.view, "documents"},
         {"flyAway:", c.view, "nobody"},
     };
-    for (const Case& t : cases) EXPECT_EQ(answerer(t.action, t.focus), t.expected) << t.action;
+    for (const Case& t : cases)
+        EXPECT_EQ(answerer(t.action, t.focus), t.expected) << t.action;
 }
 
 TEST(CommandRouter, PerformRunsOnlyEnabledActionsAtTheirFirstResponder) {

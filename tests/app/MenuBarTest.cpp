@@ -1,5 +1,5 @@
-#include "app/CommandRouter.h"
 #include "app/MenuBar.h"
+#include "app/CommandRouter.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,11 +29,14 @@ QAction* findAction(QMenuBar* bar, const QString& action) {
 
 TEST(MenuBar, MenusComeInOrderWithTheirItems) {
     QStringList titles;
-    for (const MenuSpec& menu : MenuBar::table()) titles << menu.title;
-    EXPECT_EQ(titles, (QStringList{"Kestrova", "File", "Edit", "Object", "Tools", "View", "Window", "Help"}));
+    for (const MenuSpec& menu : MenuBar::table())
+        titles << menu.title;
+    EXPECT_EQ(titles, (QStringList{"Kestrova", "File", "Edit", "Object", "Tools", "View", "Window",
+                                   "Help"}));
     int items = 0;
     for (const MenuSpec& menu : MenuBar::table())
-        for (const MenuRow& row : menu.rows) items += row.separator() ? 0 : 1;
+        for (const MenuRow& row : menu.rows)
+            items += row.separator() ? 0 : 1;
     EXPECT_EQ(items, 71); // 6 + 11 + 11 + 21 + 8 + 11 + 2 + 1
 }
 
@@ -92,9 +95,10 @@ TEST(MenuBar, ToolsFollowTheToolOrderWithTabbedTitles) {
         EXPECT_EQ(row.action, "pickTool:");
         EXPECT_TRUE(row.key.isEmpty());
     }
-    EXPECT_EQ(titles, (QStringList{"Move\tV", "Pen\tP", "Rectangle\tR", "Ellipse\tO", "Line\tL", "Text\tT",
-                                   "Hand\tH (or hold Space)", "Artboard\tF"}));
-    EXPECT_EQ(raw, (QStringList{"select", "pen", "rect", "ellipse", "line", "text", "hand", "board"}));
+    EXPECT_EQ(titles, (QStringList{"Move\tV", "Pen\tP", "Rectangle\tR", "Ellipse\tO", "Line\tL",
+                                   "Text\tT", "Hand\tH (or hold Space)", "Artboard\tF"}));
+    EXPECT_EQ(raw,
+              (QStringList{"select", "pen", "rect", "ellipse", "line", "text", "hand", "board"}));
     EXPECT_EQ(MenuBar::toolLabel(Tool::hand), "Hand  H (or hold Space)");
 }
 
@@ -103,7 +107,8 @@ namespace {
 class Recorder : public Responder {
 public:
     std::optional<Validation> validate(const QString& action) override {
-        if (action == "toggleGrid:") return Validation{true, gridOn, gridOn ? "Hide Grid" : "Show Grid"};
+        if (action == "toggleGrid:")
+            return Validation{true, gridOn, gridOn ? "Hide Grid" : "Show Grid"};
         if (action == "groupItems:") return Validation{canGroup, {}, {}};
         return std::nullopt;
     }
