@@ -23,6 +23,7 @@ packages=(
   qt6-base-dev libharfbuzz-dev libfreetype-dev libpolyclipping-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   fonts-roboto-unhinted fonts-dejavu-core fonts-liberation2
+  libssl-dev desktop-file-utils
   adwaita-icon-theme librsvg2-bin
   # DXF consumer checks; TIFF, WebP and other picture formats for import
   python3-ezdxf qt6-image-formats-plugins

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/AppIcon.h"
 #include "text/DisplayFonts.h"
 
 #include <QCoreApplication>
@@ -53,9 +54,14 @@ int runMakeDisplayFonts(const QString& source, const QString& target) {
 }
 
 int runMakeIcon(const QString& folder) {
-    // The icon set arrives with the icon drawing; the folder is still made
-    // and the mode still ends with 0.
-    QDir().mkpath(folder);
+    // A file that cannot be written does not stop the others and does not
+    // change the exit status, but it is said on standard error so that a
+    // build step relying on the icons sees why they are missing.
+    for (const QString& path : AppIcon::writeSet(folder)) {
+        const QByteArray line = "kestrova: cannot write " + path.toUtf8() + "\n";
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
+    std::fflush(stderr);
     return 0;
 }
 

@@ -5,7 +5,9 @@
 
 namespace kestrova {
 
-void WidgetFeedback::beep() { QApplication::beep(); }
+void WidgetFeedback::beep() {
+    QApplication::beep();
+}
 
 void WidgetFeedback::alert(const QString& title, const QString& message) {
     QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok,

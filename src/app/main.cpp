@@ -1,12 +1,10 @@
 // Program entry: the command-line modes are decided before anything else
 // starts; any other command line starts the interactive application.
+#include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/WidgetFeedback.h"
 
 #include <QApplication>
-#include <QMainWindow>
-
-#include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace kestrova;
@@ -23,14 +21,18 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("kestrova"));
     WidgetFeedback feedback;
     Feedback::install(&feedback);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kestrova"));
-    window.resize(1280, 820);
-    window.setMinimumSize(900, 560);
-    window.show();
-    const int status = app.exec();
+    int status = 0;
+    {
+        AppDelegate delegate; // copies the environment
+        // Documents named on the command line open instead of an untitled one.
+        QStringList files = QApplication::arguments().mid(1);
+        delegate.applicationDidFinishLaunching(files);
+        status = app.exec();
+    }
     Feedback::install(nullptr);
     return status;
 }

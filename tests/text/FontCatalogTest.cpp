@@ -1,5 +1,5 @@
 #include "FontStoreSupport.h"
-#include "TestHttpsServer.h"
+#include "support/TestHttpsServer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <QSslCertificate>
 #include <QSslServer>
 #include <QString>
+#include <QTcpServer>
 #include <QUrl>
 
 #include <functional>
@@ -24,13 +25,18 @@ public:
         QByteArray contentType = "application/octet-stream";
         // The answer is sent this long after the request arrives.
         int delayMs = 0;
+        // Further header lines, each ending in "\r\n" (a redirect's Location).
+        QByteArray headers = {};
     };
     using Handler = std::function<Response(const QUrl& request)>;
 
-    TestHttpsServer();
+    enum class Transport { https, plainHttp };
+    // Plain http serves programs that cannot be told to trust the test
+    // certificate (loopback http is the only plain address they accept).
+    explicit TestHttpsServer(Transport transport = Transport::https);
     // Listens on a free port of 127.0.0.1; false when that fails.
     bool start();
-    // "https://127.0.0.1:<port>".
+    // "https://127.0.0.1:<port>" (or "http://…").
     QUrl baseUrl() const;
     static QList<QSslCertificate> certificates();
 
@@ -45,8 +51,10 @@ public:
     int count(const QString& path) const;
 
 private:
-    void serve(QSslSocket* socket);
-    QSslServer server_;
+    void serve(QTcpSocket* socket);
+    Transport transport_;
+    QSslServer tlsServer_;
+    QTcpServer plainServer_;
     std::map<QString, Handler> routes_;
     QList<QUrl> requests_;
 };

@@ -1,4 +1,4 @@
-#include "TestHttpsServer.h"
+#include "support/TestHttpsServer.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -22,6 +22,8 @@ QByteArray reason(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
     case 500:
@@ -33,24 +35,28 @@ QByteArray reason(int status) {
 
 } // namespace
 
-TestHttpsServer::TestHttpsServer() {
+TestHttpsServer::TestHttpsServer(Transport transport) : transport_(transport) {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setLocalCertificate(QSslCertificate(readFixture("test-server.crt"), QSsl::Pem));
     ssl.setPrivateKey(QSslKey(readFixture("test-server.key"), QSsl::Ec, QSsl::Pem));
     ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server_.setSslConfiguration(ssl);
-    QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket* socket = server_.nextPendingConnection())
-            serve(static_cast<QSslSocket*>(socket));
-    });
+    tlsServer_.setSslConfiguration(ssl);
+    for (QTcpServer* server : {static_cast<QTcpServer*>(&tlsServer_), &plainServer_})
+        QObject::connect(server, &QTcpServer::pendingConnectionAvailable, this, [this, server] {
+            while (QTcpSocket* socket = server->nextPendingConnection())
+                serve(socket);
+        });
 }
 
 bool TestHttpsServer::start() {
-    return server_.listen(QHostAddress::LocalHost, 0);
+    return transport_ == Transport::https ? tlsServer_.listen(QHostAddress::LocalHost, 0)
+                                          : plainServer_.listen(QHostAddress::LocalHost, 0);
 }
 
 QUrl TestHttpsServer::baseUrl() const {
-    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server_.serverPort()));
+    if (transport_ == Transport::plainHttp)
+        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(plainServer_.serverPort()));
+    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(tlsServer_.serverPort()));
 }
 
 QList<QSslCertificate> TestHttpsServer::certificates() {
@@ -64,10 +70,10 @@ int TestHttpsServer::count(const QString& path) const {
     return n;
 }
 
-void TestHttpsServer::serve(QSslSocket* socket) {
+void TestHttpsServer::serve(QTcpSocket* socket) {
     auto buffer = std::make_shared<QByteArray>();
-    QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
         buffer->append(socket->readAll());
         const qsizetype end = buffer->indexOf("\r\n\r\n");
         if (end < 0) return;
@@ -81,16 +87,16 @@ void TestHttpsServer::serve(QSslSocket* socket) {
         requests_.append(url);
         const auto handler = routes_.find(url.path());
         const Response response = handler == routes_.end()
-                                      ? Response{404, "not found", "text/plain", 0}
+                                      ? Response{404, "not found", "text/plain", 0, {}}
                                       : handler->second(url);
-        QPointer<QSslSocket> target = socket;
+        QPointer<QTcpSocket> target = socket;
         QTimer::singleShot(response.delayMs, socket, [target, response] {
             if (!target) return;
             QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                               reason(response.status) +
                               "\r\nContent-Type: " + response.contentType +
                               "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
-                              "\r\nConnection: close\r\n\r\n";
+                              "\r\nConnection: close\r\n" + response.headers + "\r\n";
             target->write(head + response.body);
             target->disconnectFromHost();
         });

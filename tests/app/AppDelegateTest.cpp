@@ -1,0 +1,252 @@
+#include "app/AppDelegate.h"
+#include "app/CommandRouter.h"
+#include "app/FileDialogs.h"
+#include "app/WindowController.h"
+#include "document/Document.h"
+#include "platform/DocumentController.h"
+#include "platform/Feedback.h"
+#include "text/FontStore.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+
+namespace {
+
+struct SilentPresenter : UpdatePresenter {
+    void showUpToDate(const QString&) override {}
+    bool offerUpdate(const UpdateItem&, const QString&) override { return false; }
+    void showError(const QString&) override {}
+    bool askAutomaticChecks() override { return false; }
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QCoreApplication::setOrganizationName(QStringLiteral("KestrovaTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("AppDelegateTest"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings().clear();
+        FontStore::Config config;
+        config.supportDir = dir.filePath("Support");
+        config.previewDir = dir.filePath("Previews");
+        config.refreshCatalog = false;
+        FontStore::setShared(std::make_unique<FontStore>(config));
+    }
+    void TearDown() override {
+        FontStore::setShared(nullptr);
+        CommandRouter::shared().setApplicationResponders({});
+    }
+
+    std::unique_ptr<AppDelegate> make(std::vector<std::pair<QString, QString>> vars = {}) {
+        QProcessEnvironment env;
+        for (const auto& [name, value] : vars)
+            env.insert(name, value);
+        AppDelegate::Options options;
+        options.dataFolder = dir.filePath("data");
+        options.autosaveIntervalMs = 0;
+        options.updatePresenter = &presenter;
+        options.consoleWriter = [this](const QByteArray& line) {
+            lines << QString::fromUtf8(line.chopped(1));
+        };
+        return std::make_unique<AppDelegate>(env, options);
+    }
+
+    QString writeDocument(const QString& relative) {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        Document doc(DocumentBase::Undo::none);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(doc.data("kestrova"));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    SilentPresenter presenter;
+    QStringList lines;
+    RecordingFeedback feedback;
+};
+
+QStringList titles(QMenu& menu) {
+    QStringList out;
+    for (QAction* a : menu.actions())
+        out << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    return out;
+}
+
+} // namespace
+
+TEST_F(AppDelegateTest, LaunchWithoutVariablesStartsTheUpdaterAndOpensAnUntitledDocument) {
+    auto delegate = make();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(delegate->updates().started());
+    ASSERT_EQ(delegate->documentController().documents().size(), 1u);
+    DocumentBase* doc = delegate->documentController().documents().front();
+    EXPECT_TRUE(doc->filePath().isEmpty());
+    ASSERT_EQ(doc->windowControllers().size(), 1u);
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST_F(AppDelegateTest, LaunchOrderFollowsTheEnvironment) {
+    {
+        auto snapshot = make({{"KESTROVA_SNAPSHOT", dir.filePath("shot.png")}});
+        snapshot->applicationDidFinishLaunching();
+        EXPECT_FALSE(snapshot->updates().started());
+        EXPECT_TRUE(lines.isEmpty());
+    }
+    {
+        auto updateTest = make({{"KESTROVA_SNAPSHOT", dir.filePath("shot.png")},
+                                {"KESTROVA_SCENE", "update"},
+                                {"KESTROVA_FEED", "http://updates.example.com/feed.json"}});
+        updateTest->applicationDidFinishLaunching();
+        EXPECT_TRUE(updateTest->updates().started());
+        EXPECT_TRUE(updateTest->updates().automaticallyDownloadsUpdates());
+        ASSERT_GE(lines.size(), 1);
+        EXPECT_EQ(lines.front(), QStringLiteral("update: running " KESTROVA_VERSION
+                                                ", checking http://updates.example.com/feed.json"));
+    }
+    lines.clear();
+    {
+        // Letter case matters: "Update" is not the update test.
+        auto other =
+            make({{"KESTROVA_SNAPSHOT", dir.filePath("shot.png")}, {"KESTROVA_SCENE", "Update"}});
+        other->applicationDidFinishLaunching();
+        EXPECT_FALSE(other->updates().started());
+        EXPECT_TRUE(lines.isEmpty());
+    }
+}
+
+TEST_F(AppDelegateTest, FilesOnTheCommandLineOpenInsteadOfAnUntitledDocument) {
+    const QString path = writeDocument("a/Sticker.kestrova");
+    auto delegate = make();
+    delegate->applicationDidFinishLaunching({path});
+    ASSERT_EQ(delegate->documentController().documents().size(), 1u);
+    EXPECT_EQ(delegate->documentController().documents().front()->filePath(), path);
+}
+
+TEST_F(AppDelegateTest, OpenRecentTellsEqualNamesApartByFolderAndClears) {
+    auto delegate = make();
+    DocumentController& controller = delegate->documentController();
+    QMenu menu;
+    delegate->menuNeedsUpdate(&menu);
+    EXPECT_EQ(titles(menu), QStringList{"Clear Menu"});
+    EXPECT_FALSE(menu.actions().front()->isEnabled());
+
+    const QString other = writeDocument("z/Other.kestrova");
+    const QString upper = writeDocument("w/LOGO.kestrova");
+    const QString y = writeDocument("y/Logo.kestrova");
+    const QString x = writeDocument("x/Logo.kestrova");
+    for (const QString& path : {other, upper, y, x})
+        controller.noteRecentDocument(path);
+    delegate->menuNeedsUpdate(&menu);
+    EXPECT_EQ(titles(menu), (QStringList{"Logo.kestrova — x", "Logo.kestrova — y", "LOGO.kestrova",
+                                         "Other.kestrova", "---", "Clear Menu"}));
+    EXPECT_EQ(menu.actions()[0]->data().toString(), x);
+    EXPECT_TRUE(menu.actions().back()->isEnabled());
+
+    // Choosing an item opens its document.
+    menu.actions()[1]->trigger();
+    ASSERT_EQ(controller.documents().size(), 1u);
+    EXPECT_EQ(controller.documents().front()->filePath(), y);
+
+    CommandRouter::shared().setApplicationResponders({delegate.get()});
+    menu.actions().back()->trigger();
+    EXPECT_TRUE(controller.recentDocuments().isEmpty());
+    delegate->menuNeedsUpdate(&menu);
+    EXPECT_EQ(titles(menu), QStringList{"Clear Menu"});
+}
+
+TEST_F(AppDelegateTest, AMissingRecentDocumentIsReportedAndOpensNothing) {
+    auto delegate = make();
+    delegate->openRecent(dir.filePath("gone.kestrova"));
+    EXPECT_TRUE(delegate->documentController().documents().empty());
+    EXPECT_EQ(feedback.alerts, 1);
+}
+
+TEST_F(AppDelegateTest, ShortcutsHelpShowsTheSheet) {
+    auto delegate = make();
+    CommandRouter::shared().setApplicationResponders({delegate.get()});
+    EXPECT_TRUE(CommandRouter::shared().tryToPerform("showHelp:"));
+    EXPECT_EQ(feedback.lastAlertTitle, "Kestrova shortcuts");
+    const QStringList sheet = feedback.lastAlertMessage.split('\n');
+    ASSERT_EQ(sheet.size(), 16);
+    EXPECT_TRUE(sheet.front().startsWith("Tools: V move"));
+    EXPECT_TRUE(sheet.back().startsWith("Fields: type sums"));
+    EXPECT_FALSE(feedback.lastAlertMessage.endsWith('\n'));
+}
+
+TEST_F(AppDelegateTest, WindowsSaveRevertUndoAndCloseThroughTheRouter) {
+    ScriptedFileDialogs dialogs;
+    auto delegate = make();
+    delegate->applicationDidFinishLaunching();
+    DocumentController& controller = delegate->documentController();
+    auto* doc = static_cast<Document*>(controller.documents().front());
+    auto* window = static_cast<WindowController*>(doc->windowControllers().front().get());
+    QWidget* focus = window->window();
+
+    auto validate = [&](const char* action) {
+        return CommandRouter::shared().validate(action, focus);
+    };
+    EXPECT_FALSE(validate("undo:")->enabled);
+    EXPECT_EQ(validate("undo:")->title, "Undo");
+    doc->change("Colour", [](Drawing& d) { d.gridSize = 18; });
+    doc->undoManager()->closeGroup();
+    EXPECT_TRUE(validate("undo:")->enabled);
+    EXPECT_EQ(validate("undo:")->title, "Undo Colour");
+    EXPECT_FALSE(validate("revertDocumentToSaved:")->enabled); // untitled
+
+    // Save of an untitled document asks for a path; a cancel writes nothing.
+    EXPECT_TRUE(CommandRouter::shared().tryToPerform("saveDocument:", nullptr, focus));
+    EXPECT_TRUE(doc->filePath().isEmpty());
+    const QString path = dir.filePath("saved/Mine");
+    QDir().mkpath(dir.filePath("saved"));
+    dialogs.saveAnswers << path;
+    EXPECT_TRUE(CommandRouter::shared().tryToPerform("saveDocument:", nullptr, focus));
+    EXPECT_EQ(doc->filePath(), path + ".kestrova");
+    EXPECT_FALSE(doc->isEdited());
+
+    EXPECT_TRUE(CommandRouter::shared().tryToPerform("undo:", nullptr, focus));
+    EXPECT_EQ(doc->drawing.gridSize, 9);
+    EXPECT_TRUE(validate("revertDocumentToSaved:")->enabled);
+    EXPECT_TRUE(CommandRouter::shared().tryToPerform("revertDocumentToSaved:", nullptr, focus));
+    EXPECT_EQ(doc->drawing.gridSize, 18);
+
+    EXPECT_TRUE(CommandRouter::shared().tryToPerform("performClose:", nullptr, focus));
+    EXPECT_TRUE(controller.documents().empty());
+}
+
+TEST_F(AppDelegateTest, ClosingAnEditedUntitledDocumentAsksFirst) {
+    auto delegate = make();
+    delegate->applicationDidFinishLaunching();
+    DocumentController& controller = delegate->documentController();
+    auto* doc = static_cast<Document*>(controller.documents().front());
+    doc->change("Colour", [](Drawing& d) { d.gridSize = 18; });
+    auto* window = static_cast<WindowController*>(doc->windowControllers().front().get());
+    QWidget* focus = window->window();
+    QStringList asked;
+    WindowController::SaveAnswer answer = WindowController::SaveAnswer::cancel;
+    WindowController::setSaveQuestion([&](const QString& name) {
+        asked << name;
+        return answer;
+    });
+    CommandRouter::shared().tryToPerform("performClose:", nullptr, focus);
+    EXPECT_EQ(asked, QStringList{"Untitled"});
+    EXPECT_EQ(controller.documents().size(), 1u);
+
+    answer = WindowController::SaveAnswer::dontSave;
+    CommandRouter::shared().tryToPerform("performClose:", nullptr, focus);
+    EXPECT_TRUE(controller.documents().empty());
+    // Nothing is offered back at the next launch.
+    EXPECT_TRUE(controller.autosavedUntitledDocuments().isEmpty());
+    WindowController::setSaveQuestion({});
+}
