@@ -1,0 +1,73 @@
+// The "trace" section: tracing the single selected picture, with a live
+// preview computed by the panel's own trace runner.
+#include "inspector/Inspector.h"
+
+#include "canvas/CanvasView.h"
+#include "document/Document.h"
+#include "model/PathGeometry.h"
+#include "ui/Field.h"
+#include "ui/Theme.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace kestrova {
+
+void Inspector::buildTrace() {
+    traceThreshold->setText(QString::number(traceOptions.threshold));
+    tracePaths->setText(QString::number(traceOptions.paths));
+    traceCorners->setText(QString::number(traceOptions.corners));
+    traceNoise->setText(QString::number(traceOptions.noise));
+
+    QFont small = traceInfo->font();
+    small.setPointSizeF(10.5);
+    traceInfo->setFont(small);
+    QPalette palette = traceInfo->palette();
+    palette.setColor(QPalette::WindowText, Theme::secondary().resolve());
+    traceInfo->setPalette(palette);
+
+    auto* fields = new QWidget;
+    auto* grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    grid->addWidget(traceThreshold, 0, 0);
+    grid->addWidget(traceNoise, 0, 1);
+    grid->addWidget(tracePaths, 1, 0);
+    grid->addWidget(traceCorners, 1, 1);
+
+    auto* checks = new QWidget;
+    auto* row = new QHBoxLayout(checks);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(traceInvert, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(tracePreviewCheck, 0, Qt::AlignVCenter);
+
+    addSection(QStringLiteral("trace"), QStringLiteral("Image Trace"), {fields, checks, traceInfo});
+}
+
+void Inspector::refreshTrace(const QList<Item>& items) {
+    std::optional<Uuid> picture;
+    if (items.size() == 1 && items.front().kind.isImage()) picture = items.front().id;
+    setSectionHidden(QStringLiteral("trace"), !picture);
+    if (picture != traceImageID) {
+        traceImageID = picture;
+        traceInfo->clear();
+    }
+    // Without a picture to preview, any trace in flight is dropped and the
+    // preview removed.
+    const Document* d = doc();
+    const std::optional<Item> item =
+        d && traceImageID ? d->drawing.find(*traceImageID) : std::nullopt;
+    if (!item || item->hidden || !tracePreviewCheck->isChecked()) {
+        traceRunner->invalidate();
+        if (canvas_ && canvas_->tracePreview) {
+            canvas_->tracePreview.reset();
+            canvas_->update();
+        }
+        traceInfo->clear();
+    }
+}
+
+} // namespace kestrova
