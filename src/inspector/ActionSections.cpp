@@ -120,12 +120,7 @@ void Inspector::buildExport() {
         "Exports the selection, or everything when nothing is selected. With an artboard "
         "selected, exports what is on it at the artboard's size. Text is outlined."));
     hint->setWordWrap(true);
-    QFont font = hint->font();
-    font.setPointSizeF(10.5);
-    hint->setFont(font);
-    QPalette palette = hint->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondary().resolve());
-    hint->setPalette(palette);
+    makeCaption(hint);
     rows.append(hint);
     addSection(QStringLiteral("export"), QStringLiteral("Export"), rows);
 }

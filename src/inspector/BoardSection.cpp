@@ -75,12 +75,7 @@ void Inspector::refreshBoards() {
         if (drawing.boards.isEmpty()) {
             auto* none = new QLabel(QStringLiteral("None: you are drawing freely on the canvas."));
             none->setWordWrap(true);
-            QFont small = none->font();
-            small.setPointSizeF(10.5);
-            none->setFont(small);
-            QPalette palette = none->palette();
-            palette.setColor(QPalette::WindowText, Theme::secondary().resolve());
-            none->setPalette(palette);
+            makeCaption(none);
             boardList->addWidget(none);
         }
     }

@@ -42,12 +42,7 @@ void Inspector::buildDieLine() {
     dieOffset->setText(unitFormat(metric ? 3 * 72 / 25.4 : 9, unit));
     dieSmooth->setText(unitFormat(metric ? 2 * 72 / 25.4 : 4.5, unit));
 
-    QFont small = dieInfo->font();
-    small.setPointSizeF(10.5);
-    dieInfo->setFont(small);
-    QPalette palette = dieInfo->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondary().resolve());
-    dieInfo->setPalette(palette);
+    makeCaption(dieInfo);
 
     auto* fields = new QWidget;
     auto* fieldRow = new QHBoxLayout(fields);

@@ -24,6 +24,9 @@ namespace kestrova {
 
 namespace {
 
+// Labels whose text colour follows the appearance name their theme colour.
+const char* const colorRole = "kestrovaColorRole";
+
 QCheckBox* checkBox(const QString& title, QWidget* parent) {
     auto* box = new QCheckBox(title, parent);
     box->setFocusPolicy(Qt::NoFocus);
@@ -121,6 +124,7 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
     scroll_->setWidget(column_);
 
     build();
+    applyTheme();
     observe();
     refresh();
 }
@@ -166,9 +170,7 @@ void Inspector::addSection(const QString& key, const std::optional<QString>& tit
         titleRow->setFixedHeight(24);
         auto* label = new QLabel(*title, titleRow);
         label->setFont(Theme::fontSemibold());
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Theme::text().resolve());
-        label->setPalette(palette);
+        label->setProperty(colorRole, QStringLiteral("text"));
         auto* row = new QHBoxLayout(titleRow);
         row->setContentsMargins(0, 0, trailing ? -4 : 0, 0);
         row->setSpacing(0);
@@ -226,8 +228,33 @@ void Inspector::observe() {
         if (self) self->refresh();
     });
     observers_.emplace_back(Theme::changedNotification, nullptr, [self](const Notification&) {
-        if (self) self->update();
+        if (!self) return;
+        self->applyTheme();
+        self->update();
     });
+}
+
+void Inspector::makeCaption(QLabel* label) {
+    QFont font = label->font();
+    font.setPointSizeF(10.5);
+    label->setFont(font);
+    label->setProperty(colorRole, QStringLiteral("secondary"));
+    colorLabel(label);
+}
+
+void Inspector::colorLabel(QLabel* label) {
+    const QString role = label->property(colorRole).toString();
+    if (role.isEmpty()) return;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, role == QLatin1String("secondary")
+                                               ? Theme::secondary().resolve()
+                                               : Theme::text().resolve());
+    label->setPalette(palette);
+}
+
+void Inspector::applyTheme() {
+    for (QLabel* label : descendants<QLabel>(this))
+        colorLabel(label);
 }
 
 void Inspector::runObjectCommand(const std::function<void(Document&)>& command) {

@@ -142,6 +142,10 @@ private:
     void observe();
     // A swatch and its hex field on one rounded backdrop.
     static QWidget* colorBox(Swatch* swatch, Field* hex);
+    // Small secondary text (hints and info lines) in the theme's colour.
+    static void makeCaption(QLabel* label);
+    static void colorLabel(QLabel* label);
+    void applyTheme();
     void setSectionHidden(const QString& key, bool hidden);
 
     // Section builders, one file each.

@@ -20,12 +20,7 @@ void Inspector::buildTrace() {
     traceCorners->setText(QString::number(traceOptions.corners));
     traceNoise->setText(QString::number(traceOptions.noise));
 
-    QFont small = traceInfo->font();
-    small.setPointSizeF(10.5);
-    traceInfo->setFont(small);
-    QPalette palette = traceInfo->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondary().resolve());
-    traceInfo->setPalette(palette);
+    makeCaption(traceInfo);
 
     auto* fields = new QWidget;
     auto* grid = new QGridLayout(fields);
