@@ -18,10 +18,7 @@
 
 namespace kestrova {
 
-namespace {
-
-// "N shapes · M points" for a list of sub-paths.
-QString shapeSummary(const QList<SubPath>& subs) {
+QString Inspector::shapeSummary(const QList<SubPath>& subs) {
     qsizetype nodes = 0;
     for (const SubPath& s : subs)
         nodes += s.nodes.size();
@@ -30,8 +27,6 @@ QString shapeSummary(const QList<SubPath>& subs) {
         .arg(subs.size() == 1 ? QStringLiteral("shape") : QStringLiteral("shapes"))
         .arg(nodes);
 }
-
-} // namespace
 
 void Inspector::buildDieLine() {
     // Initial texts from the unit at build time; later unit changes only

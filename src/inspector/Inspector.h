@@ -168,6 +168,10 @@ private:
     void refreshBoards();
     void refreshText(const Item& text);
     void updateDiePreview();
+    void updateTracePreview();
+    void showTracePreview(const TraceRunner::Result& result);
+    // "N shapes · M points".
+    static QString shapeSummary(const QList<SubPath>& subs);
 
     // Leaves the canvas's text, point and pen modes, then runs the command
     // on the document, if panel and document still exist.

@@ -31,6 +31,14 @@ void Inspector::buildTrace() {
     grid->addWidget(tracePaths, 1, 0);
     grid->addWidget(traceCorners, 1, 1);
 
+    QPointer<Inspector> self(this);
+    for (QCheckBox* box : {traceInvert, tracePreviewCheck})
+        connect(box, &QCheckBox::clicked, this, [self] {
+            if (!self) return;
+            self->traceOptions.invert = self->traceInvert->isChecked();
+            self->updateTracePreview();
+        });
+
     auto* checks = new QWidget;
     auto* row = new QHBoxLayout(checks);
     row->setContentsMargins(0, 0, 0, 0);
@@ -50,19 +58,46 @@ void Inspector::refreshTrace(const QList<Item>& items) {
         traceImageID = picture;
         traceInfo->clear();
     }
-    // Without a picture to preview, any trace in flight is dropped and the
-    // preview removed.
+    updateTracePreview();
+}
+
+void Inspector::updateTracePreview() {
     const Document* d = doc();
     const std::optional<Item> item =
         d && traceImageID ? d->drawing.find(*traceImageID) : std::nullopt;
-    if (!item || item->hidden || !tracePreviewCheck->isChecked()) {
-        traceRunner->invalidate();
-        if (canvas_ && canvas_->tracePreview) {
-            canvas_->tracePreview.reset();
-            canvas_->update();
-        }
-        traceInfo->clear();
+    if (item && !item->hidden && tracePreviewCheck->isChecked()) {
+        traceInfo->setText(QStringLiteral("Tracing…"));
+        QPointer<Inspector> self(this);
+        traceRunner->run(*item, traceOptions, [self](const TraceRunner::Result& result) {
+            if (self) self->showTracePreview(result);
+        });
+        return;
     }
+    // Nothing to preview: a trace in flight is dropped and the preview goes.
+    traceRunner->invalidate();
+    if (canvas_ && canvas_->tracePreview) {
+        canvas_->tracePreview.reset();
+        canvas_->update();
+    }
+    traceInfo->clear();
+}
+
+void Inspector::showTracePreview(const TraceRunner::Result& result) {
+    // The user may have moved on to another picture or switched off.
+    if (result.imageID != traceImageID || !tracePreviewCheck->isChecked()) return;
+    const Document* d = doc();
+    const std::optional<Item> item = d ? d->drawing.find(result.imageID) : std::nullopt;
+    if (!item || !item->kind.isImage()) return;
+    const ImageSpec* image = item->kind.asImage();
+    if (canvas_) {
+        Path frame;
+        frame.addRect(Rect(0, 0, image->width, image->height));
+        canvas_->tracePreview = TracePreview{frame.applying(item->transform),
+                                             toPath(applying(result.paths, item->transform))};
+        canvas_->update();
+    }
+    traceInfo->setText(result.paths.isEmpty() ? QStringLiteral("Nothing to trace at this threshold")
+                                              : shapeSummary(result.paths));
 }
 
 } // namespace kestrova

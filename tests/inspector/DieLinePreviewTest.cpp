@@ -16,7 +16,7 @@ TEST_F(InspectorTest, BurstOfSelectionChangesComputesThePreviewOnce) {
         doc->setSelection({both[i % 2]});
     EXPECT_EQ(panel->diePreviewRuns(), before);
     EXPECT_TRUE(panel->dieLineTimer->isActive());
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->dieLineTimer->isActive(); }, 5000));
     EXPECT_EQ(panel->diePreviewRuns(), before + 1);
     ASSERT_TRUE(canvas->dieLinePreview.has_value());
     EXPECT_EQ(panel->dieInfo->text(), "1 shape · " + panel->dieInfo->text().section("· ", 1));
