@@ -1,0 +1,280 @@
+#include "inspector/Inspector.h"
+
+#include "inspector/SegmentedControl.h"
+
+#include "canvas/CanvasView.h"
+#include "document/Document.h"
+#include "ui/Buttons.h"
+#include "ui/Field.h"
+#include "ui/Swatch.h"
+#include "ui/Theme.h"
+#include "ui/ViewUtilities.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kestrova {
+
+namespace {
+
+// Labels whose text colour follows the appearance name their theme colour.
+const char* const colorRole = "kestrovaColorRole";
+
+QCheckBox* checkBox(const QString& title, QWidget* parent) {
+    auto* box = new QCheckBox(title, parent);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+QLabel* infoLine(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    // Long texts never widen the window.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+} // namespace
+
+Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent)
+    : QWidget(parent), doc_(document), canvas_(canvasView) {
+    if (document) docAlive_ = document->lifetime();
+
+    // Every control exists before any section is built.
+    xField = new Field(QStringLiteral("X"), std::nullopt, std::nullopt);
+    yField = new Field(QStringLiteral("Y"), std::nullopt, std::nullopt);
+    wField = new Field(QStringLiteral("W"), std::nullopt, std::nullopt);
+    hField = new Field(QStringLiteral("H"), std::nullopt, std::nullopt);
+    ratioButton = new IconButton(Icon::link, 28, 16, QStringLiteral("Constrain proportions"));
+    rotField = new Field(QString(), Icon(Icon::rotate));
+    radiusField = new Field(QString(), Icon(Icon::cornerRadius));
+    familyButton = new TextButton(QStringLiteral("Roboto"));
+    stylePopup = new QComboBox;
+    sizeField = new Field(QStringLiteral("Size"));
+    trackingField = new Field(QStringLiteral("Spacing"));
+    leadingField = new Field(QStringLiteral("Line"));
+    fillSwatch = new Swatch;
+    strokeSwatch = new Swatch;
+    fillHex = new Field(QString());
+    strokeHex = new Field(QString());
+    fillOpacity = new Field(QString(), std::nullopt, 56);
+    strokeWidthField = new Field(QStringLiteral("W"), std::nullopt, 64);
+    offsetField = new Field(QStringLiteral("Offset"));
+    roundCheck = checkBox(QStringLiteral("Round corners"), this);
+    dieOffset = new Field(QStringLiteral("Offset"));
+    dieSmooth = new Field(QStringLiteral("Smooth"));
+    dieHoles = checkBox(QStringLiteral("Keep holes"), this);
+    diePreviewCheck = checkBox(QStringLiteral("Preview"), this);
+    dieInfo = infoLine(this);
+    dieLineTimer = new QTimer(this);
+    dieLineTimer->setSingleShot(true);
+    dieLineTimer->setInterval(120);
+    traceThreshold = new Field(QStringLiteral("Threshold"));
+    traceNoise = new Field(QStringLiteral("Noise"));
+    tracePaths = new Field(QStringLiteral("Paths"));
+    traceCorners = new Field(QStringLiteral("Corners"));
+    traceInvert = checkBox(QStringLiteral("Trace light areas"), this);
+    tracePreviewCheck = checkBox(QStringLiteral("Preview"), this);
+    traceInfo = infoLine(this);
+    traceRunner = std::make_unique<TraceRunner>();
+    unitControl =
+        new SegmentedControl({QStringLiteral("mm"), QStringLiteral("in"), QStringLiteral("pt")});
+    gridField = new Field(QStringLiteral("Grid"));
+    canvasSwatch = new Swatch;
+    canvasHex = new Field(QString());
+    boardName = new Field(QStringLiteral("Name"));
+    boardPreset = new QComboBox;
+    boardX = new Field(QStringLiteral("X"));
+    boardY = new Field(QStringLiteral("Y"));
+    boardW = new Field(QStringLiteral("W"));
+    boardH = new Field(QStringLiteral("H"));
+    boardSwatch = new Swatch;
+    boardHex = new Field(QString());
+    gridCheck = checkBox(QStringLiteral("Show grid"), this);
+    snapCheck = checkBox(QStringLiteral("Snap to grid"), this);
+    guidesCheck = checkBox(QStringLiteral("Smart guides"), this);
+    colorTimer = new QTimer(this);
+    colorTimer->setSingleShot(true);
+    colorTimer->setInterval(600);
+
+    // The die-line preview follows the last refresh of a burst.
+    connect(dieLineTimer, &QTimer::timeout, this, [this] { updateDiePreview(); });
+
+    // A scroll column that never scrolls sideways and grows downwards.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    pin(scroll_, this);
+
+    column_ = new QWidget;
+    column_->setAutoFillBackground(false);
+    stack = new QVBoxLayout(column_);
+    stack->setSpacing(0);
+    stack->setContentsMargins(0, 0, 0, 16);
+    stack->addStretch(1);
+    scroll_->setWidget(column_);
+
+    build();
+    applyTheme();
+    observe();
+    refresh();
+}
+
+Inspector::~Inspector() {
+    observers_.clear();
+    dieLineTimer->stop();
+}
+
+Document* Inspector::doc() const {
+    return docAlive_.expired() ? nullptr : doc_;
+}
+
+void Inspector::build() {
+    buildHeader();
+    buildAlign();
+    buildLayout();
+    buildText();
+    buildFill();
+    buildStroke();
+    buildPath();
+    buildDieLine();
+    buildTrace();
+    buildExport();
+    buildDocument();
+    buildBoard();
+    // The artboard section is built last and shown first.
+    if (QWidget* board = sections.value(QStringLiteral("board"))) {
+        stack->removeWidget(board);
+        stack->insertWidget(0, board);
+    }
+}
+
+void Inspector::addSection(const QString& key, const std::optional<QString>& title,
+                           const QList<QWidget*>& rows, QWidget* trailing) {
+    auto* container = new QWidget;
+    auto* inner = new QVBoxLayout(container);
+    inner->setSpacing(8);
+    inner->setContentsMargins(16, 12, 16, 14);
+
+    if (title) {
+        auto* titleRow = new QWidget;
+        titleRow->setFixedHeight(24);
+        auto* label = new QLabel(*title, titleRow);
+        label->setFont(Theme::fontSemibold());
+        label->setProperty(colorRole, QStringLiteral("text"));
+        auto* row = new QHBoxLayout(titleRow);
+        row->setContentsMargins(0, 0, trailing ? -4 : 0, 0);
+        row->setSpacing(0);
+        row->addWidget(label, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
+        inner->addWidget(titleRow);
+    }
+    // Rows span the full inner width.
+    for (QWidget* r : rows)
+        inner->addWidget(r);
+
+    auto* outer = new QWidget;
+    auto* outerStack = new QVBoxLayout(outer);
+    outerStack->setSpacing(0);
+    outerStack->setContentsMargins(0, 0, 0, 0);
+    outerStack->addWidget(container);
+    outerStack->addWidget(hairline());
+
+    // Before the closing stretch.
+    stack->insertWidget(stack->count() - 1, outer);
+    sections.insert(key, outer);
+}
+
+QStringList Inspector::sectionKeys(bool visibleOnly) const {
+    QStringList keys;
+    for (int i = 0; i < stack->count(); ++i) {
+        QWidget* w = stack->itemAt(i)->widget();
+        if (!w || (visibleOnly && w->isHidden())) continue;
+        keys.append(sections.key(w));
+    }
+    return keys;
+}
+
+void Inspector::setSectionHidden(const QString& key, bool hidden) {
+    if (QWidget* s = sections.value(key); s && s->isHidden() != hidden) s->setHidden(hidden);
+}
+
+void Inspector::observe() {
+    QPointer<Inspector> self(this);
+    const void* object = doc_;
+    observers_.emplace_back(Notifications::selectionChanged, object, [self](const Notification&) {
+        if (self) self->refresh();
+    });
+    observers_.emplace_back(Notifications::drawingChanged, object, [self](const Notification&) {
+        if (!self) return;
+        Document* d = self->doc();
+        // During a gesture only the layout fields follow.
+        if (d && d->isGestureOpen())
+            self->refreshLayout();
+        else
+            self->refresh();
+    });
+    observers_.emplace_back(Notifications::fontsChanged, nullptr, [self](const Notification&) {
+        if (self) self->refresh();
+    });
+    observers_.emplace_back(Theme::changedNotification, nullptr, [self](const Notification&) {
+        if (!self) return;
+        self->applyTheme();
+        self->update();
+    });
+}
+
+void Inspector::makeCaption(QLabel* label) {
+    QFont font = label->font();
+    font.setPointSizeF(10.5);
+    label->setFont(font);
+    label->setProperty(colorRole, QStringLiteral("secondary"));
+    colorLabel(label);
+}
+
+void Inspector::colorLabel(QLabel* label) {
+    const QString role = label->property(colorRole).toString();
+    if (role.isEmpty()) return;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, role == QLatin1String("secondary")
+                                               ? Theme::secondary().resolve()
+                                               : Theme::text().resolve());
+    label->setPalette(palette);
+}
+
+void Inspector::applyTheme() {
+    for (QLabel* label : descendants<QLabel>(this))
+        colorLabel(label);
+}
+
+void Inspector::runObjectCommand(const std::function<void(Document&)>& command) {
+    if (canvas_) canvas_->leaveModes();
+    if (Document* d = doc()) command(*d);
+}
+
+void Inspector::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::panel().resolve());
+}
+
+FieldBackground::FieldBackground(QWidget* parent) : QWidget(parent) {}
+
+void FieldBackground::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 5, 5);
+    painter.fillPath(path, Theme::field().resolve());
+}
+
+} // namespace kestrova

@@ -1,0 +1,203 @@
+#pragma once
+// The property panel at the right edge of a document window: one scrolling
+// column of twelve sections that show and change the selected items, the
+// selected artboard or the document. Controls keep no model values: every
+// change reaches them through a refresh that reads the document again.
+//
+// The column, top to bottom: "board", "header", "align", "layout", "text",
+// "fill", "stroke", "path", "dieline", "trace", "export", "document".
+// Hidden sections take no room and are skipped by a walk over the visible
+// views, which meets the sections in column order.
+//
+// Each section's rows are built in a file of its own (ActionSections.cpp,
+// LayoutSection.cpp, ...); the refresh that fills them is in Refresh.cpp.
+
+#include "canvas/CanvasView.h"
+#include "model/Enums.h"
+#include "model/Item.h"
+#include "model/Unit.h"
+#include "pathops/TraceRunner.h"
+#include "pathops/Tracer.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Uuid.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+namespace kestrova {
+
+class CanvasView;
+class Document;
+class Field;
+class IconButton;
+class SegmentedControl;
+class Swatch;
+class TextButton;
+
+class Inspector : public QWidget {
+    Q_OBJECT
+public:
+    Inspector(Document* doc, CanvasView* canvas, QWidget* parent = nullptr);
+    ~Inspector() override;
+
+    // The document, or null once it is gone.
+    Document* doc() const;
+    CanvasView* canvas() const { return canvas_; }
+
+    // Sends an action identifier ("exportSVG:", ...) to the window's
+    // command router; set by the window. Unset, an export click does nothing.
+    std::function<void(const QString& action)> sendAction;
+
+    // The section's outer view (container and separator), or null.
+    QWidget* section(const QString& key) const { return sections.value(key); }
+    // The keys of the sections in column order; visible ones only when asked.
+    QStringList sectionKeys(bool visibleOnly) const;
+    QScrollArea* scrollArea() const { return scroll_; }
+
+    // Brings every section and control up to date with the document.
+    void refresh();
+    // Brings only X, Y, W, H and the rotation up to date (during gestures).
+    void refreshLayout();
+    // Puts the keyboard focus into the artboard's name field.
+    void focusBoardName();
+
+    // The selection's width and height in points as W and H show them.
+    QSizeF currentSize() const;
+    // The rotation in degrees of the single selected item (0 otherwise).
+    double currentRotation() const;
+
+    // Number of die-line preview computations so far (for tests).
+    int diePreviewRuns() const { return diePreviewRuns_; }
+
+    // ---- Controls, created with the panel and kept for its life ----------
+    QVBoxLayout* stack = nullptr;
+    QHash<QString, QWidget*> sections;
+
+    Field *xField, *yField, *wField, *hField;
+    IconButton* ratioButton;
+    Field* rotField;
+    Field* radiusField;
+    TextButton* familyButton;
+    QComboBox* stylePopup;
+    Field *sizeField, *trackingField, *leadingField;
+    QList<IconButton*> alignButtons;
+    Swatch *fillSwatch, *strokeSwatch;
+    Field *fillHex, *strokeHex;
+    Field* fillOpacity;
+    Field* strokeWidthField;
+    QWidget* fillRow = nullptr;
+    QWidget* strokeRow = nullptr;
+    IconButton* fillAdd = nullptr;
+    IconButton* strokeAdd = nullptr;
+    Field* offsetField;
+    QCheckBox* roundCheck;
+    Field *dieOffset, *dieSmooth;
+    QCheckBox *dieHoles, *diePreviewCheck;
+    QLabel* dieInfo;
+    QTimer* dieLineTimer;
+    Field *traceThreshold, *traceNoise, *tracePaths, *traceCorners;
+    QCheckBox *traceInvert, *tracePreviewCheck;
+    QLabel* traceInfo;
+    Tracer::Options traceOptions;
+    std::unique_ptr<TraceRunner> traceRunner;
+    std::optional<Uuid> traceImageID;
+    SegmentedControl* unitControl;
+    Field* gridField;
+    Swatch* canvasSwatch;
+    Field* canvasHex;
+    QVBoxLayout* boardList = nullptr;
+    QWidget* boardListView = nullptr;
+    QStringList boardListNames;
+    Field* boardName;
+    QComboBox* boardPreset;
+    Field *boardX, *boardY, *boardW, *boardH;
+    Swatch* boardSwatch;
+    Field* boardHex;
+    QCheckBox *gridCheck, *snapCheck, *guidesCheck;
+    QTimer* colorTimer;
+    std::optional<Unit> offsetUnit;
+    std::optional<QString> popupFamily;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void build();
+    // Builds one section from its rows and appends it to the column.
+    void addSection(const QString& key, const std::optional<QString>& title,
+                    const QList<QWidget*>& rows, QWidget* trailing = nullptr);
+    void observe();
+    // A swatch and its hex field on one rounded backdrop.
+    static QWidget* colorBox(Swatch* swatch, Field* hex);
+    // Small secondary text (hints and info lines) in the theme's colour.
+    static void makeCaption(QLabel* label);
+    static void colorLabel(QLabel* label);
+    void applyTheme();
+    void setSectionHidden(const QString& key, bool hidden);
+
+    // Section builders, one file each.
+    void buildHeader();
+    void buildAlign();
+    void buildLayout();
+    void buildText();
+    void buildFill();
+    void buildStroke();
+    void buildPath();
+    void buildDieLine();
+    void buildTrace();
+    void buildExport();
+    void buildDocument();
+    void buildBoard();
+
+    // Refresh steps of the sections.
+    void refreshDieLine(const QList<Item>& items);
+    void refreshTrace(const QList<Item>& items);
+    void refreshBoards();
+    void refreshText(const Item& text);
+    void updateDiePreview();
+    void updateTracePreview();
+    void showTracePreview(const TraceRunner::Result& result);
+    // "N shapes · M points".
+    static QString shapeSummary(const QList<SubPath>& subs);
+
+    // Leaves the canvas's text, point and pen modes, then runs the command
+    // on the document, if panel and document still exist.
+    void runObjectCommand(const std::function<void(Document&)>& command);
+
+    std::weak_ptr<const void> docAlive_;
+    Document* doc_ = nullptr;
+    QPointer<CanvasView> canvas_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* column_ = nullptr;
+    std::vector<ObserverToken> observers_;
+    int diePreviewRuns_ = 0;
+};
+
+// A view to hold a swatch and its hex field on a rounded field-coloured
+// backdrop that follows the appearance.
+class FieldBackground : public QWidget {
+    Q_OBJECT
+public:
+    explicit FieldBackground(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The settings key of the W/H proportion lock.
+inline constexpr const char* constrainProportionsKey = "constrainProportions";
+
+} // namespace kestrova
