@@ -73,6 +73,7 @@ void CanvasView::drawingDidChange() {
 }
 
 void CanvasView::fontsDidChange() {
+    bounds_.clear(); // text boxes depend on the fonts
     invalidateScene();
     const std::optional<QString>& error = FontStore::shared().lastError();
     if (error && onStatus) onStatus(*error);

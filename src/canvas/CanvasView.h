@@ -286,6 +286,10 @@ public:
     std::optional<HandleHit> handleAt(Point view) const;
     // The selected items found in the drawing, in selection order.
     QList<Item> selectedItemsFound() const;
+    // Geometry's world bounds of an item, remembered while the item's kind,
+    // transform and corner radius stay the same: hovering and drag steps
+    // ask for every item's bounds, which are costly for long paths.
+    Rect worldBounds(const Item& item) const;
 
     // ---- Pointer input (PointerDispatch.cpp) -------------------------------
 
@@ -408,6 +412,14 @@ private:
     };
     OutlineEntry& outline(const Item& item, const Path& world);
     QHash<Uuid, OutlineEntry> outlines_;
+
+    struct BoundsEntry {
+        Kind kind;
+        AffineTransform transform;
+        std::optional<double> cornerRadius;
+        Rect bounds;
+    };
+    mutable QHash<Uuid, BoundsEntry> bounds_;
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.

@@ -22,6 +22,7 @@ constexpr double ringReach = 20;   // outer distance of the rotate ring
 constexpr double ringInside = 2;   // how far the ring reaches in towards the centre
 constexpr double minEdgeSpan = 12; // view points a frame needs for edge handles
 constexpr double flat = 0.001;     // a side shorter than this has no edge handle
+constexpr int maxBoundsEntries = 5000;
 
 double distanceToSegment(Point p, Point start, Point end) {
     const Point d = end - start;
@@ -51,6 +52,18 @@ SelFrame CanvasView::frame(const QList<Item>& items) {
     return f;
 }
 
+Rect CanvasView::worldBounds(const Item& item) const {
+    auto it = bounds_.constFind(item.id);
+    if (it != bounds_.constEnd() && it->kind.sharesPayload(item.kind) &&
+        it->transform == item.transform && it->cornerRadius == item.cornerRadius)
+        return it->bounds;
+    // Entries of deleted items are dropped now and then.
+    if (bounds_.size() > 4 * qsizetype(maxBoundsEntries)) bounds_.clear();
+    const Rect bounds = Geometry::shared().worldBounds(item);
+    bounds_.insert(item.id, BoundsEntry{item.kind, item.transform, item.cornerRadius, bounds});
+    return bounds;
+}
+
 QList<Item> CanvasView::selectedItemsFound() const {
     QList<Item> items;
     Document* d = doc();
@@ -77,6 +90,18 @@ std::optional<Uuid> CanvasView::hitTest(Point world, bool deep) const {
                 open.insert(ancestor);
         }
 
+    // A shape can only be hit within its bounds grown by its stroke and
+    // the tolerance band; this skips the outline for most items.
+    auto mayHit = [&](const Item& item, Point p, double t) {
+        if (!item.kind.isRect() && !item.kind.isEllipse() && !item.kind.isPath()) return true;
+        const Rect box = worldBounds(item);
+        if (box.isNull()) return true;
+        const AffineTransform& m = item.transform;
+        const double scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+        const double reach = 2 * t + (item.stroke ? item.strokeWidth * scale : 0);
+        return box.insetBy(-reach, -reach).contains(p);
+    };
+
     std::function<std::optional<Uuid>(const QList<Item>&)> search =
         [&](const QList<Item>& list) -> std::optional<Uuid> {
         for (auto it = list.crbegin(); it != list.crend(); ++it) {
@@ -87,7 +112,7 @@ std::optional<Uuid> CanvasView::hitTest(Point world, bool deep) const {
                 if (std::optional<Uuid> found = search(*children)) return found;
                 continue;
             }
-            if (geometry.hit(item, world, tol)) return item.id;
+            if (mayHit(item, world, tol) && geometry.hit(item, world, tol)) return item.id;
         }
         return std::nullopt;
     };
@@ -97,12 +122,11 @@ std::optional<Uuid> CanvasView::hitTest(Point world, bool deep) const {
 void CanvasView::marqueeSelect(Point a, Point b, const QList<Uuid>& base) {
     Document* d = doc();
     if (!d) return;
-    Geometry& geometry = Geometry::shared();
     const Rect r = Rect::spanning(a, b);
     QList<Uuid> result = base;
     for (const Item& item : d->drawing.items) {
         if (item.hidden || item.locked) continue;
-        const Rect g = geometry.worldBounds(item);
+        const Rect g = worldBounds(item);
         if (g.isNull()) continue;
         const bool flatBox = g.width() == 0 || g.height() == 0;
         const bool caught = g.intersects(r) || (flatBox && r.contains(g.center()));

@@ -15,7 +15,8 @@
 namespace kestrova {
 
 SmartGuides CanvasView::smartGuides() const {
-    return SmartGuides(doc()->drawing, zoom, visibleWorld());
+    return SmartGuides(doc()->drawing, zoom, visibleWorld(),
+                       [this](const Item& item) { return worldBounds(item); });
 }
 
 Point CanvasView::snapMove(Point delta, const Rect& start, const QSet<Uuid>& exclude) {

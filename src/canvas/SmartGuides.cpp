@@ -49,7 +49,7 @@ QList<Rect> SmartGuides::boxes(const QSet<Uuid>& exclude) const {
     Geometry& geometry = Geometry::shared();
     for (const Item& item : drawing_.items) {
         if (item.hidden || exclude.contains(item.id)) continue;
-        const Rect b = geometry.worldBounds(item);
+        const Rect b = bounds_ ? bounds_(item) : geometry.worldBounds(item);
         if (b.isNull()) continue;
         if (!visible_.insetBy(-b.width(), -b.height()).intersects(b)) continue;
         result.append(b);

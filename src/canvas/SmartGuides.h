@@ -17,6 +17,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <utility>
 
 namespace kestrova {
@@ -30,8 +31,10 @@ public:
 
     // `visible` is the canvas's visible world rectangle; only items within
     // one of their own widths and heights around it give lines.
-    SmartGuides(const Drawing& drawing, double zoom, Rect visible)
-        : drawing_(drawing), zoom_(zoom), visible_(visible) {}
+    // `bounds` gives an item's world bounds (Geometry's when empty).
+    using Bounds = std::function<Rect(const Item&)>;
+    SmartGuides(const Drawing& drawing, double zoom, Rect visible, Bounds bounds = {})
+        : drawing_(drawing), zoom_(zoom), visible_(visible), bounds_(std::move(bounds)) {}
 
     struct Lines {
         QList<double> xs; // minX, midX, maxX of each box in order
@@ -61,6 +64,7 @@ private:
     const Drawing& drawing_;
     double zoom_;
     Rect visible_;
+    Bounds bounds_;
 };
 
 } // namespace kestrova
