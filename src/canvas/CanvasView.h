@@ -347,7 +347,24 @@ private:
     void enterPointEdit(const Uuid& id);
     std::optional<int> radiusHandleAt(Point view) const;
     QList<Point> radiusHandles() const;
+    void dragResize(Point world, const Modifiers& modifiers);
+    void dragRotate(Point world, const Modifiers& modifiers);
+    void dragRadius(Point world);
+    void dragBoardMove(Point world, const Modifiers& modifiers);
+    void dragBoardResize(Point world, const Modifiers& modifiers);
+    void dragBoardCreate(Point world, const Modifiers& modifiers);
+    void dragCreate(Tool tool, Point start, const Uuid& id, Point world,
+                    const Modifiers& modifiers);
+    void penDrag(Point world, const Modifiers& modifiers);
+    void pointsDrag(Point world, const Modifiers& modifiers);
+    void nodeMarqueeSelect(Point a, Point b, const QSet<NodeRef>& base);
+    void textDrag(Point world);
+    void endCreate(Tool tool, Point start, const Uuid& id);
+    void endBoardCreate(const Uuid& id);
+
+    // One step of the gesture in `drag`, by its case.
     void gestureStep(Point world, const Modifiers& modifiers);
+    // Ends a gesture taken out of `drag` at the release.
     void finishGesture(const Drag& gesture);
 
     struct SceneCache {

@@ -14,6 +14,8 @@
 #include "pathops/Geometry.h"
 
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 namespace kestrova {
 
@@ -36,7 +38,7 @@ bool CanvasView::pointerEvent(const PointerEvent& event) {
         mouseDown(event);
         return true;
     case Kind::drag:
-        if (event.button != MouseButton::left || !drag) return false;
+        if (event.button != MouseButton::left) return false;
         mouseDragged(event);
         return true;
     case Kind::release:
@@ -243,28 +245,47 @@ void CanvasView::continueDrag(Point w, const Modifiers& modifiers) {
 }
 
 void CanvasView::gestureStep(Point w, const Modifiers& modifiers) {
-    if (auto* pan = std::get_if<DragCase::Pan>(&*drag)) {
-        origin = pan->originStart + (toView(w) - pan->viewStart);
-        scheduleSettle();
-        return;
-    }
-    if (auto* marquee = std::get_if<DragCase::Marquee>(&*drag)) {
-        marquee->current = w;
-        const DragCase::Marquee m = *marquee; // the selection change may re-enter
-        marqueeSelect(m.start, m.current, m.selectionBefore);
-        return;
-    }
-    if (std::holds_alternative<DragCase::Move>(*drag)) {
-        dragMove(w, modifiers);
-        return;
-    }
-    if (auto* nodeMarquee = std::get_if<DragCase::NodeMarquee>(&*drag)) {
-        nodeMarquee->current = w;
-        return;
-    }
-    // Resize, rotate, corner radius, artboards, shape creation, the pen,
-    // point editing and text selection step in their own parts of the
-    // canvas; until then their gestures hold still.
+    std::visit(
+        [&](auto& g) {
+            using G = std::decay_t<decltype(g)>;
+            if constexpr (std::is_same_v<G, DragCase::Pan>) {
+                origin = g.originStart + (toView(w) - g.viewStart);
+                scheduleSettle();
+            } else if constexpr (std::is_same_v<G, DragCase::Marquee>) {
+                g.current = w;
+                const DragCase::Marquee m = g; // the selection change may re-enter
+                marqueeSelect(m.start, m.current, m.selectionBefore);
+            } else if constexpr (std::is_same_v<G, DragCase::Move>) {
+                dragMove(w, modifiers);
+            } else if constexpr (std::is_same_v<G, DragCase::Resize>) {
+                dragResize(w, modifiers);
+            } else if constexpr (std::is_same_v<G, DragCase::Rotate>) {
+                dragRotate(w, modifiers);
+            } else if constexpr (std::is_same_v<G, DragCase::Radius>) {
+                dragRadius(w);
+            } else if constexpr (std::is_same_v<G, DragCase::BoardMove>) {
+                dragBoardMove(w, modifiers);
+            } else if constexpr (std::is_same_v<G, DragCase::BoardResize>) {
+                dragBoardResize(w, modifiers);
+            } else if constexpr (std::is_same_v<G, DragCase::BoardCreate>) {
+                dragBoardCreate(w, modifiers);
+            } else if constexpr (std::is_same_v<G, DragCase::Create>) {
+                const DragCase::Create c = g;
+                dragCreate(c.tool, c.start, c.id, w, modifiers);
+            } else if constexpr (std::is_same_v<G, DragCase::PenHandle>) {
+                penDrag(w, modifiers);
+            } else if constexpr (std::is_same_v<G, DragCase::Nodes> ||
+                                 std::is_same_v<G, DragCase::Handle>) {
+                pointsDrag(w, modifiers);
+            } else if constexpr (std::is_same_v<G, DragCase::NodeMarquee>) {
+                g.current = w;
+                const DragCase::NodeMarquee m = g;
+                nodeMarqueeSelect(m.start, m.current, m.selectionBefore);
+            } else if constexpr (std::is_same_v<G, DragCase::TextSelect>) {
+                textDrag(w);
+            }
+        },
+        *drag);
 }
 
 void CanvasView::mouseUp(const PointerEvent&) {
@@ -280,27 +301,35 @@ void CanvasView::mouseUp(const PointerEvent&) {
 void CanvasView::finishGesture(const Drag& gesture) {
     Document* d = doc();
     if (!d) return;
-    if (const auto* move = std::get_if<DragCase::Move>(&gesture)) {
-        d->endGesture(move->copied ? QStringLiteral("Duplicate") : QStringLiteral("Move"));
-    } else if (std::holds_alternative<DragCase::Resize>(gesture)) {
-        d->endGesture(QStringLiteral("Resize"));
-    } else if (std::holds_alternative<DragCase::Rotate>(gesture)) {
-        d->endGesture(QStringLiteral("Rotate"));
-    } else if (std::holds_alternative<DragCase::Radius>(gesture)) {
-        d->endGesture(QStringLiteral("Corner Radius"));
-        if (onStatus) onStatus(QString());
-    } else if (std::holds_alternative<DragCase::BoardMove>(gesture)) {
-        d->endGesture(QStringLiteral("Move Artboard"));
-    } else if (std::holds_alternative<DragCase::BoardResize>(gesture)) {
-        d->endGesture(QStringLiteral("Resize Artboard"));
-    } else if (std::holds_alternative<DragCase::PenHandle>(gesture)) {
-        d->endGesture(QStringLiteral("Add Point"));
-    } else if (std::holds_alternative<DragCase::Nodes>(gesture) ||
-               std::holds_alternative<DragCase::Handle>(gesture)) {
-        d->endGesture(QStringLiteral("Edit Points"));
-    }
-    // Pan, marquees and text selection open no document gesture; creating
-    // shapes and artboards finishes in their own parts.
+    std::visit(
+        [&](const auto& g) {
+            using G = std::decay_t<decltype(g)>;
+            if constexpr (std::is_same_v<G, DragCase::Move>) {
+                d->endGesture(g.copied ? QStringLiteral("Duplicate") : QStringLiteral("Move"));
+            } else if constexpr (std::is_same_v<G, DragCase::Resize>) {
+                d->endGesture(QStringLiteral("Resize"));
+            } else if constexpr (std::is_same_v<G, DragCase::Rotate>) {
+                d->endGesture(QStringLiteral("Rotate"));
+            } else if constexpr (std::is_same_v<G, DragCase::Radius>) {
+                d->endGesture(QStringLiteral("Corner Radius"));
+                if (onStatus) onStatus(QString());
+            } else if constexpr (std::is_same_v<G, DragCase::BoardMove>) {
+                d->endGesture(QStringLiteral("Move Artboard"));
+            } else if constexpr (std::is_same_v<G, DragCase::BoardResize>) {
+                d->endGesture(QStringLiteral("Resize Artboard"));
+            } else if constexpr (std::is_same_v<G, DragCase::BoardCreate>) {
+                endBoardCreate(g.id);
+            } else if constexpr (std::is_same_v<G, DragCase::Create>) {
+                endCreate(g.tool, g.start, g.id);
+            } else if constexpr (std::is_same_v<G, DragCase::PenHandle>) {
+                d->endGesture(QStringLiteral("Add Point"));
+            } else if constexpr (std::is_same_v<G, DragCase::Nodes> ||
+                                 std::is_same_v<G, DragCase::Handle>) {
+                d->endGesture(QStringLiteral("Edit Points"));
+            }
+            // Pan, marquees and text selection open no document gesture.
+        },
+        gesture);
 }
 
 bool CanvasView::cancelDrag() {
@@ -344,5 +373,18 @@ std::optional<int> CanvasView::radiusHandleAt(Point) const {
 QList<Point> CanvasView::radiusHandles() const {
     return {};
 }
+void CanvasView::dragResize(Point, const Modifiers&) {}
+void CanvasView::dragRotate(Point, const Modifiers&) {}
+void CanvasView::dragRadius(Point) {}
+void CanvasView::dragBoardMove(Point, const Modifiers&) {}
+void CanvasView::dragBoardResize(Point, const Modifiers&) {}
+void CanvasView::dragBoardCreate(Point, const Modifiers&) {}
+void CanvasView::dragCreate(Tool, Point, const Uuid&, Point, const Modifiers&) {}
+void CanvasView::penDrag(Point, const Modifiers&) {}
+void CanvasView::pointsDrag(Point, const Modifiers&) {}
+void CanvasView::nodeMarqueeSelect(Point, Point, const QSet<NodeRef>&) {}
+void CanvasView::textDrag(Point) {}
+void CanvasView::endCreate(Tool, Point, const Uuid&) {}
+void CanvasView::endBoardCreate(const Uuid&) {}
 
 } // namespace kestrova

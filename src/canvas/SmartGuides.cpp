@@ -105,30 +105,25 @@ void SmartGuides::addGuides(const Rect& r, const QSet<Uuid>& exclude,
             if (std::abs(value - v) < near) return true;
         return false;
     };
-    for (double v : xsOf(r)) {
-        double lo = r.minY();
-        double hi = r.maxY();
-        bool any = false;
-        for (const Rect& box : all)
-            if (linesUp(xsOf(box), v)) {
-                any = true;
-                lo = std::min(lo, box.minY());
-                hi = std::max(hi, box.maxY());
-            }
-        if (any) guides.append({Point{v, lo}, Point{v, hi}});
-    }
-    for (double v : ysOf(r)) {
-        double lo = r.minX();
-        double hi = r.maxX();
-        bool any = false;
-        for (const Rect& box : all)
-            if (linesUp(ysOf(box), v)) {
-                any = true;
-                lo = std::min(lo, box.minX());
-                hi = std::max(hi, box.maxX());
-            }
-        if (any) guides.append({Point{lo, v}, Point{hi, v}});
-    }
+    // Along one axis: the values of `r` that line up with boxes give a
+    // segment across, spanning `r` and those boxes.
+    auto along = [&](auto values, auto spanOf, auto segment) {
+        for (double v : values(r)) {
+            auto [lo, hi] = spanOf(r);
+            bool any = false;
+            for (const Rect& box : all)
+                if (linesUp(values(box), v)) {
+                    any = true;
+                    lo = std::min(lo, spanOf(box).first);
+                    hi = std::max(hi, spanOf(box).second);
+                }
+            if (any) guides.append(segment(v, lo, hi));
+        }
+    };
+    along(xsOf, [](const Rect& b) { return std::pair(b.minY(), b.maxY()); },
+          [](double v, double lo, double hi) { return Segment{{v, lo}, {v, hi}}; });
+    along(ysOf, [](const Rect& b) { return std::pair(b.minX(), b.maxX()); },
+          [](double v, double lo, double hi) { return Segment{{lo, v}, {hi, v}}; });
 }
 
 Point SmartGuides::snapPoint(Point p, const QSet<Uuid>& exclude, QList<Segment>& guides) const {

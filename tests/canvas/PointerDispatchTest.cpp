@@ -16,7 +16,17 @@ protected:
         b = rect(300, 200, 60, 40, blue);
         prepare({a, b}, [](Drawing& d) { d.smartGuides = false; });
     }
+    // Two members side by side, at (500, 100) and (560, 100), in a group.
+    Item addGroup() {
+        group.kind = Kind::group({member, other});
+        add({group});
+        settle();
+        return group;
+    }
     Item a, b;
+    Item member = rect(500, 100, 40, 40, red);
+    Item other = rect(560, 100, 40, 40, blue);
+    Item group;
 };
 
 TEST_F(PointerDispatchTest, AClickSelectsWithoutAnUndoStepAndPostsOnce) {
@@ -194,20 +204,41 @@ TEST_F(PointerDispatchTest, SpacePansWithAnyToolWithoutAnUndoStep) {
 }
 
 TEST_F(PointerDispatchTest, CommandClickReachesIntoGroupsPlainClickTakesTheGroup) {
-    Item inner = rect(500, 100, 40, 40, red);
-    Item other = rect(560, 100, 40, 40, blue);
-    Item group;
-    group.kind = Kind::group({inner, other});
-    add({group});
-    settle();
-
+    addGroup();
     click(520, 120);
     EXPECT_EQ(doc->selection(), QList<Uuid>{group.id});
     click(520, 120, commandKey);
-    EXPECT_EQ(doc->selection(), QList<Uuid>{inner.id});
+    EXPECT_EQ(doc->selection(), QList<Uuid>{member.id});
     // The group is open now: a plain click picks the other member.
     click(580, 120);
     EXPECT_EQ(doc->selection(), QList<Uuid>{other.id});
+}
+
+TEST_F(PointerDispatchTest, ModifierChangesRunTheStepAgain) {
+    press(120, 120);
+    dragTo(150, 128);
+    EXPECT_EQ(origin(a.id), (Point{130, 108}));
+    canvas->modifiersChanged(shiftKey); // held to the x axis at once
+    EXPECT_NEAR(origin(a.id).x, 100 + std::hypot(30, 8), 1e-9);
+    EXPECT_NEAR(origin(a.id).y, 100, 1e-9);
+    canvas->modifiersChanged({});
+    EXPECT_EQ(origin(a.id), (Point{130, 108}));
+    release();
+    EXPECT_EQ(undoCount(), 2);
+    // With no gesture a modifier change does nothing.
+    canvas->modifiersChanged(optionKey);
+    EXPECT_EQ(doc->drawing.items.size(), 2);
+}
+
+TEST_F(PointerDispatchTest, DoubleClickOnAGroupSelectsTheMemberUnderThePointer) {
+    addGroup();
+    click(580, 120);
+    EXPECT_EQ(doc->selection(), QList<Uuid>{group.id});
+    press(580, 120, {}, 2);
+    release();
+    EXPECT_EQ(doc->selection(), QList<Uuid>{other.id});
+    EXPECT_FALSE(canvas->drag.has_value());
+    EXPECT_EQ(undoCount(), 2);
 }
 
 TEST_F(PointerDispatchTest, EventsOfOtherButtonsAreLeftAlone) {
