@@ -38,8 +38,8 @@
 #include <QHash>
 #include <QImage>
 #include <QLineF>
-#include <QPainterPath>
 #include <QList>
+#include <QPainterPath>
 #include <QSet>
 #include <QSizeF>
 #include <QTimer>
@@ -263,8 +263,8 @@ public:
 
     // ---- Hit testing and the selection frame (HitTesting.cpp) --------------
 
-    // Items are hit within 4 view points; handles within the distances
-    // below, in view points.
+    // Items are hit within this many view points (converted to world units
+    // at the current zoom).
     static constexpr double hitTolerance = 4;
     // The frame of the items: the local box and transform of a single item
     // that is not a group, else their united world bounds.

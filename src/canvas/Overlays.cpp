@@ -23,9 +23,9 @@ namespace kestrova {
 
 namespace {
 
-constexpr double handleSize = 7;   // view points across a corner or radius handle
-constexpr double labelGap = 8;     // from the frame's lowest corner to the size label
-constexpr double labelPadX = 5;    // text inset in the label badge
+constexpr double handleSize = 7; // view points across a corner or radius handle
+constexpr double labelGap = 8;   // from the frame's lowest corner to the size label
+constexpr double labelPadX = 5;  // text inset in the label badge
 constexpr double labelPadY = 1.5;
 constexpr double labelRadius = 3;
 const QColor dieLineMagenta = QColor::fromRgbF(0.93f, 0.f, 0.55f);

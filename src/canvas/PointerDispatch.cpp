@@ -178,7 +178,8 @@ void CanvasView::selectMouseDown(Point w, const PointerEvent& event) {
         d->beginGesture();
         if (handle->rotate) {
             const Point c = f.transform.map(f.local.center());
-            const double base = f.single ? std::atan2(f.single->transform.b, f.single->transform.a) : 0;
+            const double base =
+                f.single ? std::atan2(f.single->transform.b, f.single->transform.a) : 0;
             const double a0 = std::atan2(w.y - c.y, w.x - c.x);
             drag = DragCase::Rotate{c, a0, byID, base};
         } else {

@@ -120,10 +120,16 @@ void SmartGuides::addGuides(const Rect& r, const QSet<Uuid>& exclude,
             if (any) guides.append(segment(v, lo, hi));
         }
     };
-    along(xsOf, [](const Rect& b) { return std::pair(b.minY(), b.maxY()); },
-          [](double v, double lo, double hi) { return Segment{{v, lo}, {v, hi}}; });
-    along(ysOf, [](const Rect& b) { return std::pair(b.minX(), b.maxX()); },
-          [](double v, double lo, double hi) { return Segment{{lo, v}, {hi, v}}; });
+    along(
+        xsOf, [](const Rect& b) { return std::pair(b.minY(), b.maxY()); },
+        [](double v, double lo, double hi) {
+            return Segment{{v, lo}, {v, hi}};
+        });
+    along(
+        ysOf, [](const Rect& b) { return std::pair(b.minX(), b.maxX()); },
+        [](double v, double lo, double hi) {
+            return Segment{{lo, v}, {hi, v}};
+        });
 }
 
 Point SmartGuides::snapPoint(Point p, const QSet<Uuid>& exclude, QList<Segment>& guides) const {

@@ -61,8 +61,9 @@ TEST_F(HitTestingTest, MarqueeCatchesTouchingTopLevelItemsOnly) {
     Item group;
     group.kind = Kind::group({member});
     // A horizontal line: its bounds are almost flat.
-    Item line = shape(Kind::path({SubPath{{PathNode::corner({400, 100}), PathNode::corner({500, 100})}, false}}),
-                      AffineTransform(), std::nullopt);
+    Item line = shape(
+        Kind::path({SubPath{{PathNode::corner({400, 100}), PathNode::corner({500, 100})}, false}}),
+        AffineTransform(), std::nullopt);
     prepare({box, hidden, locked, group, line});
 
     canvas->marqueeSelect({0, 0}, {100, 100}, {}); // touches a corner
@@ -77,7 +78,8 @@ TEST_F(HitTestingTest, MarqueeCatchesTouchingTopLevelItemsOnly) {
 
 TEST_F(HitTestingTest, FramesOfSingleItemsGroupsAndSeveral) {
     Item turned = rect(0, 0, 72, 36, red);
-    turned.transform = AffineTransform::scale(2, 1) * AffineTransform::rotation(std::numbers::pi / 6) *
+    turned.transform = AffineTransform::scale(2, 1) *
+                       AffineTransform::rotation(std::numbers::pi / 6) *
                        AffineTransform::translation(100, 100);
     Item other = rect(300, 300, 10, 20, red);
     Item group;
@@ -136,8 +138,9 @@ TEST_F(HitTestingTest, HandlesAnswerInTheirOrderOfPriority) {
 
 TEST_F(HitTestingTest, SmallAndFlatFramesDropEdgeHandles) {
     Item small = rect(100, 100, 11, 11, red);
-    Item flat = shape(Kind::path({SubPath{{PathNode::corner({300, 100}), PathNode::corner({400, 100})}, false}}),
-                      AffineTransform(), std::nullopt);
+    Item flat = shape(
+        Kind::path({SubPath{{PathNode::corner({300, 100}), PathNode::corner({400, 100})}, false}}),
+        AffineTransform(), std::nullopt);
     prepare({small, flat});
 
     doc->setSelection({small.id});
@@ -155,8 +158,8 @@ TEST_F(HitTestingTest, SmallAndFlatFramesDropEdgeHandles) {
 
 TEST_F(HitTestingTest, HandlesFollowARotatedItemAndIgnoreLockedSelections) {
     Item turned = rect(0, 0, 100, 60, red);
-    turned.transform = AffineTransform::rotation(std::numbers::pi / 2) *
-                       AffineTransform::translation(200, 100);
+    turned.transform =
+        AffineTransform::rotation(std::numbers::pi / 2) * AffineTransform::translation(200, 100);
     prepare({turned});
     doc->setSelection({turned.id});
     // Local (100, 0), the top-right corner, turns to world (200, 200).

@@ -25,7 +25,8 @@ protected:
 TEST_F(OverlaysTest, SizeLabelsInEachUnitAndForStretchedItems) {
     Item plain = rect(0, 0, 72, 36, red);
     Item turned = rect(0, 0, 72, 36, red);
-    turned.transform = AffineTransform::scale(2, 1) * AffineTransform::rotation(std::numbers::pi / 6);
+    turned.transform =
+        AffineTransform::scale(2, 1) * AffineTransform::rotation(std::numbers::pi / 6);
     Item far = rect(200, 300, 72, 36, red);
     Item group;
     group.kind = Kind::group({rect(0, 0, 36, 36, red), rect(72, 0, 36, 72, red)});
@@ -36,12 +37,9 @@ TEST_F(OverlaysTest, SizeLabelsInEachUnitAndForStretchedItems) {
         QString label;
     };
     const Case cases[] = {
-        {{plain}, Unit::inch, "1 × 0.5 in"},
-        {{plain}, Unit::mm, "25.4 × 12.7 mm"},
-        {{plain}, Unit::pt, "72 × 36"},
-        {{turned}, Unit::inch, "2 × 0.5 in"},
-        {{plain, far}, Unit::pt, "272 × 336"},
-        {{group}, Unit::pt, "108 × 72"},
+        {{plain}, Unit::inch, "1 × 0.5 in"},   {{plain}, Unit::mm, "25.4 × 12.7 mm"},
+        {{plain}, Unit::pt, "72 × 36"},        {{turned}, Unit::inch, "2 × 0.5 in"},
+        {{plain, far}, Unit::pt, "272 × 336"}, {{group}, Unit::pt, "108 × 72"},
     };
     for (const Case& c : cases) {
         setUnit(c.unit);
@@ -57,9 +55,9 @@ TEST_F(OverlaysTest, TheSelectionFrameShowsInNormalModeOnly) {
 
     doc->setSelection({box.id});
     QImage image = frame();
-    EXPECT_TRUE(near(at(image, 100.25, 130), accent));     // the frame's left side
-    EXPECT_TRUE(near(at(image, 200, 160), Qt::white));     // inside a corner handle
-    EXPECT_TRUE(near(at(image, 150, 172), accent));        // the label's badge below
+    EXPECT_TRUE(near(at(image, 100.25, 130), accent));         // the frame's left side
+    EXPECT_TRUE(near(at(image, 200, 160), Qt::white));         // inside a corner handle
+    EXPECT_TRUE(near(at(image, 150, 172), accent));            // the label's badge below
     EXPECT_TRUE(near(at(image, 150, 130), QColor(255, 0, 0))); // the item itself
 
     canvas->mode = CanvasMode::points(box.id);
