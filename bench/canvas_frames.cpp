@@ -4,7 +4,10 @@
 // into a bitmap of 2 pixels per point.
 //   full redraw after an edit: every item rendered again;
 //   cached redraw: the scene bitmap copied;
-//   pan/zoom frame: the scene bitmap scaled by a zoom step.
+//   pan/zoom frame: the scene bitmap scaled by a zoom step;
+//   hover hit test: the pointer moving over the scene with no button held;
+//   drag frame: one step of moving an outlined text, model update and
+//   redraw through the drag bitmaps.
 
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
@@ -133,6 +136,68 @@ void BM_PanZoomFrame(benchmark::State& state) {
     s.canvas->setZoom(zoom, centre);
 }
 BENCHMARK(BM_PanZoomFrame)->Unit(benchmark::kMillisecond);
+
+// View points along the canvas's diagonal, over items and empty space.
+QList<QPointF> sweep() {
+    QList<QPointF> points;
+    for (int i = 0; i < 64; ++i)
+        points.append(QPointF(10 + i * 10.5, 10 + i * 7.5));
+    return points;
+}
+
+void BM_HoverHitTest(benchmark::State& state) {
+    Scene& s = scene();
+    const QList<QPointF> points = sweep();
+    qsizetype i = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        s.canvas->pointerEvent(PointerEvent::hover(points[i]));
+        if (s.canvas->hoverID) ++hits;
+        i = (i + 1) % points.size();
+    }
+    state.counters["hit share"] = double(hits) / double(state.iterations());
+}
+BENCHMARK(BM_HoverHitTest)->Unit(benchmark::kMillisecond);
+
+// Over empty canvas: every item is tested.
+void BM_HoverHitTestMiss(benchmark::State& state) {
+    Scene& s = scene();
+    const QPointF empty(s.canvas->width() - 2.0, s.canvas->height() - 2.0);
+    for (auto _ : state)
+        s.canvas->pointerEvent(PointerEvent::hover(empty));
+    if (s.canvas->hoverID) state.SkipWithError("the point is not empty");
+}
+BENCHMARK(BM_HoverHitTestMiss)->Unit(benchmark::kMillisecond);
+
+void BM_DragFrame(benchmark::State& state) {
+    Scene& s = scene();
+    // An outlined text outside the picture, pressed on one of its glyphs.
+    const Item& item = s.doc->drawing.items[39];
+    const Rect bounds = Geometry::shared().worldBounds(item);
+    std::optional<Point> grip;
+    for (double y = bounds.minY(); y < bounds.maxY() && !grip; y += 1)
+        for (double x = bounds.minX(); x < bounds.maxX() && !grip; x += 1)
+            if (s.canvas->hitTest({x, y}, false) == item.id) grip = Point{x, y};
+    if (!grip) {
+        state.SkipWithError("no point hits the item");
+        return;
+    }
+    const Point start = s.canvas->toView(*grip);
+    s.doc->undoManager()->closeGroup(); // the move gets an undo step of its own
+    s.canvas->pointerEvent(PointerEvent::press({start.x, start.y}));
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 40;
+        const QPointF to(start.x + 10 + step, start.y + 5 + step / 2);
+        s.canvas->pointerEvent(PointerEvent::drag(to, {1, 0.5}));
+        s.frame();
+    }
+    s.canvas->pointerEvent(PointerEvent::release({start.x, start.y}));
+    s.doc->undoManager()->closeGroup();
+    if (s.doc->undoManager()->undoActionName() == "Move") s.doc->undoManager()->undo();
+    s.doc->setSelection({});
+}
+BENCHMARK(BM_DragFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kestrova::bench

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <variant>
 
@@ -48,10 +49,28 @@ struct CanvasMode {
 // and the transform that takes it to the world. For a single item that is
 // not a group it is the item's local box under the item's transform;
 // otherwise an axis-aligned world box with the identity.
+//
+// Handles by index, in local coordinates (y down): 0 top left, 1 top edge,
+// 2 top right, 3 right edge, 4 bottom right, 5 bottom edge, 6 bottom left,
+// 7 left edge. Even indices are corners; the opposite of i is (i + 4) % 8.
 struct SelFrame {
     Rect local;
     AffineTransform transform;
     std::optional<Item> single;
+
+    // The local position of handle 0-7.
+    Point handleLocal(int index) const {
+        const double xs[3] = {local.minX(), local.midX(), local.maxX()};
+        const double ys[3] = {local.minY(), local.midY(), local.maxY()};
+        static constexpr int column[8] = {0, 1, 2, 2, 2, 1, 0, 0};
+        static constexpr int row[8] = {0, 0, 0, 1, 2, 2, 2, 1};
+        return {xs[column[index]], ys[row[index]]};
+    }
+    // Handles 0, 2, 4 and 6 in the world.
+    std::array<Point, 4> corners() const {
+        return {transform.map(handleLocal(0)), transform.map(handleLocal(2)),
+                transform.map(handleLocal(4)), transform.map(handleLocal(6))};
+    }
 };
 
 // The pointer gesture in progress, from press to release. The order of the

@@ -1,6 +1,8 @@
 #include "canvas/CanvasView.h"
 
+#include "ui/Field.h"
 #include "ui/Theme.h"
+#include "ui/ViewUtilities.h"
 
 #include "document/Document.h"
 #include "text/FontStore.h"
@@ -17,6 +19,8 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+    // Return or Escape in a field hands the keyboard back to the canvas.
+    Field::setFocusTarget([](QWidget* window) { return firstDescendant<CanvasView>(window); });
 
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(settleMs);
@@ -69,6 +73,7 @@ void CanvasView::drawingDidChange() {
 }
 
 void CanvasView::fontsDidChange() {
+    bounds_.clear(); // text boxes depend on the fonts
     invalidateScene();
     const std::optional<QString>& error = FontStore::shared().lastError();
     if (error && onStatus) onStatus(*error);

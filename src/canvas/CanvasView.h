@@ -10,6 +10,9 @@
 //   SceneRenderer.cpp  the redraw, the scene and drag bitmaps, settling
 //   ItemPainter.cpp    artboards with shadows, grid, items, pictures
 //   Overlays.cpp       what is drawn over the items
+//   HitTesting.cpp     what lies under the pointer, the selection frame
+//   PointerDispatch.cpp  presses, drag steps, releases and modifier changes
+//   MoveDrag.cpp       moving and copying the selection, snapping
 //
 // World coordinates are document points; view coordinates are the canvas's
 // own, both y-down. A world point w shows at origin + zoom × w.
@@ -22,18 +25,21 @@
 
 #include "canvas/CanvasState.h"
 #include "canvas/ScreenInfo.h"
+#include "canvas/SmartGuides.h"
 
 #include "model/Item.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Path.h"
 #include "platform/Point.h"
 #include "platform/Rect.h"
+#include "ui/InputEvents.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QLineF>
 #include <QList>
+#include <QPainterPath>
 #include <QSet>
 #include <QSizeF>
 #include <QTimer>
@@ -50,7 +56,7 @@ namespace kestrova {
 
 class Document;
 
-class CanvasView : public QWidget {
+class CanvasView : public QWidget, public InputHandler {
     Q_OBJECT
 
 public:
@@ -242,12 +248,125 @@ public:
 
     // Drawn in view coordinates after the items.
     void drawOverlays(QPainter& painter);
+    // An item's outline in view coordinates: the world path of a shape, the
+    // transformed box of a text, the frame of a picture or group; none for
+    // a shape without a path.
+    std::optional<QPainterPath> outlinePath(const Item& item);
+    // The selection frame, its corner handles, the radius handles and the
+    // size label.
+    void drawSelection(QPainter& painter);
+    // The rectangle between two world points, filled and outlined.
+    void drawMarquee(QPainter& painter, Point a, Point b);
+    void drawRadiusHandles(QPainter& painter);
+    // The text under the selection frame: "W × H" in the document's unit.
+    QString sizeLabel(const SelFrame& frame) const;
+
+    // ---- Hit testing and the selection frame (HitTesting.cpp) --------------
+
+    // Items are hit within this many view points (converted to world units
+    // at the current zoom).
+    static constexpr double hitTolerance = 4;
+    // The frame of the items: the local box and transform of a single item
+    // that is not a group, else their united world bounds.
+    static SelFrame frame(const QList<Item>& items);
+    // The item under a world point, from the top. Deep: the innermost
+    // visible, unlocked leaf; otherwise the top-level item, entering the
+    // groups that hold a selected item.
+    std::optional<Uuid> hitTest(Point world, bool deep) const;
+    // Selects `base` plus every visible, unlocked top-level item whose world
+    // bounds touch the rectangle between the two world points.
+    void marqueeSelect(Point a, Point b, const QList<Uuid>& base);
+    struct HandleHit {
+        int index = 0;       // 0-7, see SelFrame
+        bool rotate = false; // the rotate ring outside corner `index`
+        friend bool operator==(const HandleHit&, const HandleHit&) = default;
+    };
+    // The handle of the selection frame under a view point: corners, then
+    // whole edges, then the rotate ring outside the corners.
+    std::optional<HandleHit> handleAt(Point view) const;
+    // The selected items found in the drawing, in selection order.
+    QList<Item> selectedItemsFound() const;
+    // Geometry's world bounds of an item, remembered while the item's kind,
+    // transform and corner radius stay the same: hovering and drag steps
+    // ask for every item's bounds, which are costly for long paths.
+    Rect worldBounds(const Item& item) const;
+
+    // ---- Pointer input (PointerDispatch.cpp) -------------------------------
+
+    // Drags start once the pointer is this far from the press (view points).
+    static constexpr double dragThreshold = 3;
+
+    bool pointerEvent(const PointerEvent& event) override;
+    bool keyEvent(const KeyEvent& event) override;
+    void modifiersChanged(const Modifiers& modifiers) override;
+    bool scrollEvent(const ScrollEvent& event) override;
+    bool magnifyEvent(const MagnifyEvent& event) override;
+
+    void mouseDown(const PointerEvent& event);
+    void mouseDragged(const PointerEvent& event);
+    void mouseUp(const PointerEvent& event);
+    void flagsChanged(const Modifiers& modifiers);
+    void hover(const PointerEvent& event);
+    // The select tool's press in normal mode.
+    void selectMouseDown(Point world, const PointerEvent& event);
+    // One step of the gesture in progress at a world point.
+    void continueDrag(Point world, const Modifiers& modifiers);
+    // Escape during a gesture: the document's gesture is undone and the
+    // drag forgotten. False when no gesture was in progress.
+    bool cancelDrag();
+
+    // ---- Moving and snapping (MoveDrag.cpp) --------------------------------
+
+    // One step of a move: the items go from their start states by the
+    // pointer's offset from the press, snapped or (Shift) held to 45°;
+    // Option makes copies once and moves those.
+    void dragMove(Point world, const Modifiers& modifiers);
+    // The snapping of the current drawing and viewport.
+    SmartGuides smartGuides() const;
+    // Snaps a moved rectangle's offset; replaces `guides`.
+    Point snapMove(Point delta, const Rect& start, const QSet<Uuid>& exclude);
+    // Snaps a point; appends to `guides`.
+    Point snapPoint(Point p, const QSet<Uuid>& exclude);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // Steps of gestures and tools that other parts of the canvas implement;
+    // until then they take nothing and do nothing. Those answering bool
+    // answer whether they took the press.
+    bool boardMouseDown(Point world, const PointerEvent& event);
+    void boardToolMouseDown(Point world);
+    void createMouseDown(Point world, const PointerEvent& event);
+    void penMouseDown(Point world, const PointerEvent& event);
+    void pointsMouseDown(Point world, const PointerEvent& event);
+    void textMouseDown(Point world, const PointerEvent& event);
+    void textToolMouseDown(Point world, const PointerEvent& event);
+    void beginTextEdit(const Uuid& id, Point world, bool selectAll);
+    void enterPointEdit(const Uuid& id);
+    std::optional<int> radiusHandleAt(Point view) const;
+    QList<Point> radiusHandles() const;
+    void dragResize(Point world, const Modifiers& modifiers);
+    void dragRotate(Point world, const Modifiers& modifiers);
+    void dragRadius(Point world);
+    void dragBoardMove(Point world, const Modifiers& modifiers);
+    void dragBoardResize(Point world, const Modifiers& modifiers);
+    void dragBoardCreate(Point world, const Modifiers& modifiers);
+    void dragCreate(Tool tool, Point start, const Uuid& id, Point world,
+                    const Modifiers& modifiers);
+    void penDrag(Point world, const Modifiers& modifiers);
+    void pointsDrag(Point world, const Modifiers& modifiers);
+    void nodeMarqueeSelect(Point a, Point b, const QSet<NodeRef>& base);
+    void textDrag(Point world);
+    void endCreate(Tool tool, Point start, const Uuid& id);
+    void endBoardCreate(const Uuid& id);
+
+    // One step of the gesture in `drag`, by its case.
+    void gestureStep(Point world, const Modifiers& modifiers);
+    // Ends a gesture taken out of `drag` at the release.
+    void finishGesture(const Drag& gesture);
+
     struct SceneCache {
         QImage image;
         int version = 0;
@@ -311,7 +430,17 @@ private:
     OutlineEntry& outline(const Item& item, const Path& world);
     QHash<Uuid, OutlineEntry> outlines_;
 
+    struct BoundsEntry {
+        Kind kind;
+        AffineTransform transform;
+        std::optional<double> cornerRadius;
+        Rect bounds;
+    };
+    mutable QHash<Uuid, BoundsEntry> bounds_;
+
     std::vector<ObserverToken> observers_;
+    // Last: it calls into the canvas, so it goes first.
+    InputAdapter input_{this, this};
 };
 
 } // namespace kestrova

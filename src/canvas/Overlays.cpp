@@ -1,14 +1,248 @@
 // What is drawn over the items, in view coordinates so that lines and
-// handles keep their size at every zoom. The previews, hover, selection
-// frame, marquee and guides join here, in that order, with the pointer
-// tools that show them.
+// handles keep their size at every zoom: the trace and die-line previews,
+// the hover outline, the selection frame with its handles and size label,
+// the marquee and the smart guides, in that order. The overlays of
+// artboards, point editing, text editing and the pen join at their places
+// with the tools that show them.
 
 #include "canvas/CanvasView.h"
 
+#include "document/Document.h"
+#include "model/Unit.h"
+#include "pathops/Geometry.h"
+#include "ui/Theme.h"
+
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
+
+#include <cmath>
 
 namespace kestrova {
 
-void CanvasView::drawOverlays(QPainter&) {}
+namespace {
+
+constexpr double handleSize = 7; // view points across a corner or radius handle
+constexpr double labelGap = 8;   // from the frame's lowest corner to the size label
+constexpr double labelPadX = 5;  // text inset in the label badge
+constexpr double labelPadY = 1.5;
+constexpr double labelRadius = 3;
+const QColor dieLineMagenta = QColor::fromRgbF(0.93f, 0.f, 0.55f);
+
+QPointF q(Point p) {
+    return {p.x, p.y};
+}
+
+QPen pen(const QColor& color, double width) {
+    QPen p(color, width);
+    p.setJoinStyle(Qt::MiterJoin);
+    p.setCapStyle(Qt::FlatCap);
+    return p;
+}
+
+// The square of handleSize centred on a view point, out to whole points.
+QRectF handleSquare(Point centre) {
+    const double x0 = std::floor(centre.x - handleSize / 2);
+    const double y0 = std::floor(centre.y - handleSize / 2);
+    const double x1 = std::ceil(centre.x - handleSize / 2 + handleSize);
+    const double y1 = std::ceil(centre.y - handleSize / 2 + handleSize);
+    return QRectF(x0, y0, x1 - x0, y1 - y0);
+}
+
+} // namespace
+
+void CanvasView::drawOverlays(QPainter& painter) {
+    Document* d = doc();
+    if (!d) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QTransform toView = worldToView().toQTransform();
+    const QColor accent = Theme::accent().resolve();
+
+    if (tracePreview) {
+        painter.save();
+        painter.setTransform(toView, true);
+        painter.setPen(Qt::NoPen);
+        QPainterPath frame = tracePreview->frame.toQPainterPath(false);
+        painter.fillPath(frame, Qt::white);
+        painter.fillPath(tracePreview->art.toQPainterPath(true), Qt::black);
+        painter.restore();
+    }
+    if (dieLinePreview) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(pen(dieLineMagenta, 1.5));
+        painter.drawPath(toView.map(dieLinePreview->toQPainterPath()));
+    }
+    if (hoverID && !drag && !d->selection().contains(*hoverID))
+        if (std::optional<Item> item = d->drawing.find(*hoverID))
+            if (std::optional<QPainterPath> outline = outlinePath(*item)) {
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(pen(accent, 1.5));
+                painter.drawPath(*outline);
+            }
+    // Artboard overlays join here.
+    if (mode.isNormal()) drawSelection(painter);
+    // The point-editing, text-editing and pen overlays join here.
+    if (drag) {
+        if (const auto* marquee = std::get_if<DragCase::Marquee>(&*drag))
+            drawMarquee(painter, marquee->start, marquee->current);
+        else if (const auto* nodes = std::get_if<DragCase::NodeMarquee>(&*drag))
+            drawMarquee(painter, nodes->start, nodes->current);
+    }
+    if (!guides.isEmpty()) {
+        // On the middle of a pixel row or column.
+        auto snapped = [&](Point w) {
+            return QPointF(std::floor(w.x * zoom + origin.x) + 0.5,
+                           std::floor(w.y * zoom + origin.y) + 0.5);
+        };
+        QPainterPath lines;
+        for (const auto& [a, b] : guides) {
+            lines.moveTo(snapped(a));
+            lines.lineTo(snapped(b));
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(pen(Theme::guide().resolve(), 1));
+        painter.drawPath(lines);
+    }
+    painter.restore();
+}
+
+std::optional<QPainterPath> CanvasView::outlinePath(const Item& item) {
+    Geometry& geometry = Geometry::shared();
+    const QTransform toView = worldToView().toQTransform();
+    if (item.kind.isImage() || item.kind.isGroup()) {
+        const SelFrame f = frame({item});
+        QPolygonF polygon;
+        for (Point corner : f.corners())
+            polygon << q(this->toView(corner));
+        polygon << polygon.first();
+        QPainterPath path;
+        path.addPolygon(polygon);
+        path.closeSubpath();
+        return path;
+    }
+    if (item.kind.isText()) {
+        const Rect box = geometry.localBounds(item);
+        QPainterPath path;
+        path.addRect(box.toQRectF());
+        return (item.transform.toQTransform() * toView).map(path);
+    }
+    const std::optional<Path> world = geometry.worldPath(item);
+    if (!world) return std::nullopt;
+    return toView.map(world->toQPainterPath(item.evenOdd));
+}
+
+QString CanvasView::sizeLabel(const SelFrame& f) const {
+    Document* d = doc();
+    const Unit unit = d ? d->drawing.unit : Unit::inch;
+    double w = f.local.width();
+    double h = f.local.height();
+    if (f.single) {
+        const AffineTransform& t = f.single->transform;
+        w *= std::hypot(t.a, t.b);
+        h *= std::hypot(t.c, t.d);
+    }
+    QString text = unitFormat(w, unit) + QStringLiteral(" × ") + unitFormat(h, unit);
+    if (unit == Unit::mm) text += QStringLiteral(" mm");
+    if (unit == Unit::inch) text += QStringLiteral(" in");
+    return text;
+}
+
+void CanvasView::drawSelection(QPainter& painter) {
+    const QList<Item> items = selectedItemsFound();
+    if (items.isEmpty()) return;
+    const QColor accent = Theme::accent().resolve();
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(accent, 1));
+
+    if (items.size() > 1) {
+        QPainterPath outlines;
+        for (const Item& item : items)
+            if (std::optional<QPainterPath> outline = outlinePath(item)) outlines.addPath(*outline);
+        painter.drawPath(outlines);
+    }
+
+    const SelFrame f = frame(items);
+    std::array<Point, 4> corners;
+    QPolygonF polygon;
+    for (int i = 0; i < 4; ++i) {
+        corners[size_t(i)] = toView(f.corners()[size_t(i)]);
+        polygon << q(corners[size_t(i)]);
+    }
+    painter.drawPolygon(polygon);
+
+    for (Point corner : corners) {
+        const QRectF square = handleSquare(corner);
+        painter.fillRect(square, Qt::white);
+        painter.drawRect(square.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+    painter.restore();
+    drawRadiusHandles(painter);
+    painter.save();
+
+    // The size label, centred under the lowest corner.
+    const QString text = sizeLabel(f);
+    QFont font = this->font();
+    font.setPointSizeF(10.5);
+    font.setWeight(QFont::Medium);
+    const QFontMetricsF metrics(font);
+    const double textWidth = metrics.horizontalAdvance(text);
+    const double textHeight = metrics.height();
+    double cx = 0;
+    double y0 = corners[0].y;
+    for (Point corner : corners) {
+        cx += corner.x / 4;
+        y0 = std::max(y0, corner.y);
+    }
+    const QRectF raw(cx - textWidth / 2 - labelPadX, y0 + labelGap, textWidth + 2 * labelPadX,
+                     textHeight + 3);
+    const QRectF badge = QRectF(QPointF(std::floor(raw.left()), std::floor(raw.top())),
+                                QPointF(std::ceil(raw.right()), std::ceil(raw.bottom())));
+    QPainterPath rounded;
+    rounded.addRoundedRect(badge, labelRadius, labelRadius);
+    painter.fillPath(rounded, accent);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QPointF(badge.left() + labelPadX, badge.top() + labelPadY + metrics.ascent()),
+                     text);
+    painter.restore();
+}
+
+void CanvasView::drawMarquee(QPainter& painter, Point a, Point b) {
+    const Rect r = Rect::spanning(a, b);
+    const QRectF view(origin.x + r.minX() * zoom, origin.y + r.minY() * zoom, r.width() * zoom,
+                      r.height() * zoom);
+    painter.save();
+    painter.fillRect(view, Theme::accentSoft().resolve());
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(Theme::accent().resolve(), 1));
+    painter.drawRect(view.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+void CanvasView::drawRadiusHandles(QPainter& painter) {
+    const QList<Point> positions = radiusHandles();
+    if (positions.isEmpty()) return;
+    std::optional<int> active;
+    if (drag)
+        if (const auto* radius = std::get_if<DragCase::Radius>(&*drag)) active = radius->handle;
+    const QColor accent = Theme::accent().resolve();
+    painter.save();
+    painter.setPen(pen(accent, 1));
+    for (int i = 0; i < positions.size(); ++i) {
+        const Point p = positions[i];
+        const QRectF square(p.x - handleSize / 2, p.y - handleSize / 2, handleSize, handleSize);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(active == i ? accent : QColor(Qt::white));
+        painter.drawEllipse(square);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(pen(accent, 1));
+        painter.drawEllipse(square.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    painter.restore();
+}
 
 } // namespace kestrova
