@@ -10,6 +10,7 @@
 //   SceneRenderer.cpp  the redraw, the scene and drag bitmaps, settling
 //   ItemPainter.cpp    artboards with shadows, grid, items, pictures
 //   Overlays.cpp       what is drawn over the items
+//   TextEditing.cpp    on-canvas text editing; Kerning.cpp its kerning
 //
 // World coordinates are document points; view coordinates are the canvas's
 // own, both y-down. A world point w shows at origin + zoom × w.
@@ -22,6 +23,7 @@
 
 #include "canvas/CanvasState.h"
 #include "canvas/ScreenInfo.h"
+#include "ui/InputEvents.h"
 
 #include "model/Item.h"
 #include "platform/NotificationCenter.h"
@@ -37,13 +39,17 @@
 #include <QSet>
 #include <QSizeF>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 
+class QInputMethodEvent;
 class QPainter;
 
 namespace kestrova {
@@ -237,6 +243,55 @@ public:
         QList<QLineF> major;
     };
     static GridLines gridLines(const Drawing& drawing, const Rect& visible, double zoom);
+
+    // ---- Text editing (TextEditing.cpp, Kerning.cpp) -----------------------
+    // While a text item is edited the mode is text(id), a document gesture
+    // is open and every change is written in place; endTextEdit() closes
+    // the gesture as one "Typing" step. Positions count UTF-16 units.
+
+    // A press with the text tool at world point w: edits the text under it,
+    // or places a new empty text there.
+    void textToolMouseDown(Point w, const PointerEvent& event);
+    // Starts (or continues) editing a text item: the caret at world point
+    // w, or everything selected with selectAll or without a point. Missing,
+    // locked and non-text items are left alone.
+    void beginTextEdit(const Uuid& id, std::optional<Point> w, bool selectAll);
+    // A press in text mode. False when it missed the edited text: editing
+    // has ended and the press is to be handled as a select-tool press.
+    bool textMouseDown(Point w, const PointerEvent& event);
+    // A step of the textSelect drag: the caret follows the pointer.
+    void textDrag(Point w);
+    // A key press in text mode. False for keys left to the ordinary key
+    // handling (keys with Command that editing does not use).
+    bool textKeyDown(const KeyEvent& event);
+    // Replaces the selected characters by s ("" deletes them).
+    void insertText(const QString& s);
+    // Adds an amount in thousandths of an em to the kernable gaps at the
+    // caret or inside the selection.
+    void kern(double amount);
+    // The TextSpec of the edited item; none outside text mode or when the
+    // item is missing or not a text.
+    std::optional<TextSpec> editingSpec() const;
+    // The caret or selection and the block frame of the edited item, drawn
+    // in view coordinates.
+    void drawTextEdit(QPainter& painter, const Item& item);
+    // Shows the kerning status in the window's status line (onStatus when
+    // not connected).
+    std::function<void(const QString&)> onKerningStatus;
+
+protected:
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+public:
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    void setText(const QString& string, std::optional<std::map<std::int64_t, double>> kerning);
+    std::optional<Item> editedItem() const;
+    void setInputMethodEnabled(bool enabled);
+
+public:
+    // ---- end of text editing ------------------------------------------------
 
     // ---- Overlays (Overlays.cpp) -------------------------------------------
 

@@ -9,6 +9,8 @@
 
 namespace kestrova {
 
-void CanvasView::drawOverlays(QPainter&) {}
+void CanvasView::drawOverlays(QPainter& painter) {
+    if (const std::optional<Item> edited = editedItem()) drawTextEdit(painter, *edited);
+}
 
 } // namespace kestrova
