@@ -7,8 +7,8 @@
 // "Typing" step (none when nothing changed). Before any undo the canvas
 // leaves its modes, which ends the edit first, so steps never interleave.
 
-#include "canvas/CanvasView.h"
 #include "canvas/TextEditing.h"
+#include "canvas/CanvasView.h"
 
 #include "document/Document.h"
 #include "pathops/Geometry.h"
@@ -35,15 +35,19 @@ bool isWordUnit(QChar c) {
 
 qsizetype wordPrev(const QString& s, qsizetype p) {
     p = std::clamp<qsizetype>(p, 0, s.size());
-    while (p > 0 && !isWordUnit(s[p - 1])) --p;
-    while (p > 0 && isWordUnit(s[p - 1])) --p;
+    while (p > 0 && !isWordUnit(s[p - 1]))
+        --p;
+    while (p > 0 && isWordUnit(s[p - 1]))
+        --p;
     return p;
 }
 
 qsizetype wordNext(const QString& s, qsizetype p) {
     p = std::clamp<qsizetype>(p, 0, s.size());
-    while (p < s.size() && !isWordUnit(s[p])) ++p;
-    while (p < s.size() && isWordUnit(s[p])) ++p;
+    while (p < s.size() && !isWordUnit(s[p]))
+        ++p;
+    while (p < s.size() && isWordUnit(s[p]))
+        ++p;
     return p;
 }
 
@@ -70,8 +74,10 @@ std::pair<qsizetype, qsizetype> wordRange(const QString& s, qsizetype p) {
     p = std::clamp<qsizetype>(p, 0, s.size() - 1);
     const auto runOf = [&](auto inRun) {
         qsizetype start = p, end = p;
-        while (start > 0 && inRun(s[start - 1])) --start;
-        while (end < s.size() && inRun(s[end])) ++end;
+        while (start > 0 && inRun(s[start - 1]))
+            --start;
+        while (end < s.size() && inRun(s[end]))
+            ++end;
         return std::pair{start, end};
     };
     if (isWordUnit(s[p])) return runOf(isWordUnit);
@@ -200,9 +206,8 @@ void CanvasView::textToolMouseDown(Point w, const PointerEvent&) {
 
     // Creating the text and typing into it form one step.
     d->beginGesture();
-    d->change(QStringLiteral("Typing"), [&](Drawing& drawing) {
-        drawing.insert(item, std::nullopt, drawing.items.size());
-    });
+    d->change(QStringLiteral("Typing"),
+              [&](Drawing& drawing) { drawing.insert(item, std::nullopt, drawing.items.size()); });
     d->setSelection({item.id});
     setTool(Tool::select);
     mode = Mode::text(item.id);
@@ -337,7 +342,8 @@ bool CanvasView::textKeyDown(const KeyEvent& event) {
     case Qt::Key_Escape: {
         const Uuid id = item->id;
         endTextEdit();
-        if (Document* d = doc()) d->setSelection(d->drawing.find(id) ? QList<Uuid>{id} : QList<Uuid>{});
+        if (Document* d = doc())
+            d->setSelection(d->drawing.find(id) ? QList<Uuid>{id} : QList<Uuid>{});
         return true;
     }
     case Qt::Key_Delete:
@@ -504,7 +510,8 @@ void CanvasView::drawTextEdit(QPainter& painter, const Item& item) {
         QColor fill = accent;
         fill.setAlphaF(0.25f);
         const TextRange range{std::min(c, a), std::abs(c - a)};
-        for (const Rect& r : layout->selectionRects(range)) painter.fillRect(r.toQRectF(), fill);
+        for (const Rect& r : layout->selectionRects(range))
+            painter.fillRect(r.toQRectF(), fill);
     } else {
         const TextLayout::Line& line = layout->lines()[std::size_t(layout->lineIndex(c))];
         const double x = layout->caretOffset(c);
