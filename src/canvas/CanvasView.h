@@ -289,6 +289,10 @@ private:
     void setText(const QString& string, std::optional<std::map<std::int64_t, double>> kerning);
     std::optional<Item> editedItem() const;
     void setInputMethodEnabled(bool enabled);
+    void drawPreedit(QPainter& painter, Point caretTop, double lineHeight);
+    // The text an input method is composing, shown at the caret until it
+    // is committed.
+    QString preedit_;
 
 public:
     // ---- end of text editing ------------------------------------------------

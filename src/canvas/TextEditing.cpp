@@ -14,6 +14,7 @@
 #include "pathops/Geometry.h"
 #include "ui/Theme.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -243,6 +244,7 @@ void CanvasView::endTextEdit() {
     const Uuid id = mode.id;
     mode = Mode::normal();
     caret = anchor = 0;
+    preedit_.clear();
     if (drag && std::holds_alternative<DragCase::TextSelect>(*drag)) drag.reset();
     setInputMethodEnabled(false);
 
@@ -448,6 +450,8 @@ void CanvasView::inputMethodEvent(QInputMethodEvent* event) {
         caret = std::clamp(from + event->replacementLength(), 0, n);
     }
     if (!event->commitString().isEmpty() || caret != anchor) insertText(event->commitString());
+    preedit_ = event->preeditString();
+    update();
     event->accept();
 }
 
@@ -519,6 +523,37 @@ void CanvasView::drawTextEdit(QPainter& painter, const Item& item) {
         painter.fillRect(QRectF(x - 0.75 / s, line.top + 0.1 * advance, 1.5 / s, 0.8 * advance),
                          accent);
     }
+    painter.restore();
+
+    if (!preedit_.isEmpty()) {
+        const TextLayout::Line& line = layout->lines()[std::size_t(layout->lineIndex(c))];
+        const Point top = t.map({layout->caretOffset(c), line.top});
+        const Point bottom = t.map({layout->caretOffset(c), line.top + layout->lineAdvance()});
+        drawPreedit(painter, top, std::hypot(bottom.x - top.x, bottom.y - top.y));
+    }
+}
+
+// The composed text in a small underlined label just right of the caret,
+// in the interface font sized to the line within sensible bounds.
+void CanvasView::drawPreedit(QPainter& painter, Point caretTop, double lineHeight) {
+    QFont font = this->font();
+    font.setPointSizeF(std::clamp(lineHeight * 0.6, 11.0, 48.0));
+    font.setUnderline(true);
+    const QFontMetricsF metrics(font);
+    const QRectF box(caretTop.x + 2,
+                     caretTop.y + std::max(0.0, (lineHeight - metrics.height()) / 2) - 2,
+                     metrics.horizontalAdvance(preedit_) + 8, metrics.height() + 4);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Theme::accent().resolve(), 1);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawRoundedRect(box, 3, 3);
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(box.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignVCenter, preedit_);
     painter.restore();
 }
 

@@ -256,9 +256,14 @@ TEST_F(TextEditTest, InsertedLineBreaksBecomeLineFeeds) {
 
 TEST_F(TextEditTest, ComposedCharactersArriveThroughTheInputMethod) {
     edit("ab", 1);
+    const QImage plain = frame();
     QInputMethodEvent preedit("e", {});
     QCoreApplication::sendEvent(canvas.get(), &preedit);
     EXPECT_EQ(string(), "ab") << "text being composed is not stored";
+    EXPECT_NE(frame(), plain) << "it is shown at the caret";
+    QInputMethodEvent cancel("", {});
+    QCoreApplication::sendEvent(canvas.get(), &cancel);
+    EXPECT_EQ(frame(), plain);
 
     QInputMethodEvent commit;
     commit.setCommitString(QString("\u00e9"));
