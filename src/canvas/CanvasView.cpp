@@ -102,15 +102,6 @@ void CanvasView::leaveModes() {
     update();
 }
 
-void CanvasView::endTextEdit() {
-    if (!mode.isText()) return;
-    mode = Mode::normal();
-    caret = 0;
-    anchor = 0;
-    if (drag && std::holds_alternative<DragCase::TextSelect>(*drag)) drag.reset();
-    update();
-}
-
 void CanvasView::finishPen() {
     penID.reset();
     update();

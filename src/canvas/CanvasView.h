@@ -13,6 +13,7 @@
 //   HitTesting.cpp     what lies under the pointer, the selection frame
 //   PointerDispatch.cpp  presses, drag steps, releases and modifier changes
 //   MoveDrag.cpp       moving and copying the selection, snapping
+//   TextEditing.cpp    on-canvas text editing; Kerning.cpp its kerning
 //
 // World coordinates are document points; view coordinates are the canvas's
 // own, both y-down. A world point w shows at origin + zoom × w.
@@ -26,6 +27,7 @@
 #include "canvas/CanvasState.h"
 #include "canvas/ScreenInfo.h"
 #include "canvas/SmartGuides.h"
+#include "ui/InputEvents.h"
 
 #include "model/Item.h"
 #include "platform/NotificationCenter.h"
@@ -43,13 +45,17 @@
 #include <QSet>
 #include <QSizeF>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 
+class QInputMethodEvent;
 class QPainter;
 
 namespace kestrova {
@@ -244,6 +250,59 @@ public:
     };
     static GridLines gridLines(const Drawing& drawing, const Rect& visible, double zoom);
 
+    // ---- Text editing (TextEditing.cpp, Kerning.cpp) -----------------------
+    // While a text item is edited the mode is text(id), a document gesture
+    // is open and every change is written in place; endTextEdit() closes
+    // the gesture as one "Typing" step. Positions count UTF-16 units.
+
+    // A press with the text tool at world point w: edits the text under it,
+    // or places a new empty text there.
+    void textToolMouseDown(Point w, const PointerEvent& event);
+    // Starts (or continues) editing a text item: the caret at world point
+    // w, or everything selected with selectAll or without a point. Missing,
+    // locked and non-text items are left alone.
+    void beginTextEdit(const Uuid& id, std::optional<Point> w, bool selectAll);
+    // A press in text mode. False when it missed the edited text: editing
+    // has ended and the press is to be handled as a select-tool press.
+    bool textMouseDown(Point w, const PointerEvent& event);
+    // A step of the textSelect drag: the caret follows the pointer.
+    void textDrag(Point w);
+    // A key press in text mode. False for keys left to the ordinary key
+    // handling (keys with Command that editing does not use).
+    bool textKeyDown(const KeyEvent& event);
+    // Replaces the selected characters by s ("" deletes them).
+    void insertText(const QString& s);
+    // Adds an amount in thousandths of an em to the kernable gaps at the
+    // caret or inside the selection.
+    void kern(double amount);
+    // The TextSpec of the edited item; none outside text mode or when the
+    // item is missing or not a text.
+    std::optional<TextSpec> editingSpec() const;
+    // The caret or selection and the block frame of the edited item, drawn
+    // in view coordinates.
+    void drawTextEdit(QPainter& painter, const Item& item);
+    // Shows the kerning status in the window's status line (onStatus when
+    // not connected).
+    std::function<void(const QString&)> onKerningStatus;
+
+protected:
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+public:
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    void setText(const QString& string, std::optional<std::map<std::int64_t, double>> kerning);
+    std::optional<Item> editedItem() const;
+    void setInputMethodEnabled(bool enabled);
+    void drawPreedit(QPainter& painter, Point caretTop, double lineHeight);
+    // The text an input method is composing, shown at the caret until it
+    // is committed.
+    QString preedit_;
+
+public:
+    // ---- end of text editing ------------------------------------------------
+
     // ---- Overlays (Overlays.cpp) -------------------------------------------
 
     // Drawn in view coordinates after the items.
@@ -341,9 +400,6 @@ private:
     void createMouseDown(Point world, const PointerEvent& event);
     void penMouseDown(Point world, const PointerEvent& event);
     void pointsMouseDown(Point world, const PointerEvent& event);
-    void textMouseDown(Point world, const PointerEvent& event);
-    void textToolMouseDown(Point world, const PointerEvent& event);
-    void beginTextEdit(const Uuid& id, Point world, bool selectAll);
     void enterPointEdit(const Uuid& id);
     std::optional<int> radiusHandleAt(Point view) const;
     QList<Point> radiusHandles() const;
@@ -358,7 +414,6 @@ private:
     void penDrag(Point world, const Modifiers& modifiers);
     void pointsDrag(Point world, const Modifiers& modifiers);
     void nodeMarqueeSelect(Point a, Point b, const QSet<NodeRef>& base);
-    void textDrag(Point world);
     void endCreate(Tool tool, Point start, const Uuid& id);
     void endBoardCreate(const Uuid& id);
 

@@ -83,7 +83,8 @@ void CanvasView::drawOverlays(QPainter& painter) {
             }
     // Artboard overlays join here.
     if (mode.isNormal()) drawSelection(painter);
-    // The point-editing, text-editing and pen overlays join here.
+    // The point-editing and pen overlays join here.
+    if (const std::optional<Item> edited = editedItem()) drawTextEdit(painter, *edited);
     if (drag) {
         if (const auto* marquee = std::get_if<DragCase::Marquee>(&*drag))
             drawMarquee(painter, marquee->start, marquee->current);

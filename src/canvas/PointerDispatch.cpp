@@ -62,8 +62,9 @@ bool CanvasView::pointerEvent(const PointerEvent& event) {
 
 bool CanvasView::keyEvent(const KeyEvent& event) {
     if (!doc()) return false;
-    // Escape ends a gesture early; the other keys belong to the tools and
-    // commands.
+    // Escape ends a gesture early; while a text is edited its keys come
+    // first; the other keys belong to the tools and commands.
+    if (mode.isText() && textKeyDown(event)) return true;
     if (event.kind == KeyEvent::Kind::press && event.key == Qt::Key_Escape) return cancelDrag();
     return false;
 }
@@ -105,9 +106,9 @@ void CanvasView::mouseDown(const PointerEvent& event) {
     case Tool::select:
         if (mode.isPoints())
             pointsMouseDown(w, event);
-        else if (mode.isText())
-            textMouseDown(w, event);
-        else
+        else if (!mode.isText() || !textMouseDown(w, event))
+            // A press outside the edited text has ended the edit: it is an
+            // ordinary press of the select tool.
             selectMouseDown(w, event);
         break;
     case Tool::pen:
@@ -364,9 +365,6 @@ void CanvasView::boardToolMouseDown(Point) {}
 void CanvasView::createMouseDown(Point, const PointerEvent&) {}
 void CanvasView::penMouseDown(Point, const PointerEvent&) {}
 void CanvasView::pointsMouseDown(Point, const PointerEvent&) {}
-void CanvasView::textMouseDown(Point, const PointerEvent&) {}
-void CanvasView::textToolMouseDown(Point, const PointerEvent&) {}
-void CanvasView::beginTextEdit(const Uuid&, Point, bool) {}
 void CanvasView::enterPointEdit(const Uuid&) {}
 std::optional<int> CanvasView::radiusHandleAt(Point) const {
     return std::nullopt;
@@ -384,7 +382,6 @@ void CanvasView::dragCreate(Tool, Point, const Uuid&, Point, const Modifiers&) {
 void CanvasView::penDrag(Point, const Modifiers&) {}
 void CanvasView::pointsDrag(Point, const Modifiers&) {}
 void CanvasView::nodeMarqueeSelect(Point, Point, const QSet<NodeRef>&) {}
-void CanvasView::textDrag(Point) {}
 void CanvasView::endCreate(Tool, Point, const Uuid&) {}
 void CanvasView::endBoardCreate(const Uuid&) {}
 
