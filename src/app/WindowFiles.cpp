@@ -14,6 +14,7 @@
 #include "io/svg/SVGWriter.h"
 #include "model/Unit.h"
 #include "platform/Feedback.h"
+#include "platform/UndoManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,8 +41,12 @@ void WindowController::importFiles() {
     const Rect visible = canvas_->visibleWorld();
     const Point at{visible.minX() + visible.width() * 0.25,
                    visible.minY() + visible.height() * 0.25};
-    for (const QString& file : files)
+    for (const QString& file : files) {
         Importer::importFile(file, document_, at);
+        // One undo step per file, although all arrive in one pass of the
+        // event loop.
+        if (UndoManager* undo = document_.undoManager()) undo->closeGroup();
+    }
 }
 
 std::pair<QList<Item>, std::optional<Rect>> WindowController::exportItems() const {

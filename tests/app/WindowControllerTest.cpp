@@ -9,6 +9,7 @@
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
+#include "io/Export.h"
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
 #include "platform/UndoManager.h"
@@ -551,8 +552,9 @@ TEST_F(WindowTest, ImportPlacesEveryFileAtOnePointAsOneStepEach) {
     ASSERT_EQ(doc->drawing.items.size(), 3);
     const Rect visible = win->canvas()->visibleWorld();
     for (const Item& item : doc->drawing.items) {
-        EXPECT_NEAR(item.transform.tx, visible.minX() + visible.width() * 0.25, 1e-6);
-        EXPECT_NEAR(item.transform.ty, visible.minY() + visible.height() * 0.25, 1e-6);
+        const Rect bounds = Export::bounds({item});
+        EXPECT_NEAR(bounds.minX(), visible.minX() + visible.width() * 0.25, 1e-6);
+        EXPECT_NEAR(bounds.minY(), visible.minY() + visible.height() * 0.25, 1e-6);
     }
     int steps = 0;
     while (doc->undoManager()->canUndo()) {
