@@ -39,9 +39,9 @@ WindowController::ClipboardHooks& clipboardHooks() {
     return hooks;
 }
 
-std::optional<WindowController::OffsetAnswer>
-askOffset(QWidget* parent, const QString& message, const QString& informative,
-          const QString& initial) {
+std::optional<WindowController::OffsetAnswer> askOffset(QWidget* parent, const QString& message,
+                                                        const QString& informative,
+                                                        const QString& initial) {
     QDialog dialog(parent);
     dialog.setWindowTitle(message);
     auto* column = new QVBoxLayout(&dialog);
@@ -59,7 +59,8 @@ askOffset(QWidget* parent, const QString& message, const QString& informative,
     column->addSpacing(8);
     column->addWidget(round);
     auto* buttons = new QDialogButtonBox;
-    QPushButton* offset = buttons->addButton(QStringLiteral("Offset"), QDialogButtonBox::AcceptRole);
+    QPushButton* offset =
+        buttons->addButton(QStringLiteral("Offset"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     offset->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -249,7 +250,8 @@ void WindowController::perform(const QString& action, QObject* sender) {
              // Only what reached the clipboard is removed.
              if (!clipboardHooks().copy || !clipboardHooks().copy(canvas_)) return;
              if (canvas_->mode.isText()) {
-                 if (clipboardHooks().removeSelectedText) clipboardHooks().removeSelectedText(canvas_);
+                 if (clipboardHooks().removeSelectedText)
+                     clipboardHooks().removeSelectedText(canvas_);
              } else {
                  doc.deleteSelection();
              }
@@ -262,7 +264,10 @@ void WindowController::perform(const QString& action, QObject* sender) {
          [&] {
              if (clipboardHooks().paste) clipboardHooks().paste(canvas_, true);
          }},
-        {"duplicate:", [&] { leave(), doc.duplicateSelection(Point{10, 10}); }},
+        {"duplicate:",
+         [&] {
+             leave(), doc.duplicateSelection(Point{10, 10});
+         }},
         {"delete:", [&] { deleteCommand(); }},
         // Files.
         {"importFile:", [&] { importFiles(); }},
@@ -291,29 +296,34 @@ void WindowController::toggleFlag(const QString& action) {
         if (action != QLatin1String(row.action)) continue;
         document_.change(QString::fromUtf8(row.undoName),
                          [&](Drawing& d) { d.*row.flag = !(d.*row.flag); });
-        if (row.on)
-            showStatus(QString::fromUtf8(document_.drawing.*row.flag ? row.on : row.off));
+        if (row.on) showStatus(QString::fromUtf8(document_.drawing.*row.flag ? row.on : row.off));
         return;
     }
 }
 
 void WindowController::toggleLock() {
-    const QList<Item> found = foundSelection(document_);
-    const bool lock = std::any_of(found.begin(), found.end(), [](const Item& i) { return !i.locked; });
-    const QList<Uuid> ids = document_.selection();
-    document_.change(lock ? QStringLiteral("Lock") : QStringLiteral("Unlock"), [&](Drawing& d) {
-        for (const Uuid& id : ids) d.update(id, [&](Item& item) { item.locked = lock; });
-    });
-    if (lock) document_.setSelection({});
+    if (toggleItemFlag(&Item::locked, QStringLiteral("Lock"), QStringLiteral("Unlock")))
+        document_.setSelection({});
 }
 
 void WindowController::toggleHidden() {
+    toggleItemFlag(&Item::hidden, QStringLiteral("Hide"), QStringLiteral("Show"));
+}
+
+bool WindowController::toggleItemFlag(bool Item::*flag, const QString& setName,
+                                      const QString& clearName) {
+    // A mixed selection is made uniform towards the flag set; only a
+    // selection whose found items all have it is released. Ids that name
+    // no item take no part.
     const QList<Item> found = foundSelection(document_);
-    const bool hide = std::any_of(found.begin(), found.end(), [](const Item& i) { return !i.hidden; });
+    const bool set =
+        std::any_of(found.begin(), found.end(), [&](const Item& i) { return !(i.*flag); });
     const QList<Uuid> ids = document_.selection();
-    document_.change(hide ? QStringLiteral("Hide") : QStringLiteral("Show"), [&](Drawing& d) {
-        for (const Uuid& id : ids) d.update(id, [&](Item& item) { item.hidden = hide; });
+    document_.change(set ? setName : clearName, [&](Drawing& d) {
+        for (const Uuid& id : ids)
+            d.update(id, [&](Item& item) { item.*flag = set; });
     });
+    return set;
 }
 
 void WindowController::deleteCommand() {

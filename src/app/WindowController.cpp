@@ -22,10 +22,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QPainter>
 #include <QSplitter>
 
 #include <cmath>
@@ -252,13 +252,14 @@ void WindowController::build() {
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(zoomButton_->mapToGlobal(QPoint(0, zoomButton_->height() + 4)));
     };
-    gridButton_ = new IconButton(Icon::grid, 28, 18, QStringLiteral("Show grid  Ctrl+'"),
-                                 [this, alive] {
-                                     if (!alive.expired()) toggleFlag(QStringLiteral("toggleGrid:"));
-                                 });
+    gridButton_ =
+        new IconButton(Icon::grid, 28, 18, QStringLiteral("Show grid  Ctrl+'"), [this, alive] {
+            if (!alive.expired()) toggleFlag(QStringLiteral("toggleGrid:"));
+        });
     snapButton_ = new IconButton(Icon::snap, 28, 18, QStringLiteral("Snap to grid  Shift+Ctrl+'"),
                                  [this, alive] {
-                                     if (!alive.expired()) toggleFlag(QStringLiteral("toggleSnap:"));
+                                     if (!alive.expired())
+                                         toggleFlag(QStringLiteral("toggleSnap:"));
                                  });
     toggleStack_ = new QWidget(centre);
     auto* row = new QHBoxLayout(toggleStack_);

@@ -161,6 +161,9 @@ private:
     bool selectedTextRange() const;
     bool inspectorFocusBoardName();
     void toggleLock();
+    // Sets the flag on every selected item unless all found ones have it,
+    // then clears it; true when it was set.
+    bool toggleItemFlag(bool Item::*flag, const QString& setName, const QString& clearName);
     void toggleHidden();
     void deleteCommand();
     void offsetPath();

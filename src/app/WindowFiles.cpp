@@ -66,8 +66,9 @@ void WindowController::exportAs(const QString& ext) {
     }
     const Unit unit = document_.drawing.unit;
     if (ext == QLatin1String("svg")) {
-        saveExport(Export::svg(items, unit, frame).toUtf8(), ext,
-                   QStringLiteral("Upload this SVG in Cricut Design Space. It keeps its real size."));
+        saveExport(
+            Export::svg(items, unit, frame).toUtf8(), ext,
+            QStringLiteral("Upload this SVG in Cricut Design Space. It keeps its real size."));
     } else if (ext == QLatin1String("dxf")) {
         const QString word =
             unit == Unit::mm ? QStringLiteral("millimetres") : QStringLiteral("inches");

@@ -23,16 +23,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "AppTestSupport.h"
+
 using namespace kestrova;
 
 namespace {
-
-struct SilentPresenter : UpdatePresenter {
-    void showUpToDate(const QString&) override {}
-    bool offerUpdate(const UpdateItem&, const QString&) override { return false; }
-    void showError(const QString&) override {}
-    bool askAutomaticChecks() override { return false; }
-};
 
 // Runs a program to its end; its exit code, -1 when it could not run.
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
@@ -47,18 +42,10 @@ int run(const QString& program, const QStringList& arguments, QByteArray* output
 TEST(ProgramFlow, DrawSaveReopenAndExportGivesFilesOtherProgramsRead) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("KestrovaTest"));
-    QCoreApplication::setApplicationName(QStringLiteral("ProgramFlowTest"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-    QSettings().clear();
-    FontStore::Config config;
-    config.supportDir = dir.filePath("Support");
-    config.previewDir = dir.filePath("Previews");
-    config.refreshCatalog = false;
-    FontStore::setShared(std::make_unique<FontStore>(config));
+    kestrova::testing::isolateSettingsAndFonts(dir, "ProgramFlowTest");
     RecordingFeedback feedback;
     ScriptedFileDialogs dialogs;
-    SilentPresenter presenter;
+    kestrova::testing::SilentPresenter presenter;
 
     AppDelegate::Options options;
     options.dataFolder = dir.filePath("data");
@@ -136,12 +123,11 @@ TEST(ProgramFlow, DrawSaveReopenAndExportGivesFilesOtherProgramsRead) {
     EXPECT_GT(middle.red(), 200);
     EXPECT_LT(middle.green(), 100);
 
-    const char* script =
-        "import sys, ezdxf\n"
-        "doc = ezdxf.readfile(sys.argv[1])\n"
-        "auditor = doc.audit()\n"
-        "polylines = [e for e in doc.modelspace() if e.dxftype() == 'POLYLINE']\n"
-        "print(len(auditor.errors), len(polylines))\n";
+    const char* script = "import sys, ezdxf\n"
+                         "doc = ezdxf.readfile(sys.argv[1])\n"
+                         "auditor = doc.audit()\n"
+                         "polylines = [e for e in doc.modelspace() if e.dxftype() == 'POLYLINE']\n"
+                         "print(len(auditor.errors), len(polylines))\n";
     ASSERT_EQ(run(QStringLiteral("/usr/bin/python3"),
                   {QStringLiteral("-c"), QString::fromUtf8(script), dir.filePath("badge.dxf")},
                   &output),

@@ -2,11 +2,11 @@
 // with their undo names and status texts, their validation, the import and
 // export commands, the status line and the shared item menu.
 
+#include "app/WindowController.h"
 #include "app/CommandRouter.h"
 #include "app/FileDialogs.h"
 #include "app/MenuBar.h"
 #include "app/ToolPalette.h"
-#include "app/WindowController.h"
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "io/Export.h"
@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
 
 using namespace kestrova;
 using kestrova::testing::contents;
@@ -63,15 +65,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QCoreApplication::setOrganizationName(QStringLiteral("KestrovaTest"));
-        QCoreApplication::setApplicationName(QStringLiteral("WindowControllerTest"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-        QSettings().clear();
-        FontStore::Config config;
-        config.supportDir = dir.filePath("Support");
-        config.previewDir = dir.filePath("Previews");
-        config.refreshCatalog = false;
-        FontStore::setShared(std::make_unique<FontStore>(config));
+        kestrova::testing::isolateSettingsAndFonts(dir, "WindowControllerTest");
         DocumentController::Options options;
         options.dataFolder = dir.filePath("data");
         options.settingsFile = dir.filePath("recent.ini");
@@ -245,7 +239,8 @@ TEST_F(WindowTest, CommandsReachTheDocumentWithTheirUndoNamesAndStatus) {
         {"delete:", 1, "Delete", "", [](auto& d) { return d.drawing.items.size() == 1; }},
         {"newArtboard:", 0, "Add Artboard", "",
          [](auto& d) { return d.drawing.boards.size() == 2 && d.board() == &d.drawing.boards[1]; }},
-        {"flattenItems:", 1, "Flatten", "", [](auto& d) { return d.drawing.items[0].kind.isPath(); }},
+        {"flattenItems:", 1, "Flatten", "",
+         [](auto& d) { return d.drawing.items[0].kind.isPath(); }},
         {"outlineStrokeItems:", 1, "Outline Stroke", "",
          [](auto& d) { return d.drawing.items[0].kind.isPath(); }},
     };
@@ -362,9 +357,9 @@ TEST_F(WindowTest, ValidationFollowsTheSelection) {
     const auto on = [&](const char* action) { return check(action)->enabled; };
 
     doc->setSelection({});
-    for (const char* action : {"groupItems:", "unionItems:", "toggleLock:", "offsetPath:",
-                               "zoomToSelection:", "copyStyle:", "pasteStyle:", "duplicate:",
-                               "delete:", "renameLayer:", "ungroupItems:"})
+    for (const char* action :
+         {"groupItems:", "unionItems:", "toggleLock:", "offsetPath:", "zoomToSelection:",
+          "copyStyle:", "pasteStyle:", "duplicate:", "delete:", "renameLayer:", "ungroupItems:"})
         EXPECT_FALSE(on(action)) << action;
     for (const char* action : {"zoomIn:", "zoomOut:", "zoomToFit:", "zoomToMat:", "zoomActual:",
                                "newArtboard:", "unlockAll:", "importFile:", "exportSVG:",
@@ -419,11 +414,12 @@ TEST_F(WindowTest, OffsetPathAsksForADistanceInTheDocumentUnit) {
     const QList<Uuid> ids = add({box("A", 0, 0)});
     QString informative, initial;
     std::optional<WindowController::OffsetAnswer> answer;
-    WindowController::setOffsetQuestion([&](const QString&, const QString& info, const QString& init) {
-        informative = info;
-        initial = init;
-        return answer;
-    });
+    WindowController::setOffsetQuestion(
+        [&](const QString&, const QString& info, const QString& init) {
+            informative = info;
+            initial = init;
+            return answer;
+        });
     EXPECT_FALSE(send("offsetPath:")); // nothing selected: disabled
     EXPECT_TRUE(initial.isEmpty());
     doc->setSelection(ids);
@@ -468,15 +464,17 @@ TEST_F(WindowTest, ExportsNameTheFileCarryTheHintAndReportTheWrite) {
     doc->drawing.unit = Unit::pt;
     dialogs.saveAnswers = {dir.filePath("cut")};
     ASSERT_TRUE(send("exportDXF:"));
-    EXPECT_EQ(dialogs.saveRequests[1].hint,
-              QStringLiteral("In Fusion: Insert › Insert DXF, choose inches, pick a sketch plane."));
+    EXPECT_EQ(
+        dialogs.saveRequests[1].hint,
+        QStringLiteral("In Fusion: Insert › Insert DXF, choose inches, pick a sketch plane."));
     EXPECT_TRUE(contents(dir.filePath("cut.dxf")).contains("POLYLINE"));
     EXPECT_EQ(status(), QStringLiteral("Exported cut.dxf"));
     doc->drawing.unit = Unit::mm;
     dialogs.saveAnswers = {QString()};
     ASSERT_TRUE(send("exportDXF:"));
-    EXPECT_EQ(dialogs.saveRequests[2].hint,
-              QStringLiteral("In Fusion: Insert › Insert DXF, choose millimetres, pick a sketch plane."));
+    EXPECT_EQ(
+        dialogs.saveRequests[2].hint,
+        QStringLiteral("In Fusion: Insert › Insert DXF, choose millimetres, pick a sketch plane."));
 
     // The print picture states its size (the die line's 130 × 90 pt).
     doc->drawing.unit = Unit::inch;
@@ -499,9 +497,9 @@ TEST_F(WindowTest, ExportOfASelectedArtboardUsesItsItemsFrameAndName) {
     ASSERT_TRUE(frame.has_value());
     dialogs.saveAnswers = {dir.filePath("board.svg")};
     ASSERT_TRUE(send("exportSVG:"));
-    EXPECT_EQ(dialogs.saveRequests[0].fileName,
-              doc->displayName() + QStringLiteral(" - ") + doc->drawing.boards[0].name +
-                  QStringLiteral(".svg"));
+    EXPECT_EQ(dialogs.saveRequests[0].fileName, doc->displayName() + QStringLiteral(" - ") +
+                                                    doc->drawing.boards[0].name +
+                                                    QStringLiteral(".svg"));
     EXPECT_TRUE(contents(dir.filePath("board.svg")).contains("width=\"8.5in\""));
 
     // An empty artboard only beeps; the rest of the drawing is not used.
@@ -538,8 +536,9 @@ TEST_F(WindowTest, ImportPlacesEveryFileAtOnePointAsOneStepEach) {
     QStringList files;
     for (int i = 0; i < 3; ++i) {
         const QString path = dir.filePath(QStringLiteral("part%1.svg").arg(i));
-        put(path, QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='100' "
-                                    "height='100'><rect x='5' y='5' width='40' height='20'/></svg>"));
+        put(path,
+            QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='100' "
+                              "height='100'><rect x='5' y='5' width='40' height='20'/></svg>"));
         files << path;
     }
     dialogs.openAnswers = {files};
@@ -600,10 +599,10 @@ TEST_F(WindowTest, ContextMenuIsSharedAndValidatedAlongTheChain) {
     QStringList titles;
     for (QAction* a : menu->actions())
         titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(titles, (QStringList{"Cut", "Copy", "Paste", "Duplicate", "Copy Style",
-                                   "Paste Style", "Delete", "-", "Rename", "Group", "Ungroup",
-                                   "-", "Bring to Front", "Send to Back", "-",
-                                   "Create Outlines", "Flatten", "Show/Hide", "Lock/Unlock"}));
+    EXPECT_EQ(titles, (QStringList{"Cut", "Copy", "Paste", "Duplicate", "Copy Style", "Paste Style",
+                                   "Delete", "-", "Rename", "Group", "Ungroup", "-",
+                                   "Bring to Front", "Send to Back", "-", "Create Outlines",
+                                   "Flatten", "Show/Hide", "Lock/Unlock"}));
     const QList<Uuid> ids = add({box("A", 0, 0)});
     const auto enabled = [&](QMenu& m, const QString& title) {
         MenuBar::validate(&m, win->window());
