@@ -176,7 +176,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(Theme::secondary().resolve());
         painter.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
@@ -275,9 +275,6 @@ void WindowController::build() {
     QFont font = status_->font();
     font.setPointSizeF(11);
     status_->setFont(font);
-    QPalette statusPalette = status_->palette();
-    statusPalette.setColor(QPalette::WindowText, Theme::secondary().resolve());
-    status_->setPalette(statusPalette);
     status_->setParent(centre);
     centre->onResize = [this] { layoutCentre(); };
 
