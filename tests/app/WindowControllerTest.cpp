@@ -485,6 +485,13 @@ TEST_F(WindowTest, ExportsNameTheFileCarryTheHintAndReportTheWrite) {
                              "check it is 1.806 × 1.25 in."));
     EXPECT_TRUE(contents(dir.filePath("print.png")).startsWith("\x89PNG"));
     EXPECT_EQ(feedback.beeps, 0);
+
+    // A write that fails says so and leaves the status line alone.
+    dialogs.saveAnswers = {dir.filePath("missing/folder/x.svg")};
+    ASSERT_TRUE(send("exportSVG:"));
+    EXPECT_EQ(feedback.alerts, 1);
+    EXPECT_TRUE(feedback.lastAlertMessage.startsWith(QStringLiteral("x.svg: ")));
+    EXPECT_EQ(status(), QStringLiteral("Exported print.png"));
 }
 
 TEST_F(WindowTest, ExportOfASelectedArtboardUsesItsItemsFrameAndName) {
