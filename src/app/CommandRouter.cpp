@@ -43,9 +43,10 @@ QList<Responder*> CommandRouter::chain(QWidget* focus) const {
     return out;
 }
 
-std::optional<Validation> CommandRouter::validate(const QString& action, QWidget* focus) const {
+std::optional<Validation> CommandRouter::validate(const QString& action, QWidget* focus,
+                                                  QObject* item) const {
     for (Responder* r : chain(focus))
-        if (auto v = r->validate(action)) return v;
+        if (auto v = item ? r->validateItem(action, item) : r->validate(action)) return v;
     return std::nullopt;
 }
 

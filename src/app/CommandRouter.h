@@ -31,6 +31,13 @@ public:
     // None when the identifier is not this responder's: the router asks the
     // next one.
     virtual std::optional<Validation> validate(const QString& action) = 0;
+    // As validate(), given the menu item being validated, for answers that
+    // depend on the item (a check mark on one of several items sharing an
+    // identifier).
+    virtual std::optional<Validation> validateItem(const QString& action, QObject* item) {
+        (void)item;
+        return validate(action);
+    }
     // Called only after validate() answered enabled for the identifier.
     virtual void perform(const QString& action, QObject* sender) = 0;
     // Asked after this responder (a window controller names its document).
@@ -56,7 +63,9 @@ public:
     QList<Responder*> chain(QWidget* focus = nullptr) const;
 
     // The first answer along the chain; none when nobody knows the action.
-    std::optional<Validation> validate(const QString& action, QWidget* focus = nullptr) const;
+    // With `item`, responders answer through validateItem().
+    std::optional<Validation> validate(const QString& action, QWidget* focus = nullptr,
+                                       QObject* item = nullptr) const;
     // Performs the action at its first responder if that responder enables
     // it. False when nobody knows the action or it is disabled.
     bool tryToPerform(const QString& action, QObject* sender = nullptr, QWidget* focus = nullptr);

@@ -9,6 +9,18 @@ namespace kestrova {
 
 namespace {
 
+// Puts a hint line under the file list; Qt's own dialog (not the
+// desktop's) so that the hint can stand in it.
+void addHint(QFileDialog& dialog, const QString& text) {
+    if (text.isEmpty()) return;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        auto* hint = new QLabel(text, &dialog);
+        hint->setWordWrap(true);
+        grid->addWidget(hint, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 class QtFileDialogs final : public FileDialogs {
 public:
     QStringList open(QWidget* parent, const OpenRequest& request) override {
@@ -16,6 +28,7 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles
                                             : QFileDialog::ExistingFile);
+        addHint(dialog, request.hint);
         if (dialog.exec() != QDialog::Accepted) return {};
         return dialog.selectedFiles();
     }
@@ -26,15 +39,7 @@ public:
         dialog.selectFile(request.fileName);
         const QString suffix = QFileInfo(request.fileName).suffix();
         if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
-        if (!request.hint.isEmpty()) {
-            // Qt's own dialog (not the desktop's) so the hint can stand in it.
-            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-            if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-                auto* hint = new QLabel(request.hint, &dialog);
-                hint->setWordWrap(true);
-                grid->addWidget(hint, grid->rowCount(), 0, 1, grid->columnCount());
-            }
-        }
+        addHint(dialog, request.hint);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().front();
     }

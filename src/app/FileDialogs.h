@@ -23,6 +23,7 @@ public:
         QString title;
         QString filter; // empty: every file
         bool multiple = false;
+        QString hint; // shown under the file list; empty for none
     };
 
     virtual ~FileDialogs() = default;
@@ -44,6 +45,7 @@ public:
     ~ScriptedFileDialogs() override { FileDialogs::install(nullptr); }
     QStringList open(QWidget*, const OpenRequest& request) override {
         openRequests.append(request.title);
+        openDetails.append(request);
         return openAnswers.isEmpty() ? QStringList() : openAnswers.takeFirst();
     }
     QString save(QWidget*, const SaveRequest& request) override {
@@ -53,6 +55,7 @@ public:
     QList<QStringList> openAnswers;
     QStringList saveAnswers;
     QStringList openRequests;
+    QList<OpenRequest> openDetails;
     QList<SaveRequest> saveRequests;
 };
 

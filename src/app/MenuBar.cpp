@@ -187,7 +187,7 @@ void validate(QMenu* menu, QWidget* window) {
     for (QAction* a : menu->actions()) {
         const QString action = a->property(actionProperty).toString();
         if (action.isEmpty() || action == QLatin1String("checkForUpdates:")) continue;
-        const auto v = CommandRouter::shared().validate(action, focus);
+        const auto v = CommandRouter::shared().validate(action, focus, a);
         a->setEnabled(v && v->enabled);
         a->setCheckable(v && v->checked.has_value());
         if (v && v->checked) a->setChecked(*v->checked);

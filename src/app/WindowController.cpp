@@ -3,16 +3,32 @@
 #include "app/AppDelegate.h"
 #include "app/FileDialogs.h"
 #include "app/MenuBar.h"
+#include "app/ToolPalette.h"
+#include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "platform/DocumentController.h"
+#include "ui/Buttons.h"
+#include "ui/LayersPanel.h"
+#include "ui/Theme.h"
+#include "ui/ViewUtilities.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QSplitter>
+
+#include <cmath>
 
 namespace kestrova {
 
@@ -91,12 +107,22 @@ private:
     WindowController& owner_;
 };
 
-// Turns the window's close into the document's close.
-class WindowController::CloseFilter final : public QObject {
+// The window's close becomes the document's close; a resize of the canvas
+// or the window's activation runs the first fit.
+class WindowController::WindowFilter final : public QObject {
 public:
-    explicit CloseFilter(WindowController& owner) : owner_(owner) {}
+    explicit WindowFilter(WindowController& owner) : owner_(owner) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Close || watched != owner_.window_) return false;
+        if (watched == owner_.canvas_ && event->type() == QEvent::Resize) {
+            owner_.fitOnce();
+            return false;
+        }
+        if (watched != owner_.window_) return false;
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Resize) {
+            owner_.fitOnce();
+            return false;
+        }
+        if (event->type() != QEvent::Close) return false;
         auto* close = static_cast<QCloseEvent*>(event);
         if (owner_.closing_) return false;
         if (!owner_.mayClose()) {
@@ -117,32 +143,211 @@ private:
     WindowController& owner_;
 };
 
+namespace {
+
+WindowController::InspectorHooks& inspectorHooks() {
+    static WindowController::InspectorHooks hooks;
+    return hooks;
+}
+
+// The centre area lays out its floating children itself: the canvas fills
+// it and the palette, buttons and status line sit over its bottom edge.
+class CentreView final : public QWidget {
+public:
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (onResize) onResize();
+    }
+};
+
+// A one-line label whose text never asks for room: too long a text is cut
+// off at its end with an ellipsis.
+class StatusLabel final : public QLabel {
+public:
+    StatusLabel() {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumWidth(0);
+    }
+    QSize sizeHint() const override { return {0, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(Theme::secondary().resolve());
+        painter.setFont(font());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+};
+
+} // namespace
+
 void WindowController::setSaveQuestion(SaveQuestion question) {
     saveQuestion() = std::move(question);
+}
+
+void WindowController::setInspectorHooks(InspectorHooks hooks) {
+    inspectorHooks() = std::move(hooks);
 }
 
 WindowController::WindowController(Document& document, DocumentController& controller,
                                    AppDelegate* delegate)
     : document_(document), controller_(controller),
       documentResponder_(std::make_unique<DocumentResponder>(*this)) {
+    canvas_ = new CanvasView(&document_);
+    palette_ = new ToolPalette;
+    zoomButton_ = new TextButton(QStringLiteral("100%"));
+    status_ = new StatusLabel;
+    statusTimer_.setSingleShot(true);
+    QObject::connect(&statusTimer_, &QTimer::timeout, [label = QPointer<QLabel>(status_)] {
+        if (label) label->clear();
+    });
+
     window_ = new QMainWindow;
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->resize(1280, 820);
     window_->setMinimumSize(900, 560);
-    window_->restoreGeometry(QSettings().value(frameKey).toByteArray());
-    window_->setCentralWidget(new QWidget(window_));
     MenuBar::Hooks hooks;
     if (delegate) {
         hooks.checkForUpdates = [delegate] { delegate->checkForUpdates(); };
         hooks.openRecentNeedsUpdate = [delegate](QMenu* menu) { delegate->menuNeedsUpdate(menu); };
     }
     window_->setMenuBar(MenuBar::build(window_, hooks));
-    window_->installEventFilter(new CloseFilter(*this));
+    build();
+    filter_ = new WindowFilter(*this);
+    window_->installEventFilter(filter_);
+    canvas_->installEventFilter(filter_);
     CommandRouter::shared().setWindowResponder(window_, this);
     documentStateChanged();
+
+    // Centred by default; a frame saved by an earlier run replaces it.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window_->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
+    window_->restoreGeometry(QSettings().value(frameKey).toByteArray());
+}
+
+void WindowController::build() {
+    inspector_ = inspectorHooks().make ? inspectorHooks().make(&document_, canvas_) : nullptr;
+    if (!inspector_) inspector_ = new QWidget;
+    layers_ = new LayersPanel(&document_);
+
+    auto* centre = new CentreView;
+    centre_ = centre;
+    canvas_->setParent(centre);
+    pin(canvas_, centre);
+    palette_->setParent(centre);
+    zoomButton_->setParent(centre);
+    zoomButton_->setFixedWidth(58);
+
+    const std::weak_ptr<int> alive = alive_;
+    zoomButton_->onClick = [this, alive] {
+        if (alive.expired()) return;
+        QMenu* menu = zoomMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(zoomButton_->mapToGlobal(QPoint(0, zoomButton_->height() + 4)));
+    };
+    gridButton_ =
+        new IconButton(Icon::grid, 28, 18, QStringLiteral("Show grid  Ctrl+'"), [this, alive] {
+            if (!alive.expired()) toggleFlag(QStringLiteral("toggleGrid:"));
+        });
+    snapButton_ = new IconButton(Icon::snap, 28, 18, QStringLiteral("Snap to grid  Shift+Ctrl+'"),
+                                 [this, alive] {
+                                     if (!alive.expired())
+                                         toggleFlag(QStringLiteral("toggleSnap:"));
+                                 });
+    toggleStack_ = new QWidget(centre);
+    auto* row = new QHBoxLayout(toggleStack_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(gridButton_, 0, Qt::AlignVCenter);
+    row->addWidget(snapButton_, 0, Qt::AlignVCenter);
+
+    drawingObserver_ = ObserverToken(Notifications::drawingChanged, &document_,
+                                     [this](const Notification&) { refreshToggles(); });
+    refreshToggles();
+
+    QFont font = status_->font();
+    font.setPointSizeF(11);
+    status_->setFont(font);
+    status_->setParent(centre);
+    centre->onResize = [this] { layoutCentre(); };
+
+    split_ = new QSplitter(Qt::Horizontal);
+    split_->setHandleWidth(1);
+    split_->setChildrenCollapsible(false);
+    split_->addWidget(layers_);
+    split_->addWidget(centre);
+    split_->addWidget(inspector_);
+    layers_->setMinimumWidth(180);
+    layers_->setMaximumWidth(400);
+    inspector_->setFixedWidth(240);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setStretchFactor(2, 0);
+    window_->setCentralWidget(split_);
+    split_->setSizes({240, 1280 - 480, 240});
+
+    installCallbacks();
+    palette_->select(Tool::select);
+    canvas_->setFocus(Qt::OtherFocusReason);
+    layoutCentre();
+}
+
+void WindowController::installCallbacks() {
+    const std::weak_ptr<int> alive = alive_;
+    canvas_->onToolChange = [this, alive](Tool tool) {
+        if (!alive.expired()) palette_->select(tool);
+    };
+    canvas_->onZoomChange = [this, alive](double zoom) {
+        if (!alive.expired()) zoomButton_->setTitle(zoomTitle(zoom));
+    };
+    canvas_->onStatus = [this, alive](const QString& text) {
+        if (!alive.expired()) showStatus(text);
+    };
+    palette_->onPick = [this, alive](Tool tool) {
+        if (alive.expired()) return;
+        canvas_->setTool(tool);
+        canvas_->setFocus(Qt::OtherFocusReason);
+    };
+    QPointer<QWidget> list = layers_->outline();
+    layers_->contextMenu = [list] { return contextMenu(list); };
+    layers_->onAction = [list](const QString& action) {
+        CommandRouter::shared().tryToPerform(action, nullptr, list);
+    };
+}
+
+void WindowController::layoutCentre() {
+    if (!centre_) return;
+    const int w = centre_->width(), h = centre_->height();
+    const QSize ps = palette_->sizeHint().isValid() ? palette_->sizeHint() : palette_->size();
+    palette_->setGeometry((w - ps.width()) / 2, h - 16 - ps.height(), ps.width(), ps.height());
+    palette_->raise();
+    const int zh = zoomButton_->sizeHint().height();
+    zoomButton_->setGeometry(w - 12 - 58, h - 12 - zh, 58, zh);
+    zoomButton_->raise();
+    const QSize ss = toggleStack_->sizeHint();
+    toggleStack_->setGeometry(zoomButton_->x() - 6 - ss.width(),
+                              zoomButton_->y() + (zh - ss.height()) / 2, ss.width(), ss.height());
+    toggleStack_->raise();
+    const int sh = status_->sizeHint().height();
+    const int right = palette_->x() - 12;
+    status_->setGeometry(12, h - 14 - sh, std::max(0, right - 12), sh);
+    status_->raise();
 }
 
 WindowController::~WindowController() {
+    alive_.reset();
+    // The window outlives this controller until its deferred deletion.
+    delete filter_;
+    drawingObserver_.reset();
+    statusTimer_.stop();
+    if (layers_) layers_->detachDocument();
     if (window_) {
         CommandRouter::shared().setWindowResponder(window_, nullptr);
         if (!closing_) window_->hide();
@@ -164,29 +369,138 @@ void WindowController::documentStateChanged() {
     window_->setWindowFilePath(document_.filePath());
 }
 
-std::optional<Validation> WindowController::validate(const QString& action) {
-    if (action == QLatin1String("performClose:") ||
-        action == QLatin1String("performMiniaturize:") || action == QLatin1String("performZoom:"))
-        return Validation{};
-    if (action == QLatin1String("toggleFullScreen:"))
-        return Validation{true,
-                          {},
-                          window_ && window_->isFullScreen() ? QStringLiteral("Exit Full Screen")
-                                                             : QStringLiteral("Enter Full Screen")};
-    return std::nullopt;
+bool WindowController::inspectorFocusBoardName() {
+    if (!inspectorHooks().focusBoardName || !inspector_) return false;
+    inspectorHooks().focusBoardName(inspector_);
+    return true;
 }
 
-void WindowController::perform(const QString& action, QObject*) {
-    if (!window_) return;
-    if (action == QLatin1String("performClose:")) {
-        window_->close();
-    } else if (action == QLatin1String("performMiniaturize:")) {
-        window_->showMinimized();
-    } else if (action == QLatin1String("performZoom:")) {
-        window_->isMaximized() ? window_->showNormal() : window_->showMaximized();
-    } else if (action == QLatin1String("toggleFullScreen:")) {
-        window_->isFullScreen() ? window_->showNormal() : window_->showFullScreen();
+void WindowController::refreshToggles() {
+    if (!gridButton_) return;
+    gridButton_->setOn(document_.drawing.showGrid);
+    snapButton_->setOn(document_.drawing.snapToGrid);
+    gridButton_->update();
+    snapButton_->update();
+}
+
+bool WindowController::layersShown() const {
+    return layers_ && !layers_->isHidden();
+}
+
+void WindowController::toggleLayers() {
+    if (!layers_) return;
+    if (layersShown()) {
+        layersWidth_ = layers_->width();
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == layers_ || layers_->isAncestorOf(focus)))
+            canvas_->setFocus(Qt::OtherFocusReason);
+        layers_->hide();
+    } else {
+        layers_->show();
+        QList<int> sizes = split_->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int width = int(std::lround(layersWidth_));
+        split_->setSizes({width, std::max(0, total - width), sizes.value(2)});
     }
+}
+
+void WindowController::fitOnce() {
+    if (didFit_ || !canvas_ || canvas_->width() <= 100) return;
+    didFit_ = true;
+    if (!document_.drawing.items.isEmpty())
+        canvas_->fitAll();
+    else
+        canvas_->fitSheet();
+    canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void WindowController::showStatus(const QString& text) {
+    if (!status_) return;
+    status_->setText(text);
+    status_->update();
+    statusTimer_.stop();
+    if (text.isEmpty()) return;
+    statusTimer_.start(statusDelay);
+}
+
+QString WindowController::zoomTitle(double relativeZoom) {
+    return QString::number(std::lround(relativeZoom * 100)) + QLatin1Char('%');
+}
+
+namespace {
+
+QAction* addCommand(QMenu* menu, const QString& title, const QString& action, QWidget* origin,
+                    QKeySequence keys = {}) {
+    QAction* a = menu->addAction(title);
+    a->setProperty(MenuBar::actionProperty, action);
+    a->setProperty("kestrovaTitle", title);
+    if (!keys.isEmpty()) {
+        // Shown only: the shortcuts themselves belong to the menu bar.
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+    }
+    QPointer<QWidget> from = origin;
+    QObject::connect(a, &QAction::triggered, a, [a, from, action] {
+        CommandRouter::shared().tryToPerform(action, a, from ? from.data() : nullptr);
+    });
+    return a;
+}
+
+void validateBeforeShowing(QMenu* menu, QWidget* origin) {
+    QPointer<QWidget> from = origin;
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, from] {
+        QWidget* window = from ? from->window() : QApplication::activeWindow();
+        MenuBar::validate(menu, window);
+    });
+}
+
+} // namespace
+
+QMenu* WindowController::zoomMenu() {
+    auto* menu = new QMenu;
+    addCommand(menu, QStringLiteral("Zoom in"), QStringLiteral("zoomIn:"), canvas_,
+               QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    addCommand(menu, QStringLiteral("Zoom out"), QStringLiteral("zoomOut:"), canvas_,
+               QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    menu->addSeparator();
+    addCommand(menu, QStringLiteral("Zoom to fit"), QStringLiteral("zoomToFit:"), canvas_,
+               QKeySequence(Qt::SHIFT | Qt::Key_1));
+    addCommand(menu, QStringLiteral("Zoom to selection"), QStringLiteral("zoomToSelection:"),
+               canvas_, QKeySequence(Qt::SHIFT | Qt::Key_2));
+    addCommand(menu, QStringLiteral("Zoom to artboards"), QStringLiteral("zoomToMat:"), canvas_,
+               QKeySequence(Qt::SHIFT | Qt::Key_3));
+    addCommand(menu, QStringLiteral("Real size (100%)"), QStringLiteral("zoomActual:"), canvas_,
+               QKeySequence(Qt::SHIFT | Qt::Key_0));
+    validateBeforeShowing(menu, canvas_);
+    return menu;
+}
+
+QMenu* WindowController::contextMenu(QWidget* origin) {
+    auto* menu = new QMenu;
+    const auto item = [&](const char* title, const char* action) {
+        addCommand(menu, QString::fromUtf8(title), QString::fromUtf8(action), origin);
+    };
+    item("Cut", "cut:");
+    item("Copy", "copy:");
+    item("Paste", "paste:");
+    item("Duplicate", "duplicate:");
+    item("Copy Style", "copyStyle:");
+    item("Paste Style", "pasteStyle:");
+    item("Delete", "delete:");
+    menu->addSeparator();
+    item("Rename", "renameLayer:");
+    item("Group", "groupItems:");
+    item("Ungroup", "ungroupItems:");
+    menu->addSeparator();
+    item("Bring to Front", "bringToFront:");
+    item("Send to Back", "sendToBack:");
+    menu->addSeparator();
+    item("Create Outlines", "outlineItems:");
+    item("Flatten", "flattenItems:");
+    item("Show/Hide", "toggleHidden:");
+    item("Lock/Unlock", "toggleLock:");
+    validateBeforeShowing(menu, origin);
+    return menu;
 }
 
 bool WindowController::save(bool askForPath) {

@@ -17,30 +17,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "AppTestSupport.h"
+
 using namespace kestrova;
 
 namespace {
 
-struct SilentPresenter : UpdatePresenter {
-    void showUpToDate(const QString&) override {}
-    bool offerUpdate(const UpdateItem&, const QString&) override { return false; }
-    void showError(const QString&) override {}
-    bool askAutomaticChecks() override { return false; }
-};
+using kestrova::testing::SilentPresenter;
 
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QCoreApplication::setOrganizationName(QStringLiteral("KestrovaTest"));
-        QCoreApplication::setApplicationName(QStringLiteral("AppDelegateTest"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-        QSettings().clear();
-        FontStore::Config config;
-        config.supportDir = dir.filePath("Support");
-        config.previewDir = dir.filePath("Previews");
-        config.refreshCatalog = false;
-        FontStore::setShared(std::make_unique<FontStore>(config));
+        kestrova::testing::isolateSettingsAndFonts(dir, "AppDelegateTest");
     }
     void TearDown() override {
         FontStore::setShared(nullptr);

@@ -1,0 +1,120 @@
+// The document window's file commands besides open and save: Import… and
+// the SVG, DXF and print PNG exports of the selected artboard, the
+// selection or the whole drawing, through panels that carry the hint for
+// the software the file goes to next.
+
+#include "app/WindowController.h"
+
+#include "app/FileDialogs.h"
+#include "canvas/CanvasView.h"
+#include "document/Document.h"
+#include "io/Importer.h"
+#include "io/dxf/DXFExport.h"
+#include "io/png/PrintPNG.h"
+#include "io/svg/SVGWriter.h"
+#include "model/Unit.h"
+#include "platform/Feedback.h"
+#include "platform/UndoManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace kestrova {
+
+void WindowController::importFiles() {
+    FileDialogs::OpenRequest request;
+    request.title = QStringLiteral("Import");
+    request.filter = QStringLiteral(
+        "Importable files (*.svg *.dxf *.png *.jpg *.jpeg *.gif *.tif *.tiff *.heic *.bmp "
+        "*.kestrova)");
+    request.multiple = true;
+    request.hint = QStringLiteral("SVG and DXF become editable vectors. Pictures are placed as a "
+                                  "see-through reference to trace over.");
+    const std::weak_ptr<int> alive = alive_;
+    const QStringList files = FileDialogs::shared().open(window_, request);
+    if (files.isEmpty() || alive.expired()) return;
+    // Every file lands on the same point, a quarter in from the visible
+    // area's top-left corner, each as its own step.
+    const Rect visible = canvas_->visibleWorld();
+    const Point at{visible.minX() + visible.width() * 0.25,
+                   visible.minY() + visible.height() * 0.25};
+    for (const QString& file : files) {
+        Importer::importFile(file, document_, at);
+        // One undo step per file, although all arrive in one pass of the
+        // event loop.
+        if (UndoManager* undo = document_.undoManager()) undo->closeGroup();
+    }
+}
+
+std::pair<QList<Item>, std::optional<Rect>> WindowController::exportItems() const {
+    const Document& doc = document_;
+    if (const Board* board = doc.board()) return {doc.items(*board), board->rect};
+    QList<Item> items = doc.orderedSelection();
+    if (items.isEmpty()) items = doc.drawing.items;
+    return {items, std::nullopt};
+}
+
+void WindowController::exportAs(const QString& ext) {
+    canvas_->leaveModes();
+    const auto [items, frame] = exportItems();
+    if (items.isEmpty()) {
+        Feedback::shared().beep();
+        return;
+    }
+    const Unit unit = document_.drawing.unit;
+    if (ext == QLatin1String("svg")) {
+        saveExport(
+            Export::svg(items, unit, frame).toUtf8(), ext,
+            QStringLiteral("Upload this SVG in Cricut Design Space. It keeps its real size."));
+    } else if (ext == QLatin1String("dxf")) {
+        const QString word =
+            unit == Unit::mm ? QStringLiteral("millimetres") : QStringLiteral("inches");
+        saveExport(Export::dxf(items, unit, frame).toUtf8(), ext,
+                   QStringLiteral("In Fusion: Insert › Insert DXF, choose ") + word +
+                       QStringLiteral(", pick a sketch plane."));
+    } else {
+        const std::optional<Export::PrintImage> image = Export::printPNG(items, 300);
+        if (!image) {
+            Feedback::shared().beep();
+            return;
+        }
+        const QString size = unitFormat(image->size.width, unit) + QStringLiteral(" × ") +
+                             unitFormat(image->size.height, unit) + QLatin1Char(' ') +
+                             unitRawValue(unit);
+        saveExport(image->png, ext,
+                   QStringLiteral("300 dpi. In Design Space upload it as a Print Then Cut image "
+                                  "and check it is ") +
+                       size + QLatin1Char('.'));
+    }
+}
+
+void WindowController::saveExport(const QByteArray& bytes, const QString& ext,
+                                  const QString& message) {
+    FileDialogs::SaveRequest request;
+    request.title = QStringLiteral("Export");
+    // The display name carries no extension already.
+    QString name = document_.displayName();
+    if (const Board* board = document_.board()) name += QStringLiteral(" - ") + board->name;
+    request.fileName = name + QLatin1Char('.') + ext;
+    request.filter = ext.toUpper() + QStringLiteral(" (*.") + ext + QLatin1Char(')');
+    request.hint = message;
+    const std::weak_ptr<int> alive = alive_;
+    QString path = FileDialogs::shared().save(window_, request);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + ext;
+    // Written whole or not at all: an existing file is replaced only once
+    // the new contents are complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        Feedback::shared().alert(QStringLiteral("The file could not be saved."),
+                                 QFileInfo(path).fileName() + QStringLiteral(": ") +
+                                     file.errorString());
+        return;
+    }
+    if (!alive.expired()) showStatus(QStringLiteral("Exported ") + QFileInfo(path).fileName());
+}
+
+} // namespace kestrova

@@ -1,0 +1,35 @@
+#pragma once
+// Shared set-up of the application shell's tests: settings in a temporary
+// folder, an offline font store, and an update presenter that says nothing.
+
+#include "app/UpdateController.h"
+#include "text/FontStore.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace kestrova::testing {
+
+// Points the application's settings into `dir` (emptied) and installs a
+// font store that keeps its files there and never fetches the catalogue.
+inline void isolateSettingsAndFonts(const QTemporaryDir& dir, const char* applicationName) {
+    QCoreApplication::setOrganizationName(QStringLiteral("KestrovaTest"));
+    QCoreApplication::setApplicationName(QString::fromUtf8(applicationName));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    QSettings().clear();
+    FontStore::Config config;
+    config.supportDir = dir.filePath("Support");
+    config.previewDir = dir.filePath("Previews");
+    config.refreshCatalog = false;
+    FontStore::setShared(std::make_unique<FontStore>(config));
+}
+
+struct SilentPresenter : UpdatePresenter {
+    void showUpToDate(const QString&) override {}
+    bool offerUpdate(const UpdateItem&, const QString&) override { return false; }
+    void showError(const QString&) override {}
+    bool askAutomaticChecks() override { return false; }
+};
+
+} // namespace kestrova::testing
