@@ -1,5 +1,7 @@
 #include "app/WindowController.h"
 
+#include "inspector/Inspector.h"
+
 #include "app/AppDelegate.h"
 #include "app/FileDialogs.h"
 #include "app/MenuBar.h"
@@ -145,11 +147,6 @@ private:
 
 namespace {
 
-WindowController::InspectorHooks& inspectorHooks() {
-    static WindowController::InspectorHooks hooks;
-    return hooks;
-}
-
 // The centre area lays out its floating children itself: the canvas fills
 // it and the palette, buttons and status line sit over its bottom edge.
 class CentreView final : public QWidget {
@@ -187,10 +184,6 @@ protected:
 
 void WindowController::setSaveQuestion(SaveQuestion question) {
     saveQuestion() = std::move(question);
-}
-
-void WindowController::setInspectorHooks(InspectorHooks hooks) {
-    inspectorHooks() = std::move(hooks);
 }
 
 WindowController::WindowController(Document& document, DocumentController& controller,
@@ -233,8 +226,11 @@ WindowController::WindowController(Document& document, DocumentController& contr
 }
 
 void WindowController::build() {
-    inspector_ = inspectorHooks().make ? inspectorHooks().make(&document_, canvas_) : nullptr;
-    if (!inspector_) inspector_ = new QWidget;
+    inspector_ = new Inspector(&document_, canvas_);
+    // The panel's export buttons send their actions up the window's chain.
+    inspector_->sendAction = [this](const QString& action) {
+        if (window_) CommandRouter::shared().tryToPerform(action, inspector_, window_);
+    };
     layers_ = new LayersPanel(&document_);
 
     auto* centre = new CentreView;
@@ -370,8 +366,8 @@ void WindowController::documentStateChanged() {
 }
 
 bool WindowController::inspectorFocusBoardName() {
-    if (!inspectorHooks().focusBoardName || !inspector_) return false;
-    inspectorHooks().focusBoardName(inspector_);
+    if (!inspector_) return false;
+    inspector_->focusBoardName();
     return true;
 }
 

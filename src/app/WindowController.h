@@ -36,6 +36,7 @@ namespace kestrova {
 
 class AppDelegate;
 class CanvasView;
+class Inspector;
 class Document;
 class DocumentController;
 class IconButton;
@@ -52,15 +53,6 @@ public:
     // so tests answer instead of a dialog.
     using SaveQuestion = std::function<SaveAnswer(const QString& displayName)>;
     static void setSaveQuestion(SaveQuestion question);
-
-    // The right-hand property panel, made for each window. Until one is
-    // installed the window shows an empty panel of the same width.
-    struct InspectorHooks {
-        std::function<QWidget*(Document*, CanvasView*)> make;
-        // Puts the keyboard focus into the selected artboard's name field.
-        std::function<void(QWidget* inspector)> focusBoardName;
-    };
-    static void setInspectorHooks(InspectorHooks hooks);
 
     // The Offset Path question: the distance text and the round-corners
     // choice, or none when cancelled. Injectable for tests.
@@ -94,7 +86,7 @@ public:
 
     CanvasView* canvas() const { return canvas_; }
     LayersPanel* layers() const { return layers_; }
-    QWidget* inspector() const { return inspector_; }
+    Inspector* inspector() const { return inspector_; }
     QSplitter* split() const { return split_; }
     QWidget* centre() const { return centre_; }
     ToolPalette* palette() const { return palette_; }
@@ -181,7 +173,7 @@ private:
     QObject* filter_ = nullptr;
 
     CanvasView* canvas_ = nullptr;
-    QWidget* inspector_ = nullptr;
+    Inspector* inspector_ = nullptr;
     LayersPanel* layers_ = nullptr;
     QSplitter* split_ = nullptr;
     QWidget* centre_ = nullptr;

@@ -3,6 +3,7 @@
 // export commands, the status line and the shared item menu.
 
 #include "app/WindowController.h"
+#include "inspector/Inspector.h"
 #include "app/CommandRouter.h"
 #include "app/FileDialogs.h"
 #include "app/MenuBar.h"
@@ -122,7 +123,7 @@ TEST_F(WindowTest, WindowHoldsLayersCentreAndInspectorWithTheirWidths) {
     ASSERT_EQ(split->count(), 3);
     EXPECT_EQ(split->widget(0), win->layers());
     EXPECT_EQ(split->widget(1), win->centre());
-    EXPECT_EQ(split->widget(2), win->inspector());
+    EXPECT_EQ(split->widget(2), static_cast<QWidget*>(win->inspector()));
     EXPECT_EQ(win->layers()->width(), 240);
     EXPECT_EQ(win->inspector()->width(), 240);
     EXPECT_EQ(win->window()->minimumSize(), QSize(900, 560));
