@@ -65,8 +65,18 @@ void UpdateController::startUpdater() {
     const int launches = settings.value(QLatin1String(launchCountKey), 0).toInt() + 1;
     settings.setValue(QLatin1String(launchCountKey), launches);
     if (launches >= 2 && config_.mayAsk && presenter_ &&
-        !settings.contains(QLatin1String(automaticChecksKey)))
-        settings.setValue(QLatin1String(automaticChecksKey), presenter_->askAutomaticChecks());
+        !settings.contains(QLatin1String(automaticChecksKey))) {
+        // Asked once the windows are up, never in the middle of the launch.
+        QPointer<UpdateController> self(this);
+        QTimer::singleShot(config_.askDelayMs, this, [self] {
+            if (!self) return;
+            QSettings later;
+            if (!later.contains(QLatin1String(automaticChecksKey)))
+                later.setValue(QLatin1String(automaticChecksKey), self->presenter_->askAutomaticChecks());
+            self->scheduleBackground();
+        });
+        return;
+    }
     scheduleBackground();
 }
 

@@ -59,6 +59,8 @@ public:
         std::function<bool(const QString& path)> installer;
         // The background-check question may be asked (never in scripted runs).
         bool mayAsk = true;
+        // How long after the launch the question comes.
+        int askDelayMs = 1500;
         // How often background checks look, when the user chose them.
         qint64 intervalSeconds = 24 * 3600;
     };

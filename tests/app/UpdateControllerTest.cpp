@@ -273,7 +273,10 @@ TEST_F(UpdateControllerTest, BackgroundChecksAreAskedAboutOnceOnTheSecondLaunch)
     auto launch = [&](bool mayAsk) {
         UpdateController::Config c = config();
         c.mayAsk = mayAsk;
-        return make(c);
+        c.askDelayMs = 0;
+        auto controller = make(c);
+        QCoreApplication::processEvents(); // the question comes after the launch
+        return controller;
     };
     launch(true);
     EXPECT_EQ(presenter.questions, 0);
