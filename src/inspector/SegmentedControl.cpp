@@ -16,6 +16,9 @@ SegmentedControl::SegmentedControl(const QStringList& labels) : group_(new QButt
         auto* button = new QPushButton(labels[i], this);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
+        // The segments share the row's width; the style's minimum push-button
+        // width would make the panel wider than its column.
+        button->setMinimumWidth(24);
         group_->addButton(button, i);
         row->addWidget(button);
     }
