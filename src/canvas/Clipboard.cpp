@@ -12,11 +12,9 @@
 #include "pathops/Geometry.h"
 #include "pathops/PictureDecoder.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QMimeData>
 #include <QStringDecoder>
 
@@ -39,15 +37,6 @@ QClipboard* systemClipboard() {
 // The selected range of the edited text, in UTF-16 code units.
 std::pair<int, int> textRange(int caret, int anchor) {
     return {std::min(caret, anchor), std::abs(caret - anchor)};
-}
-
-QByteArray encodePNG(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly)) return {};
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) return {};
-    return png;
 }
 
 // The text of the clipboard's SVG, or its plain text when it has none.
@@ -88,7 +77,7 @@ std::optional<Item> pictureItem(const QMimeData& data, Point corner) {
             return std::nullopt;
     }
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
-    const QByteArray png = encodePNG(image);
+    const QByteArray png = Importer::encodePNG(image);
     if (png.isEmpty()) return std::nullopt;
 
     const double ratio = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1;

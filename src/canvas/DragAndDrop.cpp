@@ -60,16 +60,11 @@ bool CanvasView::performDrop(const QMimeData& data, Point viewPos) {
 }
 
 void CanvasView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData() && acceptsDrag(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void CanvasView::dragMoveEvent(QDragMoveEvent* event) {
-    // The answer at entry holds for the whole drag.
+    // The same answer for the whole drag: a copy of what may be dropped.
     if (event->mimeData() && acceptsDrag(*event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
