@@ -56,6 +56,10 @@
 #include <utility>
 
 class QInputMethodEvent;
+class QMimeData;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QPainter;
 
 namespace kestrova {
@@ -387,9 +391,32 @@ public:
     // Snaps a point; appends to `guides`.
     Point snapPoint(Point p, const QSet<Uuid>& exclude);
 
+    // ---- Clipboard, edit commands and drops (Clipboard.cpp, DragAndDrop.cpp)
+    // The edit commands "cut:", "copy:", "paste:", "pasteInPlace:",
+    // "selectAll:", "delete:" and "duplicate:". validateEdit answers whether
+    // the command is enabled, none for any other identifier; performEdit
+    // runs it and answers whether the identifier was one of them.
+    std::optional<bool> validateEdit(const QString& id) const;
+    bool performEdit(const QString& id);
+    void copy();
+    void cut();
+    // Pastes items of ours, SVG (also inside plain text) or a picture from
+    // the system clipboard; during text editing only plain text.
+    void pasteItems(bool inPlace);
+    void selectAll();
+    void deleteCommand();
+    void duplicate();
+    // Whether a drag carrying `data` is taken, and the drop itself at a view
+    // point: local files are imported there, image data becomes a picture.
+    static bool acceptsDrag(const QMimeData& data);
+    bool performDrop(const QMimeData& data, Point viewPos);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Steps of gestures and tools that other parts of the canvas implement;

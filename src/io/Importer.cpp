@@ -71,15 +71,6 @@ QString decodeUtf8(const QByteArray& bytes, const QString& fileName) {
     return text;
 }
 
-QByteArray encodePNG(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly)) return {};
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) return {};
-    return png;
-}
-
 void importPicture(const QString& path, const QString& extension, Document& doc,
                    std::optional<Point> at) {
     const QString fileName = QFileInfo(path).fileName();
@@ -136,6 +127,15 @@ void importContent(const QString& path, Document& doc, std::optional<Point> at) 
 }
 
 } // namespace
+
+QByteArray encodePNG(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly)) return {};
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) return {};
+    return png;
+}
 
 void importFile(const QString& path, Document& doc, std::optional<Point> at) {
     if (at && !at->isFinite()) at.reset();

@@ -12,6 +12,7 @@
 #include "model/Item.h"
 #include "platform/Point.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -41,5 +42,7 @@ void importFile(const QString& path, Document& doc, std::optional<Point> at);
 // (named `name` when it has no name), several wrapped in one group named
 // `name`. An empty list beeps and changes nothing.
 void place(QList<Item> items, const QString& name, Document& doc, std::optional<Point> at);
+// The image as PNG bytes; empty when it cannot be written.
+QByteArray encodePNG(const QImage& image);
 
 } // namespace kestrova::Importer
