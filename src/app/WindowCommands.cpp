@@ -34,8 +34,25 @@ WindowController::OffsetQuestion& offsetQuestion() {
     return question;
 }
 
+// The canvas's own clipboard, until a test installs hooks of its own.
+WindowController::ClipboardHooks canvasClipboard() {
+    WindowController::ClipboardHooks hooks;
+    hooks.copy = [](CanvasView* canvas) {
+        if (!canvas || !canvas->validateEdit(QStringLiteral("copy:")).value_or(false)) return false;
+        canvas->copy();
+        return true;
+    };
+    hooks.paste = [](CanvasView* canvas, bool inPlace) {
+        if (canvas) canvas->pasteItems(inPlace);
+    };
+    hooks.removeSelectedText = [](CanvasView* canvas) {
+        if (canvas && canvas->mode.isText()) canvas->deleteCommand();
+    };
+    return hooks;
+}
+
 WindowController::ClipboardHooks& clipboardHooks() {
-    static WindowController::ClipboardHooks hooks;
+    static WindowController::ClipboardHooks hooks = canvasClipboard();
     return hooks;
 }
 
@@ -112,6 +129,11 @@ bool WindowController::selectedTextRange() const {
 }
 
 std::optional<Validation> WindowController::validate(const QString& action) {
+    // Select All belongs to the canvas alone, when it has the focus.
+    if (action == QLatin1String("selectAll:")) {
+        if (!canvas_ || !window_ || window_->focusWidget() != canvas_) return std::nullopt;
+        return Validation{canvas_->validateEdit(action).value_or(false), {}, {}};
+    }
     const bool selected = !document_.selection().isEmpty();
     const bool board = document_.board() != nullptr;
     const auto is = [&](std::initializer_list<const char*> names) {
@@ -179,6 +201,10 @@ std::optional<Validation> WindowController::validateItem(const QString& action, 
 
 void WindowController::perform(const QString& action, QObject* sender) {
     if (!window_) return;
+    if (action == QLatin1String("selectAll:")) {
+        if (canvas_) canvas_->performEdit(action);
+        return;
+    }
     Document& doc = document_;
     const auto leave = [&] {
         if (canvas_) canvas_->leaveModes();
