@@ -14,6 +14,7 @@
 
 #include "canvas/CanvasView.h"
 #include "model/Enums.h"
+#include "model/Drawing.h"
 #include "model/Item.h"
 #include "model/Unit.h"
 #include "pathops/TraceRunner.h"
@@ -42,6 +43,7 @@ namespace kestrova {
 class CanvasView;
 class Document;
 class Field;
+class FontPicker;
 class IconButton;
 class SegmentedControl;
 class Swatch;
@@ -131,10 +133,48 @@ public:
     std::optional<Unit> offsetUnit;
     std::optional<QString> popupFamily;
 
+
+    // ---- Editing of the layout, text, fill, stroke and path sections -----
+    // Sets the width, the height or both of the selection (points) as one
+    // "Resize" step; with the proportion lock on, a missing side follows
+    // the given one.
+    void resize(std::optional<double> width, std::optional<double> height);
+    // Turns the selection so that its shown rotation becomes `degrees`.
+    void setRotation(double degrees);
+    // Replaces the corner radius of every rectangle and path under the
+    // selection by f(old radius) ("Corner Radius").
+    void setRadius(const std::function<double(double)>& f);
+    // Live colour edits from the colour picker: the first change of a run
+    // opens a gesture of its own, later ones edit in place, and the commit
+    // timer (or the picker closing) ends it as one "Colour" step. A gesture
+    // opened by someone else is never closed here.
+    void liveColour(bool fill, const RGBA& color);
+    void commitColour();
+    bool colourEditOpen() const { return colourGestureOpen_; }
+    // Opens the font picker under the family button with the first text's
+    // family; every family it reports goes to pickFamily().
+    void showFontPicker();
+    FontPicker* fontPicker() const { return fontPicker_; }
+    // Sets the family of the selection's texts ("Font"), each keeping its
+    // nearest variant; with no text selected, the default family only.
+    void pickFamily(const QString& name);
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Handler wiring of the sections above (one per section file).
+    void wireLayout();
+    void wireText();
+    void wireFillStroke();
+    void wirePath();
+    // One styleSelection() on the document under `name`.
+    void style(const QString& name, const std::function<void(Item&)>& edit);
+    bool colourGestureOpen_ = false;
+    std::optional<Drawing> colourStart_;
+    FontPicker* fontPicker_ = nullptr; // owned as a child object
+    QString colourName_;
+
     void build();
     // Builds one section from its rows and appends it to the column.
     void addSection(const QString& key, const std::optional<QString>& title,

@@ -1,21 +1,64 @@
 // The "path" section: outlining and the offset of the selection.
 #include "inspector/Inspector.h"
 
+#include "document/Document.h"
+#include "platform/Feedback.h"
+#include "ui/Buttons.h"
 #include "ui/Field.h"
+#include "ui/ViewUtilities.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
 
 namespace kestrova {
 
 void Inspector::buildPath() {
+    QPointer<Inspector> self(this);
+    auto* outlineButton = new TextButton(QStringLiteral("Outline text and shapes"), [self] {
+        if (self) self->runObjectCommand([](Document& d) { d.outline(); });
+    });
+    auto* strokeButton = new TextButton(QStringLiteral("Outline stroke"), [self] {
+        if (self) self->runObjectCommand([](Document& d) { d.outlineStroke(); });
+    });
+    auto* offsetButton = new TextButton(QStringLiteral("Offset"), [self] {
+        Document* d = self ? self->doc() : nullptr;
+        if (!d) return;
+        const std::optional<double> distance =
+            unitParse(self->offsetField->input()->text(), d->drawing.unit);
+        if (!distance) {
+            Feedback::shared().beep();
+            return;
+        }
+        const bool round = self->roundCheck->isChecked();
+        self->runObjectCommand(
+            [distance, round](Document& doc) { doc.offsetSelection(*distance, round); });
+    });
+
     auto* offsetRow = new QWidget;
     auto* row = new QHBoxLayout(offsetRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(offsetField, 1);
-    row->addWidget(roundCheck);
-    addSection(QStringLiteral("path"), QStringLiteral("Path"), {offsetRow});
+    row->addWidget(offsetButton, 1);
+    roundCheck->setChecked(true);
+    addSection(QStringLiteral("path"), QStringLiteral("Path"),
+               {outlineButton, strokeButton, offsetRow, roundCheck});
+    wirePath();
+}
+
+void Inspector::wirePath() {
+    QPointer<Inspector> self(this);
+    // A typed distance stays in the field until the offset button reads it.
+    offsetField->onCommit = [](const QString&) {};
+    offsetField->onStep = [self](double n) {
+        Document* d = self ? self->doc() : nullptr;
+        if (!d) return;
+        const Unit unit = d->drawing.unit;
+        const double current = unitParse(self->offsetField->input()->text(), unit).value_or(0);
+        self->offsetField->setText(unitFormat(current + n * unitStep(unit), unit));
+    };
 }
 
 } // namespace kestrova
