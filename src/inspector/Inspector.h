@@ -46,6 +46,7 @@ class IconButton;
 class SegmentedControl;
 class Swatch;
 class TextButton;
+struct Drawing;
 
 class Inspector : public QWidget {
     Q_OBJECT
@@ -172,6 +173,23 @@ private:
     void showTracePreview(const TraceRunner::Result& result);
     // "N shapes · M points".
     static QString shapeSummary(const QList<SubPath>& subs);
+
+    // ---- Die-line, trace, document and artboard editing -----------------
+    // Offset and smoothing in points, each at least 0; absent when either
+    // field does not parse in the document unit.
+    std::optional<std::pair<double, double>> dieSettings() const;
+    // Both trace checkboxes: reads "Trace light areas", which also turns
+    // the preview on, then previews.
+    void traceToggled();
+    // Traces the shown picture and replaces it by the result.
+    void applyTrace();
+    void unitChosen(int segment);
+    void togglesChanged();
+    void presetChosen(int index);
+    // A live edit of a document colour: one gesture, ended under `name`
+    // 0.6 s after the last edit.
+    void liveDoc(const QString& name, const std::function<void(Drawing&)>& edit);
+    // ---- end of die-line, trace, document and artboard editing ---------
 
     // Leaves the canvas's text, point and pen modes, then runs the command
     // on the document, if panel and document still exist.
