@@ -10,10 +10,13 @@
 #include "ui/Theme.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace kestrova {
 
@@ -29,17 +32,160 @@ void Inspector::buildBoard() {
     for (const PageSize& p : PageSize::presets())
         boardPreset->addItem(p.name);
 
-    auto* geometry = new QWidget;
-    auto* grid = new QGridLayout(geometry);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
-    grid->addWidget(boardX, 0, 0);
-    grid->addWidget(boardY, 0, 1);
-    grid->addWidget(boardW, 1, 0);
-    grid->addWidget(boardH, 1, 1);
+    QPointer<Inspector> self(this);
+    connect(boardPreset, &QComboBox::activated, this, [self](int index) {
+        if (self) self->presetChosen(index);
+    });
+    auto* swap = new IconButton(
+        Icon::swap, 28, 18, QStringLiteral("Swap width and height (portrait or landscape)"),
+        [self] {
+            if (!self) return;
+            Document* d = self->doc();
+            if (!d || !d->board()) return;
+            d->updateBoard(QStringLiteral("Rotate Artboard"), [](Board& b) {
+                b.rect = Rect(b.rect.minX(), b.rect.minY(), b.rect.height(), b.rect.width());
+            });
+        });
+    auto* presetRow = new QWidget;
+    auto* presetLayout = new QHBoxLayout(presetRow);
+    presetLayout->setContentsMargins(0, 0, 0, 0);
+    presetLayout->setSpacing(6);
+    presetLayout->addWidget(boardPreset);
+    presetLayout->addWidget(swap);
+    presetLayout->addStretch(1);
+
+    boardName->onCommit = [self](const QString& text) {
+        if (!self) return;
+        Document* d = self->doc();
+        if (!d) return;
+        // Spaces and tabs go from both ends; line breaks stay.
+        qsizetype first = 0, last = text.size();
+        const auto blank = [](QChar c) {
+            return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar::LineSeparator &&
+                   c != QChar::ParagraphSeparator && c != u'\v' && c != u'\f' && c != QChar(0x85);
+        };
+        while (first < last && blank(text[first]))
+            ++first;
+        while (last > first && blank(text[last - 1]))
+            --last;
+        const QString name = text.mid(first, last - first);
+        if (name.isEmpty()) {
+            self->refresh();
+            return;
+        }
+        if (!d->board()) return;
+        d->updateBoard(QStringLiteral("Rename Artboard"), [&](Board& b) { b.name = name; });
+    };
+
+    // Each geometry field reads and sets one value of the rectangle; sizes
+    // are at least 1 pt, origins may be negative.
+    struct GeometryField {
+        Field* field;
+        double (*get)(const Rect&);
+        Rect (*set)(const Rect&, double);
+    };
+    const GeometryField geometryFields[] = {
+        {boardX, [](const Rect& r) { return r.minX(); },
+         [](const Rect& r, double v) { return Rect(v, r.minY(), r.width(), r.height()); }},
+        {boardY, [](const Rect& r) { return r.minY(); },
+         [](const Rect& r, double v) { return Rect(r.minX(), v, r.width(), r.height()); }},
+        {boardW, [](const Rect& r) { return r.width(); },
+         [](const Rect& r, double v) {
+             return Rect(r.minX(), r.minY(), std::max(v, 1.0), r.height());
+         }},
+        {boardH, [](const Rect& r) { return r.height(); },
+         [](const Rect& r, double v) {
+             return Rect(r.minX(), r.minY(), r.width(), std::max(v, 1.0));
+         }},
+    };
+    for (const GeometryField& g : geometryFields) {
+        g.field->onCommit = [self, g](const QString& text) {
+            if (!self) return;
+            Document* d = self->doc();
+            if (!d) return;
+            const auto value = unitParse(text, d->drawing.unit);
+            if (!value) {
+                self->refresh();
+                return;
+            }
+            if (!d->board()) return;
+            d->updateBoard(QStringLiteral("Artboard Size"),
+                           [&](Board& b) { b.rect = g.set(b.rect, *value); });
+        };
+        g.field->onStep = [self, g](double steps) {
+            if (!self) return;
+            Document* d = self->doc();
+            if (!d || !d->board()) return;
+            const double step = steps * unitStep(d->drawing.unit);
+            d->updateBoard(QStringLiteral("Artboard Size"),
+                           [&](Board& b) { b.rect = g.set(b.rect, g.get(b.rect) + step); });
+        };
+    }
+
+    boardHex->onCommit = [self](const QString& text) {
+        if (!self) return;
+        Document* d = self->doc();
+        if (!d) return;
+        const auto colour = RGBA::fromHex(text);
+        if (!colour) {
+            self->refresh();
+            return;
+        }
+        if (!d->board()) return;
+        d->updateBoard(QStringLiteral("Artboard Colour"), [&](Board& b) { b.color = *colour; });
+    };
+    boardSwatch->onChange = [self](const RGBA& colour) {
+        if (!self) return;
+        Document* d = self->doc();
+        if (!d) return;
+        const std::optional<Uuid> selected = d->selectedBoard();
+        self->liveDoc(QStringLiteral("Artboard Colour"), [selected, colour](Drawing& dr) {
+            for (Board& b : dr.boards)
+                if (selected && b.id == *selected) b.color = colour;
+        });
+    };
+
+    auto* remove = new TextButton(QStringLiteral("Delete artboard"), [self] {
+        if (!self) return;
+        Document* d = self->doc();
+        if (d && d->board()) d->deleteBoard();
+    });
+    auto* hint = new QLabel(QStringLiteral("Drag the name on the canvas to move it with everything "
+                                           "on it. Deleting keeps the drawing."));
+    hint->setWordWrap(true);
+    makeCaption(hint);
+
+    auto* origin = new QWidget;
+    auto* originRow = new QHBoxLayout(origin);
+    originRow->setContentsMargins(0, 0, 0, 0);
+    originRow->setSpacing(8);
+    originRow->addWidget(boardX, 1);
+    originRow->addWidget(boardY, 1);
+    auto* size = new QWidget;
+    auto* sizeRow = new QHBoxLayout(size);
+    sizeRow->setContentsMargins(0, 0, 0, 0);
+    sizeRow->setSpacing(8);
+    sizeRow->addWidget(boardW, 1);
+    sizeRow->addWidget(boardH, 1);
 
     addSection(QStringLiteral("board"), QStringLiteral("Artboard"),
-               {boardName, boardPreset, geometry, colorBox(boardSwatch, boardHex)});
+               {boardName, presetRow, origin, size, colorBox(boardSwatch, boardHex), remove, hint});
+}
+
+void Inspector::presetChosen(int index) {
+    const QList<PageSize>& presets = PageSize::presets();
+    if (index < 1 || index > presets.size()) return;
+    Document* d = doc();
+    if (!d || !d->board()) return;
+    const Size preset = presets[index - 1].size;
+    d->updateBoard(QStringLiteral("Artboard Size"), [&](Board& b) {
+        double w = preset.width, h = preset.height;
+        // The artboard keeps its orientation; a square one takes the preset
+        // as stored (portrait), and a square preset is applied as it is.
+        const bool boardLandscape = b.rect.width() > b.rect.height();
+        if (w != h && (w > h) != boardLandscape) std::swap(w, h);
+        b.rect = Rect(b.rect.minX(), b.rect.minY(), w, h);
+    });
 }
 
 void Inspector::refreshBoards() {

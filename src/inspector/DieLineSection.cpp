@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace kestrova {
 
 QString Inspector::shapeSummary(const QList<SubPath>& subs) {
@@ -54,7 +56,34 @@ void Inspector::buildDieLine() {
     checkRow->addStretch(1);
     checkRow->addWidget(diePreviewCheck, 0, Qt::AlignVCenter);
 
+    dieOffset->setToolTip(QStringLiteral("How far the cut line sits outside the art"));
+    dieSmooth->setToolTip(QStringLiteral(
+        "Fills notches and gaps up to twice this wide, for a simpler shape that is easier to "
+        "cut and peel"));
+
     QPointer<Inspector> self(this);
+    for (Field* field : {dieOffset, dieSmooth}) {
+        // A step or a commit shows the length it leaves and previews at once.
+        field->onStep = [self, field](double steps) {
+            if (!self) return;
+            const Document* doc = self->doc();
+            if (!doc) return;
+            const Unit u = doc->drawing.unit;
+            const double v = unitParse(field->text(), u).value_or(0) + steps * unitStep(u);
+            field->setText(unitFormat(std::max(v, 0.0), u));
+            self->diePreviewCheck->setChecked(true);
+            self->updateDiePreview();
+        };
+        field->onCommit = [self, field](const QString& text) {
+            if (!self) return;
+            const Document* doc = self->doc();
+            if (!doc) return;
+            const Unit u = doc->drawing.unit;
+            if (const auto v = unitParse(text, u)) field->setText(unitFormat(std::max(*v, 0.0), u));
+            self->diePreviewCheck->setChecked(true);
+            self->updateDiePreview();
+        };
+    }
     connect(diePreviewCheck, &QCheckBox::clicked, this, [self] {
         if (self) self->updateDiePreview();
     });
@@ -65,24 +94,34 @@ void Inspector::buildDieLine() {
     });
 
     auto* make = new TextButton(QStringLiteral("Make die line"), [self] {
-        if (!self) return;
-        Document* doc = self->doc();
-        if (!doc) return;
-        const Unit u = doc->drawing.unit;
-        const auto distance = unitParse(self->dieOffset->text(), u);
-        const auto smooth = unitParse(self->dieSmooth->text(), u);
+        if (!self || !self->doc()) return;
+        const auto settings = self->dieSettings();
+        if (!settings) {
+            Feedback::shared().beep();
+            return;
+        }
         const bool keepHoles = self->dieHoles->isChecked();
         self->runObjectCommand([&](Document& d) {
+            self->dieLineTimer->stop();
             self->diePreviewCheck->setChecked(false);
             self->updateDiePreview();
-            if (distance && smooth)
-                d.dieLineSelection(*distance, *smooth, keepHoles);
-            else
-                Feedback::shared().beep();
+            d.dieLineSelection(settings->first, settings->second, keepHoles);
         });
     });
     addSection(QStringLiteral("dieline"), QStringLiteral("Die Line"),
                {fields, checks, make, dieInfo});
+}
+
+std::optional<std::pair<double, double>> Inspector::dieSettings() const {
+    const Document* d = doc();
+    if (!d) return std::nullopt;
+    const Unit unit = d->drawing.unit;
+    const auto distance = unitParse(dieOffset->text(), unit);
+    const auto smooth = unitParse(dieSmooth->text(), unit);
+    if (!distance || !smooth) return std::nullopt;
+    // Negative (or not-a-number) lengths are never passed on.
+    const auto clamp = [](double v) { return v > 0 ? v : 0.0; };
+    return std::pair{clamp(*distance), clamp(*smooth)};
 }
 
 void Inspector::updateDiePreview() {
@@ -90,12 +129,10 @@ void Inspector::updateDiePreview() {
     Document* d = doc();
     if (d && diePreviewCheck->isChecked()) {
         const QList<Item> items = d->selectedItems();
-        const Unit unit = d->drawing.unit;
-        const auto distance = unitParse(dieOffset->text(), unit);
-        const auto smooth = unitParse(dieSmooth->text(), unit);
-        if (!items.isEmpty() && distance && smooth) {
-            const QList<SubPath> result =
-                PathOps::dieLine(d->orderedSelection(), *distance, *smooth, dieHoles->isChecked());
+        const auto settings = dieSettings();
+        if (!items.isEmpty() && settings) {
+            const QList<SubPath> result = PathOps::dieLine(d->orderedSelection(), settings->first,
+                                                           settings->second, dieHoles->isChecked());
             if (canvas_) {
                 if (result.isEmpty())
                     canvas_->dieLinePreview.reset();

@@ -159,7 +159,7 @@ void Inspector::wireFillStroke() {
     };
 }
 
-void Inspector::liveColour(bool fill, const RGBA& color) {
+void Inspector::openColourEdit(const QString& name) {
     Document* d = doc();
     if (!d) return;
     // The colour edit opens a gesture of its own only when none is open; a
@@ -170,6 +170,14 @@ void Inspector::liveColour(bool fill, const RGBA& color) {
         colourGestureOpen_ = true;
         colourStart_ = d->gestureStart();
     }
+    colourName_ = name;
+    colorTimer->start();
+}
+
+void Inspector::liveColour(bool fill, const RGBA& color) {
+    Document* d = doc();
+    if (!d) return;
+    openColourEdit(QStringLiteral("Colour"));
     // Inside a gesture the command edits in place and makes no undo step.
     d->styleSelection(QStringLiteral("Colour"), [fill, color](Item& item) {
         if (fill)
@@ -177,7 +185,6 @@ void Inspector::liveColour(bool fill, const RGBA& color) {
         else
             item.stroke = color;
     });
-    colorTimer->start();
 }
 
 void Inspector::commitColour() {
@@ -190,8 +197,7 @@ void Inspector::commitColour() {
     // Someone else may have closed the colour gesture meanwhile (a drag that
     // joined it) and opened one of their own: only the gesture that began
     // from the drawing the colour edit started on is ended here.
-    if (d && d->isGestureOpen() && start && d->gestureStart() == start)
-        d->endGesture(QStringLiteral("Colour"));
+    if (d && d->isGestureOpen() && start && d->gestureStart() == start) d->endGesture(colourName_);
 }
 
 } // namespace kestrova

@@ -48,6 +48,7 @@ class IconButton;
 class SegmentedControl;
 class Swatch;
 class TextButton;
+struct Drawing;
 
 class Inspector : public QWidget {
     Q_OBJECT
@@ -149,6 +150,8 @@ public:
     // timer (or the picker closing) ends it as one "Colour" step. A gesture
     // opened by someone else is never closed here.
     void liveColour(bool fill, const RGBA& color);
+    // Opens (or joins) the pending colour step, which ends under `name`.
+    void openColourEdit(const QString& name);
     void commitColour();
     bool colourEditOpen() const { return colourGestureOpen_; }
     // Opens the font picker under the family button with the first text's
@@ -172,8 +175,9 @@ private:
     void style(const QString& name, const std::function<void(Item&)>& edit);
     bool colourGestureOpen_ = false;
     std::optional<Drawing> colourStart_;
+    // The undo name the pending colour step ends under: the latest live edit's.
+    QString colourName_ = QStringLiteral("Colour");
     FontPicker* fontPicker_ = nullptr; // owned as a child object
-    QString colourName_;
 
     void build();
     // Builds one section from its rows and appends it to the column.
@@ -212,6 +216,23 @@ private:
     void showTracePreview(const TraceRunner::Result& result);
     // "N shapes · M points".
     static QString shapeSummary(const QList<SubPath>& subs);
+
+    // ---- Die-line, trace, document and artboard editing -----------------
+    // Offset and smoothing in points, each at least 0; absent when either
+    // field does not parse in the document unit.
+    std::optional<std::pair<double, double>> dieSettings() const;
+    // Both trace checkboxes: reads "Trace light areas", which also turns
+    // the preview on, then previews.
+    void traceToggled();
+    // Traces the shown picture and replaces it by the result.
+    void applyTrace();
+    void unitChosen(int segment);
+    void togglesChanged();
+    void presetChosen(int index);
+    // A live edit of a document colour: one gesture, ended under `name`
+    // 0.6 s after the last edit.
+    void liveDoc(const QString& name, const std::function<void(Drawing&)>& edit);
+    // ---- end of die-line, trace, document and artboard editing ---------
 
     // Leaves the canvas's text, point and pen modes, then runs the command
     // on the document, if panel and document still exist.
