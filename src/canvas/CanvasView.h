@@ -508,6 +508,8 @@ public:
     // The angle (radians, view coordinates) of handle k from the frame's
     // centre, used to tilt the resize cursor.
     std::optional<double> handleAngle(int k) const;
+    // The view positions of the selected rectangle's corner-radius dots.
+    QList<Point> cornerRadiusHandles() const { return radiusHandles(); }
     // The cursor updateCursor() chose last.
     CursorChoice cursorChoice = CursorChoice::arrow;
 };

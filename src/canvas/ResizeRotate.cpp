@@ -62,8 +62,8 @@ void CanvasView::dragResize(Point world, const Modifiers& modifiers) {
     }
     const Point p = f.transform.inverted().map(w);
     const Point h = f.handleLocal(k);
-    const Point a = modifiers.option ? Point{f.local.midX(), f.local.midY()}
-                                     : f.handleLocal((k + 4) % 8);
+    const Point a =
+        modifiers.option ? Point{f.local.midX(), f.local.midY()} : f.handleLocal((k + 4) % 8);
     double sx = 1, sy = 1;
     if (k != 1 && k != 5 && std::abs(h.x - a.x) > 1e-9) sx = (p.x - a.x) / (h.x - a.x);
     if (k != 3 && k != 7 && std::abs(h.y - a.y) > 1e-9) sy = (p.y - a.y) / (h.y - a.y);
