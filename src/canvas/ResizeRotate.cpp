@@ -25,18 +25,6 @@ Rect unsignedBox(double w, double h) {
     return Rect(std::min(w, 0.0), std::min(h, 0.0), std::abs(w), std::abs(h));
 }
 
-QString unitShortName(Unit u) {
-    switch (u) {
-    case Unit::mm:
-        return QStringLiteral("mm");
-    case Unit::inch:
-        return QStringLiteral("in");
-    case Unit::pt:
-        return QStringLiteral("pt");
-    }
-    return {};
-}
-
 } // namespace
 
 bool CanvasView::resizeIsProportional(const SelFrame& f, int handle, bool shift) {
@@ -167,7 +155,7 @@ void CanvasView::dragRadius(Point w) {
     if (onStatus) {
         const Unit unit = d->drawing.unit;
         onStatus(QStringLiteral("Corner radius ") + unitFormat(r, unit) + QLatin1Char(' ') +
-                 unitShortName(unit));
+                 unitRawValue(unit));
     }
 }
 
