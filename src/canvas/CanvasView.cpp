@@ -107,10 +107,6 @@ void CanvasView::finishPen() {
     update();
 }
 
-void CanvasView::updateCursor(std::optional<Point>) {
-    setCursor(tool_ == Tool::hand || spaceHeld ? Qt::OpenHandCursor : Qt::ArrowCursor);
-}
-
 void CanvasView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     draw(painter, event->rect());

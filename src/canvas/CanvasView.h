@@ -25,6 +25,7 @@
 // Main thread only.
 
 #include "canvas/CanvasState.h"
+#include "canvas/Cursors.h"
 #include "canvas/ScreenInfo.h"
 #include "canvas/SmartGuides.h"
 #include "ui/InputEvents.h"
@@ -145,9 +146,9 @@ public:
     void leaveModes();
     void endTextEdit();
     void finishPen();
-    // Picks the cursor for a view point (the last pointer position when
-    // none).
-    void updateCursor(std::optional<Point> view = std::nullopt);
+    // Picks and sets the cursor for a world point (the last pointer
+    // position when none).
+    void updateCursor(std::optional<Point> world = std::nullopt);
 
     // ---- Viewport (Viewport.cpp) --------------------------------------------
 
@@ -523,6 +524,21 @@ private:
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.
     InputAdapter input_{this, this};
+
+public:
+    // Resizing, rotating, corner radius and the cursor choice.
+    // Whether a resize by `handle` keeps the proportions, from the
+    // "constrainProportions" setting, Shift and the frame's single item.
+    static bool resizeIsProportional(const SelFrame& f, int handle, bool shift);
+    // The status text of an absolute rotation given in radians.
+    static QString rotationStatus(double radians);
+    // The angle (radians, view coordinates) of handle k from the frame's
+    // centre, used to tilt the resize cursor.
+    std::optional<double> handleAngle(int k) const;
+    // The view positions of the selected rectangle's corner-radius dots.
+    QList<Point> cornerRadiusHandles() const { return radiusHandles(); }
+    // The cursor updateCursor() chose last.
+    CursorChoice cursorChoice = CursorChoice::arrow;
 };
 
 } // namespace kestrova

@@ -349,11 +349,15 @@ void CanvasView::hover(const PointerEvent& event) {
     mouseWorld = w;
     if (drag) return;
     std::optional<Uuid> hovered;
-    if (tool_ == Tool::select && mode.isNormal()) hovered = hitTest(w, event.modifiers.command);
+    if (tool_ == Tool::select && mode.isNormal() && !spaceHeld)
+        hovered = hitTest(w, event.modifiers.command);
     if (hovered != hoverID) {
         hoverID = hovered;
         update();
     }
+    // The pen's rubber band follows the pointer.
+    if (tool_ == Tool::pen) update();
+    updateCursor(w);
 }
 
 // ---- Steps other parts of the canvas provide --------------------------------
@@ -366,15 +370,6 @@ void CanvasView::createMouseDown(Point, const PointerEvent&) {}
 void CanvasView::penMouseDown(Point, const PointerEvent&) {}
 void CanvasView::pointsMouseDown(Point, const PointerEvent&) {}
 void CanvasView::enterPointEdit(const Uuid&) {}
-std::optional<int> CanvasView::radiusHandleAt(Point) const {
-    return std::nullopt;
-}
-QList<Point> CanvasView::radiusHandles() const {
-    return {};
-}
-void CanvasView::dragResize(Point, const Modifiers&) {}
-void CanvasView::dragRotate(Point, const Modifiers&) {}
-void CanvasView::dragRadius(Point) {}
 void CanvasView::dragBoardMove(Point, const Modifiers&) {}
 void CanvasView::dragBoardResize(Point, const Modifiers&) {}
 void CanvasView::dragBoardCreate(Point, const Modifiers&) {}

@@ -1,0 +1,224 @@
+// Resizing by the frame handles, rotating with Shift steps and the status
+// text, the corner radius and its handles, driven through pointer events.
+
+#include "PointerSupport.h"
+
+#include "../ui/SettingsSupport.h"
+
+#include "document/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+class ResizeRotateTest : public PointerTest {
+protected:
+    void SetUp() override {
+        PointerTest::SetUp();
+        a = rect(100, 100, 60, 40, red);
+        a.strokeWidth = 2;
+        a.kind = Kind::rect(60, 40, 4);
+        prepare({a}, [](Drawing& d) { d.smartGuides = false; });
+        doc->setSelection({a.id});
+        settle();
+    }
+    Item now(const Uuid& id) const { return *doc->drawing.find(id); }
+    kestrova::testing::IsolatedSettings settings;
+    Item a;
+};
+
+TEST_F(ResizeRotateTest, RightEdgeGrowsTheShapeInItsOwnUnits) {
+    press(160, 120);
+    dragTo(170, 120);
+    release();
+    const Item r = now(a.id);
+    ASSERT_TRUE(r.kind.isRect());
+    EXPECT_NEAR(r.kind.asRect()->w, 70, 1e-9);
+    EXPECT_NEAR(r.kind.asRect()->h, 40, 1e-9);
+    EXPECT_EQ(r.kind.asRect()->radius, 4); // not scaled
+    EXPECT_EQ(r.strokeWidth, 2);
+    EXPECT_NEAR(r.transform.tx, 100, 1e-9); // left edge stays
+    EXPECT_EQ(undoName(), "Resize");
+}
+
+TEST_F(ResizeRotateTest, OptionScalesAboutTheCentre) {
+    press(160, 140); // bottom-right corner
+    dragTo(170, 150, optionKey);
+    release(optionKey);
+    const Item r = now(a.id);
+    EXPECT_NEAR(r.transform.tx, 90, 1e-9);
+    EXPECT_NEAR(r.transform.ty, 90, 1e-9);
+    EXPECT_NEAR(r.kind.asRect()->w, 80, 1e-9);
+    EXPECT_NEAR(r.kind.asRect()->h, 60, 1e-9);
+}
+
+TEST_F(ResizeRotateTest, DraggingPastTheAnchorMirrorsToAPositiveSize) {
+    press(160, 120);
+    dragTo(40, 120);
+    release();
+    const Item r = now(a.id);
+    EXPECT_NEAR(r.kind.asRect()->w, 60, 1e-9);
+    EXPECT_NEAR(r.transform.tx, 40, 1e-9);
+}
+
+TEST_F(ResizeRotateTest, AFactorNeverReachesZero) {
+    press(160, 120);
+    dragTo(100, 120); // onto the anchor
+    const Item r = now(a.id);
+    EXPECT_NEAR(r.kind.asRect()->w, 60 * 0.0001, 1e-12);
+    release();
+}
+
+TEST_F(ResizeRotateTest, ShiftOnACornerScalesByTheLargerFactorAndReleasingItFrees) {
+    press(160, 140);
+    dragTo(220, 150, shiftKey); // sx = 2, sy = 1.25
+    EXPECT_NEAR(now(a.id).kind.asRect()->w, 120, 1e-9);
+    EXPECT_NEAR(now(a.id).kind.asRect()->h, 80, 1e-9);
+    canvas->modifiersChanged(Modifiers{});
+    EXPECT_NEAR(now(a.id).kind.asRect()->h, 50, 1e-9);
+    release();
+}
+
+struct ProportionCase {
+    bool constrain;
+    Kind::Case kind;
+    int handle;
+    bool shift;
+    bool proportional;
+};
+
+TEST_F(ResizeRotateTest, ProportionalTable) {
+    const ProportionCase cases[] = {
+        {true, Kind::Case::rect, 2, false, true},   {true, Kind::Case::rect, 2, true, false},
+        {true, Kind::Case::text, 3, true, false},   {false, Kind::Case::image, 3, false, true},
+        {false, Kind::Case::image, 2, true, false}, {false, Kind::Case::text, 4, false, true},
+        {false, Kind::Case::text, 4, true, false},  {false, Kind::Case::text, 5, false, false},
+        {false, Kind::Case::text, 5, true, true},   {false, Kind::Case::rect, 2, false, false},
+        {false, Kind::Case::rect, 2, true, true},   {false, Kind::Case::group, 6, true, true},
+    };
+    for (const ProportionCase& c : cases) {
+        QSettings().setValue("constrainProportions", c.constrain);
+        SelFrame f;
+        f.local = Rect(0, 0, 10, 10);
+        Item item;
+        switch (c.kind) {
+        case Kind::Case::text:
+            item.kind = Kind::text(TextSpec{});
+            break;
+        case Kind::Case::image:
+            item.kind = Kind::image(ImageSpec{});
+            break;
+        default:
+            item.kind = Kind::rect(10, 10);
+        }
+        if (c.kind != Kind::Case::group) f.single = item;
+        EXPECT_EQ(CanvasView::resizeIsProportional(f, c.handle, c.shift), c.proportional)
+            << c.constrain << " " << int(c.kind) << " " << c.handle << " " << c.shift;
+    }
+    QSettings().remove("constrainProportions");
+}
+
+TEST_F(ResizeRotateTest, ShiftRotationLandsOnMultiplesOf15FromAnOddStart) {
+    const double start = 7 * M_PI / 180;
+    doc->change("Tilt", [&](Drawing& d) {
+        d.update(a.id, [&](Item& i) {
+            i.transform = AffineTransform::rotation(start) * AffineTransform::translation(100, 100);
+        });
+    });
+    settle();
+    const Item tilted = now(a.id);
+    const Point c = tilted.transform.map({30, 20});
+    const Point corner = tilted.transform.map({60, 40});
+    const double out = std::atan2(corner.y - c.y, corner.x - c.x);
+    const double radius = std::hypot(corner.x - c.x, corner.y - c.y) + 10;
+    const struct {
+        double turn; // degrees, clockwise on the screen
+        double expected;
+    } cases[] = {{10, -15}, {20, -30}, {-5, 0}};
+    // The status shows counter-clockwise as positive; the item's own angle
+    // atan2(b, a) grows clockwise on the screen.
+    for (const auto& k : cases) {
+        press(c.x + radius * std::cos(out), c.y + radius * std::sin(out));
+        const double to = out + k.turn * M_PI / 180;
+        dragTo(c.x + radius * std::cos(to), c.y + radius * std::sin(to), shiftKey);
+        const Item r = now(a.id);
+        const double deg = std::atan2(r.transform.b, r.transform.a) * 180 / M_PI;
+        EXPECT_NEAR(deg, -k.expected, 1e-6) << k.turn;
+        canvas->cancelDrag();
+    }
+}
+
+TEST_F(ResizeRotateTest, AQuarterTurnClockwiseShowsMinus90) {
+    QStringList status;
+    canvas->onStatus = [&](const QString& s) { status << s; };
+    // The centre is (130, 120); the ring lies outside the corner (160, 140).
+    press(170, 150);
+    // The press offset (40, 30) turned a quarter clockwise (y down).
+    dragTo(130 - 30, 120 + 40);
+    release();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last(), QString("-90.0") + QChar(0x00B0));
+    EXPECT_EQ(undoName(), "Rotate");
+    EXPECT_EQ(CanvasView::rotationStatus(M_PI), QString("180.0") + QChar(0x00B0));
+    EXPECT_EQ(CanvasView::rotationStatus(-M_PI / 2), QString("90.0") + QChar(0x00B0));
+}
+
+class RadiusTest : public PointerTest {
+protected:
+    void SetUp() override {
+        PointerTest::SetUp();
+        box = rect(100, 100, 100, 100, red);
+        prepare({box}, [](Drawing& d) {
+            d.smartGuides = false;
+            d.unit = Unit::mm;
+        });
+        doc->setSelection({box.id});
+        settle();
+    }
+    double radius() const { return doc->drawing.find(box.id)->kind.asRect()->radius; }
+    Item box;
+};
+
+TEST_F(RadiusTest, HandlesSit12ViewPointsInAndAppearOnlyWhenLargeEnough) {
+    QList<Point> h = canvas->cornerRadiusHandles();
+    ASSERT_EQ(h.size(), 4);
+    EXPECT_EQ(h[0], Point(112, 112));
+    EXPECT_EQ(h[2], Point(188, 188));
+    canvas->zoom = 0.4; // 40 view points on screen
+    EXPECT_TRUE(canvas->cornerRadiusHandles().isEmpty());
+    canvas->zoom = 0.5; // 50: they appear
+    EXPECT_EQ(canvas->cornerRadiusHandles().size(), 4);
+    canvas->zoom = 1;
+    // A press 6 view points from a dot takes it; the drag sets the radius.
+    press(112, 118);
+    dragTo(130, 130);
+    EXPECT_NEAR(doc->drawing.find(box.id)->kind.asRect()->radius, 30, 1e-9);
+    release();
+}
+
+TEST_F(RadiusTest, DraggingSetsTheRadiusAndShowsItInTheDocumentsUnit) {
+    QStringList status;
+    canvas->onStatus = [&](const QString& s) { status << s; };
+    const double r = 5 * 72 / 25.4;
+    press(112, 112);
+    dragTo(130, 130);
+    EXPECT_NEAR(radius(), 30, 1e-9);
+    dragTo(100 + r, 100 + r);
+    EXPECT_NEAR(radius(), r, 1e-9);
+    EXPECT_EQ(status.last(), "Corner radius 5 mm");
+    dragTo(300, 300);
+    EXPECT_NEAR(radius(), 50, 1e-9); // half the shorter side
+    dragTo(50, 50);
+    EXPECT_EQ(radius(), 0);
+    dragTo(120, 110);
+    release();
+    EXPECT_NEAR(radius(), 15, 1e-9);
+    EXPECT_EQ(undoName(), "Corner Radius");
+}
+
+} // namespace
