@@ -7,6 +7,7 @@
 #include "canvas/CanvasView.h"
 
 #include "document/Document.h"
+#include "model/Unit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,18 +32,6 @@ QString shapeName(Tool tool) {
 
 Kind lineKind(Point end) {
     return Kind::path({SubPath{{PathNode::corner({0, 0}), PathNode::corner(end)}, false}});
-}
-
-QString unitShortName(Unit unit) {
-    switch (unit) {
-    case Unit::mm:
-        return QStringLiteral("mm");
-    case Unit::inch:
-        return QStringLiteral("in");
-    case Unit::pt:
-        return QStringLiteral("pt");
-    }
-    return {};
 }
 
 } // namespace
@@ -100,7 +89,7 @@ void CanvasView::dragCreate(Tool shape, Point s, const Uuid& id, Point world,
         if (onStatus) {
             const Unit unit = d->drawing.unit;
             onStatus(unitFormat(std::hypot(e.x, e.y), unit) + QLatin1Char(' ') +
-                     unitShortName(unit));
+                     unitRawValue(unit));
         }
         return;
     }

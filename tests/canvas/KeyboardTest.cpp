@@ -183,5 +183,32 @@ TEST_F(KeyboardTest, TextEditingKeepsTheKeys) {
     EXPECT_EQ(canvas->editingSpec()->string, "r ");
 }
 
+TEST_F(KeyboardTest, PointEditingKeysMoveNodesAndReturnLeaves) {
+    Item path;
+    path.kind = Kind::path(
+        {SubPath{{PathNode({0, 0}, {-1, 0}, {1, 0}), PathNode::corner({50, 0})}, false}});
+    add({path});
+    doc->change("Unit", [](Drawing& d) { d.unit = Unit::pt; });
+    doc->setSelection({path.id});
+    canvas->mode = CanvasView::Mode::points(path.id);
+    canvas->selectedNodes = {NodeRef{0, 0}, NodeRef{3, 0}, NodeRef{0, 9}}; // two out of range
+    key(Qt::Key_Down, shiftKey);
+    EXPECT_EQ(undoName(), "Move Points");
+    const QList<PathNode> nodes = doc->drawing.find(path.id)->kind.asPath()->first().nodes;
+    EXPECT_EQ(nodes[0], PathNode({0, 8}, {-1, 8}, {1, 8}));
+    EXPECT_EQ(nodes[1], PathNode::corner({50, 0}));
+
+    key(Qt::Key_Return);
+    EXPECT_TRUE(canvas->mode.isNormal());
+    EXPECT_TRUE(canvas->selectedNodes.isEmpty());
+    EXPECT_EQ(doc->selection(), QList<Uuid>{path.id});
+}
+
+TEST_F(KeyboardTest, PlainKeysOutsideTheTableArePassedOn) {
+    EXPECT_FALSE(key(Qt::Key_Q, {}, "q"));
+    EXPECT_FALSE(key(Qt::Key_Equal, commandKey, "="));
+    EXPECT_FALSE(key(Qt::Key_5, shiftKey, "%"));
+}
+
 } // namespace
 } // namespace kestrova::test
