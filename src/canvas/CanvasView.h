@@ -49,6 +49,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,6 +62,8 @@ class QMimeData;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QContextMenuEvent;
+class QMenu;
 class QPainter;
 
 namespace kestrova {
@@ -411,6 +414,44 @@ public:
     // point: local files are imported there, image data becomes a picture.
     static bool acceptsDrag(const QMimeData& data);
     bool performDrop(const QMimeData& data, Point viewPos);
+    // ---- Keys, shapes, artboards, context menu ----------------------------
+    // (Keyboard.cpp, ShapeCreation.cpp, BoardsOnCanvas.cpp, ContextMenu.cpp)
+
+    // The canvas's own keys outside text editing: tools, zooms, fits,
+    // flips, nudges, Space panning and the Return, Delete and Escape
+    // chains. False for keys passed on.
+    bool canvasKeyDown(const KeyEvent& event);
+    bool canvasKeyUp(const KeyEvent& event);
+    // The arrow-key step in points for the document's unit (× 8 with Shift).
+    static double nudgeStep(Unit unit, bool shift);
+    // Moves the selected nodes in point editing, else nudges the selection.
+    void arrow(double dx, double dy);
+    // The side of a shape made by a click without a drag.
+    static double defaultShapeSize(Unit unit);
+
+    // Artboard corners in view coordinates: top left, top right, bottom
+    // right, bottom left.
+    std::array<Point, 4> boardCorners(const Board& board) const;
+    // The corner of the selected artboard within 6 view points.
+    std::optional<int> boardHandleAt(Point view) const;
+    // The artboard whose label is under a view point, the top one first.
+    std::optional<Board> boardLabelAt(Point view) const;
+    // An artboard's name label in view coordinates.
+    QRectF boardLabelRect(const Board& board) const;
+    // Labels, and the selected artboard's frame, handles and size badge.
+    void drawBoardOverlays(QPainter& painter);
+    // The text of the selected artboard's size badge.
+    QString boardSizeText(const Board& board) const;
+
+    // Supplies the window's shared context menu, built afresh on each call.
+    std::function<QMenu*()> contextMenuProvider;
+    // A right-click at a view point: leaves the modes, selects what was
+    // clicked (keeping a selection that holds it) and answers the menu.
+    QMenu* contextMenuAt(Point view);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // ---- end of keys, shapes, artboards, context menu ----------------------
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -81,7 +81,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
                 painter.setPen(pen(accent, 1.5));
                 painter.drawPath(*outline);
             }
-    // Artboard overlays join here.
+    drawBoardOverlays(painter);
     if (mode.isNormal()) drawSelection(painter);
     // The point-editing and pen overlays join here.
     if (const std::optional<Item> edited = editedItem()) drawTextEdit(painter, *edited);

@@ -145,7 +145,10 @@ TEST_F(PointerDispatchTest, EscapeCancelsTheGesture) {
     EXPECT_EQ(origin(a.id), (Point{100, 100}));
     release(); // finds no drag
     EXPECT_EQ(undoCount(), 1);
-    EXPECT_FALSE(canvas->keyEvent(KeyEvent::press(Qt::Key_Escape)));
+    // Without a gesture Escape goes on to deselect.
+    EXPECT_TRUE(canvas->keyEvent(KeyEvent::press(Qt::Key_Escape)));
+    EXPECT_TRUE(doc->selection().isEmpty());
+    EXPECT_EQ(undoCount(), 1);
 }
 
 TEST_F(PointerDispatchTest, ShiftClickTogglesWithoutDragging) {
