@@ -102,11 +102,6 @@ void CanvasView::leaveModes() {
     update();
 }
 
-void CanvasView::finishPen() {
-    penID.reset();
-    update();
-}
-
 void CanvasView::updateCursor(std::optional<Point>) {
     setCursor(tool_ == Tool::hand || spaceHeld ? Qt::OpenHandCursor : Qt::ArrowCursor);
 }

@@ -65,6 +65,7 @@ bool CanvasView::keyEvent(const KeyEvent& event) {
     // Escape ends a gesture early; while a text is edited its keys come
     // first; the other keys belong to the tools and commands.
     if (mode.isText() && textKeyDown(event)) return true;
+    if (pathKeyDown(event)) return true;
     if (event.kind == KeyEvent::Kind::press && event.key == Qt::Key_Escape) return cancelDrag();
     return false;
 }
@@ -363,9 +364,6 @@ bool CanvasView::boardMouseDown(Point, const PointerEvent&) {
 }
 void CanvasView::boardToolMouseDown(Point) {}
 void CanvasView::createMouseDown(Point, const PointerEvent&) {}
-void CanvasView::penMouseDown(Point, const PointerEvent&) {}
-void CanvasView::pointsMouseDown(Point, const PointerEvent&) {}
-void CanvasView::enterPointEdit(const Uuid&) {}
 std::optional<int> CanvasView::radiusHandleAt(Point) const {
     return std::nullopt;
 }
@@ -379,9 +377,6 @@ void CanvasView::dragBoardMove(Point, const Modifiers&) {}
 void CanvasView::dragBoardResize(Point, const Modifiers&) {}
 void CanvasView::dragBoardCreate(Point, const Modifiers&) {}
 void CanvasView::dragCreate(Tool, Point, const Uuid&, Point, const Modifiers&) {}
-void CanvasView::penDrag(Point, const Modifiers&) {}
-void CanvasView::pointsDrag(Point, const Modifiers&) {}
-void CanvasView::nodeMarqueeSelect(Point, Point, const QSet<NodeRef>&) {}
 void CanvasView::endCreate(Tool, Point, const Uuid&) {}
 void CanvasView::endBoardCreate(const Uuid&) {}
 
