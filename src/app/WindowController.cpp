@@ -313,6 +313,9 @@ void WindowController::installCallbacks() {
     };
     QPointer<QWidget> list = layers_->outline();
     layers_->contextMenu = [list] { return contextMenu(list); };
+    // The canvas shows the same menu; its items travel the chain from it.
+    QPointer<CanvasView> canvas = canvas_;
+    canvas_->contextMenuProvider = [canvas] { return contextMenu(canvas); };
     layers_->onAction = [list](const QString& action) {
         CommandRouter::shared().tryToPerform(action, nullptr, list);
     };

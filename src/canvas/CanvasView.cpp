@@ -102,11 +102,6 @@ void CanvasView::leaveModes() {
     update();
 }
 
-void CanvasView::finishPen() {
-    penID.reset();
-    update();
-}
-
 void CanvasView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     draw(painter, event->rect());

@@ -311,6 +311,40 @@ private:
 public:
     // ---- end of text editing ------------------------------------------------
 
+    // ---- Point editing and the pen (PointEditing.cpp, PenTool.cpp) ---------
+    // While a path's points are edited the mode is points(id) and the item
+    // is a plain path in world coordinates. The pen draws the path penID
+    // node by node, working on its last sub-path.
+
+    // The sub-paths of a path item anywhere in the drawing; none for a
+    // missing item or another kind.
+    std::optional<QList<SubPath>> subPaths(const Uuid& id) const;
+    // Writes an item's sub-paths live inside a gesture (opened if needed).
+    void setSubPaths(const Uuid& id, const QList<SubPath>& subs);
+    // Double-click on a node: a corner becomes smooth, anything else a
+    // corner ("Smooth Point" / "Corner Point").
+    void toggleSmooth(const Uuid& id, NodeRef ref);
+    // Deletes the selected nodes ("Delete Points", or "Delete" when no
+    // sub-path is left).
+    void deleteSelectedNodes();
+    // The selected nodes and their neighbours: the nodes whose handles show.
+    QSet<NodeRef> handleVisibleNodes(const QList<SubPath>& subs) const;
+    // Whether a pen click at a world point would close the pen path.
+    bool penWouldClose(Point world) const;
+    // Removes the last node of the pen path.
+    void deleteLastPenNode();
+    // Return, Enter, Escape and Delete while the pen draws or points are
+    // edited. False for every other key.
+    bool pathKeyDown(const KeyEvent& event);
+    // The point-editing or pen overlay, in view coordinates.
+    void drawPathEditing(QPainter& painter);
+    void drawPointEdit(QPainter& painter, const Item& item);
+    void drawPen(QPainter& painter, const Item& item);
+    void drawNodes(QPainter& painter, const QList<SubPath>& subs, const QSet<NodeRef>& selected,
+                   const QSet<NodeRef>& showHandles, bool outline);
+    // The help text shown on entering point editing.
+    static QString pointEditHelp();
+
     // ---- Overlays (Overlays.cpp) -------------------------------------------
 
     // Drawn in view coordinates after the items.

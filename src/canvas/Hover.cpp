@@ -28,8 +28,10 @@ void CanvasView::updateCursor(std::optional<Point> world) {
         choice = drag ? CursorChoice::closedHand : CursorChoice::openHand;
         cursor = QCursor(drag ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
     } else if (tool_ == Tool::pen) {
-        choice = CursorChoice::pen;
-        cursor = Cursors::pen();
+        // The ring shows where a click closes the path.
+        const bool closing = world && penWouldClose(*world);
+        choice = closing ? CursorChoice::penClose : CursorChoice::pen;
+        cursor = closing ? Cursors::penClose() : Cursors::pen();
     } else if (tool_ == Tool::rect || tool_ == Tool::ellipse || tool_ == Tool::line ||
                tool_ == Tool::board) {
         choice = CursorChoice::crosshair;

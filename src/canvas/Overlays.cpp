@@ -83,7 +83,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
             }
     drawBoardOverlays(painter);
     if (mode.isNormal()) drawSelection(painter);
-    // The point-editing and pen overlays join here.
+    drawPathEditing(painter);
     if (const std::optional<Item> edited = editedItem()) drawTextEdit(painter, *edited);
     if (drag) {
         if (const auto* marquee = std::get_if<DragCase::Marquee>(&*drag))

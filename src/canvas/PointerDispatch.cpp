@@ -65,6 +65,7 @@ bool CanvasView::keyEvent(const KeyEvent& event) {
     // Escape ends a gesture early; while a text is edited its keys come
     // first; the other keys belong to the tools and commands.
     if (mode.isText() && textKeyDown(event)) return true;
+    if (pathKeyDown(event)) return true;
     if (!mode.isText() && (event.kind == KeyEvent::Kind::press ? canvasKeyDown(event)
                                                                : canvasKeyUp(event)))
         return true;
@@ -365,11 +366,5 @@ void CanvasView::hover(const PointerEvent& event) {
 
 // ---- Steps other parts of the canvas provide --------------------------------
 
-void CanvasView::penMouseDown(Point, const PointerEvent&) {}
-void CanvasView::pointsMouseDown(Point, const PointerEvent&) {}
-void CanvasView::enterPointEdit(const Uuid&) {}
-void CanvasView::penDrag(Point, const Modifiers&) {}
-void CanvasView::pointsDrag(Point, const Modifiers&) {}
-void CanvasView::nodeMarqueeSelect(Point, Point, const QSet<NodeRef>&) {}
 
 } // namespace kestrova
