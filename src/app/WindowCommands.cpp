@@ -48,6 +48,9 @@ WindowController::ClipboardHooks canvasClipboard() {
     hooks.removeSelectedText = [](CanvasView* canvas) {
         if (canvas && canvas->mode.isText()) canvas->deleteCommand();
     };
+    hooks.deleteSelectedNodes = [](CanvasView* canvas) {
+        if (canvas && canvas->mode.isPoints()) canvas->deleteSelectedNodes();
+    };
     return hooks;
 }
 

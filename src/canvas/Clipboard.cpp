@@ -246,6 +246,15 @@ void CanvasView::selectAll() {
         update();
         return;
     }
+    // In point editing: every node of the edited path.
+    if (mode.isPoints())
+        if (const std::optional<QList<SubPath>> subs = subPaths(mode.id); subs && !subs->isEmpty()) {
+            selectedNodes.clear();
+            for (int s = 0; s < subs->size(); ++s)
+                for (int i = 0; i < (*subs)[s].nodes.size(); ++i) selectedNodes.insert(NodeRef{s, i});
+            update();
+            return;
+        }
     QList<Uuid> ids;
     for (const Item& item : document->drawing.items)
         if (!item.hidden && !item.locked) ids.append(item.id);
@@ -256,10 +265,10 @@ void CanvasView::deleteCommand() {
     Document* document = doc();
     if (!document) return;
     if (editingSpec()) insertText(QString());
-    // In point editing Delete removes the selected nodes, which is the point
-    // editor's; it never deletes the whole edited item.
+    // In point editing Delete removes the selected nodes; it never deletes
+    // the whole edited item at once.
     else if (mode.isPoints())
-        return;
+        deleteSelectedNodes();
     else if (!document->selection().isEmpty())
         document->deleteSelection();
 }

@@ -279,5 +279,22 @@ TEST_F(PointEditTest, GoneItemEndsTheModeAtTheNextPress) {
     EXPECT_TRUE(canvas->mode.isNormal());
 }
 
+
+TEST_F(PointEditTest, SelectAllAndDeleteCommandsActOnNodes) {
+    const Uuid id = edit({poly(square, true), poly({{300, 300}, {350, 300}}, false)}, {150, 100});
+    ASSERT_TRUE(canvas->mode.isPoints());
+    EXPECT_EQ(canvas->validateEdit("selectAll:"), true);
+    ASSERT_TRUE(canvas->performEdit("selectAll:"));
+    EXPECT_EQ(canvas->selectedNodes.size(), 6);
+    EXPECT_EQ(doc->selection(), QList<Uuid>{id}); // the item itself stays selected
+
+    // Delete removes the selected nodes, one sub-path at a time, never the
+    // item while nodes remain elsewhere.
+    canvas->selectedNodes = nodes({{1, 0}});
+    ASSERT_TRUE(canvas->performEdit("delete:"));
+    ASSERT_EQ(subs(id).size(), 1);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Points");
+}
+
 } // namespace
 } // namespace kestrova::test
