@@ -59,8 +59,8 @@ MenuRow separator() {
     return {};
 }
 
-QList<MenuSpec> makeTable() {
-    QList<MenuSpec> menus;
+QList<MenuDefinition> makeTable() {
+    QList<MenuDefinition> menus;
     menus.append({QStringLiteral("Kestrova"),
                   {row("About Kestrova", "", 0, "orderFrontStandardAboutPanel:"),
                    row("Check for Updates…", "", 0, "checkForUpdates:"), separator(),
@@ -113,7 +113,7 @@ QList<MenuSpec> makeTable() {
                    row("Lock/Unlock", "l", S | C, "toggleLock:"),
                    row("Unlock All", "l", O | C, "unlockAll:"),
                    row("Hide/Show", "h", S | C, "toggleHidden:")}});
-    MenuSpec tools{QStringLiteral("Tools"), {}};
+    MenuDefinition tools{QStringLiteral("Tools"), {}};
     for (Tool t : {Tool::select, Tool::pen, Tool::rect, Tool::ellipse, Tool::line, Tool::text,
                    Tool::hand, Tool::board}) {
         MenuRow r;
@@ -177,8 +177,8 @@ void addWindowList(QMenu* menu, QWidget* window) {
 
 } // namespace
 
-const QList<MenuSpec>& table() {
-    static const QList<MenuSpec> menus = makeTable();
+const QList<MenuDefinition>& table() {
+    static const QList<MenuDefinition> menus = makeTable();
     return menus;
 }
 
@@ -199,9 +199,9 @@ void validate(QMenu* menu, QWidget* window) {
 QMenuBar* build(QWidget* window, const Hooks& hooks) {
     auto* bar = new QMenuBar(window);
     QPointer<QWidget> owner = window;
-    for (const MenuSpec& spec : table()) {
-        QMenu* menu = bar->addMenu(spec.title);
-        for (const MenuRow& r : spec.rows) {
+    for (const MenuDefinition& definition : table()) {
+        QMenu* menu = bar->addMenu(definition.title);
+        for (const MenuRow& r : definition.rows) {
             if (r.separator()) {
                 menu->addSeparator();
                 continue;
@@ -233,7 +233,7 @@ QMenuBar* build(QWidget* window, const Hooks& hooks) {
                 CommandRouter::shared().tryToPerform(action, a, focusIn(owner));
             });
         }
-        const bool windows = spec.title == QLatin1String("Window");
+        const bool windows = definition.title == QLatin1String("Window");
         QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, owner, windows] {
             if (!owner) return;
             validate(menu, owner);

@@ -34,7 +34,7 @@ struct MenuRow {
     QKeySequence shortcut() const;
 };
 
-struct MenuSpec {
+struct MenuDefinition {
     QString title;
     QList<MenuRow> rows;
 };
@@ -48,7 +48,7 @@ inline constexpr const char* actionProperty = "kestrovaAction";
 QString toolLabel(Tool tool);
 
 // The menus in order: Kestrova, File, Edit, Object, Tools, View, Window, Help.
-const QList<MenuSpec>& table();
+const QList<MenuDefinition>& table();
 
 struct Hooks {
     // "Check for Updates…" is aimed at the update controller directly.

@@ -12,7 +12,7 @@ using namespace kestrova;
 namespace {
 
 const MenuRow* findRow(const QString& title) {
-    for (const MenuSpec& menu : MenuBar::table())
+    for (const MenuDefinition& menu : MenuBar::table())
         for (const MenuRow& row : menu.rows)
             if (row.title == title) return &row;
     return nullptr;
@@ -29,12 +29,12 @@ QAction* findAction(QMenuBar* bar, const QString& action) {
 
 TEST(MenuBar, MenusComeInOrderWithTheirItems) {
     QStringList titles;
-    for (const MenuSpec& menu : MenuBar::table())
+    for (const MenuDefinition& menu : MenuBar::table())
         titles << menu.title;
     EXPECT_EQ(titles, (QStringList{"Kestrova", "File", "Edit", "Object", "Tools", "View", "Window",
                                    "Help"}));
     int items = 0;
-    for (const MenuSpec& menu : MenuBar::table())
+    for (const MenuDefinition& menu : MenuBar::table())
         for (const MenuRow& row : menu.rows)
             items += row.separator() ? 0 : 1;
     EXPECT_EQ(items, 71); // 6 + 11 + 11 + 21 + 8 + 11 + 2 + 1
@@ -87,7 +87,7 @@ TEST(MenuBar, KeysMapCommandToCtrlOptionToAltAndControlToMeta) {
 }
 
 TEST(MenuBar, ToolsFollowTheToolOrderWithTabbedTitles) {
-    const MenuSpec& tools = MenuBar::table()[4];
+    const MenuDefinition& tools = MenuBar::table()[4];
     QStringList titles, raw;
     for (const MenuRow& row : tools.rows) {
         titles << row.title;
