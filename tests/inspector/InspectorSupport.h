@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+
+#include "ui/SettingsSupport.h"
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -24,6 +26,10 @@ namespace kestrova::test {
 
 class InspectorTest : public CanvasTest {
 protected:
+    // Settings of this test alone: tests run in parallel processes, and one
+    // that turns "constrainProportions" on must not reach another.
+    testing::IsolatedSettings settings;
+
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
         QSettings().remove(QLatin1String(constrainProportionsKey));
