@@ -135,10 +135,10 @@ void CanvasView::copy() {
     QClipboard* board = systemClipboard();
     if (!document || !board) return;
 
-    if (const std::optional<TextSpec> spec = editingSpec()) {
+    if (const std::optional<TextSpec> textSpec = editingSpec()) {
         const auto [start, length] = textRange(caret, anchor);
-        if (length == 0 || start < 0 || start + length > spec->string.size()) return;
-        board->setText(spec->string.mid(start, length));
+        if (length == 0 || start < 0 || start + length > textSpec->string.size()) return;
+        board->setText(textSpec->string.mid(start, length));
         return;
     }
 
@@ -240,9 +240,9 @@ void CanvasView::pasteItems(bool inPlace) {
 void CanvasView::selectAll() {
     Document* document = doc();
     if (!document) return;
-    if (const std::optional<TextSpec> spec = editingSpec()) {
+    if (const std::optional<TextSpec> textSpec = editingSpec()) {
         anchor = 0;
-        caret = int(spec->string.size());
+        caret = int(textSpec->string.size());
         update();
         return;
     }

@@ -65,9 +65,9 @@ QString kerningStatus(double value, qsizetype gaps) {
 } // namespace TextEditing
 
 void CanvasView::kern(double amount) {
-    const std::optional<TextSpec> spec = editingSpec();
-    if (!spec) return;
-    const QString& s = spec->string;
+    const std::optional<TextSpec> textSpec = editingSpec();
+    if (!textSpec) return;
+    const QString& s = textSpec->string;
     const qsizetype n = s.size();
     const QList<qsizetype> gaps = TextEditing::kernGaps(s, std::clamp<qsizetype>(caret, 0, n),
                                                         std::clamp<qsizetype>(anchor, 0, n));
@@ -75,7 +75,7 @@ void CanvasView::kern(double amount) {
         Feedback::shared().beep();
         return;
     }
-    KerningMap map = spec->kerning.value_or(KerningMap{});
+    KerningMap map = textSpec->kerning.value_or(KerningMap{});
     for (qsizetype g : gaps) {
         const double value = (map.contains(g) ? map[g] : 0) + amount;
         if (value != 0)

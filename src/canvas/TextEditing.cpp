@@ -151,10 +151,10 @@ void CanvasView::setText(const QString& string, std::optional<KerningMap> kernin
         drawing.update(id, [&](Item& item) {
             const TextSpec* old = item.kind.asText();
             if (!old) return;
-            TextSpec spec = *old;
-            spec.string = string;
-            spec.kerning = std::move(kerning);
-            item.kind = Kind::text(std::move(spec));
+            TextSpec textSpec = *old;
+            textSpec.string = string;
+            textSpec.kerning = std::move(kerning);
+            item.kind = Kind::text(std::move(textSpec));
         });
     });
 }
@@ -179,12 +179,12 @@ void CanvasView::textToolMouseDown(Point w, const PointerEvent&) {
     }
     if (mode.isText()) endTextEdit();
 
-    TextSpec spec = d->textDefaults;
-    spec.string.clear();
+    TextSpec textSpec = d->textDefaults;
+    textSpec.string.clear();
     Item item;
     item.name = QStringLiteral("Text");
-    item.transform = AffineTransform::translation(w.x, w.y - spec.size * spec.lineHeight / 2);
-    item.kind = Kind::text(std::move(spec));
+    item.transform = AffineTransform::translation(w.x, w.y - textSpec.size * textSpec.lineHeight / 2);
+    item.kind = Kind::text(std::move(textSpec));
     item.fill = RGBA{0, 0, 0, 1};
     item.stroke = std::nullopt;
     item.strokeWidth = 1;
@@ -214,12 +214,12 @@ void CanvasView::beginTextEdit(const Uuid& id, std::optional<Point> w, bool sele
     d->setSelection({id});
     mode = Mode::text(id);
     d->beginGesture();
-    const TextSpec& spec = *item->kind.asText();
+    const TextSpec& textSpec = *item->kind.asText();
     if (selectAll || !w) {
         anchor = 0;
-        caret = int(spec.string.size());
+        caret = int(textSpec.string.size());
     } else {
-        const TextLayoutPtr layout = Geometry::shared().layout(spec);
+        const TextLayoutPtr layout = Geometry::shared().layout(textSpec);
         caret = anchor = int(layout->index(item->transform.inverted().map(*w)));
     }
     setInputMethodEnabled(true);
@@ -268,15 +268,15 @@ bool CanvasView::textMouseDown(Point w, const PointerEvent& event) {
         endTextEdit();
         return false;
     }
-    const TextSpec& spec = *item->kind.asText();
-    const int length = int(spec.string.size());
-    const TextLayoutPtr layout = Geometry::shared().layout(spec);
+    const TextSpec& textSpec = *item->kind.asText();
+    const int length = int(textSpec.string.size());
+    const TextLayoutPtr layout = Geometry::shared().layout(textSpec);
     const int i = int(layout->index(item->transform.inverted().map(w)));
     if (event.clickCount == 3) {
         anchor = 0;
         caret = length;
     } else if (event.clickCount == 2) {
-        const auto [start, end] = wordRange(spec.string, std::max(0, std::min(i, length - 1)));
+        const auto [start, end] = wordRange(textSpec.string, std::max(0, std::min(i, length - 1)));
         anchor = int(start);
         caret = int(end);
     } else {
@@ -302,8 +302,8 @@ bool CanvasView::textKeyDown(const KeyEvent& event) {
     if (event.kind != KeyEvent::Kind::press) return false;
     const std::optional<Item> item = editedItem();
     if (!item) return false;
-    const TextSpec& spec = *item->kind.asText();
-    const QString& s = spec.string;
+    const TextSpec& textSpec = *item->kind.asText();
+    const QString& s = textSpec.string;
     const int n = int(s.size());
     caret = std::clamp(caret, 0, n);
     anchor = std::clamp(anchor, 0, n);
@@ -323,7 +323,7 @@ bool CanvasView::textKeyDown(const KeyEvent& event) {
         update();
     };
     const auto caretLine = [&]() -> const TextLayout::Line& {
-        const TextLayoutPtr layout = Geometry::shared().layout(spec);
+        const TextLayoutPtr layout = Geometry::shared().layout(textSpec);
         return layout->lines()[std::size_t(layout->lineIndex(caret))];
     };
 
@@ -379,7 +379,7 @@ bool CanvasView::textKeyDown(const KeyEvent& event) {
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        const TextLayoutPtr layout = Geometry::shared().layout(spec);
+        const TextLayoutPtr layout = Geometry::shared().layout(textSpec);
         const int line = layout->lineIndex(caret);
         const bool up = event.key == Qt::Key_Up;
         const int target = up ? line - 1 : line + 1;
@@ -409,16 +409,16 @@ bool CanvasView::textKeyDown(const KeyEvent& event) {
 }
 
 void CanvasView::insertText(const QString& text) {
-    const std::optional<TextSpec> spec = editingSpec();
-    if (!spec) return;
+    const std::optional<TextSpec> textSpec = editingSpec();
+    if (!textSpec) return;
     const QString s = normalizeLineBreaks(text);
-    const int n = int(spec->string.size());
+    const int n = int(textSpec->string.size());
     const int lo = std::clamp(std::min(caret, anchor), 0, n);
     const int len = std::clamp(std::max(caret, anchor), 0, n) - lo;
-    QString string = spec->string;
+    QString string = textSpec->string;
     string.replace(lo, len, s);
     caret = anchor = lo + int(s.size());
-    setText(string, remapKerning(spec->kerning, lo, len, s.size()));
+    setText(string, remapKerning(textSpec->kerning, lo, len, s.size()));
     update();
 }
 
@@ -445,12 +445,12 @@ void CanvasView::inputMethodEvent(QInputMethodEvent* event) {
 QVariant CanvasView::inputMethodQuery(Qt::InputMethodQuery query) const {
     const std::optional<Item> item = editedItem();
     if (!item) return QWidget::inputMethodQuery(query);
-    const TextSpec& spec = *item->kind.asText();
+    const TextSpec& textSpec = *item->kind.asText();
     switch (query) {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle: {
-        const TextLayoutPtr layout = Geometry::shared().layout(spec);
+        const TextLayoutPtr layout = Geometry::shared().layout(textSpec);
         const TextLayout::Line& line = layout->lines()[std::size_t(layout->lineIndex(caret))];
         const AffineTransform t = item->transform * worldToView();
         const Point top = t.map({layout->caretOffset(caret), line.top});
@@ -458,13 +458,13 @@ QVariant CanvasView::inputMethodQuery(Qt::InputMethodQuery query) const {
         return QRectF(QPointF(top.x, top.y), QPointF(bottom.x + 1, bottom.y)).normalized();
     }
     case Qt::ImSurroundingText:
-        return spec.string;
+        return textSpec.string;
     case Qt::ImCursorPosition:
         return caret;
     case Qt::ImAnchorPosition:
         return anchor;
     case Qt::ImCurrentSelection:
-        return spec.string.mid(std::min(caret, anchor), std::abs(caret - anchor));
+        return textSpec.string.mid(std::min(caret, anchor), std::abs(caret - anchor));
     default:
         return QWidget::inputMethodQuery(query);
     }
@@ -473,9 +473,9 @@ QVariant CanvasView::inputMethodQuery(Qt::InputMethodQuery query) const {
 // ---- Overlay ---------------------------------------------------------------
 
 void CanvasView::drawTextEdit(QPainter& painter, const Item& item) {
-    const TextSpec* spec = item.kind.asText();
-    if (!spec) return;
-    const TextLayoutPtr layout = Geometry::shared().layout(*spec);
+    const TextSpec* textSpec = item.kind.asText();
+    if (!textSpec) return;
+    const TextLayoutPtr layout = Geometry::shared().layout(*textSpec);
     const AffineTransform t = item.transform * worldToView();
     const double s = std::max(std::hypot(t.a, t.b), 0.0001);
     const QColor accent = Theme::accent().resolve();
@@ -485,7 +485,7 @@ void CanvasView::drawTextEdit(QPainter& painter, const Item& item) {
     painter.setRenderHint(QPainter::Antialiasing);
 
     double width = std::max(layout->width(), 1.0);
-    if (width < 2) width = std::max(0.05 * spec->size, 2.0);
+    if (width < 2) width = std::max(0.05 * textSpec->size, 2.0);
     QPen pen(accent, 1 / s);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -495,7 +495,7 @@ void CanvasView::drawTextEdit(QPainter& painter, const Item& item) {
     painter.drawRect(QRectF(0, 0, width, layout->height()));
 
     painter.setPen(Qt::NoPen);
-    const int n = int(spec->string.size());
+    const int n = int(textSpec->string.size());
     const int c = std::clamp(caret, 0, n), a = std::clamp(anchor, 0, n);
     if (c != a) {
         QColor fill = accent;

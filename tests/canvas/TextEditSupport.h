@@ -43,12 +43,12 @@ protected:
             key(Qt::Key_A, {}, QString(c));
     }
     QString string() const {
-        const std::optional<TextSpec> spec = canvas->editingSpec();
-        return spec ? spec->string : QString();
+        const std::optional<TextSpec> textSpec = canvas->editingSpec();
+        return textSpec ? textSpec->string : QString();
     }
     std::optional<KerningMap> kerning() const {
-        const std::optional<TextSpec> spec = canvas->editingSpec();
-        return spec ? spec->kerning : std::nullopt;
+        const std::optional<TextSpec> textSpec = canvas->editingSpec();
+        return textSpec ? textSpec->kerning : std::nullopt;
     }
     const TextSpec& specOf(const Uuid& id) const {
         found = doc->drawing.find(id);

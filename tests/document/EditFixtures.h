@@ -32,19 +32,19 @@ inline Item rectItem(const QString& name, double w, double h, AffineTransform t 
 }
 
 inline TextSpec textSpec(const QString& string, double size = 24) {
-    TextSpec spec;
-    spec.string = string;
-    spec.family = "Roboto";
-    spec.variant = "400";
-    spec.size = size;
-    spec.tracking = 0;
-    spec.lineHeight = 1.2;
-    spec.align = TextAlign::left;
-    return spec;
+    TextSpec textItemSpec;
+    textItemSpec.string = string;
+    textItemSpec.family = "Roboto";
+    textItemSpec.variant = "400";
+    textItemSpec.size = size;
+    textItemSpec.tracking = 0;
+    textItemSpec.lineHeight = 1.2;
+    textItemSpec.align = TextAlign::left;
+    return textItemSpec;
 }
 
-inline Item textItem(const QString& name, TextSpec spec, AffineTransform t = {}) {
-    return shapeItem(name, Kind::text(std::move(spec)), t);
+inline Item textItem(const QString& name, TextSpec textItemSpec, AffineTransform t = {}) {
+    return shapeItem(name, Kind::text(std::move(textItemSpec)), t);
 }
 
 // A picture item of the given local size; its bytes are not decoded here.

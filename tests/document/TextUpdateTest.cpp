@@ -12,7 +12,7 @@ namespace {
 
 class TextUpdateTest : public EditTest {
 protected:
-    static TextSpec spec(const TreeDoc& t, const QString& name) {
+    static TextSpec textItemSpec(const TreeDoc& t, const QString& name) {
         return *t.item(name).kind.asText();
     }
     static void run(Document& doc, const TextEdit& e) { doc.updateText(e.name, e.edit); }
@@ -51,15 +51,15 @@ TEST_F(TextUpdateTest, EditsEveryTextOfAGroupAndTheDefaultsFollowTheFirst) {
     EXPECT_EQ(rec.take(), "D");
     EXPECT_EQ(t.undoName(), "Font Size");
     EXPECT_EQ(t.selected(), "G");
-    EXPECT_EQ(spec(t, "a").size, 24);
-    EXPECT_EQ(spec(t, "b").size, 34);
+    EXPECT_EQ(textItemSpec(t, "a").size, 24);
+    EXPECT_EQ(textItemSpec(t, "b").size, 34);
     EXPECT_EQ(t.item("r"), rect);
     EXPECT_EQ(t.doc.textDefaults.size, 24);
     EXPECT_EQ(t.doc.textDefaults.family, "Roboto");
 
     // Undo restores the texts but not the defaults.
     t.undo();
-    EXPECT_EQ(spec(t, "a").size, 20);
+    EXPECT_EQ(textItemSpec(t, "a").size, 20);
     EXPECT_EQ(t.doc.textDefaults.size, 24);
 }
 
@@ -85,7 +85,7 @@ TEST_F(TextUpdateTest, AlignmentAndStringAndKerningOfTheDefaultsStay) {
     TreeDoc t({textItem("T", kerned)});
     t.select({"T"});
     run(t.doc, TextEdits::alignText(TextAlign::right));
-    EXPECT_EQ(spec(t, "T").align, TextAlign::right);
+    EXPECT_EQ(textItemSpec(t, "T").align, TextAlign::right);
     EXPECT_EQ(t.undoName(), "Align Text");
     run(t.doc, TextEdits::fontSize(36, 1));
     EXPECT_EQ(t.doc.textDefaults.align, TextAlign::left);
@@ -93,8 +93,8 @@ TEST_F(TextUpdateTest, AlignmentAndStringAndKerningOfTheDefaultsStay) {
     EXPECT_EQ(t.doc.textDefaults.size, 36);
     // The text keeps its own string and kerning keys through every edit.
     run(t.doc, TextEdits::font("Lobster", std::nullopt));
-    EXPECT_EQ(spec(t, "T").string, "Kerned");
-    EXPECT_EQ(spec(t, "T").kerning, kerned.kerning);
+    EXPECT_EQ(textItemSpec(t, "T").string, "Kerned");
+    EXPECT_EQ(textItemSpec(t, "T").kerning, kerned.kerning);
 }
 
 TEST_F(TextUpdateTest, AnEditThatChangesNothingStillSetsTheDefaults) {
@@ -130,9 +130,9 @@ TEST_F(TextUpdateTest, HiddenTextsInsideSelectedGroupsAreNotEdited) {
     TreeDoc t({group("G", {hidden, textItem("v", textSpec("v", 10))}), hiddenAlone});
     t.select({"G", "s"});
     run(t.doc, TextEdits::fontSizeStep(1));
-    EXPECT_EQ(spec(t, "h").size, 10);
-    EXPECT_EQ(spec(t, "v").size, 11);
-    EXPECT_EQ(spec(t, "s").size, 11);
+    EXPECT_EQ(textItemSpec(t, "h").size, 10);
+    EXPECT_EQ(textItemSpec(t, "v").size, 11);
+    EXPECT_EQ(textItemSpec(t, "s").size, 11);
 }
 
 TEST_F(TextUpdateTest, NamedEditsKeepTheirBounds) {
@@ -170,7 +170,7 @@ TEST_F(TextUpdateTest, NamedEditsKeepTheirBounds) {
         TreeDoc t({textItem("T", start)});
         t.select({"T"});
         run(t.doc, c.edit);
-        const TextSpec after = spec(t, "T");
+        const TextSpec after = textItemSpec(t, "T");
         EXPECT_DOUBLE_EQ(after.size, c.size);
         EXPECT_DOUBLE_EQ(after.lineHeight, c.lineHeight);
         EXPECT_DOUBLE_EQ(after.tracking, c.tracking);
@@ -185,15 +185,15 @@ TEST_F(TextUpdateTest, FontPicksTheClosestVariantOfTheNewFamily) {
     t.select({"T"});
     const FontFamily family{"Arvo", "Serif", {"400", "700"}};
     run(t.doc, TextEdits::font("Arvo", family));
-    EXPECT_EQ(spec(t, "T").family, "Arvo");
-    EXPECT_EQ(spec(t, "T").variant, family.closest("700i"));
-    EXPECT_EQ(spec(t, "T").variant, "700");
+    EXPECT_EQ(textItemSpec(t, "T").family, "Arvo");
+    EXPECT_EQ(textItemSpec(t, "T").variant, family.closest("700i"));
+    EXPECT_EQ(textItemSpec(t, "T").variant, "700");
     EXPECT_EQ(t.undoName(), "Font");
 
     run(t.doc, TextEdits::font("Not In The Catalogue", std::nullopt));
-    EXPECT_EQ(spec(t, "T").variant, "400");
+    EXPECT_EQ(textItemSpec(t, "T").variant, "400");
     run(t.doc, TextEdits::fontStyle("400i"));
-    EXPECT_EQ(spec(t, "T").variant, "400i");
+    EXPECT_EQ(textItemSpec(t, "T").variant, "400i");
     EXPECT_EQ(t.undoName(), "Font Style");
 }
 
@@ -227,13 +227,13 @@ TEST_F(TextUpdateTest, ANewSettingIsKeptAndLaidOutAgainWhenItsFontArrives) {
     TreeDoc t({textItem("T", textSpec("Wide words", 40))});
     t.select({"T"});
     const Rect regular = bounds(t.item("T"));
-    EXPECT_TRUE(Geometry::shared().layout(spec(t, "T"))->loaded());
+    EXPECT_TRUE(Geometry::shared().layout(textItemSpec(t, "T"))->loaded());
 
     // Bold is in the catalogue but not at hand: the setting is stored and
     // laid out without the font for now.
     run(t.doc, TextEdits::fontStyle("700"));
-    ASSERT_EQ(spec(t, "T").variant, "700");
-    EXPECT_FALSE(Geometry::shared().layout(spec(t, "T"))->loaded());
+    ASSERT_EQ(textItemSpec(t, "T").variant, "700");
+    EXPECT_FALSE(Geometry::shared().layout(textItemSpec(t, "T"))->loaded());
 
     // The font arrives; the store announces it and the text is laid out
     // with it, bolder and wider than the regular.
@@ -241,8 +241,8 @@ TEST_F(TextUpdateTest, ANewSettingIsKeptAndLaidOutAgainWhenItsFontArrives) {
                                test::readAll("/usr/share/fonts/truetype/roboto/unhinted/"
                                              "RobotoTTF/Roboto-Bold.ttf")));
     NotificationCenter::shared().post(Notifications::fontsChanged, nullptr);
-    EXPECT_TRUE(Geometry::shared().layout(spec(t, "T"))->loaded());
-    EXPECT_EQ(spec(t, "T").variant, "700");
+    EXPECT_TRUE(Geometry::shared().layout(textItemSpec(t, "T"))->loaded());
+    EXPECT_EQ(textItemSpec(t, "T").variant, "700");
     EXPECT_GT(bounds(t.item("T")).width(), regular.width());
 }
 
@@ -258,5 +258,5 @@ TEST_F(TextUpdateTest, InsideAGestureEditsInPlaceAndStillSetsTheDefaults) {
     t.doc.endGesture("Font Size");
     EXPECT_EQ(t.steps(), 1);
     t.undo();
-    EXPECT_EQ(spec(t, "T").size, 10);
+    EXPECT_EQ(textItemSpec(t, "T").size, 10);
 }

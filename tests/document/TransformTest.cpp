@@ -211,13 +211,13 @@ TEST_F(TransformTest, FlippingAGroupMirrorsItsChildrenAndKeepsItsOwnTransform) {
 }
 
 TEST_F(TransformTest, TextKeepsItsSettingsAndKerningThroughAFlip) {
-    TextSpec spec = textSpec("AVA", 40);
-    spec.kerning = std::map<std::int64_t, double>{{1, -80}};
-    TreeDoc t({textItem("T", spec, at(10, 10))});
+    TextSpec textItemSpec = textSpec("AVA", 40);
+    textItemSpec.kerning = std::map<std::int64_t, double>{{1, -80}};
+    TreeDoc t({textItem("T", textItemSpec, at(10, 10))});
     t.select({"T"});
     const Rect before = boundsOf(t, "T");
     t.doc.flip(true);
-    EXPECT_EQ(*t.item("T").kind.asText(), spec);
+    EXPECT_EQ(*t.item("T").kind.asText(), textItemSpec);
     EXPECT_TRUE(near(boundsOf(t, "T"), before, 1e-6));
 }
 

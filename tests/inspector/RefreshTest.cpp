@@ -88,11 +88,11 @@ TEST_F(InspectorTest, OpacityAndStrokeWidthFormats) {
 TEST_F(InspectorTest, TextSizeSpacingAndLineHeight) {
     Item t = text("Roboto", "Hello", 72, {0, 0});
     t.transform = AffineTransform(1, 0, 0, 1.5, 10, 10);
-    TextSpec spec = *t.kind.asText();
-    spec.tracking = 2.5;
-    spec.lineHeight = 1.2;
-    spec.align = TextAlign::center;
-    t.kind = Kind::text(spec);
+    TextSpec textSpec = *t.kind.asText();
+    textSpec.tracking = 2.5;
+    textSpec.lineHeight = 1.2;
+    textSpec.align = TextAlign::center;
+    t.kind = Kind::text(textSpec);
     add({t});
     EXPECT_EQ(panel->sizeField->text(), "108");
     EXPECT_EQ(panel->trackingField->text(), "2.5%");
@@ -106,9 +106,9 @@ TEST_F(InspectorTest, TextSizeSpacingAndLineHeight) {
 
 TEST_F(InspectorTest, UnknownFamilyListsItsOwnVariantAndWaitsForItsFont) {
     Item t = text("Nowhere Sans", "Hi", 12, {0, 0});
-    TextSpec spec = *t.kind.asText();
-    spec.variant = "700i";
-    t.kind = Kind::text(spec);
+    TextSpec textSpec = *t.kind.asText();
+    textSpec.variant = "700i";
+    t.kind = Kind::text(textSpec);
     add({t});
     EXPECT_EQ(panel->familyButton->title(), "  Nowhere Sans  (downloading…)");
     ASSERT_EQ(panel->stylePopup->count(), 1);
