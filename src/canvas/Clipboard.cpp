@@ -248,10 +248,12 @@ void CanvasView::selectAll() {
     }
     // In point editing: every node of the edited path.
     if (mode.isPoints())
-        if (const std::optional<QList<SubPath>> subs = subPaths(mode.id); subs && !subs->isEmpty()) {
+        if (const std::optional<QList<SubPath>> subs = subPaths(mode.id);
+            subs && !subs->isEmpty()) {
             selectedNodes.clear();
             for (int s = 0; s < subs->size(); ++s)
-                for (int i = 0; i < (*subs)[s].nodes.size(); ++i) selectedNodes.insert(NodeRef{s, i});
+                for (int i = 0; i < (*subs)[s].nodes.size(); ++i)
+                    selectedNodes.insert(NodeRef{s, i});
             update();
             return;
         }
