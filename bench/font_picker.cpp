@@ -3,6 +3,7 @@
 // and scrolling through the list, every row drawn with a preview face that
 // is already loaded.
 #include "text/FontStore.h"
+#include "support/BenchSupport.h"
 #include "ui/FontPicker.h"
 
 #include <benchmark/benchmark.h>
@@ -121,10 +122,5 @@ BENCHMARK_CAPTURE(scrollWholeList, cached, true)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrova::bench::runViewBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // stroke and corner radius): the full refresh after a change, and the
 // layout-only refresh that runs for every step of a drag.
 #include "inspector/Inspector.h"
+#include "support/BenchSupport.h"
 
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
@@ -58,10 +59,5 @@ BENCHMARK(BM_RefreshLayout)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrova::bench::runViewBenchmarks(argc, argv);
 }

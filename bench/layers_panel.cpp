@@ -3,6 +3,7 @@
 // to reload, and following a selection change in either direction.
 // Argument 0: groups collapsed; 1: every group expanded.
 #include "ui/LayersPanel.h"
+#include "support/BenchSupport.h"
 
 #include "document/Document.h"
 
@@ -116,10 +117,5 @@ BENCHMARK(BM_SelectionFromRows)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrova::bench::runViewBenchmarks(argc, argv);
 }
