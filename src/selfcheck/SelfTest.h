@@ -1,0 +1,77 @@
+#pragma once
+// The developer runs of the program: the self-check, which drives the real
+// model, geometry, readers, writers, document commands and interface of one
+// open document window and prints one report line per check, and the
+// performance run, which times the canvas's hot paths.
+//
+// Report lines: "PASS <name>" or "FAIL <name>", followed by "  (<detail>)"
+// when the detail is not empty; after the last check "ALL PASSED" or
+// "<n> FAILED".
+
+#include "platform/Rect.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kestrova {
+
+class Document;
+class WindowController;
+
+namespace selfcheck {
+
+// Reports one check: its name, whether it passed and a detail (may be empty).
+using Check = std::function<void(const QString& name, bool pass, const QString& detail)>;
+// Runs one editing step as exactly one undo step of the document.
+using UndoGroup = std::function<void(const std::function<void()>& step)>;
+
+// The report line of one check, without a line break.
+QString reportLine(const QString& name, bool pass, const QString& detail);
+// The summary line for a number of failures.
+QString summaryLine(int failures);
+// Whether the widths and the heights each differ by less than `tolerance`
+// (origins are not compared).
+bool close(const Rect& a, const Rect& b, double tolerance);
+// "<width> × <height>" with three decimals each.
+QString fmt(const Rect& r);
+// The undo group of `document`: closes any open group, runs the step and
+// closes the group it opened, so the step is one undo step.
+UndoGroup undoGroupOf(Document& document);
+
+} // namespace selfcheck
+
+class SelfTest {
+public:
+    SelfTest() = delete;
+
+    // The self-check on `document`: prints every line and the summary on
+    // unbuffered standard output, clears the document's edited state and
+    // asks the application to quit. `outDir` receives the files the checks
+    // write.
+    static void run(Document& document, const QString& outDir);
+    // Every check group in order, reporting through `check`; returns the
+    // number of failures. What run() does before printing the summary.
+    static int runChecks(Document& document, const QString& outDir, const selfcheck::Check& check);
+
+    // The groups, in the order run() makes them.
+    // Fonts, undo of a delete, booleans, offset, grouping, the SVG, DXF and
+    // document round trips, corner rounding, legacy files and artboards.
+    static void modelChecks(Document& document, const selfcheck::Check& check,
+                            const selfcheck::UndoGroup& undoGroup, const QString& outDir);
+    static void traceChecks(Document& document, const selfcheck::Check& check,
+                            const selfcheck::UndoGroup& undoGroup);
+    static void outlineChecks(Document& document, const selfcheck::Check& check,
+                              const selfcheck::UndoGroup& undoGroup);
+    static void dieLineChecks(Document& document, const selfcheck::Check& check,
+                              const selfcheck::UndoGroup& undoGroup);
+    // The checks of the document window that shows `document`.
+    static void interfaceChecks(Document& document, const selfcheck::Check& check,
+                                const selfcheck::UndoGroup& undoGroup, const QString& outDir);
+
+    // The performance run on the window's canvas: prints its six lines and
+    // asks the application to quit.
+    static void perf(Document& document, WindowController& controller);
+};
+
+} // namespace kestrova
