@@ -5,6 +5,7 @@
 #include "ui/ViewUtilities.h"
 
 #include "document/Document.h"
+#include "model/PathGeometry.h"
 #include "text/FontStore.h"
 
 #include <QEvent>
@@ -40,7 +41,10 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
     // Any undo manager: an undo in another window also ends this canvas's
     // editing modes.
     observers_.emplace_back(UndoManager::willUndoNotification, nullptr,
-                            [this](const Notification&) { leaveModes(); });
+                            [this](const Notification& n) {
+                                forgetLonePenNode(n.object);
+                                leaveModes();
+                            });
     observers_.emplace_back(Theme::changedNotification, nullptr,
                             [this](const Notification&) { invalidateScene(); });
 }
@@ -90,6 +94,18 @@ void CanvasView::selectionDidChange() {
         endTextEdit();
     }
     update();
+}
+
+void CanvasView::forgetLonePenNode(const void* undoManager) {
+    // A pen path holding only its first point is what the last step of this
+    // document added: the undo about to run removes it. Finishing the path
+    // would delete it as a step of its own, which that undo would then bring
+    // back, so the canvas only lets go of it.
+    Document* d = doc();
+    if (!d || !penID || undoManager != d->undoManager()) return;
+    if (d->undoManager()->undoActionName() != QLatin1String("Add Point")) return;
+    const std::optional<QList<SubPath>> subs = subPaths(*penID);
+    if (subs && nodeCount(*subs) <= 1) penID.reset();
 }
 
 void CanvasView::leaveModes() {

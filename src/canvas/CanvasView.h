@@ -149,6 +149,9 @@ public:
     void leaveModes();
     void endTextEdit();
     void finishPen();
+    // Before an undo of `undoManager`: drops a one-point pen path without a
+    // step of its own when that undo removes it.
+    void forgetLonePenNode(const void* undoManager);
     // Picks and sets the cursor for a world point (the last pointer
     // position when none).
     void updateCursor(std::optional<Point> world = std::nullopt);

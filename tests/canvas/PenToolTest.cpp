@@ -152,6 +152,27 @@ TEST_F(PenTest, ReturnFinishesOpenOrRemovesALoneNode) {
     EXPECT_EQ(canvas->tool(), Tool::pen);
 }
 
+TEST_F(PenTest, UndoRightAfterTheFirstClickRemovesThePathAndRedoBringsItBack) {
+    click(10, 10);
+    const Uuid id = *canvas->penID;
+    ASSERT_TRUE(doc->undoManager()->undo());
+    EXPECT_FALSE(canvas->penID);
+    EXPECT_TRUE(doc->drawing.items.isEmpty());
+    EXPECT_TRUE(doc->selection().isEmpty());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    ASSERT_TRUE(doc->undoManager()->redo());
+    EXPECT_TRUE(doc->drawing.find(id));
+
+    // With two points the undo takes the second away and the path stays.
+    canvas->setTool(Tool::pen);
+    click(100, 10);
+    click(150, 10);
+    const Uuid second = *canvas->penID;
+    ASSERT_TRUE(doc->undoManager()->undo());
+    ASSERT_TRUE(doc->drawing.find(second));
+    EXPECT_EQ(doc->drawing.find(second)->kind.asPath()->at(0).nodes.size(), 1);
+}
+
 TEST_F(PenTest, DeleteShortensThePathUntilItIsGone) {
     click(10, 10);
     click(60, 10);
