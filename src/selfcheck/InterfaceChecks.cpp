@@ -120,22 +120,22 @@ Item fixture(const QString& name, Kind kind, double x, double y) {
 }
 
 Item textFixture() {
-    TextSpec spec;
-    spec.string = QStringLiteral("AV");
-    spec.family = QStringLiteral("Pacifico");
-    spec.variant = QStringLiteral("400");
-    spec.size = 100;
-    spec.tracking = 0;
-    spec.lineHeight = 1.2;
-    spec.align = TextAlign::left;
-    Item item = fixture(QStringLiteral("AV"), Kind::text(spec), 2600, 0);
+    TextSpec textSpec;
+    textSpec.string = QStringLiteral("AV");
+    textSpec.family = QStringLiteral("Pacifico");
+    textSpec.variant = QStringLiteral("400");
+    textSpec.size = 100;
+    textSpec.tracking = 0;
+    textSpec.lineHeight = 1.2;
+    textSpec.align = TextAlign::left;
+    Item item = fixture(QStringLiteral("AV"), Kind::text(textSpec), 2600, 0);
     item.fill = RGBA{0, 0, 0, 1};
     return item;
 }
 
 std::optional<Kerning> kerningOf(const Drawing& drawing, const Uuid& id) {
     if (const std::optional<Item> item = drawing.find(id))
-        if (const TextSpec* spec = item->kind.asText()) return spec->kerning;
+        if (const TextSpec* textSpec = item->kind.asText()) return textSpec->kerning;
     return std::nullopt;
 }
 
@@ -332,9 +332,9 @@ private:
         std::optional<Kerning> kern;
         double newWidth = 0;
         if (const std::optional<Item> item = doc_.drawing.find(av.id))
-            if (const TextSpec* spec = item->kind.asText()) {
-                kern = spec->kerning;
-                newWidth = Geometry::shared().layout(*spec)->width();
+            if (const TextSpec* textSpec = item->kind.asText()) {
+                kern = textSpec->kerning;
+                newWidth = Geometry::shared().layout(*textSpec)->width();
             }
         const double narrower = oldWidth - newWidth;
         check_(QStringLiteral("Option-Left twice: gap 40 tighter"),
@@ -450,15 +450,15 @@ private:
                QString::number(children.size()) + QStringLiteral(" items, ") +
                    sizeText(shapeBounds.width(), shapeBounds.height()));
 
-        const TextSpec* spec = text ? text->kind.asText() : nullptr;
-        const bool editable = spec && spec->string == QStringLiteral("Hi there") &&
-                              spec->family == QStringLiteral("Bebas Neue");
+        const TextSpec* textSpec = text ? text->kind.asText() : nullptr;
+        const bool editable = textSpec && textSpec->string == QStringLiteral("Hi there") &&
+                              textSpec->family == QStringLiteral("Bebas Neue");
         const bool inside = std::abs(textBounds.midX() - shapeBounds.midX()) < 3 &&
                             textBounds.minY() > shapeBounds.minY() &&
                             textBounds.maxY() < shapeBounds.maxY();
         check_(QStringLiteral("pasted SVG text stays editable"), editable && inside,
-               (spec ? spec->string : QStringLiteral("-")) + QLatin1Char(' ') +
-                   (spec ? spec->family : QStringLiteral("-")) + QStringLiteral(", text ") +
+               (textSpec ? textSpec->string : QStringLiteral("-")) + QLatin1Char(' ') +
+                   (textSpec ? textSpec->family : QStringLiteral("-")) + QStringLiteral(", text ") +
                    rectText(textBounds) + QStringLiteral(" in ") + rectText(shapeBounds));
 
         undoGroup_([&] { doc_.deleteSelection(); });
