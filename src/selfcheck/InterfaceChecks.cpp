@@ -168,7 +168,7 @@ private:
     }
     bool holds(const Uuid& id) const { return doc_.drawing.find(id).has_value(); }
 
-    // Checks 1 and 2: the Delete key in the list, and Edit › Delete sent
+    // The Delete key in the list, and Edit › Delete sent
     // up the chain from the list.
     void layersKeys() {
         const Item a = fixture(QStringLiteral("A"), Kind::rect(10, 10), 2000, 0);
@@ -177,7 +177,8 @@ private:
 
         w_.list->setFocus(Qt::OtherFocusReason);
         doc_.setSelection({a.id});
-        KeyEvent deleteKey = KeyEvent::press(Qt::Key_Backspace, {}, QString(QChar(0x7F)));
+        // The key that deletes backwards (labelled Delete on some keyboards).
+        const KeyEvent deleteKey = KeyEvent::press(Qt::Key_Backspace, {}, QString(QChar(0x7F)));
         undoGroup_([&] { w_.list->keyEvent(deleteKey); });
         check_(QStringLiteral("Delete key in Layers"), !holds(a.id), {});
 
@@ -189,7 +190,7 @@ private:
         check_(QStringLiteral("Edit › Delete with Layers focused"), !holds(b.id), {});
     }
 
-    // Checks 3 and 4: a panel field commits only what was typed, once.
+    // A panel field commits only what was typed, once.
     void fieldCommits() {
         auto* field = new Field(QStringLiteral("T"), std::nullopt, std::nullopt);
         field->setParent(w_.window);
@@ -225,7 +226,7 @@ private:
         delete field;
     }
 
-    // Check 5: a long status text never widens the window.
+    // A long status text never widens the window.
     void longHint() {
         layOut(w_.window);
         windowWidth_ = w_.window->width();
@@ -238,7 +239,7 @@ private:
                num(windowWidth_) + QStringLiteral(" → ") + num(now));
     }
 
-    // Checks 6 and 7: hiding the layers panel gives its room to the canvas
+    // Hiding the layers panel gives its room to the canvas
     // and takes the keyboard focus out of the list; showing it gives the
     // room back.
     void layersToggle() {
@@ -265,7 +266,7 @@ private:
                    num(layersWidth));
     }
 
-    // Checks 8 and 9: the picker's arrow steps apply each family at once;
+    // The picker's arrow steps apply each family at once;
     // the family last tried joins the recent ones when the popover closes.
     void fontArrows() {
         FontPicker picker;
@@ -288,7 +289,7 @@ private:
         check_(QStringLiteral("kept font joins recents"), first == last, {});
     }
 
-    // Check 10: a document noted as recent heads the Open Recent menu,
+    // A document noted as recent heads the Open Recent menu,
     // which ends with Clear Menu.
     void openRecent(AppDelegate& delegate) {
         const QString path = QDir(outDir_).filePath(QStringLiteral("recent-test.kestrova"));
@@ -313,7 +314,7 @@ private:
                titles.join(QStringLiteral(", ")));
     }
 
-    // Checks 11 to 13: Option-Left kerns the gap at the caret, typing
+    // Option-Left kerns the gap at the caret, typing
     // before the pair moves the kern with it, and the file keeps it.
     void kerning() {
         const Item av = textFixture();
@@ -360,7 +361,7 @@ private:
         undoGroup_([&] { doc_.deleteSelection(); });
     }
 
-    // Check 14: with the proportion lock on, a width alone scales the
+    // With the proportion lock on, a width alone scales the
     // height too; with it off, a height alone leaves the width.
     void constrainProportions() {
         const QString key = QLatin1String(constrainProportionsKey);
@@ -389,7 +390,7 @@ private:
         undoGroup_([&] { doc_.deleteSelection(); });
     }
 
-    // Checks 15 and 16: Paste Style copies fill, stroke, width and opacity
+    // Paste Style copies fill, stroke, width and opacity
     // and leaves the shape alone.
     void pasteStyle() {
         Item s = fixture(QStringLiteral("S"), Kind::rect(10, 10), 2200, 0);
@@ -416,7 +417,7 @@ private:
                pasted && Geometry::shared().worldBounds(*pasted).width() == 10, {});
     }
 
-    // Checks 17 and 18: SVG inside a chat reply pastes as one group of an
+    // SVG inside a chat reply pastes as one group of an
     // editable text centred on its badge.
     void pasteChatReply() {
         QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
