@@ -18,12 +18,23 @@
 
 namespace kestrova {
 
+namespace {
+AppDelegate* currentDelegate = nullptr;
+} // namespace
+
+AppDelegate* AppDelegate::current() {
+    return currentDelegate;
+}
+
 AppDelegate::AppDelegate(QProcessEnvironment env) : AppDelegate(std::move(env), Options{}) {}
 
 AppDelegate::AppDelegate(QProcessEnvironment env, Options options)
-    : env_(std::move(env)), options_(std::move(options)) {}
+    : env_(std::move(env)), options_(std::move(options)) {
+    currentDelegate = this;
+}
 
 AppDelegate::~AppDelegate() {
+    if (currentDelegate == this) currentDelegate = nullptr;
     // Documents (and their windows) go before the services they use.
     documents_.reset();
     Document::setWindowControllerFactory({});

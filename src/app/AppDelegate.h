@@ -40,6 +40,10 @@ public:
 
     const QProcessEnvironment& env() const { return env_; }
 
+    // The application's delegate: the one created last and still alive;
+    // null when there is none (engine tests, the command-line modes).
+    static AppDelegate* current();
+
     // The launch sequence: the update controller, the font store, the update
     // test, else the documents (autosaved untitled documents left by an
     // abnormal end, or a new untitled one) and the files on the command line.

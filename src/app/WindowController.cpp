@@ -390,7 +390,9 @@ void WindowController::toggleLayers() {
     if (!layers_) return;
     if (layersShown()) {
         layersWidth_ = layers_->width();
-        QWidget* focus = QApplication::focusWidget();
+        // The window's own focus, also while another window is active: a
+        // hidden list must not get the keys back when the window does.
+        QWidget* focus = window_ ? window_->focusWidget() : nullptr;
         if (focus && (focus == layers_ || layers_->isAncestorOf(focus)))
             canvas_->setFocus(Qt::OtherFocusReason);
         layers_->hide();

@@ -172,7 +172,12 @@ bool Field::pointerEvent(const PointerEvent& e) {
         return false;
     case Kind::press:
         settleLayout();
-        if (input_->geometry().contains(e.pos.toPoint())) return false;
+        // A press on the input focuses it, so a click handed over directly
+        // behaves as a real one; placing the caret stays with the input.
+        if (input_->geometry().contains(e.pos.toPoint())) {
+            input_->setFocus(Qt::MouseFocusReason);
+            return false;
+        }
         if (onStep && scrubZone().contains(e.pos)) {
             scrubStart_ = e.pos;
             scrubAccum_ = 0;

@@ -170,6 +170,22 @@ TEST_F(WindowTest, HidingAndShowingTheLayersPanelKeepsItsWidthAndSwitchesTheTitl
     EXPECT_EQ(check("toggleLayers:")->title, QStringLiteral("Hide Layer Panel"));
 }
 
+TEST_F(WindowTest, HidingTheLayersPanelTakesTheWindowsFocusOutOfTheList) {
+    // Another window is active: the list holds only the document window's
+    // focus, which must still leave the hidden panel.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    win->layers()->outline()->setFocus();
+    ASSERT_EQ(win->window()->focusWidget(), win->layers()->outline());
+
+    win->toggleLayers();
+    EXPECT_TRUE(win->layers()->isHidden());
+    EXPECT_EQ(win->window()->focusWidget(), win->canvas());
+    win->toggleLayers();
+}
+
 TEST_F(WindowTest, FirstFitRunsOnceWhenTheCanvasIsWide) {
     EXPECT_TRUE(win->didFit());
     const double zoom = win->canvas()->zoom;

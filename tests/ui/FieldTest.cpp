@@ -316,6 +316,19 @@ TEST_F(FieldTest, ScrubbingDoesNotTakeTheFocusButClickingTheMarginDoes) {
     EXPECT_TRUE(f->input()->hasFocus());
 }
 
+TEST_F(FieldTest, APressHandedOverOnTheInputFocusesIt) {
+    TestWindow w;
+    auto* f = w.add(new Field("T"));
+    auto* canvas = w.add(new FakeCanvas);
+    w.show();
+    canvas->setFocus();
+    const QPoint inside = f->input()->geometry().center();
+    // The input places its caret itself, so the press is left to it.
+    EXPECT_FALSE(f->pointerEvent(PointerEvent::press(inside)));
+    EXPECT_TRUE(f->input()->hasFocus());
+    EXPECT_TRUE(f->isEditing());
+}
+
 TEST_F(FieldTest, LengthsStepAndScrubInEachUnit) {
     struct Case {
         Unit unit;
