@@ -35,6 +35,8 @@ AppDelegate::AppDelegate(QProcessEnvironment env, Options options)
 
 AppDelegate::~AppDelegate() {
     if (currentDelegate == this) currentDelegate = nullptr;
+    // Commands sent after this delegate is gone must not reach it.
+    CommandRouter::shared().removeApplicationResponder(this);
     // Documents (and their windows) go before the services they use.
     documents_.reset();
     Document::setWindowControllerFactory({});

@@ -55,6 +55,8 @@ public:
     void setApplicationResponders(QList<Responder*> responders) {
         application_ = std::move(responders);
     }
+    // Drops `responder` from the application's responders (when it goes).
+    void removeApplicationResponder(Responder* responder) { application_.removeAll(responder); }
 
     // The chain from `focus` (default: the application's focus widget, else
     // the active window): the widget and its ancestors that are responders,

@@ -239,3 +239,12 @@ TEST_F(AppDelegateTest, ClosingAnEditedUntitledDocumentAsksFirst) {
     EXPECT_TRUE(controller.autosavedUntitledDocuments().isEmpty());
     WindowController::setSaveQuestion({});
 }
+
+TEST_F(AppDelegateTest, AGoneDelegateNoLongerAnswersCommands) {
+    auto delegate = make();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(CommandRouter::shared().validate("showHelp:"));
+    delegate.reset();
+    EXPECT_FALSE(CommandRouter::shared().validate("showHelp:"));
+    EXPECT_FALSE(CommandRouter::shared().tryToPerform("showHelp:"));
+}
