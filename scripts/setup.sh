@@ -28,6 +28,8 @@ packages=(
   # DXF consumer checks; TIFF, WebP and other picture formats for import
   python3-ezdxf qt6-image-formats-plugins
   libfribidi-dev
+  # the serif bold italic of the trace picture in the developer scenes
+  fonts-dejavu-extra
 )
 
 # Only the fuzz mode needs clang and its libFuzzer runtime.

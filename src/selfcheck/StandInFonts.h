@@ -7,15 +7,15 @@
 
 namespace kestrova::standin {
 
-// The display family the checks and the "fonts" scene lay out: a family
-// shipped in Resources/VaskDisplay.
-inline const QString displayFamily = QStringLiteral("Havana");
+// The display family the checks and the "fonts" scene lay out: a chunky
+// decorative face shipped in Resources/VaskDisplay, in weight 400.
+inline const QString displayFamily = QStringLiteral("Cherry Bomb");
 // A shipped display family renamed because a web family has its name: the
 // display name and the web family's name.
 inline const QString clashDisplayFamily = QStringLiteral("Lobster Display");
 inline const QString clashWebFamily = QStringLiteral("Lobster");
 // The number of display families shipped in Resources/VaskDisplay.
-inline constexpr int displayFamilyCount = 5;
+inline constexpr int displayFamilyCount = 37;
 // The bold italic serif of the trace picture's sample word, and the bold
 // sans used when it cannot be read.
 inline const QString traceFontFile =

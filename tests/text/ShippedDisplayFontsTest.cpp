@@ -1,4 +1,5 @@
 #include "FontFileHelpers.h"
+#include "selfcheck/StandInFonts.h"
 #include "text/DisplayFonts.h"
 #include "text/FontStore.h"
 #include "text/TextLayout.h"
@@ -20,7 +21,87 @@ namespace {
 
 const QString resources = QStringLiteral(KESTROVA_SOURCE_DIR "/Resources");
 
+QJsonArray shippedCatalog() {
+    return QJsonDocument::fromJson(
+               readFile(resources + QStringLiteral("/VaskDisplay/catalog.json")))
+        .array();
+}
+
 } // namespace
+
+// The folder ships the number of families the developer runs count on, a
+// wide set, with each family's package copyright file beside the fonts.
+TEST(ShippedDisplayFonts, CountAndLicenceFiles) {
+    const QJsonArray entries = shippedCatalog();
+    EXPECT_EQ(entries.size(), standin::displayFamilyCount);
+    EXPECT_GE(entries.size(), 30);
+    const QString prefix = QStringLiteral("Debian package ");
+    for (const QJsonValue& v : entries) {
+        const QString source = v["source"].toString();
+        SCOPED_TRACE(source.toStdString());
+        ASSERT_TRUE(source.startsWith(prefix));
+        const QString package = source.mid(prefix.size()).section(QLatin1Char(' '), 0, 0);
+        const QString licence = resources + QStringLiteral("/VaskDisplay/licenses/") + package +
+                                QStringLiteral(".copyright");
+        EXPECT_TRUE(QFileInfo(licence).isFile()) << licence.toStdString();
+        // The licence named after the version.
+        EXPECT_FALSE(source.section(QStringLiteral(", "), 1).isEmpty());
+    }
+    // The stand-ins the developer runs name are shipped families; the
+    // display family is laid out in weight 400.
+    QStringList names;
+    for (const QJsonValue& v : entries) {
+        names << v["name"].toString();
+        if (names.last() == standin::displayFamily) {
+            EXPECT_EQ(v["weight"].toInteger(), 400);
+        }
+    }
+    EXPECT_TRUE(names.contains(standin::displayFamily));
+    EXPECT_TRUE(names.contains(standin::clashDisplayFamily));
+}
+
+// Every shipped family draws Latin text: each letter of "Hello" has a glyph
+// of its own with an outline, and the laid-out word is drawn whole.
+TEST(ShippedDisplayFonts, EveryFamilyDrawsHello) {
+    const QJsonArray shipped = shippedCatalog();
+    ASSERT_FALSE(shipped.isEmpty());
+    QTemporaryDir dir;
+    FontStore store(FontStore::Config::offline(dir.path()));
+    const QString word = QStringLiteral("Hello");
+    for (const QJsonValue& v : shipped) {
+        const QString name = v["name"].toString();
+        const QString variant = QString::number(v["weight"].toInteger());
+        SCOPED_TRACE(name.toStdString());
+        const SizedFontPtr font = store.font(name, variant, 48);
+        ASSERT_TRUE(font);
+        for (const QChar c : word) {
+            const std::uint32_t glyph = font->face().glyphForCodePoint(c.unicode());
+            EXPECT_NE(glyph, 0u) << char(c.unicode());
+            EXPECT_FALSE(font->glyphPath(glyph).isEmpty()) << char(c.unicode());
+        }
+
+        TextSpec textSpec;
+        textSpec.string = word;
+        textSpec.family = name;
+        textSpec.variant = variant;
+        textSpec.size = 48;
+        textSpec.lineHeight = 1.2;
+        TextLayout layout(textSpec, store);
+        EXPECT_TRUE(layout.loaded());
+        EXPECT_FALSE(layout.path().isEmpty());
+        // Script faces may join "ll" into one glyph; every other letter is
+        // drawn by an outline of its own, in order.
+        QStringList drawn;
+        for (const TextLayout::GlyphOutline& g : layout.glyphs())
+            drawn << g.text;
+        ASSERT_GE(drawn.size(), 4);
+        EXPECT_EQ(drawn.mid(0, 2), (QStringList{"H", "e"}));
+        EXPECT_EQ(drawn.last(), QStringLiteral("o"));
+        EXPECT_GT(layout.width(), 48 * 0.5);
+    }
+    EXPECT_FALSE(store.hasPendingRequests());
+    EXPECT_FALSE(store.lastError());
+}
 
 // The folder that ships with the program: every listed font is a clean sfnt
 // file that FreeType loads and that has glyphs, and names are unique.
@@ -30,7 +111,7 @@ TEST(ShippedDisplayFonts, EveryListedFontLoads) {
         QJsonDocument::fromJson(readFile(folder + QStringLiteral("/catalog.json")));
     ASSERT_TRUE(doc.isArray());
     const QJsonArray entries = doc.array();
-    ASSERT_GE(entries.size(), 3);
+    ASSERT_FALSE(entries.isEmpty());
     FreeType ft;
     QSet<QString> names;
     for (const QJsonValue& v : entries) {
@@ -62,8 +143,7 @@ TEST(ShippedDisplayFonts, NamesDoNotClashWithWebFamilies) {
     QSet<QString> webNames;
     for (const QJsonValue& v : web.array())
         webNames.insert(v["f"].toString().toLower());
-    const QJsonArray shipped =
-        QJsonDocument::fromJson(readFile(resources + "/VaskDisplay/catalog.json")).array();
+    const QJsonArray shipped = shippedCatalog();
     int renamed = 0;
     for (const QJsonValue& v : shipped) {
         const QString name = v["name"].toString();
@@ -78,8 +158,7 @@ TEST(ShippedDisplayFonts, NamesDoNotClashWithWebFamilies) {
 // With no network and an empty font cache, the store lists the shipped
 // display families first, in catalogue order, and has their fonts at once.
 TEST(ShippedDisplayFonts, ComeFirstInTheStoreAndLoadOffline) {
-    const QJsonArray shipped =
-        QJsonDocument::fromJson(readFile(resources + "/VaskDisplay/catalog.json")).array();
+    const QJsonArray shipped = shippedCatalog();
     ASSERT_FALSE(shipped.isEmpty());
     QTemporaryDir dir;
     FontStore store(FontStore::Config::offline(dir.path()));
@@ -108,8 +187,7 @@ TEST(ShippedDisplayFonts, ComeFirstInTheStoreAndLoadOffline) {
 // Text set in a shipped display family lays out from the shipped file at
 // once: loaded, with outlines, and without asking the network for anything.
 TEST(ShippedDisplayFonts, TextLaysOutOfflineWithoutADownload) {
-    const QJsonArray shipped =
-        QJsonDocument::fromJson(readFile(resources + "/VaskDisplay/catalog.json")).array();
+    const QJsonArray shipped = shippedCatalog();
     ASSERT_FALSE(shipped.isEmpty());
     QTemporaryDir dir;
     FontStore store(FontStore::Config::offline(dir.path()));

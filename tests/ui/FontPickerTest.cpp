@@ -8,8 +8,13 @@
 #include "text/FontStoreSupport.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QLineEdit>
 #include <QListView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -281,4 +286,36 @@ TEST_F(FontPickerTest, PreviewArrivalRedrawsOnlyThatFamilysRows) {
     };
     EXPECT_GT(darkest(robotoBefore), 100);
     EXPECT_LT(darkest(rowImage(robotoRow)), 60);
+}
+
+// The shipped display families, offline and with no recent fonts: the
+// picker lists every one of them first, in catalogue order, closes their
+// block with a divider, draws each in its own typeface at once, and lists
+// exactly them under the "Vask Display" category.
+TEST(FontPickerShippedFonts, ListsTheShippedDisplayFamiliesFirst) {
+    kestrova::testing::IsolatedSettings settings;
+    QFile file(QStringLiteral(KESTROVA_SOURCE_DIR "/Resources/VaskDisplay/catalog.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList shipped;
+    for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array())
+        shipped << v["name"].toString();
+    ASSERT_GE(shipped.size(), 30);
+
+    QTemporaryDir dir;
+    FontStore store(FontStore::Config::offline(dir.path()));
+    FontPicker picker(&store);
+    picker.filter();
+    const QList<FontFamily>& rows = picker.rows();
+    ASSERT_GT(rows.size(), shipped.size());
+    EXPECT_EQ(names(rows.mid(0, shipped.size())), shipped);
+    EXPECT_NE(rows[shipped.size()].category, displayFamilyCategory);
+    EXPECT_EQ(picker.dividers(), QSet<int>{int(shipped.size()) - 1});
+    for (const QString& name : shipped)
+        EXPECT_TRUE(store.preview(name)) << name.toStdString();
+    EXPECT_FALSE(store.hasPendingRequests());
+
+    const int display = int(FontPicker::categories().indexOf(displayFamilyCategory));
+    picker.category()->setCurrentIndex(display);
+    emit picker.category()->activated(display);
+    EXPECT_EQ(names(picker.rows()), shipped);
 }
