@@ -3,7 +3,7 @@
 // alone); then, through the document's die-line command, where it lands, how
 // the sticker's SVG and print image are written around it and that undo
 // takes it away.
-#include "selfcheck/SelfTest.h"
+#include "selfcheck/DieLineChecks.h"
 
 #include "document/Document.h"
 #include "io/png/PrintPNG.h"
@@ -100,9 +100,11 @@ int topLevelIndex(const Document& document, const Uuid& id, int missing) {
     return missing;
 }
 
-// The sticker's SVG, its print image and the die line exported alone, for
-// a die line and its art.
-void stickerChecks(const Item& dieLine, const Item& art, const selfcheck::Check& check) {
+} // namespace
+
+namespace selfcheck {
+
+void stickerChecks(const Item& dieLine, const Item& art, const Check& check) {
     const QString print = QStringLiteral("<g id=\"Print\">");
     const QString cut = QStringLiteral("<g id=\"Cut\">");
     const QString sticker = Export::svg({dieLine, art}, Unit::mm);
@@ -152,7 +154,7 @@ void stickerChecks(const Item& dieLine, const Item& art, const selfcheck::Check&
               QStringLiteral(", mid ") + describe(mid));
 }
 
-} // namespace
+} // namespace selfcheck
 
 void SelfTest::dieLineChecks(Document& document, const selfcheck::Check& check,
                              const selfcheck::UndoGroup& undoGroup) {
@@ -228,7 +230,7 @@ void SelfTest::dieLineChecks(Document& document, const selfcheck::Check& check,
 
     if (dieLine)
         if (const std::optional<Item> artNow = document.drawing.find(art.id))
-            stickerChecks(*dieLine, *artNow, check);
+            selfcheck::stickerChecks(*dieLine, *artNow, check);
 
     check(QStringLiteral("undo removes the die line"),
           dieLine && !document.drawing.find(dieLine->id), QString());

@@ -3,7 +3,10 @@
 // does not end up selected drops the export checks.
 #include "GeometryGroupRun.h"
 
+#include "model/PathGeometry.h"
+#include "pathops/DieLine.h"
 #include "platform/NotificationCenter.h"
+#include "selfcheck/DieLineChecks.h"
 
 namespace kestrova::testing {
 namespace {
@@ -98,6 +101,37 @@ TEST(DieLineChecks, NoSelectedDieLineDropsTheExportChecks) {
     EXPECT_EQ(run.report.lines[10].name, "undo removes the die line");
     EXPECT_FALSE(run.report.lines[10].pass);
     EXPECT_TRUE(document.drawing.items.isEmpty());
+}
+
+// The sticker lines for a die line and its art that leave nothing to print
+// (both hidden): the SVG lines fail, one "print PNG" line stands for the
+// two image checks.
+TEST(DieLineChecks, NoPrintImageGivesOnePrintPNGLine) {
+    GroupRun run;
+    Item art;
+    art.name = "Art";
+    art.kind = Kind::rect(100, 50);
+    art.fill = RGBA{0.78, 0.78, 0.78, 1};
+    Item dieLine;
+    dieLine.name = "Die line";
+    dieLine.kind = Kind::path(PathOps::dieLine({art}, 9, 2, false));
+    art.hidden = true;
+    dieLine.stroke = RGBA{0, 0, 1, 1};
+    dieLine.hidden = true;
+    ASSERT_FALSE(dieLine.kind.asPath()->isEmpty());
+
+    selfcheck::stickerChecks(dieLine, art, run.report.check());
+    const QStringList expected{
+        "sticker export: Print then Cut groups",
+        "sticker export: white backing in Print, magenta outline in Cut",
+        "die line alone exports plainly",
+        "sticker export: strokes in the print art become outlines",
+        "print PNG",
+    };
+    ASSERT_EQ(run.report.names(), expected) << run.report.text().toStdString();
+    EXPECT_FALSE(run.report.lines[0].pass);
+    EXPECT_FALSE(run.report.lines[4].pass);
+    EXPECT_TRUE(run.report.lines[4].detail.isEmpty());
 }
 
 } // namespace
