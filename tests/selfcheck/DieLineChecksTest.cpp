@@ -32,18 +32,7 @@ const QString dieLineCheckNames[] = {
 };
 constexpr int dieLineCheckCount = int(std::size(dieLineCheckNames));
 
-class DieLineChecksLine : public ::testing::TestWithParam<int> {
-protected:
-    static void SetUpTestSuite() {
-        run = new GroupRun;
-        run->run(&SelfTest::dieLineChecks);
-    }
-    static void TearDownTestSuite() {
-        delete run;
-        run = nullptr;
-    }
-    static inline GroupRun* run = nullptr;
-};
+class DieLineChecksLine : public GroupLines<&SelfTest::dieLineChecks> {};
 
 TEST_P(DieLineChecksLine, PassesInItsPlace) {
     expectPassingLine(run->report, GetParam(), dieLineCheckNames[GetParam()]);

@@ -57,6 +57,21 @@ struct GroupRun {
     bool fontsReady = false;
 };
 
+// Parameterised cases over the report lines of one group, run once for all
+// of them.
+template <CheckGroup group> class GroupLines : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() {
+        run = new GroupRun;
+        run->run(group);
+    }
+    static void TearDownTestSuite() {
+        delete run;
+        run = nullptr;
+    }
+    static inline GroupRun* run = nullptr;
+};
+
 // A test name made of the letters and digits of a check name.
 inline std::string caseName(const QString& checkName) {
     std::string out;

@@ -16,18 +16,7 @@ const QString outlineCheckNames[] = {
 };
 constexpr int outlineCheckCount = int(std::size(outlineCheckNames));
 
-class OutlineChecksLine : public ::testing::TestWithParam<int> {
-protected:
-    static void SetUpTestSuite() {
-        run = new GroupRun;
-        run->run(&SelfTest::outlineChecks);
-    }
-    static void TearDownTestSuite() {
-        delete run;
-        run = nullptr;
-    }
-    static inline GroupRun* run = nullptr;
-};
+class OutlineChecksLine : public GroupLines<&SelfTest::outlineChecks> {};
 
 TEST_P(OutlineChecksLine, PassesInItsPlace) {
     ASSERT_TRUE(run->fontsReady);

@@ -25,18 +25,7 @@ const QString traceCheckNames[] = {
 };
 constexpr int traceCheckCount = int(std::size(traceCheckNames));
 
-class TraceChecksLine : public ::testing::TestWithParam<int> {
-protected:
-    static void SetUpTestSuite() {
-        run = new GroupRun;
-        run->run(&SelfTest::traceChecks);
-    }
-    static void TearDownTestSuite() {
-        delete run;
-        run = nullptr;
-    }
-    static inline GroupRun* run = nullptr;
-};
+class TraceChecksLine : public GroupLines<&SelfTest::traceChecks> {};
 
 TEST_P(TraceChecksLine, PassesInItsPlace) {
     ASSERT_TRUE(run->fontsReady);
