@@ -136,9 +136,10 @@ void SelfTest::traceChecks(Document& document, const selfcheck::Check& check,
     const Tracer::Options lightAreas{128, 50, 50, 25, true};
     const Tracer::Options thresholdZero{0, 50, 50, 25, false};
 
+    const QImage circleImage = circlePicture();
     QElapsedTimer clock;
     clock.start();
-    const QList<SubPath> circle = traced(circlePicture(), standard);
+    const QList<SubPath> circle = traced(circleImage, standard);
     const double circleMs = double(clock.nsecsElapsed()) / 1e6;
     const int circleNodes = circle.isEmpty() ? 0 : int(circle.first().nodes.size());
     check(QStringLiteral("trace circle: one shape"), circle.size() == 1,

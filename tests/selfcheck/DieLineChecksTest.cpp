@@ -72,6 +72,22 @@ TEST(DieLineChecks, LeavesTheItemsWithTestAndDeleteSteps) {
     EXPECT_FALSE(run.document->undoManager()->canRedo());
 }
 
+// In the run the die-line checks follow the trace and outline checks on the
+// same document, which then holds their leftovers (a hidden picture and a
+// selected shape): every line still passes.
+TEST(DieLineChecks, PassAfterTheTraceAndOutlineChecksOnOneDocument) {
+    GroupRun run;
+    run.run(&SelfTest::traceChecks);
+    run.run(&SelfTest::outlineChecks);
+    const qsizetype before = run.report.lines.size();
+    run.run(&SelfTest::dieLineChecks);
+    ASSERT_EQ(run.report.lines.size() - before, dieLineCheckCount)
+        << run.report.text().toStdString();
+    for (const Report::Line& line : run.report.lines)
+        EXPECT_TRUE(line.pass)
+            << selfcheck::reportLine(line.name, line.pass, line.detail).toStdString();
+}
+
 // A document whose views let go of a new die line: check 10 fails, the
 // export checks are left out and the undo check fails.
 TEST(DieLineChecks, NoSelectedDieLineDropsTheExportChecks) {
