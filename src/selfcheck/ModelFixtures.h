@@ -36,7 +36,8 @@ struct ModelFixture {
 // An item with the checks' default style: light grey fill, no stroke,
 // stroke width 1, non-zero winding, opacity 1.
 Item fixtureItem(const QString& name, Kind kind, const AffineTransform& transform = {});
-// The text specification of "Hello" and of the display-font check.
+// The text settings of "Hello" and of the display-font check: 72 pt, regular,
+// left-aligned, line height 1.2.
 TextSpec fixtureText(const QString& string, const QString& family);
 
 // The units of the round trips, in order.
