@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
 
 namespace kestrova {
 namespace {
@@ -117,7 +119,19 @@ TEST_P(ModelCheck, IsReportedInOrderAndPasses) {
 
 INSTANTIATE_TEST_SUITE_P(Checks, ModelCheck, ::testing::Range(0, 26),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return "Check" + std::to_string(info.param + 1);
+                             // The check's name in camel case: "weld text"
+                             // becomes WeldText.
+                             std::string out;
+                             bool upper = true;
+                             for (const char c : expectedNames().at(info.param).toStdString()) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) {
+                                     out += upper ? char(std::toupper(c)) : c;
+                                     upper = false;
+                                 } else {
+                                     upper = true;
+                                 }
+                             }
+                             return out;
                          });
 
 TEST(ModelChecks, MakesExactlyTheTwentySixLines) {
