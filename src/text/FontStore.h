@@ -128,6 +128,11 @@ public:
     QString previewFilePath(const QString& family) const;
     int sizedFontCount() const { return int(ctFonts_.size()); }
     bool hasPendingRequests() const { return !pending_.isEmpty(); }
+    // The shipped display families' font files under each name lower-cased.
+    const QHash<QString, QString>& displayFiles() const { return displayFiles_; }
+    // The downloads under way: "<family>|<variant>" for fonts (the
+    // catalogue's spelling of the family), another key for previews.
+    const QSet<QString>& pending() const { return pending_; }
 
     // The compact catalogue ("f", "c", "v") parsed into families in file
     // order with their variants in variant order; none when unusable.
