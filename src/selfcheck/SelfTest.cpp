@@ -15,6 +15,11 @@ namespace selfcheck {
 QString reportLine(const QString& name, bool pass, const QString& detail) {
     QString line = (pass ? QStringLiteral("PASS ") : QStringLiteral("FAIL ")) + name;
     if (!detail.isEmpty()) line += QStringLiteral("  (") + detail + QLatin1Char(')');
+    // One line per check, whatever a detail quotes (an exported file's
+    // first characters hold line breaks).
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return line;
 }
 

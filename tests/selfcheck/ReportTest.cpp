@@ -30,6 +30,11 @@ TEST(SelfCheckReport, LinesCarryTheirDetailOnPassAndFail) {
                   QString::fromUtf8(c.expected));
 }
 
+TEST(SelfCheckReport, ADetailWithLineBreaksStaysOnOneLine) {
+    EXPECT_EQ(reportLine("artboard export size", true, "<svg\n  width=\"8.5in\"\r\n>"),
+              QStringLiteral("PASS artboard export size  (<svg   width=\"8.5in\" >)"));
+}
+
 TEST(SelfCheckReport, SummaryIsAllPassedOrTheCount) {
     EXPECT_EQ(summaryLine(0), QStringLiteral("ALL PASSED"));
     EXPECT_EQ(summaryLine(0).size(), 10);
