@@ -197,8 +197,8 @@ void checkDrawing(const Document& doc) {
               std::abs(rectBounds.size.width - drawn.size.width) < 1e-6 &&
               std::abs(rectBounds.size.height - drawn.size.height) < 1e-6,
           QStringLiteral("the rectangle is not where it was drawn"));
-    const TextSpec* spec = text.kind.asText();
-    check(spec && spec->string == typed && spec->family == family,
+    const TextSpec* textSpec = text.kind.asText();
+    check(textSpec && textSpec->string == typed && textSpec->family == family,
           QStringLiteral("the second item is not the typed text"));
     const Rect textBounds = Geometry::shared().worldBounds(text);
     check(!textBounds.isEmpty() && rectBounds.contains(textBounds),
