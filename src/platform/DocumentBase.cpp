@@ -6,6 +6,11 @@ namespace kestrova {
 
 DocumentBase::DocumentBase(Undo undo) {
     if (undo == Undo::kept) undo_ = std::make_unique<UndoManager>();
+    if (undo_)
+        checkpointObserver_ = ObserverToken(UndoManager::checkpointNotification, undo_.get(),
+                                            [this](const Notification&) {
+                                                if (isEdited() != toldEdited_) stateChanged();
+                                            });
 }
 
 // Window controllers go first: they may still look at the document.
@@ -28,6 +33,7 @@ void DocumentBase::showWindows() {
 }
 
 void DocumentBase::stateChanged() {
+    toldEdited_ = isEdited();
     for (auto& c : windowControllers_)
         c->documentStateChanged();
 }

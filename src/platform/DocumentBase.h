@@ -4,6 +4,7 @@
 // (which also gives the edited state), its file and its window controllers.
 // A subclass supplies the content; the controller does the files.
 
+#include "platform/NotificationCenter.h"
 #include "platform/UndoManager.h"
 
 #include <QByteArray>
@@ -65,6 +66,8 @@ public:
     }
     void showWindows();
     // Tells the window controllers that the file or edited state changed.
+    // Edits, undo and redo that change the edited state tell them by
+    // themselves.
     void stateChanged();
 
     // Expires when the document is destroyed. Views that hold the document
@@ -77,6 +80,10 @@ private:
     QString filePath_;
     QString untitledName_ = QStringLiteral("Untitled");
     std::vector<std::unique_ptr<WindowControllerBase>> windowControllers_;
+    // The edited state the window controllers were last told of; the
+    // history's checkpoints are watched for a change of it.
+    bool toldEdited_ = false;
+    ObserverToken checkpointObserver_;
 };
 
 } // namespace kestrova

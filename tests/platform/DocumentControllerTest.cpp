@@ -24,6 +24,8 @@ class TextDocument : public DocumentBase {
 public:
     QByteArray text = "new";
     int windowsShown = 0;
+    // The edited state each time the window was told the state changed.
+    QList<bool> toldEdited;
 
     QByteArray data(const QString&) const override {
         if (text.contains("unwritable")) throw std::runtime_error("A number is not finite.");
@@ -39,6 +41,7 @@ public:
             TextDocument* doc;
             explicit Window(TextDocument* d) : doc(d) {}
             void showWindow() override { ++doc->windowsShown; }
+            void documentStateChanged() override { doc->toldEdited.append(doc->isEdited()); }
         };
         addWindowController(std::make_unique<Window>(this));
     }
@@ -104,6 +107,32 @@ TEST(DocumentController, SaveOpenAndRecentDocuments) {
     f.controller.clearRecentDocuments();
     EXPECT_TRUE(f.controller.recentDocuments().isEmpty());
     EXPECT_EQ(f.feedback.alerts, 0);
+}
+
+TEST(DocumentController, WindowsHearOfEveryChangeOfTheEditedState) {
+    Fixture f;
+    DocumentBase* doc = f.controller.newDocument();
+    QList<bool>& told = text(doc).toldEdited;
+    text(doc).edit("one");
+    EXPECT_EQ(told, QList<bool>{true});
+    text(doc).edit("two"); // still edited: nothing new to show
+    EXPECT_EQ(told, QList<bool>{true});
+    ASSERT_TRUE(doc->undoManager()->undo());
+    ASSERT_TRUE(doc->undoManager()->undo());
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+    ASSERT_TRUE(doc->undoManager()->redo());
+    EXPECT_EQ(told, (QList<bool>{true, false, true}));
+
+    told.clear();
+    ASSERT_TRUE(f.controller.saveDocumentAs(*doc, f.path("one.kestrova")));
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_FALSE(told.last());
+    // Undoing past the save edits the document again; redoing back to it
+    // does not.
+    told.clear();
+    ASSERT_TRUE(doc->undoManager()->undo());
+    ASSERT_TRUE(doc->undoManager()->redo());
+    EXPECT_EQ(told, (QList<bool>{true, false}));
 }
 
 TEST(DocumentController, UnreadableFilesAreReportedAndOpenNothing) {

@@ -1,0 +1,47 @@
+#include "app/Application.h"
+
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/WidgetFeedback.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace kestrova {
+
+int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
+    // The command-line modes are decided before anything else starts; any
+    // other command line starts the interactive application.
+    const CommandLine cl = CommandLine::parse(argc, argv);
+    switch (cl.mode) {
+    case CommandLine::Mode::makeDisplayFonts:
+        return runMakeDisplayFonts(cl.source, cl.target);
+    case CommandLine::Mode::makeIcon:
+        return runMakeIcon(cl.target);
+    case CommandLine::Mode::interactive:
+        break;
+    }
+
+    QApplication app(argc, argv); // keeps a reference to argc while it lives
+    QApplication::setApplicationName(QStringLiteral("Kestrova"));
+    QApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("kestrova"));
+    WidgetFeedback feedback;
+    Feedback::install(&feedback);
+    int status = 0;
+    {
+        AppDelegate delegate; // copies the environment
+        // Documents named on the command line open instead of an untitled one.
+        const QStringList files = QApplication::arguments().mid(1);
+        delegate.applicationDidFinishLaunching(files);
+        if (hooks.didFinishLaunching)
+            QTimer::singleShot(0, &delegate,
+                               [&hooks, &delegate] { hooks.didFinishLaunching(delegate); });
+        status = app.exec();
+    }
+    Feedback::install(nullptr);
+    return status;
+}
+
+} // namespace kestrova
