@@ -191,7 +191,11 @@ def main():
             check(items[0].get("transform", [])[4:] == [72, 72],
                   f"saved rectangle at {items[0].get('transform')}")
             text = items[1]["kind"].get("text", {}).get("_0", {})
-            check(text.get("string") == "Hi" and text.get("family") == "Havana",
+            # The family the driver picked, as it reported it.
+            picked = next((l.split(' in ', 1)[1].rsplit(' bounds', 1)[0] for l in lines
+                           if l.startswith('item: Hi text "Hi" in ')), None)
+            check(picked is not None, "the driver did not report the text's family")
+            check(text.get("string") == "Hi" and text.get("family") == picked,
                   f"saved text {text.get('string')!r} in {text.get('family')!r}")
             check(items[1].get("name") == "Hi", f"the text is named {items[1].get('name')!r}")
 
