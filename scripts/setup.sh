@@ -28,6 +28,8 @@ packages=(
   # DXF consumer checks; TIFF, WebP and other picture formats for import
   python3-ezdxf qt6-image-formats-plugins
   libfribidi-dev
+  # The bold italic serif the snapshot mode's trace picture is drawn with
+  fonts-dejavu-extra
 )
 
 # Only the fuzz mode needs clang and its libFuzzer runtime.

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/WidgetFeedback.h"
+#include "selfcheck/SnapshotMode.h"
 
 #include <QApplication>
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         AppDelegate delegate; // copies the environment
+        // The snapshot mode reads its scene afresh from the environment.
+        delegate.setSnapshotHandler([](const QString& path) { snapshot::start(path); });
         // Documents named on the command line open instead of an untitled one.
         QStringList files = QApplication::arguments().mid(1);
         delegate.applicationDidFinishLaunching(files);
