@@ -203,7 +203,6 @@ DemoItems demoItems(const QString& scene) {
 
     demo.rect.name = QStringLiteral("Rectangle");
     demo.rect.kind = Kind::rect(300, 180, 24);
-    demo.rect.cornerRadius = 24;
     demo.rect.fill = hex("#FFD25A");
     demo.rect.strokeWidth = 1;
     demo.rect.transform = AffineTransform::translation(520, 520);
