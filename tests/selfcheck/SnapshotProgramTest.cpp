@@ -5,6 +5,7 @@
 #include "support/ProgramRun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -101,4 +102,29 @@ TEST(SnapshotProgram, ScenesEndByThemselvesWithTheirPictures) {
     const QDir light(runs[1]->outputDir()), dark(runs[10]->outputDir());
     EXPECT_GT(panelBrightness(light.filePath("demo.png")), 0.6);
     EXPECT_LT(panelBrightness(dark.filePath("dark.png")), 0.4);
+}
+
+// The scenes that hand the window to the self-check and the performance
+// run: those print their report and end the process; no picture is taken.
+TEST(SnapshotProgram, DeveloperRunsReportAndEnd) {
+    ProgramRun test, perf;
+    ASSERT_TRUE(test.ready() && perf.ready());
+    for (auto [run, scene] : {std::pair{&test, "test"}, std::pair{&perf, "perf"}}) {
+        ProgramRun::Options options;
+        options.environment.insert("KESTROVA_SNAPSHOT", run->outputDir() + "/shot.png");
+        options.environment.insert("KESTROVA_SCENE", QString::fromUtf8(scene));
+        options.timeoutMs = 180000;
+        run->start(options);
+    }
+    const QList<ProgramRun::Result> results = ProgramRun::waitAll({&test, &perf});
+    for (const ProgramRun::Result& result : results) {
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_TRUE(result.exitedNormally);
+    }
+    const QStringList lines = results[0].lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last() == "ALL PASSED" || lines.last().endsWith(" FAILED"))
+        << lines.last().toStdString();
+    for (ProgramRun* run : {&test, &perf})
+        EXPECT_FALSE(QFile::exists(run->outputDir() + "/shot.png"));
 }
