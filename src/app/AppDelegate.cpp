@@ -87,9 +87,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
     // The snapshot mode starts once the window has settled.
     const QString snapshotKey = QStringLiteral("KESTROVA_SNAPSHOT");
     if (env_.contains(snapshotKey) && snapshot_)
-        QTimer::singleShot(800, this, [handler = snapshot_, path = env_.value(snapshotKey)] {
-            handler(path);
-        });
+        QTimer::singleShot(
+            800, this, [handler = snapshot_, path = env_.value(snapshotKey)] { handler(path); });
 }
 
 void AppDelegate::menuNeedsUpdate(QMenu* menu) {

@@ -23,9 +23,13 @@ WeakWindow::WeakWindow(WindowController& controller)
     : lifetime_(controller.document().lifetime()), controller_(&controller),
       window_(controller.window()) {}
 
-bool WeakWindow::alive() const { return !lifetime_.expired() && window_; }
+bool WeakWindow::alive() const {
+    return !lifetime_.expired() && window_;
+}
 
-WindowController* WeakWindow::controller() const { return alive() ? controller_ : nullptr; }
+WindowController* WeakWindow::controller() const {
+    return alive() ? controller_ : nullptr;
+}
 
 Document* WeakWindow::document() const {
     return alive() ? &controller_->document() : nullptr;

@@ -17,9 +17,9 @@
 // instead of staying open with nobody at the keyboard.
 
 #include <QImage>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QList>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>

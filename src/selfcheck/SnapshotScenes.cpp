@@ -19,7 +19,9 @@ namespace {
 
 const QString constrainProportionsKey = QStringLiteral("constrainProportions");
 
-RGBA hex(const char* text) { return *RGBA::fromHex(QString::fromLatin1(text)); }
+RGBA hex(const char* text) {
+    return *RGBA::fromHex(QString::fromLatin1(text));
+}
 
 Item textItem(const QString& string, const QString& family, double size, RGBA fill, double x,
               double y) {
@@ -46,7 +48,9 @@ bool isOneOf(const QString& scene, std::initializer_list<const char*> names) {
 
 // A press of the left button at (0, 0), handed to the methods that want an
 // event; the canvas methods get their drawing points separately.
-PointerEvent syntheticClick() { return PointerEvent::press(QPointF(0, 0), 1); }
+PointerEvent syntheticClick() {
+    return PointerEvent::press(QPointF(0, 0), 1);
+}
 
 // The first button of the walk under the window's content whose title
 // satisfies `matches`; null when none does.
@@ -111,8 +115,9 @@ void traceFollowUps(const QString& scene, const WeakWindow& weak) {
                 if (!doc) return;
                 const std::optional<Item> first = firstSelected(*doc);
                 if (!first) return;
-                const std::optional<Item> hole = childNamed(
-                    *first, [](const QString& name) { return name.startsWith(QLatin1String("Hole")); });
+                const std::optional<Item> hole = childNamed(*first, [](const QString& name) {
+                    return name.startsWith(QLatin1String("Hole"));
+                });
                 if (!hole) return;
                 doc->change(QStringLiteral("Colour"), [&](Drawing& d) {
                     d.update(hole->id, [](Item& item) { item.fill = hex("#3BB4F2"); });

@@ -19,16 +19,18 @@ using kestrova::test::ProgramRun;
 namespace {
 
 struct SceneRun {
-    const char* scene;    // null: KESTROVA_SCENE absent
-    const char* output;   // relative to the run's output folder
-    QSize expectedSize;   // of the window PNG
-    const char* popover;  // the popover file expected, or null for none
+    const char* scene;   // null: KESTROVA_SCENE absent
+    const char* output;  // relative to the run's output folder
+    QSize expectedSize;  // of the window PNG
+    const char* popover; // the popover file expected, or null for none
     QMap<QString, QString> extraEnvironment = {};
 };
 
 const QSize pointSize(1280, 800);
 
-QSize imageSize(const QString& path) { return QImageReader(path).size(); }
+QSize imageSize(const QString& path) {
+    return QImageReader(path).size();
+}
 
 // The brightness (0…1) of a pixel deep inside the layers panel's empty list.
 double panelBrightness(const QString& path) {

@@ -2,9 +2,9 @@
 // leaves in the document (items, selection, artboards, undo name) and on
 // the canvas, the delayed steps, the trace picture, the popover file name,
 // and the run's end when there is no window or the window went away.
+#include "selfcheck/SnapshotScenes.h"
 #include "selfcheck/SelfCheckSupport.h"
 #include "selfcheck/SnapshotMode.h"
-#include "selfcheck/SnapshotScenes.h"
 #include "selfcheck/StandInFonts.h"
 
 #include "app/WindowController.h"

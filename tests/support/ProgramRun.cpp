@@ -59,8 +59,8 @@ QByteArray metadataAnswer() {
 
 // The fixture file of a "family=<name>:ital,wght@0,400" request, or none.
 const char* fixtureFileFor(const QUrl& request) {
-    const QString value = QUrlQuery(request).queryItemValue(QStringLiteral("family"),
-                                                            QUrl::FullyDecoded);
+    const QString value =
+        QUrlQuery(request).queryItemValue(QStringLiteral("family"), QUrl::FullyDecoded);
     const qsizetype colon = value.indexOf(QLatin1Char(':'));
     if (colon < 0 || value.mid(colon + 1) != QLatin1String("ital,wght@0,400")) return nullptr;
     const QString family = value.left(colon);
@@ -83,12 +83,11 @@ ProgramRun::ProgramRun()
         error_ = QStringLiteral("no temporary folder");
         return;
     }
-    for (const QString& folder : {configHome(), dataHome(), cacheHome(), runtimeDir(),
-                                  outputDir(), programDataDir()})
+    for (const QString& folder :
+         {configHome(), dataHome(), cacheHome(), runtimeDir(), outputDir(), programDataDir()})
         if (!QDir().mkpath(folder)) error_ = QStringLiteral("cannot make ") + folder;
     // The runtime folder must be private to its user, or Qt complains.
-    QFile::setPermissions(runtimeDir(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!server_->start()) {
         error_ = QStringLiteral("the local font service did not start");
         return;
@@ -122,12 +121,24 @@ QString ProgramRun::binary() {
     return QStringLiteral(KESTROVA_BINARY_DIR "/kestrova");
 }
 
-QString ProgramRun::home() const { return dir_->path(); }
-QString ProgramRun::configHome() const { return home() + QStringLiteral("/.config"); }
-QString ProgramRun::dataHome() const { return home() + QStringLiteral("/.local/share"); }
-QString ProgramRun::cacheHome() const { return home() + QStringLiteral("/.cache"); }
-QString ProgramRun::runtimeDir() const { return home() + QStringLiteral("/runtime"); }
-QString ProgramRun::outputDir() const { return home() + QStringLiteral("/out"); }
+QString ProgramRun::home() const {
+    return dir_->path();
+}
+QString ProgramRun::configHome() const {
+    return home() + QStringLiteral("/.config");
+}
+QString ProgramRun::dataHome() const {
+    return home() + QStringLiteral("/.local/share");
+}
+QString ProgramRun::cacheHome() const {
+    return home() + QStringLiteral("/.cache");
+}
+QString ProgramRun::runtimeDir() const {
+    return home() + QStringLiteral("/runtime");
+}
+QString ProgramRun::outputDir() const {
+    return home() + QStringLiteral("/out");
+}
 QString ProgramRun::settingsFile() const {
     return configHome() + QLatin1Char('/') + programFolder + QStringLiteral(".conf");
 }
@@ -143,8 +154,8 @@ bool ProgramRun::seedFonts() {
     config.refreshCatalog = false;
     const FontStore store(config);
     for (const auto& font : webFixtureFonts) {
-        const QString target = store.fontFilePath(QString::fromUtf8(font.family),
-                                                  QStringLiteral("400"));
+        const QString target =
+            store.fontFilePath(QString::fromUtf8(font.family), QStringLiteral("400"));
         if (target.isEmpty() || !QDir().mkpath(QFileInfo(target).path())) return false;
         QFile::remove(target);
         if (!QFile::copy(webFixtureFontPath(font.file), target)) return false;
