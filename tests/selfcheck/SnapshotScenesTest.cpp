@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,15 @@ TEST_F(SceneWindows, DelayedStepsMakeTheirEdits) {
     WindowController* dieline = staged("dieline");
     WindowController* letters = staged("outline-letters");
     WindowController* trace = staged("trace");
-    QTest::qWait(snapshot::developerRunDelayMs + 300);
+    // The last steps are due 3 s after staging; a slow machine may take
+    // longer to run them.
+    const bool ran = QTest::qWaitFor(
+        [&] {
+            return undoName(dieline->document()) == "Die Line" &&
+                   undoName(letters->document()) == "Colour";
+        },
+        snapshot::developerRunDelayMs + 10000);
+    EXPECT_TRUE(ran);
 
     const Document& d = dieline->document();
     EXPECT_EQ(undoName(d), "Die Line");
@@ -267,7 +276,7 @@ TEST_F(SceneWindows, DelayedStepsOfAClosedWindowDoNothing) {
         WindowController* win = staged(QString::fromUtf8(scene));
         controller->closeDocument(win->document());
     }
-    QTest::qWait(snapshot::developerRunDelayMs + 300);
+    QTest::qWait(snapshot::developerRunDelayMs + 600);
     EXPECT_TRUE(controller->documents().empty());
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<Popover*>(w) && w->isVisible());
@@ -286,7 +295,12 @@ TEST_F(SceneWindows, ARunWhoseWindowWentAwayStillQuits) {
     env.insert("KESTROVA_SCENE", "demo");
     snapshot::start(output, env);
     controller->closeDocument(win->document());
-    // The application's own loop, as in the program.
+    // The application's own loop, as in the program; a run that never
+    // ends fails here instead of hanging.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    hang.start(snapshot::captureDelayMs + 10000);
     EXPECT_EQ(QCoreApplication::exec(), 1);
     EXPECT_FALSE(QFile::exists(output));
 }
@@ -297,7 +311,12 @@ TEST(SnapshotRun, WithoutADocumentWindowItQuits) {
     const QTemporaryDir dir;
     const QString output = dir.filePath("none.png");
     snapshot::start(output, QProcessEnvironment());
-    // The application's own loop, as in the program.
+    // The application's own loop, as in the program; a run that never
+    // ends fails here instead of hanging.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    hang.start(snapshot::captureDelayMs + 10000);
     EXPECT_EQ(QCoreApplication::exec(), 1);
     EXPECT_FALSE(QFile::exists(output));
 }
