@@ -97,15 +97,14 @@ QImage render(QWidget* view) {
 
 namespace {
 
+// Whether the whole file was written.
 bool writePNG(const QImage& image, const QString& path) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG") || data.isEmpty()) return false;
     QFile file(path);
-    // A failed write is not the run's concern: the picture is skipped.
-    if (file.open(QIODevice::WriteOnly)) file.write(data);
-    return true;
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
 }
 
 } // namespace
@@ -114,15 +113,16 @@ bool capture(const WindowController& controller, const QString& outputPath) {
     QWidget* content = contentView(controller);
     const QImage image = render(content);
     if (image.isNull()) return false;
-    writePNG(image, outputPath);
+    const bool written = writePNG(image, outputPath);
     const QString popover = popoverPath(outputPath);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget == controller.window() || !widget->isVisible()) continue;
         // The top-level widget itself, so a popover's own outline is in it.
         const QImage other = render(widget);
+        // A popover that cannot be written is skipped.
         if (!other.isNull()) writePNG(other, popover);
     }
-    return true;
+    return written;
 }
 
 void start(const QString& outputPath, const QProcessEnvironment& env) {

@@ -13,8 +13,9 @@
 // own delayed steps end by 3 s) and is captured 4 s after the start.
 //
 // The run always ends the process: when no document window exists, or the
-// window is gone or cannot be drawn at capture time, it quits with status 1
-// instead of staying open with nobody at the keyboard.
+// window is gone, cannot be drawn or its PNG cannot be written at capture
+// time, it quits with status 1 instead of staying open with nobody at the
+// keyboard or reporting success.
 
 #include <QImage>
 #include <QList>
@@ -83,7 +84,7 @@ QString popoverPath(const QString& outputPath);
 // The view drawn at its window's pixel density; null when it cannot be.
 QImage render(QWidget* view);
 // Writes the window PNG and one popover PNG per other visible window.
-// False when the window could not be drawn (nothing is written then).
+// False when the window PNG could not be drawn or written.
 bool capture(const WindowController& controller, const QString& outputPath);
 
 // Quits the event loop with `status`, once control is back in the loop.

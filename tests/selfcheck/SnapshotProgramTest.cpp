@@ -24,6 +24,7 @@ struct SceneRun {
     QSize expectedSize;  // of the window PNG
     const char* popover; // the popover file expected, or null for none
     QMap<QString, QString> extraEnvironment = {};
+    int exitCode = 0;
 };
 
 const QSize pointSize(1280, 800);
@@ -61,6 +62,8 @@ TEST(SnapshotProgram, ScenesEndByThemselvesWithTheirPictures) {
         // A folder whose name holds ".png" and a file name without it: the
         // popover goes beside the window picture instead of replacing it.
         {"picker", "shots.png/window", pointSize, "shots.png/window-popover.png"},
+        // A picture that cannot be written ends the run with a failure.
+        {"demo", "missing/folder/shot.png", QSize(), nullptr, {}, 1},
     };
     std::vector<std::unique_ptr<ProgramRun>> runs;
     QList<ProgramRun*> started;
@@ -68,7 +71,9 @@ TEST(SnapshotProgram, ScenesEndByThemselvesWithTheirPictures) {
         auto run = std::make_unique<ProgramRun>();
         ASSERT_TRUE(run->ready()) << run->error().toStdString();
         const QString output = run->outputDir() + QLatin1Char('/') + QLatin1String(c.output);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(output).path()));
+        if (c.exitCode == 0) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(output).path()));
+        }
         ProgramRun::Options options;
         options.environment = c.extraEnvironment;
         options.environment.insert("KESTROVA_SNAPSHOT", output);
@@ -86,14 +91,16 @@ TEST(SnapshotProgram, ScenesEndByThemselvesWithTheirPictures) {
         EXPECT_TRUE(result.started) << runs[i]->error().toStdString();
         EXPECT_FALSE(result.timedOut);
         EXPECT_TRUE(result.exitedNormally);
-        EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError.toStdString();
         const QDir out(runs[i]->outputDir());
         EXPECT_EQ(imageSize(out.filePath(QLatin1String(c.output))), c.expectedSize);
         QStringList written = out.entryList(QDir::Files);
         if (QFileInfo(out.filePath(QLatin1String(c.output))).path() != out.path())
             written = QDir(QFileInfo(out.filePath(QLatin1String(c.output))).path())
                           .entryList(QDir::Files);
-        if (c.popover) {
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(written.isEmpty());
+        } else if (c.popover) {
             EXPECT_EQ(written.size(), 2) << written.join(", ").toStdString();
             EXPECT_TRUE(imageSize(out.filePath(QLatin1String(c.popover))).isValid());
         } else {
