@@ -86,6 +86,16 @@ std::optional<Item> childNamed(const Item& group,
     return std::nullopt;
 }
 
+// Runs `restyle` on the item, or on every leaf inside it when it is a group.
+void restyleLeaves(Item& item, const std::function<void(Item&)>& restyle) {
+    const QList<Item>* children = item.kind.asGroup();
+    if (!children) return restyle(item);
+    QList<Item> restyled = *children;
+    for (Item& child : restyled)
+        restyleLeaves(child, restyle);
+    item.kind = Kind::group(std::move(restyled));
+}
+
 void boardsStep(Document& doc, const Board& second) {
     doc.change(QStringLiteral("Boards"), [&](Drawing& d) {
         if (!d.boards.isEmpty()) {
@@ -133,10 +143,14 @@ void traceFollowUps(const QString& scene, const WeakWindow& weak) {
                 if (!traced || doc->drawing.items.isEmpty()) return;
                 const Uuid picture = doc->drawing.items.first().id;
                 doc->change(QStringLiteral("Check"), [&](Drawing& d) {
+                    // A trace of several shapes is a group: its shapes are
+                    // what shows, so they take the outline.
                     d.update(traced->id, [](Item& item) {
-                        item.fill.reset();
-                        item.stroke = hex("#FF2D2D");
-                        item.strokeWidth = 0.3;
+                        restyleLeaves(item, [](Item& leaf) {
+                            leaf.fill.reset();
+                            leaf.stroke = hex("#FF2D2D");
+                            leaf.strokeWidth = 0.3;
+                        });
                     });
                     d.update(picture, [](Item& item) {
                         item.hidden = false;

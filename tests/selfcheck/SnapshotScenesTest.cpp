@@ -243,12 +243,14 @@ TEST_F(SceneWindows, DelayedStepsMakeTheirEdits) {
     WindowController* dieline = staged("dieline");
     WindowController* letters = staged("outline-letters");
     WindowController* trace = staged("trace");
+    WindowController* check = staged("trace-check");
     // The last steps are due 3 s after staging; a slow machine may take
     // longer to run them.
     const bool ran = QTest::qWaitFor(
         [&] {
             return undoName(dieline->document()) == "Die Line" &&
-                   undoName(letters->document()) == "Colour";
+                   undoName(letters->document()) == "Colour" &&
+                   undoName(check->document()) == "Check";
         },
         snapshot::developerRunDelayMs + 10000);
     EXPECT_TRUE(ran);
@@ -266,6 +268,25 @@ TEST_F(SceneWindows, DelayedStepsMakeTheirEdits) {
     EXPECT_EQ(e->name, "e");
     EXPECT_EQ(e->fill, RGBA::fromHex("#E8505B"));
     EXPECT_FALSE(letters->canvas()->mode.isText());
+
+    // The trace lies over the picture, outlined in red, the picture shown
+    // whole again.
+    const Document& c = check->document();
+    EXPECT_TRUE(c.selection().isEmpty());
+    ASSERT_EQ(topNames(c), (QStringList{"Image", "Trace"}));
+    const Item& picture = c.drawing.items[0];
+    EXPECT_FALSE(picture.hidden);
+    EXPECT_EQ(picture.opacity, 1);
+    int leaves = 0;
+    for (const Item& item : c.drawing.allItems())
+        if (!item.kind.isGroup() && item.id != picture.id) {
+            ++leaves;
+            EXPECT_FALSE(item.fill);
+            EXPECT_EQ(item.stroke, RGBA::fromHex("#FF2D2D"));
+            EXPECT_EQ(item.strokeWidth, 0.3);
+        }
+    // The word's letters, the dot and the holes of "e" and "W"'s inner corners.
+    EXPECT_GE(leaves, 6);
 
     EXPECT_TRUE(trace->inspector()->diePreviewCheck->isChecked());
     EXPECT_FALSE(trace->inspector()->tracePreviewCheck->isChecked());
