@@ -29,6 +29,16 @@ using namespace kestrova;
 
 namespace {
 
+// Runs the application's own loop, as the program does, until something
+// ends it; gives its exit status, or 99 when nothing did in time.
+int runApplication() {
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    hang.start(snapshot::captureDelayMs + 10000);
+    return QCoreApplication::exec();
+}
+
 class SceneWindows : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -316,13 +326,7 @@ TEST_F(SceneWindows, ARunWhoseWindowWentAwayStillQuits) {
     env.insert("KESTROVA_SCENE", "demo");
     snapshot::start(output, env);
     controller->closeDocument(win->document());
-    // The application's own loop, as in the program; a run that never
-    // ends fails here instead of hanging.
-    QTimer hang;
-    hang.setSingleShot(true);
-    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    hang.start(snapshot::captureDelayMs + 10000);
-    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_EQ(runApplication(), 1);
     EXPECT_FALSE(QFile::exists(output));
 }
 
@@ -332,13 +336,7 @@ TEST(SnapshotRun, WithoutADocumentWindowItQuits) {
     const QTemporaryDir dir;
     const QString output = dir.filePath("none.png");
     snapshot::start(output, QProcessEnvironment());
-    // The application's own loop, as in the program; a run that never
-    // ends fails here instead of hanging.
-    QTimer hang;
-    hang.setSingleShot(true);
-    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    hang.start(snapshot::captureDelayMs + 10000);
-    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_EQ(runApplication(), 1);
     EXPECT_FALSE(QFile::exists(output));
 }
 
