@@ -25,15 +25,15 @@ RGBA hex(const char* text) {
 
 Item textItem(const QString& string, const QString& family, double size, RGBA fill, double x,
               double y) {
-    TextSpec spec;
-    spec.string = string;
-    spec.family = family;
-    spec.variant = QStringLiteral("400");
-    spec.size = size;
-    spec.lineHeight = 1.2;
+    TextSpec textSpec;
+    textSpec.string = string;
+    textSpec.family = family;
+    textSpec.variant = QStringLiteral("400");
+    textSpec.size = size;
+    textSpec.lineHeight = 1.2;
     Item item;
     item.name = string;
-    item.kind = Kind::text(spec);
+    item.kind = Kind::text(textSpec);
     item.fill = fill;
     item.strokeWidth = 1;
     item.transform = AffineTransform::translation(x, y);
@@ -309,9 +309,9 @@ std::function<void()> stageScene(const QString& scene, WindowController& control
         const QString family = standin::displayFamily;
         doc.change(QStringLiteral("Font"), [&](Drawing& d) {
             d.update(demo.hello.id, [&](Item& item) {
-                const TextSpec* spec = item.kind.asText();
-                if (!spec) return;
-                TextSpec changed = *spec;
+                const TextSpec* textSpec = item.kind.asText();
+                if (!textSpec) return;
+                TextSpec changed = *textSpec;
                 changed.family = family;
                 changed.variant = QStringLiteral("400");
                 item.kind = Kind::text(changed);

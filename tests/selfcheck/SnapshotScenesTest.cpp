@@ -206,10 +206,10 @@ TEST_F(SceneWindows, CanvasScenesLeaveTheCanvasInTheirMode) {
         EXPECT_TRUE(canvas->mode.isText());
         EXPECT_EQ(canvas->anchor, 9);
         EXPECT_EQ(canvas->caret, 15);
-        const std::optional<TextSpec> spec = canvas->editingSpec();
-        ASSERT_TRUE(spec);
-        EXPECT_EQ(spec->family, "Playfair Display");
-        EXPECT_EQ(spec->size, 64);
+        const std::optional<TextSpec> textSpec = canvas->editingSpec();
+        ASSERT_TRUE(textSpec);
+        EXPECT_EQ(textSpec->family, "Playfair Display");
+        EXPECT_EQ(textSpec->size, 64);
     }
     EXPECT_TRUE(staged("outline")->canvas()->mode.isText());
     EXPECT_FALSE(staged("outline-after")->canvas()->mode.isText());
