@@ -28,7 +28,7 @@ packages=(
   # DXF consumer checks; TIFF, WebP and other picture formats for import
   python3-ezdxf qt6-image-formats-plugins
   libfribidi-dev
-  # the serif bold italic of the trace picture in the developer scenes
+  # The bold italic serif the snapshot mode's trace picture is drawn with
   fonts-dejavu-extra
 )
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 namespace kestrova {
 
@@ -96,6 +97,11 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
     for (const QString& file : files)
         controller.openDocument(file);
     if (controller.documents().empty()) controller.newDocument();
+    // The snapshot mode starts once the window has settled.
+    const QString snapshotKey = QStringLiteral("KESTROVA_SNAPSHOT");
+    if (env_.contains(snapshotKey) && snapshot_)
+        QTimer::singleShot(
+            800, this, [handler = snapshot_, path = env_.value(snapshotKey)] { handler(path); });
 }
 
 void AppDelegate::menuNeedsUpdate(QMenu* menu) {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QProcessEnvironment>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -65,6 +66,11 @@ public:
     // The text of the shortcuts help.
     static QString shortcutSheet();
 
+    // The snapshot mode's entry, which the program installs: called with the
+    // value of KESTROVA_SNAPSHOT 0.8 s after launching finished.
+    using SnapshotHandler = std::function<void(const QString& outputPath)>;
+    void setSnapshotHandler(SnapshotHandler handler) { snapshot_ = std::move(handler); }
+
     std::optional<Validation> validate(const QString& action) override;
     void perform(const QString& action, QObject* sender) override;
 
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<UpdateConsole> console_;
     std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<DocumentController> documents_;
+    SnapshotHandler snapshot_;
 };
 
 } // namespace kestrova

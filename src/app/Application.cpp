@@ -32,6 +32,7 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
     int status = 0;
     {
         AppDelegate delegate; // copies the environment
+        if (hooks.snapshot) delegate.setSnapshotHandler(hooks.snapshot);
         // Documents named on the command line open instead of an untitled one.
         const QStringList files = QApplication::arguments().mid(1);
         delegate.applicationDidFinishLaunching(files);

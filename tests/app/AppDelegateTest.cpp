@@ -248,3 +248,43 @@ TEST_F(AppDelegateTest, AGoneDelegateNoLongerAnswersCommands) {
     EXPECT_FALSE(CommandRouter::shared().validate("showHelp:"));
     EXPECT_FALSE(CommandRouter::shared().tryToPerform("showHelp:"));
 }
+
+TEST_F(AppDelegateTest, SnapshotModeStartsWithItsPathAfterTheWindowSettled) {
+    const struct {
+        std::vector<std::pair<QString, QString>> vars;
+        bool starts;
+    } cases[] = {
+        {{{"KESTROVA_SNAPSHOT", "/tmp/out/shot.png"}}, true},
+        {{{"KESTROVA_SNAPSHOT", "/tmp/out/shot.png"}, {"KESTROVA_SCENE", "picker"}}, true},
+        {{}, false},
+        // The update test runs instead.
+        {{{"KESTROVA_SNAPSHOT", "/tmp/out/shot.png"}, {"KESTROVA_SCENE", "update"}}, false},
+    };
+    struct Launch {
+        std::unique_ptr<AppDelegate> delegate;
+        QStringList calls;
+        bool windowOpenAtCall = false;
+    };
+    std::vector<std::unique_ptr<Launch>> launches;
+    for (const auto& c : cases) {
+        auto launch = std::make_unique<Launch>();
+        launch->delegate = make(c.vars);
+        Launch* l = launch.get();
+        l->delegate->setSnapshotHandler([l](const QString& path) {
+            l->calls << path;
+            l->windowOpenAtCall = !l->delegate->documentController().documents().empty();
+        });
+        l->delegate->applicationDidFinishLaunching();
+        launches.push_back(std::move(launch));
+    }
+    // Not at once: the window settles first.
+    QTest::qWait(500);
+    for (const auto& launch : launches)
+        EXPECT_TRUE(launch->calls.isEmpty());
+    QTest::qWait(600);
+    for (std::size_t i = 0; i < launches.size(); ++i) {
+        const bool starts = cases[i].starts;
+        EXPECT_EQ(launches[i]->calls, starts ? QStringList{"/tmp/out/shot.png"} : QStringList{});
+        EXPECT_EQ(launches[i]->windowOpenAtCall, starts);
+    }
+}

@@ -5,6 +5,7 @@
 // it), and a collector of report lines.
 
 #include "selfcheck/SelfTest.h"
+#include "support/WebFixtureFonts.h"
 #include "text/FontStore.h"
 
 #include <QCoreApplication>
@@ -18,23 +19,6 @@
 #include <memory>
 
 namespace kestrova::testing {
-
-struct WebFixtureFont {
-    const char* family;
-    const char* file;
-};
-
-// The web families the checks and scenes use, from tests/fixtures/fonts/web.
-inline const WebFixtureFont webFixtureFonts[] = {
-    {"Pacifico", "Pacifico-400.ttf"},
-    {"Bebas Neue", "BebasNeue-400.ttf"},
-    {"Lexend", "Lexend-400.ttf"},
-    {"Playfair Display", "PlayfairDisplay-400.ttf"},
-};
-
-inline QString webFixtureFontPath(const char* file) {
-    return QStringLiteral(KESTROVA_FIXTURES_DIR "/fonts/web/") + QString::fromUtf8(file);
-}
 
 // Points settings into `dir` and installs the shared font store described
 // above. Returns false when a font could not be put into the cache.
