@@ -281,7 +281,14 @@ TEST_F(AppDelegateTest, SnapshotModeStartsWithItsPathAfterTheWindowSettled) {
     QTest::qWait(500);
     for (const auto& launch : launches)
         EXPECT_TRUE(launch->calls.isEmpty());
-    QTest::qWait(600);
+    // Timers only ever fire late: wait for the starting launches as long as
+    // a loaded machine needs; the others share their delay.
+    const auto started = [&] {
+        for (std::size_t i = 0; i < launches.size(); ++i)
+            if (cases[i].starts && launches[i]->calls.isEmpty()) return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(started, 20000));
     for (std::size_t i = 0; i < launches.size(); ++i) {
         const bool starts = cases[i].starts;
         EXPECT_EQ(launches[i]->calls, starts ? QStringList{"/tmp/out/shot.png"} : QStringList{});
