@@ -64,6 +64,7 @@ void BM_PerfRun(benchmark::State& state) {
         }
         for (int i = 0; i < 5; ++i)
             sums[i] += figure(lines[i + 1]);
+        state.SetLabel(lines[0].toStdString());
         doc->undoManager()->markSaved();
         Document::setWindowControllerFactory({});
     }

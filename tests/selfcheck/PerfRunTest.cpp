@@ -84,9 +84,9 @@ TEST_F(PerfRunTest, PrintsTheSixLinesInOrderAndLeavesItsUndoSteps) {
                            "pan/zoom frame (scaled picture)", "hover hit test",
                            "drag frame (model + panels + redraw)"};
     for (int i = 0; i < 5; ++i) {
-        const QRegularExpression timing(
-            QStringLiteral("^") + QRegularExpression::escape(QString::fromUtf8(names[i])) +
-            QStringLiteral(": \\d+\\.\\d\\d ms each$"));
+        const QRegularExpression timing(QStringLiteral("^") +
+                                        QRegularExpression::escape(QString::fromUtf8(names[i])) +
+                                        QStringLiteral(": \\d+\\.\\d\\d ms each$"));
         EXPECT_TRUE(timing.match(lines[i + 1]).hasMatch()) << lines[i + 1].toStdString();
     }
 
@@ -102,7 +102,7 @@ TEST_F(PerfRunTest, PrintsTheSixLinesInOrderAndLeavesItsUndoSteps) {
 
     // The drag moved the 21st outline 30 points to the right, as one step.
     // The outlines keep their places in the list; only the 21st has moved.
-    const Item& moved = items[20];
+    const Item moved = items[20];
     ASSERT_TRUE(moved.kind.isPath());
     EXPECT_EQ(moved.transform, AffineTransform::translation(30, 0));
     for (int i = 0; i < 40; ++i) {
