@@ -9,8 +9,12 @@
 //   zoom      pan/zoom frame (scaled picture)
 //   hover     hover hit test
 //   drag      drag frame (model + panels + redraw)
+// BM_PerfRun uses the window at its first size; BM_PerfRunSmallWindow sizes
+// the window for a canvas of 700 × 500 points, as far as the window's
+// minimum size allows (700 × 541).
 
 #include "app/WindowController.h"
+#include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "pathops/Geometry.h"
 #include "platform/DocumentController.h"
@@ -23,6 +27,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace kestrova::bench {
 namespace {
 
@@ -33,7 +39,7 @@ double figure(const QString& line) {
     return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
 }
 
-void BM_PerfRun(benchmark::State& state) {
+void perfRuns(benchmark::State& state, std::optional<QSize> canvasSize) {
     QTemporaryDir dir;
     if (!testing::installSelfCheckFonts(dir, "PerfRunBench")) {
         state.SkipWithError("the fixture fonts could not be installed");
@@ -55,6 +61,11 @@ void BM_PerfRun(benchmark::State& state) {
         auto* win = static_cast<WindowController*>(doc->windowControllers().front().get());
         win->window()->show();
         QCoreApplication::processEvents();
+        if (canvasSize) {
+            const QSize now = win->canvas()->size();
+            win->window()->resize(win->window()->size() + (*canvasSize - now));
+            QCoreApplication::processEvents();
+        }
 
         QStringList lines;
         selfcheck::perfRun(*doc, *win->canvas(), [&](const QString& line) { lines << line; });
@@ -73,7 +84,15 @@ void BM_PerfRun(benchmark::State& state) {
     Geometry::resetShared();
     FontStore::setShared(nullptr);
 }
+void BM_PerfRun(benchmark::State& state) {
+    perfRuns(state, std::nullopt);
+}
 BENCHMARK(BM_PerfRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PerfRunSmallWindow(benchmark::State& state) {
+    perfRuns(state, QSize(700, 500));
+}
+BENCHMARK(BM_PerfRunSmallWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace kestrova::bench
