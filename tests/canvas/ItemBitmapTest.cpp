@@ -93,9 +93,9 @@ TEST_F(ItemBitmapTest, CopiedItemsLookAsDrawnDirectlyThroughEditsMovesAndZooms) 
          [&] {
              doc->change("Text", [&](Drawing& d) {
                  d.update(small.id, [](Item& i) {
-                     TextSpec spec = *i.kind.asText();
-                     spec.string = QStringLiteral("jigsaw Q");
-                     i.kind = Kind::text(spec);
+                     TextSpec textSpec = *i.kind.asText();
+                     textSpec.string = QStringLiteral("jigsaw Q");
+                     i.kind = Kind::text(textSpec);
                  });
              });
          }},
