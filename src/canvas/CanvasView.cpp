@@ -77,7 +77,8 @@ void CanvasView::drawingDidChange() {
 }
 
 void CanvasView::fontsDidChange() {
-    bounds_.clear(); // text boxes depend on the fonts
+    bounds_.clear(); // text boxes and text bitmaps depend on the fonts
+    itemBitmaps_.clear();
     invalidateScene();
     const std::optional<QString>& error = FontStore::shared().lastError();
     if (error && onStatus) onStatus(*error);

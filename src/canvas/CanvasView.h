@@ -229,7 +229,8 @@ public:
     void scheduleSettle();
     static constexpr int settleMs = 120;
 
-    // Pixels per view point of the window, 2 without a window.
+    // Pixels per view point: while draw() runs, that of the painter's
+    // target; otherwise that of the window, 2 without a window.
     double backingScale() const;
 
     // Rendering counters, for tests and diagnostics.
@@ -568,6 +569,7 @@ private:
 
     std::optional<SceneCache> scene_;
     std::optional<Composed> composed_;
+    double drawBacking_ = 0; // the target's pixels per point during draw()
     int version_ = 0;
     int renderCount_ = 0;
     QTimer settleTimer_;
@@ -590,6 +592,31 @@ private:
     };
     OutlineEntry& outline(const Item& item, const Path& world);
     QHash<Uuid, OutlineEntry> outlines_;
+
+    // Bitmaps of single top-level items that are costly to draw (texts,
+    // pictures, long paths), made at the viewport they were rendered for:
+    // when the scene is rendered again with those items unchanged (an edit
+    // elsewhere, the drag bitmaps), they are copied instead of drawn.
+    // Copying an item's own pixels onto the layer gives the picture that
+    // drawing it there would give.
+    struct LayerView {
+        double zoom = 1;
+        Point origin;
+        double backing = 2;
+        QSizeF size;
+        friend bool operator==(const LayerView&, const LayerView&) = default;
+    };
+    struct ItemBitmap {
+        Item item;
+        LayerView view;
+        QRect pixels; // where it goes in the layer, in pixels
+        QImage image;
+    };
+    // Draws the items into a layer painter with the world-to-view transform;
+    // `pixels` is the layer's size in pixels.
+    void drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
+                       const QSize& pixels);
+    QHash<Uuid, ItemBitmap> itemBitmaps_;
 
     struct BoundsEntry {
         Kind kind;

@@ -105,6 +105,55 @@ double largestMargin(const Item& item) {
     return cullMargin(item);
 }
 
+// Whether an item is costly enough to draw that a bitmap of its own pays:
+// texts, pictures, paths of many nodes and groups holding such items or
+// many children.
+bool worthABitmap(const Item& item) {
+    if (item.kind.isText() || item.kind.isImage()) return true;
+    if (const QList<SubPath>* subs = item.kind.asPath()) {
+        qsizetype nodes = 0;
+        for (const SubPath& sub : *subs)
+            nodes += sub.nodes.size();
+        return nodes > 64;
+    }
+    if (const QList<Item>* children = item.kind.asGroup())
+        return children->size() > 8 ||
+               std::any_of(children->begin(), children->end(), worthABitmap);
+    return false;
+}
+
+// How far an item's paint reaches past its outline: the mitre points of
+// its stroke (the limit of 10 lets them reach five widths out) and one
+// point for the smoothing of edges.
+double paintMargin(const Item& item) {
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        double m = 1;
+        for (const Item& child : *children)
+            m = std::max(m, paintMargin(child));
+        return m;
+    }
+    if (!item.stroke) return 1;
+    const AffineTransform& t = item.transform;
+    return 5 * item.strokeWidth * std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d)) + 1;
+}
+
+// The world rectangle an item paints in, before paintMargin: its bounds,
+// and for texts also the glyphs, which may reach past the text's box.
+Rect inkBounds(const Item& item) {
+    Geometry& geometry = Geometry::shared();
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        Rect box = Rect::null();
+        for (const Item& child : *children)
+            if (!child.hidden) box = box.united(inkBounds(child));
+        return box;
+    }
+    Rect box = geometry.worldBounds(item);
+    if (item.kind.isText())
+        if (const std::optional<Path> path = geometry.worldPath(item))
+            box = box.united(path->pathBoundingBox());
+    return box;
+}
+
 QRectF toQ(const Rect& r) {
     return r.toQRectF();
 }
@@ -288,6 +337,74 @@ void CanvasView::drawItem(QPainter& painter, const Item& item) {
         painter.strokePath(entry.path, strokePen(srgb(*item.stroke), width));
     }
     painter.restore();
+}
+
+void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
+                               const QSize& pixels) {
+    // At most this many bitmap pixels per pixel of the canvas.
+    constexpr qint64 budgetPerPixel = 3;
+
+    const LayerView view{zoom, origin, backing, QSizeF(width(), height())};
+    const QTransform toPixels =
+        worldToView().toQTransform() * QTransform::fromScale(backing, backing);
+    const QRect canvasPixels(QPoint(0, 0), pixels);
+    qint64 budget = budgetPerPixel * canvasPixels.width() * canvasPixels.height();
+    for (const ItemBitmap& bitmap : std::as_const(itemBitmaps_))
+        if (bitmap.view == view) budget -= qint64(bitmap.pixels.width()) * bitmap.pixels.height();
+
+    auto copy = [&](const ItemBitmap& bitmap) {
+        painter.save();
+        painter.resetTransform();
+        painter.scale(1 / backing, 1 / backing);
+        painter.drawImage(bitmap.pixels.topLeft(), bitmap.image);
+        painter.restore();
+    };
+    // The item's own bitmap on the layer's pixel grid; false when it is
+    // not worth one, shows nothing or does not fit the budget.
+    auto drawThroughBitmap = [&](const Item& item) {
+        if (item.hidden || !worthABitmap(item)) return false;
+        const Rect bounds = inkBounds(item);
+        if (bounds.isNull() || !bounds.isFinite()) return false;
+        const double m = paintMargin(item) + 2 / (zoom * backing);
+        const QRect area =
+            toPixels.mapRect(bounds.insetBy(-m, -m).toQRectF()).toAlignedRect() & canvasPixels;
+        const qint64 size = qint64(area.width()) * area.height();
+        if (area.isEmpty() || size > budget) return false;
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return false;
+        image.fill(Qt::transparent);
+        QPainter inner(&image);
+        inner.setRenderHints(painter.renderHints());
+        inner.setTransform(toPixels * QTransform::fromTranslate(-area.left(), -area.top()));
+        drawItem(inner, item);
+        inner.end();
+        budget -= size;
+        copy(*itemBitmaps_.insert(item.id, ItemBitmap{item, view, area, image}));
+        return true;
+    };
+
+    for (const Item& item : items) {
+        auto found = itemBitmaps_.find(item.id);
+        if (found != itemBitmaps_.end()) {
+            if (found->view == view && found->item == item) {
+                copy(*found);
+                continue;
+            }
+            if (found->view == view)
+                budget += qint64(found->pixels.width()) * found->pixels.height();
+            itemBitmaps_.erase(found);
+        }
+        if (!drawThroughBitmap(item)) drawItem(painter, item);
+    }
+    // Bitmaps of items gone from the drawing, or of another viewport, go.
+    if (Document* d = doc(); d && items.size() == d->drawing.items.size()) {
+        QSet<Uuid> present;
+        for (const Item& item : items)
+            present.insert(item.id);
+        itemBitmaps_.removeIf([&](const auto& entry) {
+            return !present.contains(entry.key()) || entry.value().view != view;
+        });
+    }
 }
 
 // A group below full opacity is drawn into a layer of its own first, so that

@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova {
 
@@ -40,9 +41,19 @@ QString number(double v) {
     return QString::number(v, 'g', 17);
 }
 
+// Pixels per view point of what a painter draws on: the device's pixel
+// density times the scale the painter adds; 0 when that is no usable number.
+double paintScale(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    const double s = std::sqrt(std::abs(painter.worldTransform().determinant())) *
+                     (device ? device->devicePixelRatioF() : 1.0);
+    return std::isfinite(s) && s > 0 ? s : 0;
+}
+
 } // namespace
 
 double CanvasView::backingScale() const {
+    if (drawBacking_ > 0) return drawBacking_;
     const QWidget* top = window();
     if (top && top->windowHandle()) return devicePixelRatioF();
     return 2;
@@ -69,8 +80,7 @@ QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(worldToView().toQTransform());
     drawVisible = visibleWorld();
-    for (const Item& item : items)
-        drawItem(painter, item);
+    drawItemsInto(painter, items, backing, image.size());
     drawVisible.reset();
     painter.end();
     ++renderCount_;
@@ -150,6 +160,13 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
 void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     Document* d = doc();
     if (!d || !painter.isActive()) return;
+    // The bitmaps are made at the resolution of the target: the window's
+    // pixel density on screen, or the scale of an offscreen bitmap.
+    struct BackingScope {
+        double& slot;
+        ~BackingScope() { slot = 0; }
+    } scope{drawBacking_};
+    drawBacking_ = paintScale(painter);
     const Drawing& drawing = d->drawing;
     const QColor background =
         drawing.canvasColor ? srgb(*drawing.canvasColor) : Theme::canvas().resolve();
@@ -165,9 +182,53 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         p.restore();
     };
 
+    const double backing = backingScale();
+    const QSizeF size(width(), height());
+
+    // The background, the sheet and a bitmap of items as one opaque
+    // picture, made again when any of them changed; none when the
+    // background lets the window through or the picture cannot be made.
+    // Redraws that change neither the items under it, the viewport nor the
+    // sheet (hover, selection, drag steps) copy it.
+    auto composedWith = [&](const QImage& layer) -> const QImage* {
+        if (background.alpha() != 255) return nullptr;
+        const SheetKey key{layer.cacheKey(),
+                           drawing.boards,
+                           drawing.showGrid,
+                           drawing.gridSize,
+                           drawing.unit,
+                           background.rgba(),
+                           Theme::gridMinor().resolve().rgba(),
+                           Theme::gridMajor().resolve().rgba()};
+        if (composed_ && composed_->key == key) return &composed_->image;
+        QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            composed_.reset();
+            return nullptr;
+        }
+        image.setDevicePixelRatio(backing);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        backdrop(p, QRectF(QPointF(0, 0), size));
+        copyBitmap(p, layer);
+        p.end();
+        composed_ = Composed{key, image};
+        return &composed_->image;
+    };
+    auto drawOpaque = [&](const QImage& image) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), image);
+        painter.restore();
+    };
+
     if (std::optional<DragLayers> layers = dragLayers()) {
-        backdrop(painter, dirty);
-        copyBitmap(painter, layers->below);
+        if (const QImage* base = composedWith(layers->below)) {
+            drawOpaque(*base);
+        } else {
+            backdrop(painter, dirty);
+            copyBitmap(painter, layers->below);
+        }
         painter.save();
         painter.setTransform(toView, true);
         for (const Item& item : layers->moving)
@@ -178,45 +239,15 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         return;
     }
 
-    const double backing = backingScale();
-    const QSizeF size(width(), height());
     const bool usable =
         scene_ && scene_->version == version_ && scene_->size == size && scene_->backing == backing;
     const bool exact = usable && scene_->zoom == zoom && scene_->origin == origin;
-    if (exact && background.alpha() == 255) {
-        // Redraws that change neither the items, the viewport nor the sheet
-        // (hover, selection) copy one opaque picture of all three.
-        const SheetKey key{scene_->image.cacheKey(),
-                           drawing.boards,
-                           drawing.showGrid,
-                           drawing.gridSize,
-                           drawing.unit,
-                           background.rgba(),
-                           Theme::gridMinor().resolve().rgba(),
-                           Theme::gridMajor().resolve().rgba()};
-        if (!composed_ || composed_->key != key) {
-            QImage image(scene_->image.size(), QImage::Format_ARGB32_Premultiplied);
-            if (image.isNull()) {
-                composed_.reset();
-                backdrop(painter, dirty);
-                copyBitmap(painter, scene_->image);
-                drawOverlays(painter);
-                return;
-            }
-            image.setDevicePixelRatio(backing);
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            backdrop(p, QRectF(QPointF(0, 0), size));
-            copyBitmap(p, scene_->image);
-            p.end();
-            composed_ = Composed{key, image};
+    if (exact) {
+        if (const QImage* base = composedWith(scene_->image)) {
+            drawOpaque(*base);
+            drawOverlays(painter);
+            return;
         }
-        painter.save();
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPointF(0, 0), composed_->image);
-        painter.restore();
-        drawOverlays(painter);
-        return;
     }
     composed_.reset();
     backdrop(painter, dirty);

@@ -16,6 +16,7 @@
 
 namespace kestrova {
 
+class CanvasView;
 class Document;
 class WindowController;
 
@@ -38,6 +39,24 @@ QString fmt(const Rect& r);
 // The undo group of `document`: closes any open group, runs the step and
 // closes the group it opened, so the step is one undo step.
 UndoGroup undoGroupOf(Document& document);
+
+// ---- The performance run ----------------------------------------------------
+
+// Receives one report line of the performance run, without a line break.
+using LineWriter = std::function<void(const QString& line)>;
+// "canvas <width>×<height> px".
+QString canvasLine(int width, int height);
+// "<name>: <milliseconds> ms each" with two decimals.
+QString timingLine(const QString& name, double msEach);
+// The performance run proper: builds the busy drawing in `document`, times
+// the frames of `canvas` (which shows the document) drawn into a bitmap of
+// twice its size and writes the six lines. Leaves the document edited with
+// the undo steps "Perf", "Create Outlines", "Weld", "Place Image" and "Move".
+void perfRun(Document& document, CanvasView& canvas, const LineWriter& write);
+// `steps` zoom steps of 1 % about the canvas's centre, each followed by
+// `frame`; then the zoom goes back by the same factor, within the canvas's
+// zoom limits, without a redraw (the origin keeps its last value).
+void zoomSteps(CanvasView& canvas, int steps, const std::function<void()>& frame);
 
 } // namespace selfcheck
 
