@@ -21,7 +21,7 @@
 #include "platform/UndoManager.h"
 #include "selfcheck/SelfTest.h"
 
-#include "../tests/selfcheck/SelfCheckSupport.h"
+#include "selfcheck/SelfCheckSupport.h"
 #include "support/BenchSupport.h"
 
 #include <QCoreApplication>

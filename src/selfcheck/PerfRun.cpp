@@ -226,8 +226,10 @@ void SelfTest::perf(Document& document, WindowController& controller) {
             const QByteArray bytes = line.toUtf8() + '\n';
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         });
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                              Qt::QueuedConnection);
+    // The run's edits are not the user's: the program ends without asking
+    // whether to save them (quitting would close the window and ask).
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace kestrova

@@ -87,8 +87,8 @@ void SelfTest::run(Document& document, const QString& outDir) {
         undo->markSaved();
     }
     document.stateChanged();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace kestrova
