@@ -185,18 +185,10 @@ TEST(DXFBiarcs, RandomCubicsStayCloseToTheirArcs) {
                               {coord(rng), coord(rng)},
                               {coord(rng), coord(rng)},
                               {coord(rng), coord(rng)}};
-        QList<Export::DXFVertex> v = Export::biarcs(seg.p0, seg.c1, seg.c2, seg.p1, tol);
+        const QList<Export::DXFVertex> v = Export::biarcs(seg.p0, seg.c1, seg.c2, seg.p1, tol);
         ASSERT_FALSE(v.isEmpty());
         EXPECT_EQ(v.first().p, seg.p0);
-        v.append({seg.p1, 0});
-        Polygon arcs;
-        for (qsizetype k = 0; k + 1 < v.size(); ++k) {
-            const Polygon a = arcPoints(v[k].p, v[k + 1].p, v[k].bulge, 16);
-            arcs.insert(arcs.end(), a.begin(), a.end());
-        }
-        double worst = 0;
-        for (Point q : testing::denseSamples(seg, 300))
-            worst = std::max(worst, distanceToPolyline(q, arcs, false));
+        const double worst = worstArcDistance(seg, tol);
         EXPECT_LT(worst, 6 * tol) << round;
         within += worst < tol + 0.002;
     }

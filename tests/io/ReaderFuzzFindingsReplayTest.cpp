@@ -9,20 +9,14 @@
 
 #include "io/SVGImportSupport.h"
 
+#include "support/FuzzReplay.h"
+
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-
-#include <functional>
 
 namespace kestrova {
 namespace {
 
-struct Target {
-    const char* name;
-    std::function<void(const std::uint8_t*, std::size_t)> check;
-};
+using Target = test::FuzzTarget;
 
 const Target targets[] = {
     {"svg_import", fuzz::svgImport},
@@ -34,21 +28,7 @@ class ReaderFuzzFindingsReplay : public test::OfflineFontsTest,
                                  public ::testing::WithParamInterface<Target> {};
 
 TEST_P(ReaderFuzzFindingsReplay, EveryKeptInputPassesItsChecks) {
-    const Target& target = GetParam();
-    const QDir dir(QStringLiteral(KESTROVA_FIXTURES_DIR "/fuzz/") + QLatin1String(target.name));
-    const QStringList files = dir.entryList(QDir::Files, QDir::Name);
-    EXPECT_FALSE(files.isEmpty()) << target.name;
-    for (const QString& name : files) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QByteArray bytes = f.readAll();
-        try {
-            target.check(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                         std::size_t(bytes.size()));
-        } catch (const fuzz::PropertyBroken& e) {
-            ADD_FAILURE() << target.name << "/" << name.toStdString() << ": " << e.what();
-        }
-    }
+    EXPECT_GT(test::replayKeptInputs(GetParam()), 0) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderFuzzFindingsReplay, ::testing::ValuesIn(targets),
