@@ -50,13 +50,11 @@ inline void dxfImport(const std::uint8_t* data, std::size_t size) {
     requireDXFItems(again, written.count(QLatin1Char('\n')) + 1);
     require(again.size() <= items.size(), "writing and reading again made more contours");
 
-    // An open contour of one node (an arc of equal angles or no radius) is
-    // read but not written.
+    // A contour of one node, open or closed (an arc of equal angles or no
+    // radius, a one-vertex polyline), is a point: read but not written.
     QList<Item> drawn;
-    for (const Item& item : items) {
-        const SubPath& contour = item.kind.asPath()->first();
-        if (contour.closed || contour.nodes.size() > 1) drawn.append(item);
-    }
+    for (const Item& item : items)
+        if (item.kind.asPath()->first().nodes.size() > 1) drawn.append(item);
     const Rect before = Geometry::shared().bounds(drawn);
     const Rect after = Geometry::shared().bounds(again);
     // Beyond the coordinates editing allows, doubles cannot hold a small
