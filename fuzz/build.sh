@@ -4,7 +4,7 @@
 #   fuzz/build.sh                          build only
 #   fuzz/build.sh <target> [seconds]       build, then fuzz <target> (60 s)
 # Targets: document path_data evaluator font_face display_fonts picture
-# catalog. The run's corpus grows in build-fuzz/corpus/<target>; inputs
+# catalog svg_import dxf_import clipboard. The run's corpus grows in build-fuzz/corpus/<target>; inputs
 # that crash or break a property land in build-fuzz/findings/<target>, to be
 # added to tests/fixtures/fuzz/<target>, which the replay tests read.
 # KESTROVA_JOBS limits build jobs; KESTROVA_FUZZ_ARGS adds libFuzzer options

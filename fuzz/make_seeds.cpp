@@ -135,5 +135,29 @@ int main(int argc, char** argv) {
     put("catalog", "metadata.json",
         ")]}'\n" + QJsonDocument(QJsonObject{{"familyMetadataList", list}})
                        .toJson(QJsonDocument::Compact));
+
+    // SVG and DXF files, and pasted data: the first byte of a clipboard seed
+    // says which formats carry the rest (see fuzz/targets/ClipboardTarget.h).
+    for (const QString& name : QDir(fixtures.filePath("svg")).entryList(QDir::Files)) {
+        const QByteArray svg = read(fixtures.filePath("svg/" + name));
+        put("svg_import", name, svg);
+        put("clipboard", "svg-" + name, '\x01' + svg);
+    }
+    for (const QString& name : QDir(fixtures.filePath("dxf")).entryList(QDir::Files))
+        put("dxf_import", name, read(fixtures.filePath("dxf/" + name)));
+    for (const QString& name : QDir(fixtures.filePath("clipboard")).entryList(QDir::Files))
+        put("clipboard", "text-" + name, '\x02' + read(fixtures.filePath("clipboard/" + name)));
+    for (const QString& name : QDir(fixtures.filePath("documents")).entryList(QDir::Files)) {
+        // The items of a document, as our own clipboard carries them.
+        const QJsonObject document =
+            QJsonDocument::fromJson(read(fixtures.filePath("documents/" + name))).object();
+        const QJsonValue items = document.value("items");
+        if (!items.isArray()) continue;
+        const QByteArray json = QJsonDocument(items.toArray()).toJson(QJsonDocument::Compact);
+        put("clipboard", "items-" + name, '\x00' + json);
+        put("clipboard", "items-or-text-" + name, '\x05' + json);
+    }
+    put("clipboard", "picture.png", '\x03' + encoded(drawing(30, 20, true), "PNG"));
+    put("clipboard", "picture.tiff", '\x04' + encoded(drawing(20, 30, false), "TIFF"));
     return 0;
 }

@@ -6,17 +6,13 @@
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "io/Importer.h"
-#include "io/svg/SVGImport.h"
 #include "io/svg/SVGWriter.h"
 #include "model/DocumentFormat.h"
 #include "pathops/Geometry.h"
-#include "pathops/PictureDecoder.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <memory>
@@ -39,64 +35,7 @@ std::pair<int, int> textRange(int caret, int anchor) {
     return {std::min(caret, anchor), std::abs(caret - anchor)};
 }
 
-// The text of the clipboard's SVG, or its plain text when it has none.
-std::optional<QString> svgText(const QMimeData& data) {
-    if (data.hasFormat(clipboard::svgMimeType)) {
-        const QByteArray bytes = data.data(clipboard::svgMimeType);
-        if (bytes.size() <= clipboard::maxDataBytes) {
-            QStringDecoder decoder(QStringDecoder::Utf8);
-            QString text = decoder.decode(bytes);
-            if (!decoder.hasError()) return text;
-        }
-    }
-    if (data.hasText()) {
-        QString text = data.text();
-        if (text.size() <= clipboard::maxDataBytes) return text;
-    }
-    return std::nullopt;
-}
-
 } // namespace
-
-namespace clipboard {
-
-std::optional<Item> pictureItem(const QMimeData& data, Point corner) {
-    QImage image;
-    // Encoded bytes go through the picture decoder and its size limits.
-    for (const char* type : {"image/png", "image/tiff"}) {
-        const QString format = QString::fromLatin1(type);
-        if (image.isNull() && data.hasFormat(format)) {
-            const QByteArray bytes = data.data(format);
-            if (bytes.size() <= maxDataBytes) image = PictureDecoder::decode(bytes);
-        }
-    }
-    if (image.isNull() && data.hasImage()) {
-        image = qvariant_cast<QImage>(data.imageData());
-        if (image.width() > PictureDecoder::maxSide || image.height() > PictureDecoder::maxSide ||
-            qint64(image.width()) * image.height() > PictureDecoder::maxPixels)
-            return std::nullopt;
-    }
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
-    const QByteArray png = Importer::encodePNG(image);
-    if (png.isEmpty()) return std::nullopt;
-
-    const double ratio = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1;
-    double w = image.width() / ratio, h = image.height() / ratio;
-    const double longer = std::max(w, h);
-    if (longer > Importer::longestPictureSide) {
-        w *= Importer::longestPictureSide / longer;
-        h *= Importer::longestPictureSide / longer;
-    }
-    Item item;
-    item.name = QStringLiteral("Image");
-    item.kind = Kind::image(ImageSpec{png, w, h});
-    item.transform = AffineTransform::translation(corner.x, corner.y);
-    item.strokeWidth = 1;
-    item.opacity = Importer::pictureOpacity;
-    return item;
-}
-
-} // namespace clipboard
 
 std::optional<bool> CanvasView::validateEdit(const QString& id) const {
     const Document* document = doc();
@@ -188,53 +127,38 @@ void CanvasView::pasteItems(bool inPlace) {
     }
 
     const Rect visible = visibleWorld();
-    if (data->hasFormat(clipboard::itemsMimeType)) {
-        const QByteArray json = data->data(clipboard::itemsMimeType);
-        std::optional<QList<Item>> items;
-        if (json.size() <= clipboard::maxDataBytes) {
-            try {
-                items = DocumentFormat::readItems(json);
-            } catch (const FormatError&) {
-                // Passed over: the SVG and picture forms are tried next.
-            }
+    std::optional<clipboard::Pasted> pasted =
+        clipboard::read(*data, {visible.minX() + pictureInset.x, visible.minY() + pictureInset.y});
+    if (!pasted) return;
+    QList<Item>& items = pasted->items;
+    switch (pasted->form) {
+    case clipboard::Pasted::Form::items: {
+        Rect bounds = Rect::null();
+        for (const Item& item : items)
+            bounds = bounds.united(Geometry::shared().worldBounds(item));
+        if (!inPlace && !bounds.isNull() && !bounds.intersects(visible)) {
+            const Point c = visible.center(), b = bounds.center();
+            const AffineTransform move = AffineTransform::translation(c.x - b.x, c.y - b.y);
+            for (Item& item : items)
+                item.apply(move);
         }
-        if (items) {
-            Rect bounds = Rect::null();
-            for (Item& item : *items) {
-                item.renewIDs();
-                bounds = bounds.united(Geometry::shared().worldBounds(item));
-            }
-            if (!inPlace && !bounds.isNull() && !bounds.intersects(visible)) {
-                const Point c = visible.center(), b = bounds.center();
-                const AffineTransform move = AffineTransform::translation(c.x - b.x, c.y - b.y);
-                for (Item& item : *items)
-                    item.apply(move);
-            }
-            document->insert(*items, QStringLiteral("Paste"), /*select*/ true);
-            return;
-        }
+        document->insert(items, QStringLiteral("Paste"), /*select*/ true);
+        break;
     }
-
-    if (const std::optional<QString> text = svgText(*data)) {
-        const qsizetype start = text->indexOf(u"<svg");
-        const qsizetype end = text->lastIndexOf(u"</svg>");
-        if (start >= 0 && end > start) {
-            const QString svgDocument = text->mid(start, end + 6 - start);
-            const QList<Item> items = SVGImport::read(svgDocument.toUtf8());
-            Rect bounds = Rect::null();
-            for (const Item& item : items)
-                bounds = bounds.united(Geometry::shared().worldBounds(item));
-            const Point c = visible.center();
-            const Point at =
-                bounds.isNull() ? c : Point{c.x - bounds.width() / 2, c.y - bounds.height() / 2};
-            Importer::place(items, QStringLiteral("Pasted SVG"), *document, at);
-            return;
-        }
+    case clipboard::Pasted::Form::svg: {
+        Rect bounds = Rect::null();
+        for (const Item& item : items)
+            bounds = bounds.united(Geometry::shared().worldBounds(item));
+        const Point c = visible.center();
+        const Point at =
+            bounds.isNull() ? c : Point{c.x - bounds.width() / 2, c.y - bounds.height() / 2};
+        Importer::place(items, QStringLiteral("Pasted SVG"), *document, at);
+        break;
     }
-
-    if (std::optional<Item> picture = clipboard::pictureItem(
-            *data, {visible.minX() + pictureInset.x, visible.minY() + pictureInset.y}))
-        document->insert({*picture}, QStringLiteral("Place Image"), /*select*/ true);
+    case clipboard::Pasted::Form::picture:
+        document->insert(items, QStringLiteral("Place Image"), /*select*/ true);
+        break;
+    }
 }
 
 void CanvasView::selectAll() {

@@ -5,8 +5,12 @@
 namespace kestrova {
 
 NotificationCenter& NotificationCenter::shared() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed. Observations are often owned by other long-lived
+    // objects (the shared geometry cache, windows torn down at exit); one
+    // made before the centre was first used would be destroyed after it at
+    // exit and remove its observation from a centre that no longer exists.
+    static NotificationCenter* const center = new NotificationCenter;
+    return *center;
 }
 
 NotificationCenter::Token NotificationCenter::addObserver(const QString& name, const void* object,

@@ -78,16 +78,24 @@ TEST_F(EditingTest, SizeStepsFollowTheUnitAndNeverCollapse) {
 
 TEST_F(EditingTest, TypedPositionTakesAUnitSuffixAndUndoesInOneStep) {
     doc->drawing.unit = Unit::inch;
+    // Each action is a user event of its own: its undo group is closed
+    // before the next, as the event loop would.
     add({rect(100, 50, 10, 10, red)});
+    doc->undoManager()->closeGroup();
     panel->yField->onStep(-1);
+    doc->undoManager()->closeGroup();
     EXPECT_DOUBLE_EQ(only().transform.ty, 50 - 4.5);
     EXPECT_EQ(undoName(), "Nudge");
     panel->xField->onCommit("10mm");
+    doc->undoManager()->closeGroup();
     EXPECT_NEAR(only().transform.tx, 10 * 72 / 25.4, 1e-9);
     EXPECT_EQ(undoName(), "Move");
     const Uuid id = doc->selection().front();
     doc->undoManager()->undo();
-    EXPECT_DOUBLE_EQ(doc->drawing.find(id)->transform.tx, 100);
+    const std::optional<Item> moved = doc->drawing.find(id);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_DOUBLE_EQ(moved->transform.tx, 100);
+    EXPECT_DOUBLE_EQ(moved->transform.ty, 50 - 4.5);
 }
 
 TEST_F(EditingTest, RotationParsingAndTurnAboutTheCentre) {

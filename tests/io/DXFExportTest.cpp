@@ -145,6 +145,35 @@ TEST_F(DXFExport, CurvesBecomeArcsWithinTolerance) {
 // samples each, so between samples of a sharp turn the arcs may stray
 // further than the tolerance; they never stray far, and most curves stay
 // within it everywhere.
+// The farthest a point of the cubic lies from the arcs that replace it.
+double worstArcDistance(const PathSegment& seg, double tol) {
+    QList<Export::DXFVertex> v = Export::biarcs(seg.p0, seg.c1, seg.c2, seg.p1, tol);
+    v.append({seg.p1, 0});
+    Polygon arcs;
+    for (qsizetype k = 0; k + 1 < v.size(); ++k) {
+        const Polygon a = arcPoints(v[k].p, v[k + 1].p, v[k].bulge, 16);
+        arcs.insert(arcs.end(), a.begin(), a.end());
+    }
+    double worst = 0;
+    for (Point q : testing::denseSamples(seg, 300))
+        worst = std::max(worst, distanceToPolyline(q, arcs, false));
+    return worst;
+}
+
+TEST(DXFBiarcs, SharpTurnsAreReachedByTheArcs) {
+    // Curves that run out past their end and turn back on themselves: an arc
+    // whose circle passes the tip but which itself stops short must not
+    // count as a fit.
+    const PathSegment turns[] = {
+        {{499.999, 0}, {500.1824, 0}, {499.632, 0.0131}, {499.4485, 0.01828}},
+        {{0, 0}, {10, 0.01}, {10, -0.01}, {0, 0.02}},
+        {{0, 0}, {3, 0}, {-1, 0.05}, {1, 0.05}},
+    };
+    const double tol = 0.03 / (72 / 25.4);
+    for (const PathSegment& seg : turns)
+        EXPECT_LT(worstArcDistance(seg, tol), tol + 0.002) << seg.p1.x;
+}
+
 TEST(DXFBiarcs, RandomCubicsStayCloseToTheirArcs) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> coord(-50, 50);
@@ -156,18 +185,10 @@ TEST(DXFBiarcs, RandomCubicsStayCloseToTheirArcs) {
                               {coord(rng), coord(rng)},
                               {coord(rng), coord(rng)},
                               {coord(rng), coord(rng)}};
-        QList<Export::DXFVertex> v = Export::biarcs(seg.p0, seg.c1, seg.c2, seg.p1, tol);
+        const QList<Export::DXFVertex> v = Export::biarcs(seg.p0, seg.c1, seg.c2, seg.p1, tol);
         ASSERT_FALSE(v.isEmpty());
         EXPECT_EQ(v.first().p, seg.p0);
-        v.append({seg.p1, 0});
-        Polygon arcs;
-        for (qsizetype k = 0; k + 1 < v.size(); ++k) {
-            const Polygon a = arcPoints(v[k].p, v[k + 1].p, v[k].bulge, 16);
-            arcs.insert(arcs.end(), a.begin(), a.end());
-        }
-        double worst = 0;
-        for (Point q : testing::denseSamples(seg, 300))
-            worst = std::max(worst, distanceToPolyline(q, arcs, false));
+        const double worst = worstArcDistance(seg, tol);
         EXPECT_LT(worst, 6 * tol) << round;
         within += worst < tol + 0.002;
     }

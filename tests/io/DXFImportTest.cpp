@@ -7,6 +7,7 @@
 #include "DXFFixtures.h"
 #include "support/CurveMeasure.h"
 #include "support/FileHelpers.h"
+#include "support/Sanitizers.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -332,7 +333,8 @@ TEST(DXFImport, HostileCountsFinishQuickly) {
     pairs << longSpline;
     const QList<Item> items = DXFImport::parse(entities(pairs), Unit::mm);
     EXPECT_GE(items.size(), 60001);
-    EXPECT_LT(timer.elapsed(), 20000);
+    // A guard against a hang: the budgets keep this to a few seconds.
+    EXPECT_LT(timer.elapsed(), 20000 * test::sanitizerSlowdown);
 }
 
 // ---- bulges ----

@@ -10,21 +10,15 @@
 #include "../../fuzz/targets/PathDataTarget.h"
 #include "../../fuzz/targets/PictureTarget.h"
 
+#include "support/FuzzReplay.h"
+
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-
-#include <functional>
 
 using namespace kestrova;
 
 namespace {
 
-struct Target {
-    const char* name;
-    std::function<void(const std::uint8_t*, std::size_t)> check;
-};
+using Target = test::FuzzTarget;
 
 const Target targets[] = {
     {"document", fuzz::document},
@@ -41,20 +35,7 @@ class FuzzFindingsReplay : public ::testing::TestWithParam<Target> {};
 } // namespace
 
 TEST_P(FuzzFindingsReplay, EveryKeptInputPassesItsChecks) {
-    const Target& target = GetParam();
-    const QDir dir(QStringLiteral(KESTROVA_FIXTURES_DIR "/fuzz/") + QLatin1String(target.name));
-    const QStringList files = dir.entryList(QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QByteArray bytes = f.readAll();
-        try {
-            target.check(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                         std::size_t(bytes.size()));
-        } catch (const fuzz::PropertyBroken& e) {
-            ADD_FAILURE() << target.name << "/" << name.toStdString() << ": " << e.what();
-        }
-    }
+    test::replayKeptInputs(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzFindingsReplay, ::testing::ValuesIn(targets),

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <set>
 
 using namespace kestrova;
@@ -75,6 +78,32 @@ TEST(NotificationCenter, HandlersMayRemoveObserversDuringDelivery) {
                                 [&](const Notification&) { calls.push_back(2); });
     center.post(QStringLiteral("X"));
     EXPECT_EQ(calls, std::vector<int>{1});
+}
+
+// An owner of an observation kept in a static that was made before the
+// shared centre was first used (as the shared geometry cache can be) is
+// destroyed after the centre's own static would be at exit. It must still
+// find the centre alive: post through it and remove its observation. The
+// check runs in a fresh process, where the centre has not been used yet.
+TEST(NotificationCenterDeathTest, SharedCentreOutlivesOwnersDestroyedAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Owner {
+        ObserverToken token;
+        ~Owner() {
+            NotificationCenter::shared().post(QStringLiteral("KestrovaExitCheck"));
+            token.reset();
+        }
+    };
+    EXPECT_EXIT(
+        {
+            static std::optional<Owner> owner;
+            owner.emplace();
+            owner->token = ObserverToken(
+                QStringLiteral("KestrovaExitCheck"), nullptr,
+                [](const Notification&) { std::fputs("delivered at exit\n", stderr); });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "delivered at exit");
 }
 
 TEST(NotificationCenter, CarriesTheValue) {

@@ -38,11 +38,24 @@ void line(std::string& out, const char* text) {
     out += '\n';
 }
 
-// Distance from a point of the cubic to the arc from a to b with its circle:
-// off the circle, or off the chord for a straight arc.
-double distanceToArc(Point q, Point a, Point b, const std::optional<ArcCircle>& circle) {
-    if (circle) return std::abs(distance(q, circle->centre) - circle->radius);
-    return distanceToSegment(q, a, b);
+// Distance from a point of the cubic to the arc from a to b with the given
+// bulge and its circle, or to the chord for a straight arc. The arc is the
+// part of its circle on the side of the chord where the arc's midpoint lies;
+// a point whose nearest circle point is on the other side is measured to
+// the nearer end (measuring to the whole circle let a curve's sharp turn
+// pass as fitted by an arc that never reaches it).
+double distanceToArc(Point q, Point a, Point b, double bulge,
+                     const std::optional<ArcCircle>& circle) {
+    if (!circle) return distanceToSegment(q, a, b);
+    const Point d = b - a;
+    const Point mid = (a + b) / 2 + Point(d.y, -d.x) * (bulge / 2);
+    const Point r = q - circle->centre;
+    const double len = r.length();
+    if (!(len > 0)) return circle->radius;
+    const Point onCircle = circle->centre + r * (circle->radius / len);
+    const double arcSide = cross(d, mid - a), side = cross(d, onCircle - a);
+    if (side * arcSide >= 0) return std::abs(len - circle->radius);
+    return std::min(distance(q, a), distance(q, b));
 }
 
 Point unit(Point v) {
@@ -88,8 +101,8 @@ void appendBiarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth,
     double deviation = 0;
     for (int k = 1; k <= 9; ++k) {
         const Point q = seg.pointAt(k / 10.0);
-        deviation = std::max(
-            deviation, std::min(distanceToArc(q, p0, j, arc1), distanceToArc(q, j, p3, arc2)));
+        deviation = std::max(deviation, std::min(distanceToArc(q, p0, j, b1, arc1),
+                                                 distanceToArc(q, j, p3, b2, arc2)));
     }
     // A NaN deviation (from non-finite input) is not "within tol" either;
     // the depth bound ends the halving.

@@ -1,0 +1,75 @@
+#pragma once
+// DXF files: the reader makes only unfilled path items of one finite
+// contour each, with work bounded by the input (no entity makes more than
+// about a hundred nodes per line it takes). The DXF writer writes them
+// without a number that is not finite, and reading that file again gives
+// sound items of no more contours whose bounds have the same size as those
+// of the contours written (arcs within the writer's tolerance, numbers
+// within their written decimals) where coordinates stay within what
+// editing allows.
+
+#include "ItemChecks.h"
+#include "Require.h"
+
+#include "document/EditChecks.h"
+#include "io/dxf/DXFExport.h"
+#include "io/dxf/DXFImport.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrova::fuzz {
+
+inline void requireDXFItems(const QList<Item>& items, qsizetype lines) {
+    requireUsable(items);
+    qsizetype nodes = 0;
+    for (const Item& item : items) {
+        require(item.kind.isPath(), "a DXF entity read as something other than a path");
+        require(item.kind.asPath()->size() == 1, "a DXF item of other than one contour");
+        require(!item.fill.has_value(), "a DXF item with a fill");
+        nodes += item.kind.asPath()->first().nodes.size();
+    }
+    require(nodes <= 100 * lines + 200, "more nodes than the input's lines account for");
+}
+
+inline void dxfImport(const std::uint8_t* data, std::size_t size) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QList<Item> items = DXFImport::parse(text, Unit::mm);
+    requireDXFItems(items, text.count(QLatin1Char('\n')) + 1);
+
+    const QString written = Export::dxf(items, Unit::mm);
+    require(!written.contains(QRegularExpression(QStringLiteral("(?<![A-Za-z$])(nan|inf)"),
+                                                 QRegularExpression::CaseInsensitiveOption)),
+            "the written DXF holds a number that is not finite");
+    const QList<Item> again = DXFImport::parse(written, Unit::mm);
+    requireDXFItems(again, written.count(QLatin1Char('\n')) + 1);
+    require(again.size() <= items.size(), "writing and reading again made more contours");
+
+    // A contour of one node, open or closed (an arc of equal angles or no
+    // radius, a one-vertex polyline), is a point: read but not written.
+    QList<Item> drawn;
+    for (const Item& item : items)
+        if (item.kind.asPath()->first().nodes.size() > 1) drawn.append(item);
+    const Rect before = Geometry::shared().bounds(drawn);
+    const Rect after = Geometry::shared().bounds(again);
+    // Beyond the coordinates editing allows, doubles cannot hold a small
+    // shape beside a huge one nor the writer's curve tolerance: no size is
+    // promised there.
+    if (before.isNull() || !before.isFinite() ||
+        std::max(std::abs(before.minX()), std::abs(before.maxX())) > EditChecks::maxCoordinate ||
+        std::max(std::abs(before.minY()), std::abs(before.maxY())) > EditChecks::maxCoordinate)
+        return;
+    require(!after.isNull(), "the written DXF reads back empty");
+    const double extent = std::max(before.width(), before.height());
+    const double tol = 0.1 + 1e-6 * extent;
+    require(std::abs(after.width() - before.width()) <= tol &&
+                std::abs(after.height() - before.height()) <= tol,
+            "the written DXF reads back at another size");
+}
+
+} // namespace kestrova::fuzz
