@@ -3,13 +3,13 @@
 // export commands, the status line and the shared item menu.
 
 #include "app/WindowController.h"
-#include "inspector/Inspector.h"
 #include "app/CommandRouter.h"
 #include "app/FileDialogs.h"
 #include "app/MenuBar.h"
 #include "app/ToolPalette.h"
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
+#include "inspector/Inspector.h"
 #include "io/Export.h"
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
@@ -209,6 +209,25 @@ TEST_F(WindowTest, CallbacksOfCanvasAndPaletteAreWired) {
 
     win->canvas()->onStatus(QStringLiteral("Click to add points"));
     EXPECT_EQ(status(), QStringLiteral("Click to add points"));
+}
+
+TEST_F(WindowTest, ZoomButtonShowsEveryPercentageWhole) {
+    TextButton* button = win->zoomButton();
+    CanvasView* canvas = win->canvas();
+    const QFontMetricsF metrics(button->font());
+    for (double zoom : {1.0, 0.125, 25.0, CanvasView::maxZoom / canvas->realScale()}) {
+        canvas->setZoom(canvas->realScale() * zoom, Point{10, 10});
+        SCOPED_TRACE(button->title().toStdString());
+        // The title's room inside the button's padding takes the whole text.
+        EXPECT_LE(metrics.horizontalAdvance(button->title()), button->width() - 16);
+        EXPECT_EQ(metrics.elidedText(button->title(), Qt::ElideRight, button->width() - 16),
+                  button->title());
+    }
+    // It stays at the bottom right of the canvas, the toggles left of it.
+    QWidget* centre = button->parentWidget();
+    EXPECT_EQ(button->geometry().right(), centre->width() - 12 - 1);
+    EXPECT_LE(win->gridButton()->mapTo(centre, QPoint(win->gridButton()->width(), 0)).x(),
+              button->x());
 }
 
 TEST_F(WindowTest, GridAndSnapButtonsFollowTheDrawingUndoIncluded) {
