@@ -2,6 +2,8 @@
 // selected artboard; and the artboard list of the document section.
 #include "inspector/Inspector.h"
 
+#include "inspector/FieldGrid.h"
+
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "ui/Buttons.h"
@@ -50,9 +52,11 @@ void Inspector::buildBoard() {
     auto* presetLayout = new QHBoxLayout(presetRow);
     presetLayout->setContentsMargins(0, 0, 0, 0);
     presetLayout->setSpacing(6);
-    presetLayout->addWidget(boardPreset);
+    // Long preset names are cut rather than widening the panel.
+    boardPreset->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    boardPreset->setMinimumContentsLength(8);
+    presetLayout->addWidget(boardPreset, 1);
     presetLayout->addWidget(swap);
-    presetLayout->addStretch(1);
 
     boardName->onCommit = [self](const QString& text) {
         if (!self) return;
