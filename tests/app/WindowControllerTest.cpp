@@ -17,6 +17,7 @@
 #include "text/FontStore.h"
 #include "ui/Buttons.h"
 #include "ui/LayersPanel.h"
+#include "ui/LayersPanelModel.h"
 
 #include "support/FileHelpers.h"
 
@@ -228,6 +229,25 @@ TEST_F(WindowTest, ZoomButtonShowsEveryPercentageWhole) {
     EXPECT_EQ(button->geometry().right(), centre->width() - 12 - 1);
     EXPECT_LE(win->gridButton()->mapTo(centre, QPoint(win->gridButton()->width(), 0)).x(),
               button->x());
+}
+
+TEST_F(WindowTest, TextBeingTypedIsListedInTheLayersPanel) {
+    CanvasView* canvas = win->canvas();
+    LayersPanelModel* model = win->layers()->model();
+    const int before = model->rowCount({});
+    canvas->setTool(Tool::text);
+    canvas->textToolMouseDown(Point{100, 100}, PointerEvent::press({100, 100}));
+    ASSERT_TRUE(doc->isGestureOpen());
+    ASSERT_EQ(doc->selection().size(), 1);
+    const Uuid typed = doc->selection().front();
+    // Listed and selected while the typing goes on, before any key.
+    EXPECT_EQ(model->rowCount({}), before + 1);
+    EXPECT_EQ(win->layers()->selectedRowIDs(), QList<Uuid>({typed}));
+    canvas->insertText(QStringLiteral("Hi"));
+    EXPECT_EQ(model->rowCount({}), before + 1);
+    canvas->endTextEdit();
+    EXPECT_EQ(model->rowCount({}), before + 1);
+    EXPECT_EQ(win->layers()->selectedRowIDs(), QList<Uuid>({typed}));
 }
 
 TEST_F(WindowTest, GridAndSnapButtonsFollowTheDrawingUndoIncluded) {
