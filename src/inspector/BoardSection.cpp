@@ -2,8 +2,6 @@
 // selected artboard; and the artboard list of the document section.
 #include "inspector/Inspector.h"
 
-#include "inspector/FieldGrid.h"
-
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "ui/Buttons.h"
