@@ -239,7 +239,7 @@ void WindowController::build() {
     pin(canvas_, centre);
     palette_->setParent(centre);
     zoomButton_->setParent(centre);
-    zoomButton_->setFixedWidth(58);
+    zoomButton_->setFixedWidth(zoomButtonWidth());
 
     const std::weak_ptr<int> alive = alive_;
     zoomButton_->onClick = [this, alive] {
@@ -328,7 +328,8 @@ void WindowController::layoutCentre() {
     palette_->setGeometry((w - ps.width()) / 2, h - 16 - ps.height(), ps.width(), ps.height());
     palette_->raise();
     const int zh = zoomButton_->sizeHint().height();
-    zoomButton_->setGeometry(w - 12 - 58, h - 12 - zh, 58, zh);
+    const int zw = zoomButton_->width();
+    zoomButton_->setGeometry(w - 12 - zw, h - 12 - zh, zw, zh);
     zoomButton_->raise();
     const QSize ss = toggleStack_->sizeHint();
     toggleStack_->setGeometry(zoomButton_->x() - 6 - ss.width(),
@@ -426,6 +427,15 @@ void WindowController::showStatus(const QString& text) {
 
 QString WindowController::zoomTitle(double relativeZoom) {
     return QString::number(std::lround(relativeZoom * 100)) + QLatin1Char('%');
+}
+
+int WindowController::zoomButtonWidth() const {
+    // Wide enough for the longest title the canvas can show, so that the
+    // percentage is never cut and the button keeps its width while zooming.
+    const double realScale = canvas_ ? canvas_->realScale() : 1.0;
+    TextButton widest(zoomTitle(CanvasView::maxZoom / std::min(realScale, 1.0)));
+    widest.setFont(zoomButton_->font());
+    return std::max(58, widest.sizeHint().width());
 }
 
 namespace {

@@ -129,6 +129,8 @@ public:
 
     // The zoom read-out for a zoom relative to real size ("100%").
     static QString zoomTitle(double relativeZoom);
+    // The zoom button's fixed width: its widest title fits.
+    int zoomButtonWidth() const;
     // The zoom menu that the zoom button opens (owned by the caller).
     QMenu* zoomMenu();
     // The item menu of the canvas and the layers list (owned by the

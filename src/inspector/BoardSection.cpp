@@ -50,9 +50,11 @@ void Inspector::buildBoard() {
     auto* presetLayout = new QHBoxLayout(presetRow);
     presetLayout->setContentsMargins(0, 0, 0, 0);
     presetLayout->setSpacing(6);
-    presetLayout->addWidget(boardPreset);
+    // Long preset names are cut rather than widening the panel.
+    boardPreset->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    boardPreset->setMinimumContentsLength(8);
+    presetLayout->addWidget(boardPreset, 1);
     presetLayout->addWidget(swap);
-    presetLayout->addStretch(1);
 
     boardName->onCommit = [self](const QString& text) {
         if (!self) return;

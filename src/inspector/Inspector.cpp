@@ -116,12 +116,14 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
     pin(scroll_, this);
 
     column_ = new QWidget;
-    column_->setAutoFillBackground(false);
     stack = new QVBoxLayout(column_);
     stack->setSpacing(0);
     stack->setContentsMargins(0, 0, 0, 16);
     stack->addStretch(1);
     scroll_->setWidget(column_);
+    // setWidget() turns the column's background filling on, which would
+    // paint the application palette's window colour over the panel's own.
+    column_->setAutoFillBackground(false);
 
     build();
     applyTheme();
@@ -253,6 +255,9 @@ void Inspector::colorLabel(QLabel* label) {
 }
 
 void Inspector::applyTheme() {
+    // Standard controls (check boxes, pop-up menus, the scroll bar) take
+    // the appearance's colours from the panel's palette.
+    setPalette(Theme::palette());
     for (QLabel* label : descendants<QLabel>(this))
         colorLabel(label);
 }

@@ -40,8 +40,10 @@ void Inspector::buildPath() {
     auto* row = new QHBoxLayout(offsetRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(offsetField, 1);
-    row->addWidget(offsetButton, 1);
+    // The distance field takes the larger share: its caption and value
+    // need more room than the button's short title.
+    row->addWidget(offsetField, 3);
+    row->addWidget(offsetButton, 2);
     roundCheck->setChecked(true);
     addSection(QStringLiteral("path"), QStringLiteral("Path"),
                {outlineButton, strokeButton, offsetRow, roundCheck});

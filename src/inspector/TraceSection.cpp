@@ -2,6 +2,8 @@
 // preview computed by the panel's own trace runner.
 #include "inspector/Inspector.h"
 
+#include "inspector/FieldGrid.h"
+
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "model/PathGeometry.h"
@@ -10,7 +12,6 @@
 #include "ui/Theme.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QLabel>
 
 #include <algorithm>
@@ -88,14 +89,7 @@ void Inspector::buildTrace() {
 
     makeCaption(traceInfo);
 
-    auto* fields = new QWidget;
-    auto* grid = new QGridLayout(fields);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
-    grid->addWidget(traceThreshold, 0, 0);
-    grid->addWidget(traceNoise, 0, 1);
-    grid->addWidget(tracePaths, 1, 0);
-    grid->addWidget(traceCorners, 1, 1);
+    auto* fields = new FieldGrid({{traceThreshold}, {traceNoise}, {tracePaths}, {traceCorners}}, 8);
 
     tracePreviewCheck->setChecked(false);
     for (QCheckBox* box : {traceInvert, tracePreviewCheck})
@@ -103,13 +97,9 @@ void Inspector::buildTrace() {
             if (self) self->traceToggled();
         });
 
-    auto* checks = new QWidget;
-    auto* row = new QHBoxLayout(checks);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(traceInvert, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    row->addWidget(tracePreviewCheck, 0, Qt::AlignVCenter);
+    auto* checks = new FieldGrid({{traceInvert, Qt::AlignLeft | Qt::AlignVCenter},
+                                  {tracePreviewCheck, Qt::AlignRight | Qt::AlignVCenter}},
+                                 8);
 
     auto* trace = new TextButton(QStringLiteral("Trace"), [self] {
         if (self) self->applyTrace();

@@ -9,6 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QFontMetricsF>
+#include <QResizeEvent>
+
+#include <algorithm>
 #include <cmath>
 
 namespace kestrova {
@@ -75,6 +79,8 @@ Field::Field(const QString& label, std::optional<Icon> icon, std::optional<doubl
         typed_ = true;
         update();
     });
+    // The font follows the text and the input's width.
+    connect(input_, &QLineEdit::textChanged, this, [this] { fitText(); });
 
     applyTheme();
     themeObserver_ = ObserverToken(Theme::changedNotification, nullptr,
@@ -90,6 +96,25 @@ void Field::applyTheme() {
     pal.setColor(QPalette::Text, Theme::text().resolve());
     input_->setPalette(pal);
     update();
+}
+
+void Field::fitText() {
+    // A value wider than the input is drawn smaller (down to 8 points)
+    // rather than scrolled, which would hide its first digits.
+    QFont font = Theme::mono();
+    const double room = input_->width() - 2 * inputTextInset;
+    if (room > 0) {
+        const QString& text = input_->text();
+        while (font.pointSizeF() > 8 && QFontMetricsF(font).horizontalAdvance(text) > room)
+            font.setPointSizeF(std::max(8.0, font.pointSizeF() - 0.5));
+    }
+    if (input_->font() != font) input_->setFont(font);
+}
+
+void Field::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    settleLayout();
+    fitText();
 }
 
 QString Field::text() const {

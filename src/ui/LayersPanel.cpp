@@ -258,7 +258,7 @@ LayersPanel::LayersPanel(Document* doc, QWidget* parent)
         drawingObserver_ = ObserverToken(Notifications::drawingChanged, object,
                                          [this](const Notification&) { reloadIfNeeded(); });
         selectionObserver_ = ObserverToken(Notifications::selectionChanged, object,
-                                           [this](const Notification&) { syncSelection(); });
+                                           [this](const Notification&) { selectionChanged(); });
     }
     resize(240, 400);
     reloadIfNeeded();
@@ -332,6 +332,24 @@ void LayersPanel::resizeEvent(QResizeEvent*) {
 
 void LayersPanel::reloadIfNeeded() {
     if (!doc_ || doc_->isGestureOpen()) return;
+    reload();
+}
+
+void LayersPanel::selectionChanged() {
+    if (!doc_) return;
+    // A gesture that creates an item and selects it (a new text being
+    // typed) keeps its gesture open for a long time; the selected item must
+    // be listed at once, so a selection naming an unlisted item reloads
+    // even inside a gesture. Drags never reach here frame by frame.
+    for (const Uuid& id : doc_->selection())
+        if (!model_->indexOf(id).isValid() && doc_->drawing.find(id)) {
+            reload();
+            return;
+        }
+    syncSelection();
+}
+
+void LayersPanel::reload() {
     QString signature = layersSignature(doc_->drawing);
     if (signature == signature_) return;
     signature_ = std::move(signature);

@@ -4,13 +4,13 @@
 // front-most item at the top of each level.
 //
 // The list reloads only when the signature of the item tree changes (so
-// moves, resizes and colour edits never reload it) and never while a
-// gesture is open. Its row selection and the document's selection follow
-// each other both ways; a guard keeps the two directions from feeding each
-// other. Rows show kind, name and eye and padlock buttons (undoable "Hide",
-// "Show", "Lock", "Unlock"); names are edited in place ("Rename"); dragged
-// rows move items within a level, into or out of groups ("Reorder"); Delete
-// and Backspace delete the selection; a right click offers the context
+// moves, resizes and colour edits never reload it) and not while a
+// gesture is open, unless the selection names an item the list lacks (an
+// item a gesture created, such as a text being typed). Its row selection and the document's
+// selection follow each other both ways; a guard keeps the two directions from feeding each other.
+// Rows show kind, name and eye and padlock buttons (undoable "Hide", "Show", "Lock", "Unlock");
+// names are edited in place ("Rename"); dragged rows move items within a level, into or out of
+// groups ("Reorder"); Delete and Backspace delete the selection; a right click offers the context
 // menu, whose commands travel as action identifiers ("delete:",
 // "renameLayer:"…) through onAction.
 //
@@ -139,6 +139,11 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // Rebuilds the list when the tree's signature changed, gesture or not.
+    void reload();
+    // The document's selection changed: reloads when it names an unlisted
+    // item, else brings the row selection in step.
+    void selectionChanged();
     void outlineSelectionChanged();
     void editorClosed();
     void focusCanvas();

@@ -1,5 +1,7 @@
 #include "ui/Popover.h"
 
+#include "ui/Theme.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,6 +25,12 @@ Popover::Popover(QWidget* content)
     layout->setSpacing(0);
     layout->addWidget(content);
     resize(content->size());
+    // A window of its own: it paints the panel colour and gives its
+    // standard controls the appearance's colours, following changes.
+    setAutoFillBackground(true);
+    setPalette(Theme::palette());
+    themeObserver_ = ObserverToken(Theme::changedNotification, nullptr,
+                                   [this](const Notification&) { setPalette(Theme::palette()); });
 }
 
 QPoint Popover::placement(QSize size, QRect anchor, QRect screen) {

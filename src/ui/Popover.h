@@ -7,6 +7,8 @@
 // eyedropper samples the screen with the popover open). onClose runs once
 // each time a shown popover closes, however it closed.
 
+#include "platform/NotificationCenter.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -45,6 +47,7 @@ private:
     QPointer<QWidget> content_;
     bool transient_ = true;
     bool open_ = false;
+    ObserverToken themeObserver_;
 };
 
 } // namespace kestrova

@@ -104,6 +104,35 @@ const QFont& fontSemibold() { static const QFont f = interfaceFont(QFont::DemiBo
 const QFont& mono() { static const QFont f = interfaceFont(QFont::Normal); return f; }
 // clang-format on
 
+QPalette palette() {
+    const Appearance a = appearance();
+    QPalette p = qGuiApp ? QGuiApplication::palette() : QPalette();
+    const auto set = [&p](QPalette::ColorRole role, const QColor& c,
+                          std::optional<QColor> disabled = std::nullopt) {
+        p.setColor(QPalette::Active, role, c);
+        p.setColor(QPalette::Inactive, role, c);
+        p.setColor(QPalette::Disabled, role, disabled.value_or(c));
+    };
+    const QColor text = Theme::text().resolve(a), dimmed = tertiary().resolve(a);
+    set(QPalette::Window, panel().resolve(a));
+    set(QPalette::Base, field().resolve(a));
+    set(QPalette::AlternateBase, rowHover().resolve(a));
+    set(QPalette::Button, field().resolve(a));
+    set(QPalette::Light, fieldHover().resolve(a));
+    set(QPalette::Midlight, fieldHover().resolve(a));
+    set(QPalette::Mid, hairline().resolve(a));
+    set(QPalette::Dark, tertiary().resolve(a));
+    set(QPalette::WindowText, text, dimmed);
+    set(QPalette::Text, text, dimmed);
+    set(QPalette::ButtonText, text, dimmed);
+    set(QPalette::PlaceholderText, secondary().resolve(a));
+    set(QPalette::Highlight, accent().resolve(a));
+    set(QPalette::HighlightedText, QColor(Qt::white));
+    set(QPalette::ToolTipBase, field().resolve(a));
+    set(QPalette::ToolTipText, text);
+    return p;
+}
+
 Appearance appearance() {
     State& s = state();
     if (!s.current) {

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 #include <optional>
@@ -66,6 +67,12 @@ const QFont& font();
 const QFont& fontMedium();
 const QFont& fontSemibold();
 const QFont& mono();
+
+// A widget palette of the current appearance for standard widgets (check
+// boxes, pop-up menus, scroll bars, list views) inside a panel: window and
+// base from panel and field, texts from text, disabled texts from tertiary,
+// highlight from accent. Panels set it and set it again on changedNotification.
+QPalette palette();
 
 // The current appearance (needs the application object for the palette).
 Appearance appearance();

@@ -3,13 +3,13 @@
 // export commands, the status line and the shared item menu.
 
 #include "app/WindowController.h"
-#include "inspector/Inspector.h"
 #include "app/CommandRouter.h"
 #include "app/FileDialogs.h"
 #include "app/MenuBar.h"
 #include "app/ToolPalette.h"
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
+#include "inspector/Inspector.h"
 #include "io/Export.h"
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
@@ -17,6 +17,7 @@
 #include "text/FontStore.h"
 #include "ui/Buttons.h"
 #include "ui/LayersPanel.h"
+#include "ui/LayersPanelModel.h"
 
 #include "support/FileHelpers.h"
 
@@ -209,6 +210,44 @@ TEST_F(WindowTest, CallbacksOfCanvasAndPaletteAreWired) {
 
     win->canvas()->onStatus(QStringLiteral("Click to add points"));
     EXPECT_EQ(status(), QStringLiteral("Click to add points"));
+}
+
+TEST_F(WindowTest, ZoomButtonShowsEveryPercentageWhole) {
+    TextButton* button = win->zoomButton();
+    CanvasView* canvas = win->canvas();
+    const QFontMetricsF metrics(button->font());
+    for (double zoom : {1.0, 0.125, 25.0, CanvasView::maxZoom / canvas->realScale()}) {
+        canvas->setZoom(canvas->realScale() * zoom, Point{10, 10});
+        SCOPED_TRACE(button->title().toStdString());
+        // The title's room inside the button's padding takes the whole text.
+        EXPECT_LE(metrics.horizontalAdvance(button->title()), button->width() - 16);
+        EXPECT_EQ(metrics.elidedText(button->title(), Qt::ElideRight, button->width() - 16),
+                  button->title());
+    }
+    // It stays at the bottom right of the canvas, the toggles left of it.
+    QWidget* centre = button->parentWidget();
+    EXPECT_EQ(button->geometry().right(), centre->width() - 12 - 1);
+    EXPECT_LE(win->gridButton()->mapTo(centre, QPoint(win->gridButton()->width(), 0)).x(),
+              button->x());
+}
+
+TEST_F(WindowTest, TextBeingTypedIsListedInTheLayersPanel) {
+    CanvasView* canvas = win->canvas();
+    LayersPanelModel* model = win->layers()->model();
+    const int before = model->rowCount({});
+    canvas->setTool(Tool::text);
+    canvas->textToolMouseDown(Point{100, 100}, PointerEvent::press({100, 100}));
+    ASSERT_TRUE(doc->isGestureOpen());
+    ASSERT_EQ(doc->selection().size(), 1);
+    const Uuid typed = doc->selection().front();
+    // Listed and selected while the typing goes on, before any key.
+    EXPECT_EQ(model->rowCount({}), before + 1);
+    EXPECT_EQ(win->layers()->selectedRowIDs(), QList<Uuid>({typed}));
+    canvas->insertText(QStringLiteral("Hi"));
+    EXPECT_EQ(model->rowCount({}), before + 1);
+    canvas->endTextEdit();
+    EXPECT_EQ(model->rowCount({}), before + 1);
+    EXPECT_EQ(win->layers()->selectedRowIDs(), QList<Uuid>({typed}));
 }
 
 TEST_F(WindowTest, GridAndSnapButtonsFollowTheDrawingUndoIncluded) {

@@ -4,6 +4,8 @@
 #include "ui/UiSupport.h"
 #include "ui/ViewUtilities.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -401,5 +403,52 @@ TEST_F(FieldTest, BackgroundFollowsHoverAndTheme) {
     EXPECT_EQ(f.input()->palette().color(QPalette::Text), QColor(240, 240, 240));
     Theme::setAppearanceOverride(std::nullopt);
 }
+
+namespace {
+
+// The text's width in the input's font fits inside the input.
+bool textFits(const Field& f) {
+    const double room = f.input()->width() - 2 * Field::inputTextInset;
+    return QFontMetricsF(f.input()->font()).horizontalAdvance(f.input()->text()) <= room;
+}
+
+TEST_F(FieldTest, ValuesWiderThanTheInputAreDrawnSmallerNotScrolled) {
+    struct FitCase {
+        const char* label;
+        std::optional<double> width;
+        const char* text;
+    };
+    const FitCase cases[] = {
+        {"", 56, "100%"},
+        {"W", 75, "6.448"},
+        {"", 64, "1A1A1A"},
+        {"Offset", 120, "0.125"},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Field f(QString::fromUtf8(c.label), std::nullopt, c.width);
+        f.show();
+        // A window's first input takes the keyboard focus when shown.
+        QApplication::processEvents();
+        f.input()->clearFocus();
+        f.setText(QString::fromUtf8(c.text));
+        QApplication::processEvents();
+        ASSERT_EQ(f.input()->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(textFits(f)) << f.input()->font().pointSizeF();
+        EXPECT_GE(f.input()->font().pointSizeF(), 8);
+    }
+    // A short value keeps the theme's font, also after a long one.
+    Field f(QStringLiteral("W"), std::nullopt, 75);
+    f.show();
+    QApplication::processEvents();
+    f.input()->clearFocus();
+    f.setText(QStringLiteral("123456789.123"));
+    QApplication::processEvents();
+    EXPECT_LT(f.input()->font().pointSizeF(), Theme::mono().pointSizeF());
+    f.setText(QStringLiteral("6"));
+    EXPECT_EQ(f.input()->font().pointSizeF(), Theme::mono().pointSizeF());
+}
+
+} // namespace
 
 #include "FieldTest.moc"

@@ -229,6 +229,27 @@ TEST_F(LayersPanelTest, NothingReloadsInsideAGestureAndOnceAfterIt) {
     EXPECT_EQ(rows().first(), "A copy 2");
 }
 
+TEST_F(LayersPanelTest, AnItemAGestureCreatesAndSelectsIsListedAtOnce) {
+    makeStandard();
+    // A new text: created inside the typing gesture, then selected, while
+    // the gesture stays open for the whole typing.
+    doc.beginGesture();
+    Item typed = leaf("Text");
+    doc.change("Typing", [&](Drawing& d) { d.insert(typed, std::nullopt, d.items.size()); });
+    EXPECT_EQ(rows().size(), 5);
+    doc.setSelection({typed.id});
+    ASSERT_EQ(rows().size(), 6);
+    EXPECT_EQ(rows().first(), "Text");
+    EXPECT_EQ(selectedNames(), QStringList({"Text"}));
+    // Typing changes only the text: no further reloads inside the gesture.
+    const int reloads = panel->reloadCount();
+    doc.change("Typing", [&](Drawing& d) { d.update(typed.id, [](Item& i) { i.name = "Te"; }); });
+    EXPECT_EQ(panel->reloadCount(), reloads);
+    doc.endGesture("Typing");
+    EXPECT_EQ(rows().first(), "Te");
+    EXPECT_EQ(selectedNames(), QStringList({"Te"}));
+}
+
 TEST_F(LayersPanelTest, ExpandedGroupsStayExpandedAcrossReloads) {
     makeStandard();
     outline()->expand(index("H"));

@@ -108,3 +108,27 @@ TEST_F(ThemeTest, InterfaceFontsAreElevenPoints) {
     EXPECT_EQ(Theme::fontSemibold().weight(), QFont::DemiBold);
     EXPECT_EQ(Theme::font().weight(), QFont::Normal);
 }
+
+TEST_F(ThemeTest, WidgetPaletteFollowsTheAppearance) {
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(a == Appearance::dark ? "dark" : "light");
+        Theme::setAppearanceOverride(a);
+        const QPalette p = Theme::palette();
+        const struct {
+            QPalette::ColorRole role;
+            QColor expected;
+        } rows[] = {
+            {QPalette::Window, Theme::panel().resolve(a)},
+            {QPalette::WindowText, Theme::text().resolve(a)},
+            {QPalette::Base, Theme::field().resolve(a)},
+            {QPalette::Text, Theme::text().resolve(a)},
+            {QPalette::ButtonText, Theme::text().resolve(a)},
+            {QPalette::Highlight, Theme::accent().resolve(a)},
+        };
+        for (const auto& row : rows)
+            for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+                EXPECT_EQ(p.color(g, row.role), row.expected) << int(row.role);
+        // Disabled text is dimmed, never the enabled colour.
+        EXPECT_EQ(p.color(QPalette::Disabled, QPalette::WindowText), Theme::tertiary().resolve(a));
+    }
+}
