@@ -63,6 +63,12 @@ Document::Document(Undo undo) : DocumentBase(undo), textDefaults(defaultTextSpec
     if (UndoManager* um = undoManager()) um->setLevelsOfUndo(undoLevels);
 }
 
+Document::~Document() {
+    // The windows go while this document is still whole: views that tidy up
+    // as their windows close may still read it.
+    closeWindowControllers();
+}
+
 void Document::makeWindowControllers() {
     if (const auto& factory = windowControllerFactory()) addWindowController(factory(*this));
 }

@@ -58,6 +58,7 @@ public:
 
     // The default content; the undo manager keeps 100 levels.
     explicit Document(Undo undo = Undo::kept);
+    ~Document() override;
 
     bool autosavesInPlace() const override { return true; }
     void makeWindowControllers() override;

@@ -15,7 +15,18 @@ DocumentBase::DocumentBase(Undo undo) {
 
 // Window controllers go first: they may still look at the document.
 DocumentBase::~DocumentBase() {
-    windowControllers_.clear();
+    // Whatever a derived destructor left: views see the document gone
+    // before their windows go.
+    lifetime_.reset();
+    closeWindowControllers();
+}
+
+void DocumentBase::closeWindowControllers() {
+    // Moved out first: a controller's teardown may ask the document for its
+    // controllers.
+    std::vector<std::unique_ptr<WindowControllerBase>> controllers;
+    controllers.swap(windowControllers_);
+    controllers.clear();
 }
 
 QString DocumentBase::displayName() const {

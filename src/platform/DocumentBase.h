@@ -74,6 +74,12 @@ public:
     // without owning it keep this beside their pointer and check it first.
     std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
+protected:
+    // Destroys the window controllers. A derived document calls it first in
+    // its destructor, so that views torn down with their windows still find
+    // the whole document behind their pointer.
+    void closeWindowControllers();
+
 private:
     std::shared_ptr<const void> lifetime_ = std::make_shared<const int>(0);
     std::unique_ptr<UndoManager> undo_;
