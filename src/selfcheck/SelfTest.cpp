@@ -48,8 +48,7 @@ UndoGroup undoGroupOf(Document& document) {
 
 } // namespace selfcheck
 
-int SelfTest::runChecks(Document& document, const QString& outDir,
-                        const selfcheck::Check& check) {
+int SelfTest::runChecks(Document& document, const QString& outDir, const selfcheck::Check& check) {
     int failures = 0;
     const selfcheck::Check counting = [&](const QString& name, bool pass, const QString& detail) {
         if (!pass) ++failures;

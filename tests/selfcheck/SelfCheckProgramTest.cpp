@@ -68,8 +68,8 @@ TEST(SelfCheckProgram, EveryCheckPassesInOrderAndTheLastLineIsAllPassed) {
     EXPECT_EQ(reported, names) << report.toStdString();
 
     // The files the checks leave in the output folder.
-    for (const char* file : {"test-in.svg", "test-mm.svg", "test-in.dxf", "test-mm.dxf",
-                             "recent-test.kestrova"})
+    for (const char* file :
+         {"test-in.svg", "test-mm.svg", "test-in.dxf", "test-mm.dxf", "recent-test.kestrova"})
         EXPECT_TRUE(QFile::exists(run.outputDir() + "/" + file)) << file;
 }
 
@@ -86,7 +86,8 @@ TEST(SelfCheckProgram, PerformanceRunPrintsItsSixLines) {
 
     const QStringList lines = result.lines();
     ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^canvas \\d+×\\d+ px$")).match(lines[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^canvas \\d+×\\d+ px$")).match(lines[0]).hasMatch())
         << lines[0].toStdString();
     const char* names[] = {"full redraw after an edit", "redraw for hover or selection (cached)",
                            "pan/zoom frame (scaled picture)", "hover hit test",

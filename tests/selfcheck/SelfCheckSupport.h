@@ -60,12 +60,14 @@ struct Report {
     }
     QStringList names() const {
         QStringList out;
-        for (const Line& line : lines) out << line.name;
+        for (const Line& line : lines)
+            out << line.name;
         return out;
     }
     QString text() const {
         QStringList out;
-        for (const Line& line : lines) out << selfcheck::reportLine(line.name, line.pass, line.detail);
+        for (const Line& line : lines)
+            out << selfcheck::reportLine(line.name, line.pass, line.detail);
         return out.join(QLatin1Char('\n'));
     }
 };
