@@ -6,6 +6,7 @@
 // handlers. The window is laid out explicitly before every measurement;
 // nothing waits for a timer or a turn of the event loop.
 
+#include "selfcheck/FixtureText.h"
 #include "selfcheck/InterfaceCheckText.h"
 #include "selfcheck/SelfTest.h"
 
@@ -120,14 +121,8 @@ Item fixture(const QString& name, Kind kind, double x, double y) {
 }
 
 Item textFixture() {
-    TextSpec textSpec;
-    textSpec.string = QStringLiteral("AV");
-    textSpec.family = QStringLiteral("Pacifico");
-    textSpec.variant = QStringLiteral("400");
-    textSpec.size = 100;
-    textSpec.tracking = 0;
-    textSpec.lineHeight = 1.2;
-    textSpec.align = TextAlign::left;
+    const TextSpec textSpec =
+        selfcheck::fixtureText(QStringLiteral("AV"), QStringLiteral("Pacifico"), 100);
     Item item = fixture(QStringLiteral("AV"), Kind::text(textSpec), 2600, 0);
     item.fill = RGBA{0, 0, 0, 1};
     return item;

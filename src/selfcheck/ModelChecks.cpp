@@ -1,6 +1,7 @@
 // The model and editing checks: fonts, undo of a delete, booleans, offset
 // and grouping on the four fixture items; the round trips and the corner,
 // legacy-file and artboard checks follow in their own files.
+#include "selfcheck/FixtureText.h"
 #include "selfcheck/ModelFixtures.h"
 #include "selfcheck/StandInFonts.h"
 
@@ -30,15 +31,7 @@ Item fixtureItem(const QString& name, Kind kind, const AffineTransform& transfor
 }
 
 TextSpec fixtureText(const QString& string, const QString& family) {
-    TextSpec spec;
-    spec.string = string;
-    spec.family = family;
-    spec.variant = QStringLiteral("400");
-    spec.size = 72;
-    spec.tracking = 0;
-    spec.lineHeight = 1.2;
-    spec.align = TextAlign::left;
-    return spec;
+    return selfcheck::fixtureText(string, family, 72);
 }
 
 ModelFixture ModelFixture::make() {

@@ -1,6 +1,7 @@
 // The outline checks: a line of text in a web font becomes a group of
 // letter shapes ("Create Outlines") and then one shape ("Flatten"); letters,
 // holes, dots, colour and inked area have to survive both.
+#include "selfcheck/FixtureText.h"
 #include "selfcheck/SelfTest.h"
 
 #include "document/Document.h"
@@ -29,14 +30,8 @@ int subPathCount(const Item& item) {
 
 void SelfTest::outlineChecks(Document& document, const selfcheck::Check& check,
                              const selfcheck::UndoGroup& undoGroup) {
-    TextSpec textSpec;
-    textSpec.string = QStringLiteral("Hoi");
-    textSpec.family = QStringLiteral("Pacifico");
-    textSpec.variant = QStringLiteral("400");
-    textSpec.size = 72;
-    textSpec.tracking = 0;
-    textSpec.lineHeight = 1.2;
-    textSpec.align = TextAlign::left;
+    const TextSpec textSpec =
+        selfcheck::fixtureText(QStringLiteral("Hoi"), QStringLiteral("Pacifico"), 72);
     Item text;
     text.name = QStringLiteral("Hoi");
     text.kind = Kind::text(textSpec);

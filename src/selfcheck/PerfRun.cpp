@@ -4,6 +4,7 @@
 // full redraw after an edit, a cached redraw, a zoom step, a hover hit test
 // and a drag step. The numbers are for the developer; nothing is checked.
 
+#include "selfcheck/FixtureText.h"
 #include "selfcheck/SelfTest.h"
 
 #include "app/WindowController.h"
@@ -36,14 +37,8 @@ constexpr double zoomFactor = 1.01;
 const QColor teal(48, 176, 199);
 
 QList<Item> busyTexts() {
-    TextSpec textSpec;
-    textSpec.string = QStringLiteral("Happy birthday\nlittle one");
-    textSpec.family = QStringLiteral("Pacifico");
-    textSpec.variant = QStringLiteral("400");
-    textSpec.size = 36;
-    textSpec.tracking = 0;
-    textSpec.lineHeight = 1.2;
-    textSpec.align = TextAlign::left;
+    const TextSpec textSpec = selfcheck::fixtureText(QStringLiteral("Happy birthday\nlittle one"),
+                                                     QStringLiteral("Pacifico"), 36);
     QList<Item> items;
     for (int i = 0; i < 60; ++i) {
         Item item;

@@ -1,4 +1,5 @@
 #include "selfcheck/SnapshotScenes.h"
+#include "selfcheck/FixtureText.h"
 
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
@@ -25,12 +26,7 @@ RGBA hex(const char* text) {
 
 Item textItem(const QString& string, const QString& family, double size, RGBA fill, double x,
               double y) {
-    TextSpec textSpec;
-    textSpec.string = string;
-    textSpec.family = family;
-    textSpec.variant = QStringLiteral("400");
-    textSpec.size = size;
-    textSpec.lineHeight = 1.2;
+    const TextSpec textSpec = selfcheck::fixtureText(string, family, size);
     Item item;
     item.name = string;
     item.kind = Kind::text(textSpec);
