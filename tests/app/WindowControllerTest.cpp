@@ -21,6 +21,7 @@
 
 #include "support/FileHelpers.h"
 
+#include "WindowSupport.h"
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,19 +69,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         kestrova::testing::isolateSettingsAndFonts(dir, "WindowControllerTest");
-        DocumentController::Options options;
-        options.dataFolder = dir.filePath("data");
-        options.settingsFile = dir.filePath("recent.ini");
-        options.autosaveIntervalMs = 0;
-        controller = std::make_unique<DocumentController>(
-            [] { return std::make_unique<Document>(); }, options);
-        Document::setWindowControllerFactory([this](Document& document) {
-            return std::make_unique<WindowController>(document, *controller, nullptr);
-        });
-        doc = static_cast<Document*>(controller->newDocument());
-        win = static_cast<WindowController*>(doc->windowControllers().front().get());
-        win->window()->show();
-        QCoreApplication::processEvents();
+        controller = kestrova::testing::windowedDocuments(dir);
+        const kestrova::testing::OpenWindow opened = kestrova::testing::openWindow(*controller);
+        doc = opened.doc;
+        win = opened.win;
     }
     void TearDown() override {
         WindowController::setOffsetQuestion({});

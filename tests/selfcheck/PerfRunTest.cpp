@@ -11,6 +11,7 @@
 
 #include "SelfCheckSupport.h"
 
+#include "app/WindowSupport.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,19 +26,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(testing::installSelfCheckFonts(dir, "PerfRunTest"));
         Geometry::resetShared();
-        DocumentController::Options options;
-        options.dataFolder = dir.filePath("data");
-        options.settingsFile = dir.filePath("recent.ini");
-        options.autosaveIntervalMs = 0;
-        controller = std::make_unique<DocumentController>(
-            [] { return std::make_unique<Document>(); }, options);
-        Document::setWindowControllerFactory([this](Document& document) {
-            return std::make_unique<WindowController>(document, *controller, nullptr);
-        });
-        doc = static_cast<Document*>(controller->newDocument());
-        win = static_cast<WindowController*>(doc->windowControllers().front().get());
-        win->window()->show();
-        QCoreApplication::processEvents();
+        controller = kestrova::testing::windowedDocuments(dir);
+        const kestrova::testing::OpenWindow opened = kestrova::testing::openWindow(*controller);
+        doc = opened.doc;
+        win = opened.win;
         doc->undoManager()->removeAllActions();
     }
     void TearDown() override {

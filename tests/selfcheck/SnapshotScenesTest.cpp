@@ -16,6 +16,8 @@
 #include "platform/UndoManager.h"
 #include "ui/Popover.h"
 
+#include "app/WindowSupport.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -45,15 +47,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(kestrova::testing::installSelfCheckFonts(dir, "SnapshotScenesTest"));
         Geometry::resetShared();
-        DocumentController::Options options;
-        options.dataFolder = dir.filePath("data");
-        options.settingsFile = dir.filePath("recent.ini");
-        options.autosaveIntervalMs = 0;
-        controller = std::make_unique<DocumentController>(
-            [] { return std::make_unique<Document>(); }, options);
-        Document::setWindowControllerFactory([this](Document& document) {
-            return std::make_unique<WindowController>(document, *controller, nullptr);
-        });
+        controller = kestrova::testing::windowedDocuments(dir);
     }
     void TearDown() override {
         // Delayed steps still pending find their window gone.
