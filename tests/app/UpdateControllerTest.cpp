@@ -1,16 +1,21 @@
 #include "app/UpdateController.h"
 #include "app/UpdateConsole.h"
+#include "app/UpdateDialogs.h"
 #include "app/UpdateTestSupport.h"
 #include "support/TestHttpsServer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -323,10 +328,17 @@ TEST(UpdateLaunch, EnvironmentDecidesWhetherTheUpdaterStarts) {
 TEST(UpdateLaunch, UpdateTestPrintsTheRunningLineWithTheFeedRedacted) {
     QStringList lines;
     auto writer = [&](const QByteArray& line) { lines << QString::fromUtf8(line.chopped(1)); };
-    QProcessEnvironment withFeed;
-    withFeed.insert("KESTROVA_FEED", "https://feeds.example.com/k.json?key=secret");
+    auto feedEnv = [](const char* feed) {
+        QProcessEnvironment env;
+        env.insert("KESTROVA_FEED", feed);
+        return env;
+    };
     for (const auto& [env, expected] : std::vector<std::pair<QProcessEnvironment, QString>>{
-             {withFeed, "update: running 1.2.3, checking https://feeds.example.com/k.json"},
+             {feedEnv("https://feeds.example.com/k.json?key=secret"),
+              "update: running 1.2.3, checking https://feeds.example.com/k.json"},
+             // An address Qt refuses keeps no secret either.
+             {feedEnv("https://alice:hunter2@exa mple.org/feed.json?key=secret#x"),
+              "update: running 1.2.3, checking https://exa mple.org/feed.json"},
              {QProcessEnvironment(), "update: running 1.2.3, checking ?"}}) {
         lines.clear();
         UpdateConsole console(env, writer);
@@ -391,4 +403,43 @@ TEST(UpdateProgram, UpdateSceneChecksTheFeedAndQuitsAfterTwentySeconds) {
     EXPECT_LE(seconds, 45);
     EXPECT_FALSE(
         QDir(home.filePath("cache")).entryList({"*.deb"}, QDir::Files, QDir::NoSort).size());
+}
+
+// The dialogs quote the feed: a display version written as markup is shown
+// as the characters it is made of, never as a link.
+TEST(UpdateDialogs, FeedTextIsShownAsPlainText) {
+    UpdateItem item;
+    item.version = "9.0.0";
+    item.displayVersion = "<a href='https://evil.example'>9</a>";
+    struct Seen {
+        bool found = false;
+        Qt::TextFormat format = Qt::AutoText;
+        QString text;
+    };
+    // Reads the open box's text label, then answers it with Escape.
+    auto answerBox = [](Seen& seen) {
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                seen.found = true;
+                seen.format = label->textFormat();
+                seen.text = label->text();
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    };
+    UpdateDialogs dialogs;
+    Seen offer;
+    answerBox(offer);
+    EXPECT_FALSE(dialogs.offerUpdate(item, "0.1.0"));
+    ASSERT_TRUE(offer.found);
+    EXPECT_EQ(offer.format, Qt::PlainText);
+    EXPECT_TRUE(offer.text.contains(item.displayVersion));
+
+    Seen error;
+    answerBox(error);
+    dialogs.showError("<b>bold</b> from the network");
+    ASSERT_TRUE(error.found);
+    EXPECT_EQ(error.format, Qt::PlainText);
 }
