@@ -218,6 +218,58 @@ TEST_F(UpdateControllerTest, EveryFaultyFeedOrDownloadEndsInOneErrorLineAndNothi
     }
 }
 
+// A server that sends one byte every 0.7 s never lets the transfer time
+// out; the deadline ends the check, and the next check works.
+TEST_F(UpdateControllerTest, TricklingFeedEndsAtItsDeadlineAndTheNextCheckWorks) {
+    const QByteArray url = server.baseUrl().toString().toUtf8() + "/kestrova.deb";
+    const QByteArray body =
+        "{\"versions\":[" + test::feedEntry("0.2.0", url, installer, key) + "]}";
+    server.route("/feed.json",
+                 TestHttpsServer::Response{200, body, "application/json", 0, {}, 700});
+    UpdateController::Config c = config();
+    c.feedDeadlineMs = 1500;
+    auto updates = make(c);
+    QElapsedTimer clock;
+    clock.start();
+    updates->checkForUpdates();
+    finish(*updates);
+    EXPECT_LT(clock.elapsed(), 8000);
+    const QString why = "The update feed could not be read: the server took too long.";
+    EXPECT_EQ(lines, QStringList{"update: error " + why});
+    EXPECT_EQ(presenter.shown, QStringList{"error " + why});
+
+    // "Check for Updates…" is not left busy.
+    serveFeed("0.1.0", installer, key);
+    presenter.shown.clear();
+    updates->checkForUpdates();
+    finish(*updates);
+    EXPECT_EQ(presenter.shown, QStringList{"up to date"});
+}
+
+TEST_F(UpdateControllerTest, TricklingDownloadEndsInProportionToItsLength) {
+    const QByteArray small(3000, 's');
+    serveFeed("0.2.0", small, key);
+    server.route("/kestrova.deb",
+                 TestHttpsServer::Response{200, small, "application/octet-stream", 0, {}, 700});
+    UpdateController::Config c = config();
+    c.feedDeadlineMs = 1000;
+    c.slowestBytesPerSecond = 3000; // 3000 bytes: one more second
+    auto updates = make(c);
+    updates->setAutomaticallyDownloadsUpdates(true);
+    QElapsedTimer clock;
+    clock.start();
+    updates->checkForUpdatesInBackground();
+    finish(*updates);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(lines,
+              (QStringList{"update: found Display 0.2.0 (0.2.0)",
+                           "update: error The update could not be downloaded: the server took "
+                           "too long."}));
+    EXPECT_FALSE(updates->readyFile());
+    EXPECT_TRUE(downloaded().isEmpty());
+}
+
 TEST_F(UpdateControllerTest, FeedAddressFromTheDelegateMustBeSecure) {
     serveFeed("0.2.0", installer, key);
     UpdateConsole fromEnv(
