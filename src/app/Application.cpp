@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/WidgetFeedback.h"
+#include "platform/AppFolders.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -31,6 +32,9 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));
+    // Before anything reads its data: what an earlier version kept in the
+    // doubled Kestrova/Kestrova folders moves into the one folder.
+    AppFolders::adoptEarlierFolders();
     WidgetFeedback feedback;
     Feedback::install(&feedback);
     int status = 0;

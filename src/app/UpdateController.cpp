@@ -1,5 +1,7 @@
 #include "app/UpdateController.h"
 
+#include "platform/AppFolders.h"
+
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <limits>
@@ -47,8 +48,7 @@ UpdateController::UpdateController(Config config, UpdaterDelegate* delegate,
     : QObject(parent), config_(std::move(config)), delegate_(delegate), presenter_(presenter),
       session_(new QNetworkAccessManager(this)) {
     if (config_.downloadFolder.isEmpty())
-        config_.downloadFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                 QStringLiteral("/updates");
+        config_.downloadFolder = AppFolders::cache() + QStringLiteral("/updates");
     if (!config_.installer)
         config_.installer = [](const QString& path) {
             return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -1,5 +1,6 @@
 #include "platform/DocumentController.h"
 
+#include "platform/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Feedback.h"
 #include "platform/Uuid.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <exception>
@@ -46,8 +46,7 @@ std::unique_ptr<QSettings> openSettings(const QString& file) {
 
 DocumentController::DocumentController(DocumentFactory factory, Options options)
     : factory_(std::move(factory)), options_(std::move(options)) {
-    if (options_.dataFolder.isEmpty())
-        options_.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (options_.dataFolder.isEmpty()) options_.dataFolder = AppFolders::data();
     if (options_.autosaveIntervalMs > 0) {
         QObject::connect(&autosaveTimer_, &QTimer::timeout, &timerContext_,
                          [this] { autosaveAll(); });
