@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/WidgetFeedback.h"
+#include "platform/AppFolders.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,10 +24,17 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
     }
 
     QApplication app(argc, argv); // keeps a reference to argc while it lives
+    // Qt has taken its own options out; of the rest only documents are ours.
+    const CommandLine::Documents arguments =
+        CommandLine::documents(QApplication::arguments().mid(1));
+    if (!arguments.unknownOption.isEmpty()) return usageError(arguments.unknownOption);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));
+    // Before anything reads its data: what an earlier version kept in the
+    // doubled Kestrova/Kestrova folders moves into the one folder.
+    AppFolders::adoptEarlierFolders();
     WidgetFeedback feedback;
     Feedback::install(&feedback);
     int status = 0;
@@ -34,8 +42,7 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
         AppDelegate delegate; // copies the environment
         if (hooks.snapshot) delegate.setSnapshotHandler(hooks.snapshot);
         // Documents named on the command line open instead of an untitled one.
-        const QStringList files = QApplication::arguments().mid(1);
-        delegate.applicationDidFinishLaunching(files);
+        delegate.applicationDidFinishLaunching(arguments.files);
         if (hooks.didFinishLaunching)
             QTimer::singleShot(0, &delegate,
                                [&hooks, &delegate] { hooks.didFinishLaunching(delegate); });

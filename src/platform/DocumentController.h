@@ -53,10 +53,13 @@ public:
     std::vector<DocumentBase*> documents() const;
     DocumentBase* documentForPath(const QString& path) const;
 
-    // A new untitled document with its windows shown.
-    DocumentBase* newDocument();
+    // A new untitled document with its windows shown. `replaceable`: the
+    // one the program opens by itself (at launch), which the next document
+    // opened from a file replaces as long as it was never edited.
+    DocumentBase* newDocument(bool replaceable = false);
     // The document of the file (the open one when already open), or null
-    // after reporting why the file cannot be opened.
+    // after reporting why the file cannot be opened. A newly opened file
+    // closes a replaceable untitled document that was never edited.
     DocumentBase* openDocument(const QString& path);
     // Writes a titled document into its file; false for an untitled one
     // (the caller asks for a path and uses saveDocumentAs) or on failure.
@@ -96,9 +99,12 @@ private:
         QString savedCopyPath; // the file as last saved, before autosaves
         std::int64_t autosavedAt = 0;
         std::int64_t failedAt = -1; // position whose autosave failed
+        bool replaceable = false;   // see newDocument
     };
 
     Record* recordFor(const DocumentBase& document);
+    // The replaceable untitled document, while it was never edited.
+    DocumentBase* pristineUntitled();
     DocumentBase* adopt(std::unique_ptr<DocumentBase> document);
     bool readFile(const QString& path, QByteArray& bytes, QString& why) const;
     bool writeFile(DocumentBase& document, const QString& path, const QString& displayName);
