@@ -12,8 +12,9 @@
 // so reading runs on the main thread.
 //
 // SVG is outside input (files, pastes, drops): nothing named by a reference
-// is ever fetched, DTD entities are bounded, nesting and size are capped,
-// and malformed XML ends the read with the items made so far.
+// is ever fetched, DTD entities are bounded, nesting and size are capped (a
+// document beyond a cap is refused whole, with the reason), very long texts
+// are cut, and malformed XML ends the read with the items made so far.
 
 #include "model/Color.h"
 #include "model/Enums.h"

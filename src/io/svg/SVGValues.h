@@ -18,10 +18,10 @@ QStringView svgTrimmed(QStringView s, bool lineBreaksToo);
 std::optional<double> svgNumber(QStringView s);
 
 // Appends the numbers of one piece of a number list to `out`; tabs and line
-// breaks inside it separate numbers like spaces. A sign or a second decimal point starts a new
-// number
-// ("0-1036.36" is 0 and −1036.36, "1.5.5" is 1.5 and 0.5). A piece that is
-// not wholly numbers ("10px", "nan") adds nothing and gives false.
+// breaks inside it separate numbers like spaces. A sign or a second decimal
+// point starts a new number ("0-1036.36" is 0 and −1036.36, "1.5.5" is 1.5
+// and 0.5). A piece that is not wholly numbers ("10px", "nan") adds nothing
+// and gives false.
 bool appendSvgNumbers(QStringView piece, QList<double>& out);
 
 } // namespace kestrova
