@@ -12,6 +12,7 @@
 #include "Require.h"
 
 #include "document/EditChecks.h"
+#include "io/dxf/DXFEncoding.h"
 #include "io/dxf/DXFExport.h"
 #include "io/dxf/DXFImport.h"
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace kestrova::fuzz {
 
@@ -38,7 +40,10 @@ inline void requireDXFItems(const QList<Item>& items, qsizetype lines) {
 }
 
 inline void dxfImport(const std::uint8_t* data, std::size_t size) {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const std::optional<QString> decoded =
+        DXFEncoding::decode(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!decoded) return; // a file of a UTF-8 version that is no UTF-8: refused
+    const QString& text = *decoded;
     const QList<Item> items = DXFImport::parse(text, Unit::mm);
     requireDXFItems(items, text.count(QLatin1Char('\n')) + 1);
 

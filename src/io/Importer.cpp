@@ -1,5 +1,6 @@
 #include "io/Importer.h"
 
+#include "io/dxf/DXFEncoding.h"
 #include "io/dxf/DXFImport.h"
 #include "io/svg/SVGImport.h"
 #include "model/DocumentFormat.h"
@@ -11,10 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace kestrova::Importer {
 
@@ -32,6 +34,13 @@ QString quoted(const QString& fileName) {
 ImportError cannotOpen(const QString& fileName, const QString& because) {
     return {QStringLiteral("The file ") + quoted(fileName) +
             QStringLiteral(" couldn\u2019t be opened") + because + QStringLiteral(".")};
+}
+
+// A file the reader refused for going beyond one of its limits; `why`
+// follows "could not be imported: " ("it nests elements more than 512 deep").
+ImportError refused(const QString& fileName, const QString& why) {
+    return {QStringLiteral("The file ") + quoted(fileName) +
+            QStringLiteral(" could not be imported: ") + why + QStringLiteral(".")};
 }
 
 ImportError corruptFile(const QString& fileName) {
@@ -62,13 +71,12 @@ QByteArray readBytes(const QString& path) {
     return bytes;
 }
 
-QString decodeUtf8(const QByteArray& bytes, const QString& fileName) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+QString dxfText(const QByteArray& bytes, const QString& fileName) {
+    std::optional<QString> text = DXFEncoding::decode(bytes);
+    if (!text)
         throw cannotOpen(fileName, QStringLiteral(" because the text encoding of its contents "
                                                   "can\u2019t be determined"));
-    return text;
+    return std::move(*text);
 }
 
 void importPicture(const QString& path, const QString& extension, Document& doc,
@@ -106,9 +114,21 @@ void importContent(const QString& path, Document& doc, std::optional<Point> at) 
     const QString extension = info.suffix().toLower();
     const QString baseName = info.completeBaseName();
     if (extension == u"svg") {
-        place(SVGImport::read(readBytes(path)), baseName, doc, at);
+        // Malformed XML places what was read before the error; a document
+        // beyond the reader's limits is refused whole, with its reason.
+        SVGImport reader;
+        if (!reader.run(readBytes(path)) && reader.refused())
+            throw refused(info.fileName(), reader.errorString());
+        place(reader.items(), baseName, doc, at);
+        if (reader.textShortened())
+            Feedback::shared().alert(
+                QStringLiteral("Some text of ") + info.fileName() +
+                    QStringLiteral(" was shortened"),
+                QStringLiteral("Texts longer than %1 characters were cut to their first %1 "
+                               "characters.")
+                    .arg(SVGImport::maxTextCharacters));
     } else if (extension == u"dxf") {
-        const QString text = decodeUtf8(readBytes(path), info.fileName());
+        const QString text = dxfText(readBytes(path), info.fileName());
         place(DXFImport::parse(text, doc.drawing.unit), baseName, doc, at);
     } else if (extension == u"kestrova") {
         Drawing drawing;

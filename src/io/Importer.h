@@ -33,8 +33,9 @@ inline constexpr qint64 maximumFileSize = qint64(1) << 30;
 // content with its top-left corner at `at` (document coordinates; none, or
 // a point that is not finite, keeps the content's own coordinates). A file
 // that cannot be read shows the alert "Could not import " + its file name
-// with the reason, and leaves the document unchanged; a file without
-// content beeps.
+// with the reason (the SVG reader's own reason when it refused the
+// file), and leaves the document unchanged; a file without content beeps.
+// An SVG file whose long texts were cut is placed with an alert saying so.
 void importFile(const QString& path, Document& doc, std::optional<Point> at);
 
 // Inserts imported items as one step "Import" and selects them: moved so

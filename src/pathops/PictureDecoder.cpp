@@ -22,6 +22,9 @@ QImage decode(const QByteArray& data) {
     if (!buffer.open(QIODevice::ReadOnly)) return {};
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
+    // Photos are stored as the camera held them, with a tag saying how to
+    // turn them; the picture is the one shown upright.
+    reader.setAutoTransform(true);
     if (!reader.canRead()) return {};
     // A reader that cannot tell the size up front still decodes under Qt's
     // global allocation limit; the result is checked again below.

@@ -14,9 +14,10 @@ namespace kestrova::PictureDecoder {
 inline constexpr int maxSide = 32768;
 inline constexpr long long maxPixels = 30'000'000;
 
-// The first image of the data, or a null image when the data is empty,
-// corrupt, of an unknown format or beyond the limits above. Safe on any
-// thread.
+// The first image of the data, turned and mirrored as its EXIF orientation
+// says (so a portrait photo comes out upright), or a null image when the
+// data is empty, corrupt, of an unknown format or beyond the limits above.
+// Safe on any thread.
 QImage decode(const QByteArray& data);
 
 } // namespace kestrova::PictureDecoder

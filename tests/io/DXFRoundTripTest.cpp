@@ -3,6 +3,7 @@
 // the consumer check that tests/io/dxf_consumer.py drives (our files for
 // ezdxf to audit; ezdxf's files for our reader).
 
+#include "io/dxf/DXFEncoding.h"
 #include "io/dxf/DXFExport.h"
 #include "io/dxf/DXFImport.h"
 
@@ -147,7 +148,10 @@ TEST_F(DXFRoundTrip, ConsumerReadsFilesWrittenByEzdxf) {
         QFile file(QDir(dir).filePath(it.key()));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const Unit unit = unitFromRawValue(entry["defaultUnit"].toString()).value_or(Unit::mm);
-        const QList<Item> items = DXFImport::parse(QString::fromUtf8(file.readAll()), unit);
+        // Decoded as the importer decodes files: by their version and code page.
+        const std::optional<QString> text = DXFEncoding::decode(file.readAll());
+        ASSERT_TRUE(text);
+        const QList<Item> items = DXFImport::parse(*text, unit);
         const QJsonArray shapes = entry["shapes"].toArray();
         const double tol = entry["tolerance"].toDouble();
         EXPECT_EQ(items.size(), shapes.size());

@@ -5,10 +5,12 @@
 #include "io/Importer.h"
 
 #include "io/dxf/DXFExport.h"
+#include "io/svg/SVGImport.h"
 #include "model/DocumentFormat.h"
 #include "pathops/Geometry.h"
 #include "platform/Feedback.h"
 #include "support/FileHelpers.h"
+#include "support/OrientedPictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -123,11 +125,32 @@ TEST_F(ImporterTest, EmptyOrUnreadableDXF) {
     EXPECT_EQ(feedback.alerts, 0);
     expectUnchanged();
 
-    import(file("latin1.dxf", QByteArray("999\nCaf\xe9\n") + twoLines));
+    // From AutoCAD 2007 on a DXF file is UTF-8: one that is not cannot be read.
+    import(file("latin1.dxf", QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n"
+                                         "0\nENDSEC\n999\nCaf\xe9\n") +
+                                  twoLines));
     EXPECT_EQ(feedback.alerts, 1);
     EXPECT_EQ(feedback.lastAlertTitle, "Could not import latin1.dxf");
     EXPECT_TRUE(feedback.lastAlertMessage.contains("text encoding"));
     expectUnchanged();
+}
+
+TEST_F(ImporterTest, DXFBeforeAutoCAD2007IsReadInItsCodePage) {
+    // A layer named in code page 1252, as CAD programs write it before
+    // AutoCAD 2007: the geometry comes in.
+    import(file("plan.dxf", QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n"
+                                       "9\n$DWGCODEPAGE\n3\nANSI_1252\n0\nENDSEC\n"
+                                       "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n"
+                                       "2\nMa\xdf \xd8 20\xb0\n70\n0\n0\nENDTAB\n0\nENDSEC\n") +
+                                twoLines));
+    EXPECT_EQ(feedback.alerts, 0);
+    ASSERT_EQ(doc.drawing.items.size(), 1);
+    EXPECT_EQ(last().kind.asGroup()->size(), 2);
+    // A file that names neither version nor code page is UTF-8 when it can
+    // be, else in the default code page.
+    import(file("latin1.dxf", QByteArray("999\nCaf\xe9\n") + twoLines));
+    EXPECT_EQ(feedback.alerts, 0);
+    EXPECT_EQ(doc.drawing.items.size(), 2);
 }
 
 TEST_F(ImporterTest, OurOwnDXFComesBackAtItsSize) {
@@ -199,6 +222,19 @@ TEST_F(ImporterTest, LargePictureIsScaledAndKeepsItsBytes) {
     EXPECT_EQ(last().kind.asImage()->height, 432);
 }
 
+TEST_F(ImporterTest, PhonePhotosArePlacedUpright) {
+    // Stored 600 × 400 with orientation 6, as phones store portrait photos:
+    // placed 288 × 432 as every viewer shows it, its bytes kept as they are.
+    const QByteArray jpeg = testing::orientedJpeg(testing::quarteredPicture(600, 400), 6);
+    import(file("portrait.jpg", jpeg));
+    ASSERT_EQ(doc.drawing.items.size(), 1);
+    const ImageSpec* image = last().kind.asImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 288);
+    EXPECT_EQ(image->height, 432);
+    EXPECT_EQ(image->data, jpeg);
+}
+
 TEST_F(ImporterTest, OtherPictureFormatsAreStoredAsPNG) {
     // GIF (Qt reads it but cannot write it, hence a fixture) and BMP with
     // Qt itself; TIFF and WebP from the image-format plugins the setup
@@ -252,6 +288,61 @@ TEST_F(ImporterTest, SVGFilesGoToTheSVGReader) {
                             "width='10' height='10'/></svg>"));
     import(file("broken.svg", "<svg><rect"));
     EXPECT_EQ(feedback.alerts, 0);
+}
+
+TEST_F(ImporterTest, RefusedSVGSaysWhyAndPlacesNothing) {
+    const std::string shape = "<rect width='10' height='10'/>";
+    std::string deep = "<svg xmlns='http://www.w3.org/2000/svg'>" + shape;
+    for (int k = 0; k < 600; ++k)
+        deep += "<g>";
+    deep += shape;
+    for (int k = 0; k < 600; ++k)
+        deep += "</g>";
+    deep += "</svg>";
+    std::string manyAttributes = "<svg xmlns='http://www.w3.org/2000/svg'>" + shape + "<rect";
+    for (int k = 0; k < 300; ++k)
+        manyAttributes += " a" + std::to_string(k) + "='1'";
+    manyAttributes += "/></svg>";
+    const std::string bigEntity = "<!DOCTYPE svg [<!ENTITY e '" + std::string(2000, 'x') +
+                                  "'>]><svg xmlns='http://www.w3.org/2000/svg'>" + shape +
+                                  "<text>&e;</text></svg>";
+    std::string manyReferences = "<!DOCTYPE svg [<!ENTITY e '" + std::string(1000, 'x') +
+                                 "'>]><svg xmlns='http://www.w3.org/2000/svg'>" + shape + "<desc>";
+    for (int k = 0; k < 20000; ++k)
+        manyReferences += "&e;";
+    manyReferences += "</desc></svg>";
+    const struct {
+        const char* name;
+        std::string svg;
+        const char* why;
+    } cases[] = {
+        {"deep.svg", deep, "it nests elements more than 512 deep"},
+        {"attributes.svg", manyAttributes, "it has an element with more than 256 attributes"},
+        {"entity.svg", bigEntity, "it declares an entity longer than 1024 characters"},
+        {"references.svg", manyReferences, "its entities would expand to more than 16 MB of text"},
+    };
+    int alerts = 0;
+    for (const auto& c : cases) {
+        import(file(c.name, QByteArray::fromStdString(c.svg)));
+        EXPECT_EQ(feedback.alerts, ++alerts) << c.name;
+        EXPECT_EQ(feedback.beeps, 0) << c.name;
+        EXPECT_EQ(feedback.lastAlertTitle, QStringLiteral("Could not import ") + c.name);
+        EXPECT_EQ(feedback.lastAlertMessage, QStringLiteral("The file \u201C") + c.name +
+                                                 QStringLiteral("\u201D could not be imported: ") +
+                                                 c.why + ".");
+        expectUnchanged();
+    }
+}
+
+TEST_F(ImporterTest, LongSVGTextIsPlacedCutWithAMessage) {
+    const std::string words(std::size_t(SVGImport::maxTextCharacters) + 5000, 'w');
+    import(file("long.svg", QByteArray::fromStdString("<svg><text>" + words + "</text></svg>")));
+    ASSERT_EQ(doc.drawing.items.size(), 1);
+    EXPECT_EQ(last().kind.asText()->string.size(), SVGImport::maxTextCharacters);
+    EXPECT_EQ(feedback.alerts, 1);
+    EXPECT_EQ(feedback.lastAlertTitle, "Some text of long.svg was shortened");
+    EXPECT_EQ(feedback.lastAlertMessage,
+              "Texts longer than 10000 characters were cut to their first 10000 characters.");
 }
 
 TEST_F(ImporterTest, PlaceNamesMovesAndGroups) {

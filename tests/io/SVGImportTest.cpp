@@ -194,6 +194,24 @@ TEST(SVGImport, SkippedElementsProduceNothingHoweverDeep) {
     EXPECT_EQ(items[0].fill, (RGBA{0, 0, 1, 1})); // the style sheet inside defs still counts
 }
 
+TEST(SVGImport, FlowedTextRegionsDrawNothing) {
+    // A flowed text's region rectangle is its frame, not a shape; the shape
+    // beside it still comes in.
+    const QList<Item> items = readBody(
+        "<flowRoot xml:space='preserve'><flowRegion><rect width='100' height='50'/></flowRegion>"
+        "<flowRegionExclude><rect width='10' height='10'/></flowRegionExclude>"
+        "<flowPara>Hello</flowPara></flowRoot><circle cx='5' cy='5' r='2'/>");
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].name, "Circle");
+}
+
+TEST(SVGImport, ViewBoxNumbersSeparatedBySignsOrPoints) {
+    const QList<Item> items = read("<svg viewBox='-10-20 100.5.5' width='201' height='1'>"
+                                   "<rect x='-10' y='-20' width='100.5' height='0.5'/></svg>");
+    ASSERT_EQ(items.size(), 1);
+    expectBox(items[0], 0, 0, 201, 1);
+}
+
 TEST(SVGImport, ElementNamesIgnoreCaseAndPrefixes) {
     const QList<Item> items =
         read("<svg:svg xmlns:svg='http://www.w3.org/2000/svg'><svg:RECT width='1' height='2'/>"
@@ -209,6 +227,7 @@ TEST(SVGImport, MalformedXmlKeepsWhatWasRead) {
     EXPECT_FALSE(reader.run("<svg><rect width='1' height='1'/><g><circle r='2'/><circle r='3'/>"
                             "<rect width='1' height='1'></svg>"));
     EXPECT_FALSE(reader.errorString().isEmpty());
+    EXPECT_FALSE(reader.refused());
     // The open g is never turned into a group; the unclosed rect was made
     // at its start tag.
     ASSERT_EQ(reader.items().size(), 4);
@@ -260,6 +279,7 @@ TEST(SVGImport, EntityBombsAreRefusedBeforeExpanding) {
         SVGImport reader;
         EXPECT_FALSE(reader.run(QByteArray::fromStdString(doc)));
         EXPECT_TRUE(reader.items().isEmpty());
+        EXPECT_TRUE(reader.refused());
     }
 }
 
@@ -294,7 +314,10 @@ TEST(SVGImport, DeepNestingEndsTheRead) {
     doc += "<rect width='1' height='1'/>";
     SVGImport reader;
     EXPECT_FALSE(reader.run(QByteArray::fromStdString(doc)));
-    EXPECT_EQ(reader.items().size(), 1);
+    // Refused whole: the shape before the deep part is not kept either.
+    EXPECT_TRUE(reader.refused());
+    EXPECT_EQ(reader.errorString(), "it nests elements more than 512 deep");
+    EXPECT_TRUE(reader.items().isEmpty());
 
     std::string ok = "<svg>";
     for (int k = 0; k < SVGImport::maxDepth - 2; ++k)

@@ -156,6 +156,36 @@ TEST_F(SVGTextTest, InheritedTransformAndStyleStayOnTheItem) {
     EXPECT_EQ(text("<text fill='none'>Clear</text>").fill, std::nullopt);
 }
 
+TEST_F(SVGTextTest, VeryLongTextIsCutAtTheLimit) {
+    // 360,000 characters in pieces (the parser reports them in several
+    // runs), as a text element of a generated file can hold: only the first
+    // maxTextCharacters are kept, so laying the text out stays small.
+    std::string words;
+    while (words.size() < 360'000)
+        words += "lorem ipsum dolor sit amet ";
+    SVGImport reader;
+    ASSERT_TRUE(reader.run(QByteArray::fromStdString("<svg><text>" + words + "<tspan>" + words +
+                                                     "</tspan></text><rect width='1' "
+                                                     "height='1'/></svg>")));
+    EXPECT_TRUE(reader.textShortened());
+    ASSERT_EQ(reader.items().size(), 2);
+    const QString& kept = textOf(reader.items()[0]).string;
+    EXPECT_EQ(kept,
+              QString::fromStdString(words.substr(0, SVGImport::maxTextCharacters)).trimmed());
+
+    // A text of exactly the limit, or shorter, is kept whole; a cut never
+    // splits a character outside the basic plane.
+    SVGImport fits;
+    const std::string exact(std::size_t(SVGImport::maxTextCharacters), 'x');
+    ASSERT_TRUE(fits.run(QByteArray::fromStdString("<svg><text>" + exact + "</text></svg>")));
+    EXPECT_FALSE(fits.textShortened());
+    EXPECT_EQ(textOf(fits.items()[0]).string.size(), SVGImport::maxTextCharacters);
+    std::string astral(std::size_t(SVGImport::maxTextCharacters - 1), 'x');
+    astral += "\xF0\x9F\x98\x80"; // one character, two UTF-16 units
+    EXPECT_EQ(textOf(text("<text>" + astral + "</text>")).string.size(),
+              SVGImport::maxTextCharacters - 1);
+}
+
 TEST_F(SVGTextTest, HiddenOrBlankTextMakesNothing) {
     EXPECT_TRUE(read("<text display='none'>Gone</text><text> \n\t </text><text/>"
                      "<g visibility='hidden'><text>Gone</text></g>")

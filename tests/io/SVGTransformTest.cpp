@@ -43,7 +43,18 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"", {3, 4}, {3, 4}}, MapCase{"no functions here", {3, 4}, {3, 4}},
         MapCase{"  translate ( 1e1 , -2.5e0 )  ", {0, 0}, {10, -2.5}},
         // Arguments that are not whole numbers are dropped.
-        MapCase{"translate(1,nan) scale(inf)", {0, 0}, {1, 0}}));
+        MapCase{"translate(1,nan) scale(inf)", {0, 0}, {1, 0}},
+        // A sign or a second decimal point starts a new number, as
+        // optimisers write them.
+        MapCase{"translate(0-1036.36)", {0, 0}, {0, -1036.36}},
+        MapCase{"translate(-384.57-515.8)", {0, 0}, {-384.57, -515.8}},
+        MapCase{"translate(1.5.5)", {0, 0}, {1.5, 0.5}},
+        MapCase{"matrix(1 0 0 1-5-6)", {1, 1}, {-4, -5}},
+        MapCase{"matrix(2,0,0,2,.5.5)", {1, 1}, {2.5, 2.5}},
+        MapCase{"rotate(90-10+10)", {-10, 0}, {0, 10}},
+        MapCase{"translate(1e-1-2E+1)", {0, 0}, {0.1, -20}},
+        // Any white space separates numbers.
+        MapCase{"translate(3\n4)", {0, 0}, {3, 4}}, MapCase{"translate(3\t-4)", {0, 0}, {3, -4}}));
 
 TEST(SVGTransform, FunctionsComposeInTheStandardOrder) {
     const AffineTransform t = SVGImport::transform(u"translate(5 6) rotate(30) scale(2 3)");

@@ -8,8 +8,9 @@
    within the curve tolerance of the true contour, both ways.
 2. ezdxf's files: this script writes R12 and R2000 files with lines, arcs,
    circles, polylines with bulges, lightweight polylines, ellipses, splines
-   and a block insert, with the shapes ezdxf itself makes of them; the test
-   program reads them with our reader and compares.
+   and a block insert, and one as CAD programs write them (a code page,
+   mirrored entities, splines by fit points), with the shapes ezdxf itself
+   makes of them; the test program reads them with our reader and compares.
 
 Usage: dxf_consumer.py <test_io program>
 """
@@ -211,9 +212,48 @@ def write_r2000(folder):
     return "r2000.dxf", {"defaultUnit": "in", "tolerance": 0.1, "shapes": shapes}
 
 
+def write_cad_r2000(folder):
+    """What CAD programs write beyond ezdxf's defaults: a code page with
+    letters outside ASCII, mirrored entities (extrusion (0, 0, -1)) and
+    splines given only by their fit points."""
+    doc = ezdxf.new("R2000")
+    doc.header["$INSUNITS"] = 4
+    doc.header["$DWGCODEPAGE"] = "ANSI_1252"
+    doc.layers.add("Maße Ø 20°")
+    msp = doc.modelspace()
+    scale = POINTS_PER_UNIT[4]
+    shapes = []
+    mirrored = {"extrusion": (0, 0, -1), "layer": "Maße Ø 20°"}
+    circle = msp.add_circle((30, 5), 10, dxfattribs=mirrored)
+    shapes.append(shape_of(circle, scale, "mirrored circle", True))
+    arc = msp.add_arc((60, 10), 15, 20, 140, dxfattribs=mirrored)
+    shapes.append(shape_of(arc, scale, "mirrored arc", False))
+    lw = msp.add_lwpolyline([(100, 0, 0.5), (140, 0, 0), (140, 30, -0.3)], format="xyb",
+                            dxfattribs=mirrored)
+    shapes.append(shape_of(lw, scale, "mirrored lightweight polyline", False))
+    heavy = msp.add_polyline2d([(160, 0, 0), (200, 0, 1), (200, 30, 0), (160, 30, 0)],
+                               format="xyb", close=True, dxfattribs=mirrored)
+    shapes.append(shape_of(heavy, scale, "mirrored closed polyline", True))
+    three = msp.add_spline([(0, 100), (30, 130), (60, 100)])
+    shapes.append(shape_of(three, scale, "spline through three fit points", False))
+    wave = msp.add_spline([(0, 150), (15, 170), (40, 160), (55, 190), (90, 150), (100, 175)])
+    shapes.append(shape_of(wave, scale, "spline through six fit points", False))
+    tangents = msp.add_spline([(120, 100), (150, 140), (170, 110), (200, 130)])
+    tangents.dxf.start_tangent = (0, 1, 0)
+    tangents.dxf.end_tangent = (1, -1, 0)
+    shapes.append(shape_of(tangents, scale, "spline through fit points with end tangents",
+                           False))
+    path = os.path.join(folder, "cad-r2000.dxf")
+    doc.saveas(path)
+    with open(path, "rb") as f:
+        if "Maße".encode("cp1252") not in f.read():
+            raise SystemExit("FAIL: ezdxf did not write the layer name in code page 1252")
+    return "cad-r2000.dxf", {"defaultUnit": "mm", "tolerance": 0.06, "shapes": shapes}
+
+
 def check_their_files(program):
     with tempfile.TemporaryDirectory() as folder:
-        manifest = dict([write_r12(folder), write_r2000(folder)])
+        manifest = dict([write_r12(folder), write_r2000(folder), write_cad_r2000(folder)])
         with open(os.path.join(folder, "expected.json"), "w") as f:
             json.dump(manifest, f)
         run_test(program, "KESTROVA_DXF_EZDXF_DIR", folder,

@@ -1,5 +1,7 @@
 #include "pathops/PictureDecoder.h"
 
+#include "support/OrientedPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -84,3 +86,33 @@ TEST(PictureDecoder, RefusesBombsAndCorruptData) {
     for (const QByteArray& data : cases)
         EXPECT_TRUE(PictureDecoder::decode(data).isNull()) << data.size() << " bytes";
 }
+
+namespace {
+
+class PictureOrientation : public ::testing::TestWithParam<int> {};
+
+// Pictures come out as they are meant to be seen: the EXIF orientation is
+// applied, so a phone's portrait photo is upright and portrait.
+TEST_P(PictureOrientation, IsAppliedWhenDecoding) {
+    const int orientation = GetParam();
+    const int w = 64, h = 32;
+    const QImage stored = kestrova::testing::quarteredPicture(w, h);
+    const QImage shown =
+        PictureDecoder::decode(kestrova::testing::orientedJpeg(stored, orientation));
+    ASSERT_FALSE(shown.isNull());
+    const bool turned = orientation >= 5;
+    ASSERT_EQ(shown.size(), turned ? QSize(h, w) : QSize(w, h));
+    // The middle of each quarter of the upright picture shows the colour of
+    // the stored pixel the orientation puts there.
+    for (const auto& [fx, fy] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}) {
+        const int x = int(fx * shown.width()), y = int(fy * shown.height());
+        const QPoint from = kestrova::testing::storedPixel(orientation, x, y, w, h);
+        EXPECT_EQ(kestrova::testing::quarterOf(shown.pixelColor(x, y)),
+                  kestrova::testing::quarterOf(stored.pixelColor(from)))
+            << "orientation " << orientation << " at " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEight, PictureOrientation, ::testing::Range(1, 9));
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "io/dxf/DXFImport.h"
+#include "io/dxf/DXFFitPoints.h"
 
 #include "model/PathGeometry.h"
 #include "model/SVGPath.h"
@@ -16,7 +17,9 @@
 #include <locale.h>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace kestrova::DXFImport {
 
@@ -125,6 +128,9 @@ struct Entity {
                 if (const auto v = readNumber(p->value)) out.push_back(*v);
         return out;
     }
+    bool has(std::int64_t code) const {
+        return std::any_of(begin, end, [code](const Pair& p) { return p.code == code; });
+    }
     // An integer flag; none when it is not finite or beyond 64 bits.
     std::optional<std::int64_t> flag(std::int64_t code) const {
         const double v = d(code);
@@ -212,7 +218,8 @@ private:
 
     void lwpolyline(const Entity& e) {
         const auto flags = e.flag(70);
-        if (!flags) return;
+        const auto mirror = ocsMirror(e);
+        if (!flags || !mirror) return;
         QList<Vertex> vertices;
         bool hasX = false;
         double x = 0;
@@ -224,12 +231,12 @@ private:
             } else if (p->code == 20) {
                 if (!hasX) continue;
                 if (const auto y = readNumber(p->value)) {
-                    vertices.append({map(x, *y), 0});
+                    vertices.append({map(*mirror * x, *y), 0});
                     hasX = false;
                 }
             } else if (p->code == 42) {
                 if (vertices.isEmpty()) continue;
-                if (const auto b = readNumber(p->value)) vertices.last().bulge = *b;
+                if (const auto b = readNumber(p->value)) vertices.last().bulge = *mirror * *b;
             }
         }
         add(bulgePath(vertices, (*flags & 1) != 0));
@@ -238,13 +245,16 @@ private:
     void polylineStart(const Entity& e) {
         polyVertices.clear();
         const auto flags = e.flag(70);
-        polyBad = !flags;
+        const auto mirror = ocsMirror(e);
+        polyBad = !flags || !mirror;
+        polyMirror = mirror.value_or(1);
         polyClosed = flags && (*flags & 1) != 0;
         inPolyline = true;
     }
 
     void vertex(const Entity& e) {
-        if (inPolyline) polyVertices.append({map(e.d(10), e.d(20)), e.d(42)});
+        if (inPolyline)
+            polyVertices.append({map(polyMirror * e.d(10), e.d(20)), polyMirror * e.d(42)});
     }
 
     void seqend() {
@@ -255,7 +265,9 @@ private:
     }
 
     void circle(const Entity& e) {
-        const Point c = map(e.d(10), e.d(20));
+        const auto mirror = ocsMirror(e);
+        if (!mirror) return;
+        const Point c = map(*mirror * e.d(10), e.d(20));
         const double r = e.d(40) * s;
         if (!c.isFinite() || !std::isfinite(r)) return;
         QList<SubPath> subs = ellipseSubPaths(2 * r, 2 * r);
@@ -263,11 +275,16 @@ private:
     }
 
     void arc(const Entity& e) {
-        const Point c = map(e.d(10), e.d(20));
+        const auto mirror = ocsMirror(e);
+        if (!mirror) return;
+        const Point c = map(*mirror * e.d(10), e.d(20));
         const double r = e.d(40) * s;
-        const double a0 = e.d(50) * std::numbers::pi / 180;
-        const double a1 = e.d(51) * std::numbers::pi / 180;
+        double a0 = e.d(50) * std::numbers::pi / 180;
+        double a1 = e.d(51) * std::numbers::pi / 180;
         if (!c.isFinite() || !allFinite({r, a0, a1})) return;
+        // Mirrored, the angle a lies at π − a and the arc runs the other
+        // way round: counter-clockwise from π − a1 to π − a0.
+        if (*mirror < 0) std::tie(a0, a1) = std::pair(std::numbers::pi - a1, std::numbers::pi - a0);
         double sweep = a1 - a0;
         // Brought into (0, 2π] by whole turns, in one step rather than a
         // loop so that absurd angles cost nothing.
@@ -327,17 +344,34 @@ private:
             return;
         }
         const std::vector<double> fx = e.all(11), fy = e.all(21);
-        Polygon fit;
+        std::vector<Point> fit;
         for (std::size_t k = 0; k < std::min(fx.size(), fy.size()); ++k)
             fit.push_back(map(fx[k], fy[k]));
-        if (fit.empty() || !allFinite(fit)) return;
-        add(PathOps::fitOpen(fit));
+        // End tangents are directions: mapped without the scale.
+        auto tangent = [&](std::int64_t x, std::int64_t y) -> std::optional<Point> {
+            if (!e.has(x) || !e.has(y)) return std::nullopt;
+            return Point(e.d(x), -e.d(y));
+        };
+        add(interpolateFitPoints(std::move(fit), tangent(12, 22), tangent(13, 23)));
+    }
+
+    // Circles, arcs and polylines lie in their own plane, whose normal is
+    // the extrusion (210, 220, 230; (0, 0, 1) when absent). A 2-D drawing
+    // has only (0, 0, 1) and (0, 0, −1), the latter for mirrored entities:
+    // by the arbitrary-axis rule its x axis is the world's −x. Gives −1 for
+    // those, 1 for the plain plane, none for a tilted plane (not drawn).
+    std::optional<double> ocsMirror(const Entity& e) const {
+        const double nx = e.d(210), ny = e.d(220), nz = e.has(230) ? e.d(230) : 1;
+        if (!allFinite({nx, ny, nz}) || nz == 0) return std::nullopt;
+        if (std::hypot(nx, ny) > 1e-9 * std::abs(nz)) return std::nullopt;
+        return nz > 0 ? 1.0 : -1.0;
     }
 
     double s;
     bool inPolyline = false;
     bool polyClosed = false;
     bool polyBad = false;
+    double polyMirror = 1;
     QList<Vertex> polyVertices;
 };
 

@@ -7,8 +7,12 @@
 // "Line n" when open).
 //
 // The scale comes from the file's $INSUNITS (inches, millimetres,
-// centimetres, metres), else from the default unit. Block definitions,
-// inserts, text, hatches and points are not read.
+// centimetres, metres), else from the default unit. Circles, arcs and
+// polylines of a mirrored plane (extrusion (0, 0, −1)) are mirrored into
+// place; those of a tilted plane are skipped. Splines given only by fit
+// points are interpolated through them (DXFFitPoints.h). Block definitions,
+// inserts, text, hatches and points are not read. The text comes from
+// DXFEncoding::decode.
 //
 // Never fails: what cannot be read is left out. Entities whose numbers are
 // not finite (or become infinite in points) are skipped, and the work per

@@ -26,9 +26,10 @@ QString localName(QStringView qualified) {
 }
 
 bool isSkipped(const QString& name) {
-    static const QString names[] = {
-        "defs",           "clippath",       "mask",     "symbol", "marker", "pattern",
-        "lineargradient", "radialgradient", "metadata", "title",  "desc"};
+    static const QString names[] = {"defs", "clippath", "mask", "symbol", "marker", "pattern",
+                                    "lineargradient", "radialgradient", "metadata", "title", "desc",
+                                    // The frame a flowed text fills (and the area it keeps out of).
+                                    "flowregion", "flowregionexclude"};
     for (const QString& n : names)
         if (name == n) return true;
     return false;
@@ -51,14 +52,16 @@ bool entitiesAreBounded(const QXmlStreamEntityDeclarations& declarations, const 
     for (const QXmlStreamEntityDeclaration& d : declarations) {
         if (d.value().size() > SVGImport::maxEntityValue || d.value().contains(u'&') ||
             d.value().contains(u'%')) {
-            why = QStringLiteral("The document declares an entity that is too large.");
+            why = QStringLiteral("it declares an entity longer than %1 characters")
+                      .arg(SVGImport::maxEntityValue);
             return false;
         }
         longest = std::max(longest, d.value().size());
     }
     const qsizetype references = bytes.mid(from).count('&');
     if (longest > 0 && references > SVGImport::maxEntityExpansion / longest) {
-        why = QStringLiteral("The document's entities would expand too far.");
+        why = QStringLiteral("its entities would expand to more than %1 MB of text")
+                  .arg(SVGImport::maxEntityExpansion >> 20);
         return false;
     }
     return true;
@@ -114,15 +117,21 @@ QList<Item> SVGImport::read(const QByteArray& bytes) {
     return reader.items();
 }
 
+bool SVGImport::refuse(const QString& why) {
+    error_ = why;
+    refused_ = true;
+    // Nothing of a refused document is kept: what came before the point of
+    // refusal is no faithful part of it.
+    items_.clear();
+    return false;
+}
+
 bool SVGImport::run(const QByteArray& bytes) {
-    if (bytes.size() > maxInputBytes) {
-        error_ = QStringLiteral("The SVG document is too large.");
-        return false;
-    }
-    if (mostAttributesInATag(bytes) > maxAttributes) {
-        error_ = QStringLiteral("The SVG document has an element with too many attributes.");
-        return false;
-    }
+    if (bytes.size() > maxInputBytes)
+        return refuse(QStringLiteral("it is larger than %1 MB").arg(maxInputBytes >> 20));
+    if (mostAttributesInATag(bytes) > maxAttributes)
+        return refuse(
+            QStringLiteral("it has an element with more than %1 attributes").arg(maxAttributes));
     QXmlStreamReader xml(bytes);
     xml.setNamespaceProcessing(false);
     xml.setEntityExpansionLimit(int(maxEntityValue));
@@ -130,16 +139,16 @@ bool SVGImport::run(const QByteArray& bytes) {
     Attributes attributes;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
-        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::DTD: {
+            QString why;
             if (!xml.entityDeclarations().isEmpty() &&
-                !entitiesAreBounded(xml.entityDeclarations(), bytes, xml.characterOffset(), error_))
-                return false;
+                !entitiesAreBounded(xml.entityDeclarations(), bytes, xml.characterOffset(), why))
+                return refuse(why);
             break;
+        }
         case QXmlStreamReader::StartElement: {
-            if (++depth > maxDepth) {
-                error_ = QStringLiteral("The SVG document is nested too deeply.");
-                return false;
-            }
+            if (++depth > maxDepth)
+                return refuse(QStringLiteral("it nests elements more than %1 deep").arg(maxDepth));
             attributes.clear();
             const QXmlStreamAttributes a = xml.attributes();
             attributes.reserve(std::size_t(a.size()));
@@ -240,6 +249,13 @@ void SVGImport::characters(QStringView text) {
         // Line feeds in the source are white space like any other; lines
         // come from positioned tspans only.
         const qsizetype from = text_->string.size();
+        const qsizetype room = maxTextCharacters - from;
+        if (text.size() > room) {
+            textShortened_ = true;
+            text = text.first(std::max<qsizetype>(room, 0));
+            // Never half a surrogate pair.
+            if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+        }
         text_->string += text;
         for (qsizetype k = from; k < text_->string.size(); ++k)
             if (text_->string[k] == u'\n') text_->string[k] = u' ';
@@ -274,7 +290,7 @@ void SVGImport::rootViewport(const Element& e) {
         QString text = *v;
         text.replace(u',', u' ');
         for (QStringView piece : QStringView(text).split(u' ', Qt::SkipEmptyParts))
-            if (auto n = svgNumber(piece)) box.append(*n);
+            appendSvgNumbers(piece, box);
     }
     if (box.size() != 4 || !(box[2] > 0) || !(box[3] > 0)) return;
     auto size = [&](QStringView attr) -> std::optional<double> {

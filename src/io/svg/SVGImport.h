@@ -12,8 +12,9 @@
 // so reading runs on the main thread.
 //
 // SVG is outside input (files, pastes, drops): nothing named by a reference
-// is ever fetched, DTD entities are bounded, nesting and size are capped,
-// and malformed XML ends the read with the items made so far.
+// is ever fetched, DTD entities are bounded, nesting and size are capped (a
+// document beyond a cap is refused whole, with the reason), very long texts
+// are cut, and malformed XML ends the read with the items made so far.
 
 #include "model/Color.h"
 #include "model/Enums.h"
@@ -75,6 +76,9 @@ public:
     // Attributes of one element: the XML parser checks each against all
     // earlier ones, so a tag with very many would take minutes.
     static constexpr int maxAttributes = 256;
+    // Characters collected for one text element; the rest of a longer text
+    // is left out (laying a text out costs a few kilobytes per character).
+    static constexpr qsizetype maxTextCharacters = 10'000;
     // Property values merged into class rules over a whole document; style
     // sheets beyond it add no rules (real sheets stay far below).
     static constexpr qint64 maxClassRuleWork = 500'000;
@@ -82,16 +86,23 @@ public:
     // ---- Reading a document
 
     // Reads a whole document and returns its items; on malformed XML, the
-    // items made before the error.
+    // items made before the error; nothing for a refused document.
     static QList<Item> read(const QByteArray& bytes);
     static QList<Item> parse(const QByteArray& bytes) { return read(bytes); }
 
     // Runs the XML parser over the bytes, feeding this reader. Returns false
-    // when the input was malformed or refused; errorString() then says why
-    // and items() holds what was made before.
+    // when the input was malformed or refused; errorString() then says why.
+    // After malformed XML items() holds what was made before the error; a
+    // refused document (one beyond the limits above) leaves it empty.
     bool run(const QByteArray& bytes);
     const QList<Item>& items() const { return items_; }
     const QString& errorString() const { return error_; }
+    // The document was refused for going beyond a limit; errorString() is
+    // then the reason as it follows "could not be imported: " ("it nests
+    // elements more than 512 deep").
+    bool refused() const { return refused_; }
+    // A text element was longer than maxTextCharacters and was cut.
+    bool textShortened() const { return textShortened_; }
 
     // The parser callbacks, in document order. Names arrive as written,
     // with any namespace prefix.
@@ -157,6 +168,8 @@ private:
     // The style's fill with the fill opacity multiplied into its alpha.
     std::optional<RGBA> itemFill() const;
     void endGroup(const Entry& entry);
+    // Ends the read for the reason given: nothing is kept.
+    bool refuse(const QString& why);
 
     void beginText(const Element& e);
     void textStartTag(QStringView name, const Element& e);
@@ -174,6 +187,8 @@ private:
     bool rootSeen_ = false;
     std::optional<TextCapture> text_;
     QString error_;
+    bool refused_ = false;
+    bool textShortened_ = false;
 };
 
 } // namespace kestrova

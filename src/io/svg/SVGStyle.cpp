@@ -4,10 +4,12 @@
 #include "io/svg/SVGImport.h"
 #include "io/svg/SVGValues.h"
 
+#include "model/SVGPath.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace kestrova {
 
@@ -61,6 +63,31 @@ std::optional<double> svgNumber(QStringView s) {
     // Only whole-text numbers: no white space inside or around.
     if (s.isEmpty() || isWhite(s.front()) || isWhite(s.back())) return std::nullopt;
     return parseDouble(s);
+}
+
+bool appendSvgNumbers(QStringView piece, QList<double>& out) {
+    if (auto whole = svgNumber(piece)) {
+        out.append(*whole);
+        return true;
+    }
+    // Numbers and the white space between them are plain ASCII; anything
+    // else is no number list.
+    std::string ascii;
+    ascii.reserve(std::size_t(piece.size()));
+    for (QChar c : piece) {
+        if (c.unicode() > 127 || c.unicode() == 0) return false;
+        ascii.push_back(char(c.unicode()));
+    }
+    Scanner scanner(ascii);
+    QList<double> numbers;
+    for (scanner.skipSeparators(); !scanner.atEnd(); scanner.skipSeparators()) {
+        const auto v = scanner.number();
+        if (!v) return false;
+        numbers.append(*v);
+    }
+    if (numbers.isEmpty()) return false;
+    out.append(numbers);
+    return true;
 }
 
 SVGImport::Declarations SVGImport::parseDeclarations(QStringView text) {

@@ -50,7 +50,7 @@ AffineTransform SVGImport::transform(QStringView input) {
         QList<double> numbers;
         for (QStringView piece :
              QStringView(text).mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts))
-            if (auto v = svgNumber(piece)) numbers.append(*v);
+            appendSvgNumbers(piece, numbers);
         // Functions written further right apply to a point first.
         accumulated = function(name, numbers) * accumulated;
         pos = close + 1;

@@ -1,0 +1,27 @@
+#pragma once
+// The text of a DXF file's bytes. Files of AutoCAD 2007 (AC1021) and later
+// are UTF-8. Earlier ones are written in the code page their header names
+// ($DWGCODEPAGE, "ANSI_1252" when it is missing), so one "ö" or "°" in a
+// layer name or a text is a single byte that is no UTF-8. Their code page is
+// decoded through Qt's string decoders; one Qt cannot decode falls back to
+// Latin-1, which keeps every byte (group codes and numbers are ASCII, so the
+// geometry reads the same whatever the code page).
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kestrova::DXFEncoding {
+
+// The name of the decoder for a $DWGCODEPAGE value: "ANSI_1252" gives
+// "windows-1252", "DOS850" gives "cp850", "ISO8859-2" gives "ISO-8859-2";
+// empty for any other value.
+QByteArray decoderName(const QString& codePage);
+
+// The file's text: UTF-8 from AutoCAD 2007 on (none when it is not valid
+// UTF-8), the code page before. A file that names no version is read as
+// UTF-8 when it is valid UTF-8, else by its code page.
+std::optional<QString> decode(const QByteArray& bytes);
+
+} // namespace kestrova::DXFEncoding
