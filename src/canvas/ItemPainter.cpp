@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 
 #include "document/Document.h"
+#include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PictureDecoder.h"
 
@@ -28,13 +29,13 @@ QColor srgb(const RGBA& c, double alphaFactor = 1) {
 }
 
 // Butt caps and mitre joins that turn into bevels where the mitre would
-// reach past ten line widths. Qt's plain mitre join clips the point
-// instead; its SVG form counts the limit as drawings do.
+// be longer than strokeMiterLimit line widths. Qt's plain mitre join clips
+// the point instead; its SVG form counts the limit as drawings do.
 QPen strokePen(const QColor& color, double width) {
     QPen pen(color, width);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::SvgMiterJoin);
-    pen.setMiterLimit(10);
+    pen.setMiterLimit(strokeMiterLimit);
     return pen;
 }
 

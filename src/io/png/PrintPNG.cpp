@@ -1,6 +1,7 @@
 #include "io/png/PrintPNG.h"
 
 #include "io/Export.h"
+#include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
 #include "pathops/PictureDecoder.h"
@@ -107,11 +108,11 @@ void draw(QPainter& painter, const Item& item) {
     if (item.fill) painter.fillPath(outline, color(*item.fill));
     const double width = item.strokeWidth * strokeScale(item.transform);
     if (item.stroke && item.strokeWidth > 0 && std::isfinite(width)) {
-        // Butt caps and miter joins cut off where the miter reaches ten
-        // line widths from the inner corner; the pen counts its limit from
-        // the centre line, hence half of it.
-        QPen pen(color(*item.stroke), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setMiterLimit(5);
+        // Butt caps and miter joins that turn into bevels where the miter
+        // would be longer than strokeMiterLimit line widths, as on the
+        // canvas (Qt's plain miter join clips the point instead).
+        QPen pen(color(*item.stroke), width, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
+        pen.setMiterLimit(strokeMiterLimit);
         painter.strokePath(outline, pen);
     }
     painter.restore();
