@@ -124,7 +124,8 @@ public:
     // changes nothing while a selected text's font is not loaded.
     void outline();
     // Replaces every stroked leaf by the outline of its stroke, filled with
-    // the stroke colour ("Outline Stroke"). Beeps when nothing is stroked.
+    // the stroke colour, without a corner radius: the outline is made from
+    // the rounded path ("Outline Stroke"). Beeps when nothing is stroked.
     void outlineStroke();
     // Adds the selection's area grown (distance > 0) or shrunk by |distance|
     // points as a blue outline directly below the bottom item, and selects

@@ -29,6 +29,10 @@ void Document::outlineStroke() {
             out.fill = leaf.stroke;
             out.stroke.reset();
             out.evenOdd = true;
+            // The outline was made from the path with its corners rounded;
+            // rounding it again would cover more than the stroke did and
+            // round the butt ends of open paths.
+            out.cornerRadius.reset();
             outlinedLeaves.append(std::move(out));
         }
     if (outlinedLeaves.isEmpty()) {
