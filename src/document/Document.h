@@ -111,7 +111,8 @@ public:
     // the place of the topmost item, styled like the bottom item's first
     // leaf, opacity 1. Union needs one item, the others two; a selection
     // with no shapes at all (only pictures) does nothing. An empty result
-    // deletes the selection ("Delete").
+    // (no area in common, or shapes without area) beeps and changes
+    // nothing.
     void boolean(BoolOp op);
     // Merges the shapes of the selection (groups opened, hidden children
     // left out) into one silhouette, bottom to top, where near-white
