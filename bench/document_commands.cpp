@@ -9,7 +9,10 @@
 // - flatten of 3,000 small random shapes, some rotated and stroked;
 // - offset (round and sharp) of 2400 × 2400 px pictures traced into layers
 //   by Apply Trace: overlapping blobs on a transparent ground, and a sheet
-//   of 324 stickers (discs, rings, bars, triangles, stars).
+//   of 324 stickers (discs, rings, bars, triangles, stars);
+// - Create Outlines of 10,000 small texts and Outline Stroke of 10,000
+//   stroked shapes, the whole sheet selected: the cost per item must stay
+//   the same however many are selected.
 
 #include "../tests/pathops/TraceFixtures.h"
 #include "document/Document.h"
@@ -100,6 +103,37 @@ QList<Item> tracedPicture(const QImage& image, QList<Uuid>& selection) {
     return doc.drawing.items;
 }
 
+// `count` labels "Sticker" at 12 pt in rows of 100, all in one font and
+// size, so that they share one layout.
+QList<Item> labels(int count) {
+    TextSpec textSpec;
+    textSpec.string = QStringLiteral("Sticker");
+    textSpec.family = "Roboto";
+    textSpec.variant = "400";
+    textSpec.size = 12;
+    textSpec.lineHeight = 1.2;
+    QList<Item> items;
+    for (int i = 0; i < count; ++i) {
+        Item item;
+        item.kind = Kind::text(textSpec);
+        item.transform = AffineTransform::translation(60.0 * (i % 100), 20.0 * (i / 100));
+        item.fill = RGBA{0, 0, 0, 1};
+        item.name = QStringLiteral("L%1").arg(i);
+        items.append(item);
+    }
+    return items;
+}
+
+// The random shapes, every one stroked.
+QList<Item> strokedShapes(int count) {
+    QList<Item> items = bench::randomShapes(count);
+    for (Item& item : items) {
+        item.stroke = RGBA{0, 0, 0, 1};
+        item.strokeWidth = 1.5;
+    }
+    return items;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +150,17 @@ int main(int argc, char** argv) {
     const QList<Item> blobs = tracedPicture(bench::stickerImage(), blobSelection);
     const QList<Item> sheet = tracedPicture(tracefixtures::stickerSheet().image, sheetSelection);
 
+    const QList<Item> manyLabels = labels(10000);
+    const QList<Uuid> allLabels = idsOf(manyLabels);
+    const QList<Item> manyStroked = strokedShapes(10000);
+    const QList<Uuid> allStroked = idsOf(manyStroked);
+
+    benchmark::RegisterBenchmark("create outlines/10000 texts", [&](benchmark::State& s) {
+        run(s, manyLabels, allLabels, [](Document& doc) { doc.outline(); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("outline stroke/10000 stroked shapes", [&](benchmark::State& s) {
+        run(s, manyStroked, allStroked, [](Document& doc) { doc.outlineStroke(); });
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("weld/60 texts", [&](benchmark::State& s) {
         run(s, texts, allTexts, [](Document& doc) { doc.boolean(BoolOp::union_); });
     })->Unit(benchmark::kMillisecond);

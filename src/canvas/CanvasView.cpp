@@ -21,6 +21,7 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+    itemPainter_.fadePendingText = true;
     // Return or Escape in a field hands the keyboard back to the canvas.
     Field::setFocusTarget([](QWidget* window) { return firstDescendant<CanvasView>(window); });
 

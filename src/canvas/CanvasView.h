@@ -30,6 +30,7 @@
 #include "canvas/SmartGuides.h"
 #include "ui/InputEvents.h"
 
+#include "io/paint/ItemPainter.h"
 #include "model/Item.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Path.h"
@@ -565,8 +566,6 @@ private:
     void drawingDidChange();
     void fontsDidChange();
     void drawArtboardShadow(QPainter& painter, const QRectF& viewRect);
-    void drawGroup(QPainter& painter, const Item& group);
-    void drawPicture(QPainter& painter, const Item& item, const ImageSpec& imageSpec);
 
     Document* doc_ = nullptr;
     std::weak_ptr<const void> docAlive_;
@@ -586,18 +585,13 @@ private:
     QImage shadowPatch_;
     double shadowBacking_ = 0;
 
-    // Painter paths of item outlines, kept while the outline is the same.
-    // Qt rasterises one large path with many curves far more slowly than
-    // the same curves in small paths, so opaque fills of text go glyph by
-    // glyph, which looks the same.
-    struct OutlineEntry {
-        Path source;
-        bool evenOdd = false;
-        QPainterPath path;
-        std::optional<QList<QPainterPath>> glyphs; // text only
-    };
-    OutlineEntry& outline(const Item& item, const Path& world);
-    QHash<Uuid, OutlineEntry> outlines_;
+    // Draws the items as the print image and the developer pictures do,
+    // keeping their painter paths; pictures come from the caches above, at
+    // the current zoom.
+    ItemPainter itemPainter_{[this](const Item& item, const ImageSpec& picture) {
+        const QImage decoded = decodedImage(item, picture);
+        return decoded.isNull() ? decoded : screenImage(item, picture, decoded);
+    }};
 
     // Bitmaps of single top-level items that are costly to draw (texts,
     // pictures, long paths), made at the viewport they were rendered for:

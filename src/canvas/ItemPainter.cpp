@@ -1,7 +1,8 @@
 // The document's content on the canvas: artboards with their shadows and
 // the grid (the sheet, drawn live under everything), and the items, drawn
-// into the scene and drag bitmaps or live while they move. Everything here
-// works in world units on a painter that carries the world-to-view
+// into the scene and drag bitmaps or live while they move by the item
+// painter that print shares, with the canvas's picture caches. Everything
+// here works in world units on a painter that carries the world-to-view
 // transform.
 
 #include "canvas/CanvasView.h"
@@ -9,7 +10,6 @@
 #include "ui/Theme.h"
 
 #include "document/Document.h"
-#include "pathops/Geometry.h"
 #include "pathops/PictureDecoder.h"
 
 #include <QPainter>
@@ -23,19 +23,8 @@ namespace kestrova {
 
 namespace {
 
-QColor srgb(const RGBA& c, double alphaFactor = 1) {
-    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a * alphaFactor));
-}
-
-// Butt caps and mitre joins that turn into bevels where the mitre would
-// reach past ten line widths. Qt's plain mitre join clips the point
-// instead; its SVG form counts the limit as drawings do.
-QPen strokePen(const QColor& color, double width) {
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::SvgMiterJoin);
-    pen.setMiterLimit(10);
-    return pen;
+QColor srgb(const RGBA& c) {
+    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
 }
 
 // The artboard shadow: black at alpha 0.18, blurred by 3 view points, one
@@ -88,23 +77,6 @@ QImage blurredRect(int w, int h, int e, double backing) {
     return image;
 }
 
-// The margin by which an item's world bounds are grown before culling: its
-// stroke's reach, or one point.
-double cullMargin(const Item& item) {
-    if (!item.stroke) return 1;
-    return std::hypot(item.transform.a, item.transform.b) * item.strokeWidth + 1;
-}
-
-double largestMargin(const Item& item) {
-    if (const QList<Item>* children = item.kind.asGroup()) {
-        double m = 1;
-        for (const Item& child : *children)
-            m = std::max(m, largestMargin(child));
-        return m;
-    }
-    return cullMargin(item);
-}
-
 // Whether an item is costly enough to draw that a bitmap of its own pays:
 // texts, pictures, paths of many nodes and groups holding such items or
 // many children.
@@ -120,38 +92,6 @@ bool worthABitmap(const Item& item) {
         return children->size() > 8 ||
                std::any_of(children->begin(), children->end(), worthABitmap);
     return false;
-}
-
-// How far an item's paint reaches past its outline: the mitre points of
-// its stroke (the limit of 10 lets them reach five widths out) and one
-// point for the smoothing of edges.
-double paintMargin(const Item& item) {
-    if (const QList<Item>* children = item.kind.asGroup()) {
-        double m = 1;
-        for (const Item& child : *children)
-            m = std::max(m, paintMargin(child));
-        return m;
-    }
-    if (!item.stroke) return 1;
-    const AffineTransform& t = item.transform;
-    return 5 * item.strokeWidth * std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d)) + 1;
-}
-
-// The world rectangle an item paints in, before paintMargin: its bounds,
-// and for texts also the glyphs, which may reach past the text's box.
-Rect inkBounds(const Item& item) {
-    Geometry& geometry = Geometry::shared();
-    if (const QList<Item>* children = item.kind.asGroup()) {
-        Rect box = Rect::null();
-        for (const Item& child : *children)
-            if (!child.hidden) box = box.united(inkBounds(child));
-        return box;
-    }
-    Rect box = geometry.worldBounds(item);
-    if (item.kind.isText())
-        if (const std::optional<Path> path = geometry.worldPath(item))
-            box = box.united(path->pathBoundingBox());
-    return box;
 }
 
 QRectF toQ(const Rect& r) {
@@ -182,7 +122,7 @@ void strokeLines(QPainter& painter, const QList<QLineF>& lines, const QColor& co
         path.moveTo(l.p1());
         path.lineTo(l.p2());
     }
-    painter.strokePath(path, strokePen(color, width));
+    painter.strokePath(path, ItemPainter::strokePen(color, width));
 }
 
 } // namespace
@@ -280,63 +220,9 @@ void CanvasView::drawArtboardShadow(QPainter& painter, const QRectF& viewRect) {
     painter.restore();
 }
 
-CanvasView::OutlineEntry& CanvasView::outline(const Item& item, const Path& world) {
-    OutlineEntry& entry = outlines_[item.id];
-    if (!entry.source.sharesStorage(world) || entry.evenOdd != item.evenOdd ||
-        (entry.path.isEmpty() && !world.isEmpty())) {
-        entry = OutlineEntry{world, item.evenOdd, world.toQPainterPath(item.evenOdd), {}};
-    }
-    return entry;
-}
-
 void CanvasView::drawItem(QPainter& painter, const Item& item) {
-    if (item.hidden) return;
-    if (item.kind.isGroup()) {
-        drawGroup(painter, item);
-        return;
-    }
-    Geometry& geometry = Geometry::shared();
-    if (drawVisible) {
-        const Rect bounds = geometry.worldBounds(item);
-        const double m = cullMargin(item);
-        if (!bounds.isNull() && !bounds.insetBy(-m, -m).intersects(*drawVisible)) return;
-    }
-    if (const ImageSpec* imageSpec = item.kind.asImage()) {
-        drawPicture(painter, item, *imageSpec);
-        return;
-    }
-    const std::optional<Path> world = geometry.worldPath(item);
-    if (!world) return;
-    OutlineEntry& entry = outline(item, *world);
-
-    painter.save();
-    if (item.opacity < 1) painter.setOpacity(item.opacity);
-    const TextSpec* textSpec = item.kind.asText();
-    const TextLayoutPtr layout = textSpec ? geometry.layout(*textSpec) : nullptr;
-    const bool faded = layout && !layout->loaded();
-    if (item.fill) {
-        const QColor color = srgb(*item.fill, faded ? 0.35 : 1);
-        if (layout && color.alpha() == 255 && item.opacity >= 1) {
-            if (!entry.glyphs) {
-                entry.glyphs.emplace();
-                for (const TextLayout::GlyphOutline& glyph : layout->glyphs()) {
-                    QPainterPath p = glyph.path.applying(item.transform).toQPainterPath();
-                    p.setFillRule(item.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
-                    entry.glyphs->append(p);
-                }
-            }
-            for (const QPainterPath& glyph : *entry.glyphs)
-                painter.fillPath(glyph, color);
-        } else {
-            painter.fillPath(entry.path, color);
-        }
-    }
-    if (item.stroke && item.strokeWidth > 0) {
-        const AffineTransform& t = item.transform;
-        const double width = item.strokeWidth * (std::hypot(t.c, t.d) + std::hypot(t.a, t.b)) / 2;
-        painter.strokePath(entry.path, strokePen(srgb(*item.stroke), width));
-    }
-    painter.restore();
+    itemPainter_.visible = drawVisible;
+    itemPainter_.draw(painter, item);
 }
 
 void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
@@ -363,9 +249,9 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
     // not worth one, shows nothing or does not fit the budget.
     auto drawThroughBitmap = [&](const Item& item) {
         if (item.hidden || !worthABitmap(item)) return false;
-        const Rect bounds = inkBounds(item);
+        const Rect bounds = ItemPainter::paintBounds(item);
         if (bounds.isNull() || !bounds.isFinite()) return false;
-        const double m = paintMargin(item) + 2 / (zoom * backing);
+        const double m = 2 / (zoom * backing);
         const QRect area =
             toPixels.mapRect(bounds.insetBy(-m, -m).toQRectF()).toAlignedRect() & canvasPixels;
         const qint64 size = qint64(area.width()) * area.height();
@@ -405,56 +291,6 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
             return !present.contains(entry.key()) || entry.value().view != view;
         });
     }
-}
-
-// A group below full opacity is drawn into a layer of its own first, so that
-// it fades as one picture: overlapping children do not show through each
-// other.
-void CanvasView::drawGroup(QPainter& painter, const Item& group) {
-    const QList<Item>& children = *group.kind.asGroup();
-    if (!(group.opacity < 1)) {
-        for (const Item& child : children)
-            drawItem(painter, child);
-        return;
-    }
-    const double m = largestMargin(group);
-    Rect region = Geometry::shared().worldBounds(group);
-    if (region.isNull()) return;
-    region = region.insetBy(-m, -m).intersected(drawVisible ? *drawVisible : visibleWorld());
-    if (region.isNull()) return;
-
-    const double backing = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const QTransform toDevice = painter.transform() * QTransform::fromScale(backing, backing);
-    const QRect pixels = toDevice.mapRect(toQ(region)).toAlignedRect();
-    if (pixels.isEmpty() || qint64(pixels.width()) * pixels.height() > 64'000'000) return;
-    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull()) return;
-    layer.fill(Qt::transparent);
-    {
-        QPainter inner(&layer);
-        inner.setRenderHints(painter.renderHints());
-        inner.setTransform(toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
-        for (const Item& child : children)
-            drawItem(inner, child);
-    }
-    painter.save();
-    painter.resetTransform();
-    painter.scale(1 / backing, 1 / backing);
-    painter.setOpacity(group.opacity);
-    painter.drawImage(pixels.topLeft(), layer);
-    painter.restore();
-}
-
-void CanvasView::drawPicture(QPainter& painter, const Item& item, const ImageSpec& imageSpec) {
-    const QImage decoded = decodedImage(item, imageSpec);
-    if (decoded.isNull()) return;
-    const QImage image = screenImage(item, imageSpec, decoded);
-    painter.save();
-    painter.setTransform(item.transform.toQTransform(), true);
-    painter.setOpacity(item.opacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, imageSpec.width, imageSpec.height), image);
-    painter.restore();
 }
 
 namespace {

@@ -76,8 +76,10 @@ void Document::boolean(BoolOp op) {
     // alone rather than deleted.
     if (leavesOf(items).isEmpty()) return;
     const QList<SubPath> paths = PathOps::combine(op, items);
+    // Nothing to show for it (shapes apart, lines that are only stroke):
+    // the selection stays rather than vanishing.
     if (paths.isEmpty()) {
-        deleteSelection();
+        Feedback::shared().beep();
         return;
     }
     const QList<Item> bottomLeaves = PathOps::leaves(items.first());

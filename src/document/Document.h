@@ -111,7 +111,8 @@ public:
     // the place of the topmost item, styled like the bottom item's first
     // leaf, opacity 1. Union needs one item, the others two; a selection
     // with no shapes at all (only pictures) does nothing. An empty result
-    // deletes the selection ("Delete").
+    // (no area in common, or shapes without area) beeps and changes
+    // nothing.
     void boolean(BoolOp op);
     // Merges the shapes of the selection (groups opened, hidden children
     // left out) into one silhouette, bottom to top, where near-white
@@ -124,7 +125,8 @@ public:
     // changes nothing while a selected text's font is not loaded.
     void outline();
     // Replaces every stroked leaf by the outline of its stroke, filled with
-    // the stroke colour ("Outline Stroke"). Beeps when nothing is stroked.
+    // the stroke colour, without a corner radius: the outline is made from
+    // the rounded path ("Outline Stroke"). Beeps when nothing is stroked.
     void outlineStroke();
     // Adds the selection's area grown (distance > 0) or shrunk by |distance|
     // points as a blue outline directly below the bottom item, and selects

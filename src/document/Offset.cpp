@@ -3,22 +3,21 @@
 
 #include "document/Document.h"
 #include "document/ShapeItems.h"
+#include "document/TreeWalk.h"
 
 #include "pathops/DieLine.h"
 #include "pathops/PathOps.h"
 #include "platform/Feedback.h"
 
-#include <QSet>
+#include <QHash>
 
 namespace kestrova {
 
 void Document::outlineStroke() {
-    QList<Item> outlinedLeaves;
-    QSet<Uuid> seen;
+    QHash<Uuid, Item> outlinedLeaves;
     for (const Item& item : orderedSelection())
         for (const Item& leaf : PathOps::leaves(item)) {
-            if (!leaf.stroke || seen.contains(leaf.id)) continue;
-            seen.insert(leaf.id);
+            if (!leaf.stroke || outlinedLeaves.contains(leaf.id)) continue;
             // A stroke too thin to have an outline leaves its item alone
             // rather than emptying it.
             QList<SubPath> band = PathOps::outlineStroke(leaf);
@@ -29,16 +28,18 @@ void Document::outlineStroke() {
             out.fill = leaf.stroke;
             out.stroke.reset();
             out.evenOdd = true;
-            outlinedLeaves.append(std::move(out));
+            // The outline was made from the path with its corners rounded;
+            // rounding it again would cover more than the stroke did and
+            // round the butt ends of open paths.
+            out.cornerRadius.reset();
+            outlinedLeaves.insert(leaf.id, std::move(out));
         }
     if (outlinedLeaves.isEmpty()) {
         Feedback::shared().beep();
         return;
     }
-    change(QStringLiteral("Outline Stroke"), [&](Drawing& d) {
-        for (const Item& item : outlinedLeaves)
-            d.update(item.id, [&](Item& target) { target = item; });
-    });
+    change(QStringLiteral("Outline Stroke"),
+           [&](Drawing& d) { TreeWalk::writeEach(d.items, outlinedLeaves); });
 }
 
 // Inserts the item directly below `below` (at its index, in its parent) and

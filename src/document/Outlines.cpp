@@ -2,6 +2,7 @@
 // no font, corner radius or shape parameter.
 
 #include "document/Document.h"
+#include "document/TreeWalk.h"
 
 #include "model/PathGeometry.h"
 #include "pathops/Geometry.h"
@@ -96,14 +97,12 @@ void Document::outline() {
                 Feedback::shared().beep();
                 return;
             }
-    QList<Item> converted;
+    QHash<Uuid, Item> converted;
     converted.reserve(items.size());
     for (const Item& item : items)
-        converted.append(outlined(item));
-    change(QStringLiteral("Create Outlines"), [&](Drawing& d) {
-        for (const Item& item : converted)
-            d.update(item.id, [&](Item& target) { target = item; });
-    });
+        converted.insert(item.id, outlined(item));
+    change(QStringLiteral("Create Outlines"),
+           [&](Drawing& d) { TreeWalk::writeEach(d.items, converted); });
 }
 
 } // namespace kestrova

@@ -45,6 +45,14 @@ void editEach(QList<Item>& items, QHash<Uuid, int>& pending,
     if (!pending.isEmpty()) walk(items, pending, body);
 }
 
+void writeEach(QList<Item>& items, const QHash<Uuid, Item>& replacements) {
+    QHash<Uuid, int> pending;
+    pending.reserve(replacements.size());
+    for (auto it = replacements.constBegin(); it != replacements.constEnd(); ++it)
+        pending.insert(it.key(), 1);
+    editEach(items, pending, [&](Item& item) { item = replacements.value(item.id); });
+}
+
 QHash<Uuid, int> counted(const QList<Uuid>& ids) {
     QHash<Uuid, int> counts;
     counts.reserve(ids.size());

@@ -21,6 +21,12 @@ namespace kestrova::TreeWalk {
 void editEach(QList<Item>& items, QHash<Uuid, int>& pending,
               const std::function<void(Item&)>& body);
 
+// Writes each replacement over the first occurrence of its id, in one walk
+// that goes on into the children of what it wrote. The same as writing
+// them one by one with Drawing::update() in drawing order, for the
+// commands that replace many items at once.
+void writeEach(QList<Item>& items, const QHash<Uuid, Item>& replacements);
+
 // The counts of the ids: how often each one is listed.
 QHash<Uuid, int> counted(const QList<Uuid>& ids);
 

@@ -1,6 +1,7 @@
 #include "pathops/PathOps.h"
 
 #include "model/PathGeometry.h"
+#include "model/Stroke.h"
 #include "pathops/CurveFit.h"
 #include "pathops/Geometry.h"
 #include "pathops/ImageArea.h"
@@ -140,8 +141,9 @@ PolygonList strokeRegion(const Item& item) {
         (sub.closed ? closed : open).push_back(std::move(poly));
     }
     PolygonList bands;
-    if (!closed.empty()) append(bands, offset(closed, Join::miter, End::joined, half));
-    if (!open.empty()) append(bands, offset(open, Join::miter, End::butt, half));
+    if (!closed.empty())
+        append(bands, offset(closed, Join::miter, End::joined, half, strokeMiterLimit));
+    if (!open.empty()) append(bands, offset(open, Join::miter, End::butt, half, strokeMiterLimit));
     if (bands.empty()) return {};
     return unite(bands, FillRule::nonZero);
 }

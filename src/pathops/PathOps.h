@@ -65,7 +65,8 @@ QList<SubPath> combine(BoolOp op, const QList<Item>& items);
 QList<SubPath> fit(const PolygonList& region);
 
 // The item's stroke as a filled region, fitted to curves: closed outlines
-// become rings, open ones bands with butt ends; miter joins (limit 4); half
+// become rings, open ones bands with butt ends; miter joins up to the
+// stroke mitre limit (strokeMiterLimit), as strokes are drawn; half
 // the stroke width scaled by the transform's mean axis scale on either side.
 // Whether the item has a stroke colour is not looked at.
 QList<SubPath> outlineStroke(const Item& item);

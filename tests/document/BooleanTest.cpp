@@ -129,15 +129,42 @@ TEST(Boolean, OperationsOtherThanUnionNeedTwoItems) {
     EXPECT_EQ(empty.steps(), 0);
 }
 
-TEST(Boolean, EmptyResultDeletesTheSelection) {
-    TreeDoc t({square("A", 0, 0, 10), square("B", 50, 0, 10), leaf("X")});
-    t.select({"A", "B"});
-    t.doc.boolean(BoolOp::intersect);
-    EXPECT_EQ(t.tree(), "X");
-    EXPECT_EQ(t.undoName(), "Delete");
-    EXPECT_TRUE(t.doc.selection().isEmpty());
-    t.undo();
-    EXPECT_EQ(t.tree(), "A B X");
+// Shapes that do not overlap, or lines whose only ink is their stroke, give
+// no area to combine: the selection stays as it is and the beep says why.
+TEST(Boolean, EmptyResultChangesNothingAndBeeps) {
+    auto line = [](const QString& name, const char* d) {
+        Item item = artfixtures::pathItem(d);
+        item.name = name;
+        item.fill.reset();
+        item.stroke = RGBA{0, 0, 0, 1};
+        item.strokeWidth = 4;
+        return item;
+    };
+    struct Case {
+        const char* what;
+        QList<Item> items;
+        BoolOp op;
+    };
+    const Case cases[] = {
+        {"intersection of shapes apart",
+         {square("A", 0, 0, 10), square("B", 50, 0, 10), leaf("X")},
+         BoolOp::intersect},
+        {"union of stroked lines",
+         {line("A", "M0 0 L100 0"), line("B", "M0 20 L100 40"), leaf("X")},
+         BoolOp::union_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeDoc t(c.items);
+        t.select({"A", "B"});
+        const Drawing before = t.doc.drawing;
+        RecordingFeedback feedback;
+        t.doc.boolean(c.op);
+        EXPECT_EQ(feedback.beeps, 1);
+        EXPECT_EQ(t.steps(), 0);
+        EXPECT_TRUE(t.doc.drawing == before);
+        EXPECT_EQ(t.selected(), "A B");
+    }
 }
 
 TEST(Boolean, PicturesAloneAreLeftAlone) {

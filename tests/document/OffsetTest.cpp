@@ -1,6 +1,7 @@
 // Outline stroke, offset path and die line commands.
 #include "TreeFixtures.h"
 
+#include "model/Stroke.h"
 #include "pathops/ArtFixtures.h"
 #include "pathops/Geometry.h"
 #include "platform/Feedback.h"
@@ -87,6 +88,53 @@ TEST(OutlineStroke, StrokeBecomesAFilledRingAndTheFillGoes) {
 
     t.undo();
     EXPECT_EQ(t.item("A"), a);
+}
+
+// The outline is made from the path with its corners rounded, so it keeps
+// no corner radius of its own: rounding it again would cover more than the
+// stroke did at the inner corners and round the butt ends of open paths.
+TEST(OutlineStroke, RoundedPathIsRoundedOnce) {
+    struct Case {
+        const char* what;
+        const char* d;
+        double radius;
+        double width;
+    };
+    const Case cases[] = {
+        {"closed square", "M0 0 H100 V100 H0 Z", 7, 16},
+        {"open zigzag", "M0 0 L30 40 L60 0 L90 40", 10, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Item item = artfixtures::pathItem(c.d);
+        item.name = "P";
+        item.cornerRadius = c.radius;
+        item.stroke = RGBA{0, 0, 0, 1};
+        item.strokeWidth = c.width;
+        // What the stroke covers: the band around the rounded path.
+        const PolygonList rounded =
+            PathOps::flattenedPolygons(Geometry::shared().worldSubPaths(item, true));
+        const PolygonList band = PathOps::unite(
+            PathOps::offset(rounded, PathOps::Join::miter,
+                            subsOf(item).front().closed ? PathOps::End::joined : PathOps::End::butt,
+                            c.width / 2, strokeMiterLimit),
+            PathOps::FillRule::nonZero);
+        TreeDoc t({item});
+        t.select({"P"});
+        t.doc.outlineStroke();
+        const Item out = t.item("P");
+        EXPECT_FALSE(out.cornerRadius);
+        // The area the outlined item fills as it is drawn.
+        EXPECT_NEAR(artfixtures::regionArea(PathOps::area(out)), artfixtures::regionArea(band), 2);
+    }
+    // The square's band worked out: outside, the square grown by 8 with
+    // corners of radius 7 + 8; inside, the square shrunk by 8, sharp.
+    const double square = 116 * 116 - (4 - std::numbers::pi) * 15 * 15 - 84 * 84;
+    Item item = artfixtures::pathItem(cases[0].d);
+    item.cornerRadius = 7;
+    item.strokeWidth = 16;
+    EXPECT_NEAR(artfixtures::regionArea(PathOps::flattenedPolygons(PathOps::outlineStroke(item))),
+                square, 2);
 }
 
 TEST(OutlineStroke, OnlyStrokedLeavesOfAGroupChange) {

@@ -48,3 +48,34 @@ TEST(TreeWalk, ListsWithoutEditedItemsKeepTheirStorage) {
     EXPECT_TRUE(d.items[0].kind.sharesPayload(before.items[0].kind));
     EXPECT_FALSE(d.items[1].kind.sharesPayload(before.items[1].kind));
 }
+
+TEST(TreeWalk, WritesLikeOneUpdatePerItemInDrawingOrder) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        Generator g(seed);
+        Drawing d;
+        d.items = g.tree();
+        QList<Uuid> ids = g.selection(d);
+        const QHash<Uuid, qsizetype> order = d.order();
+        ids.removeIf([&](const Uuid& id) { return !order.contains(id); });
+        std::stable_sort(ids.begin(), ids.end(),
+                         [&](const Uuid& l, const Uuid& r) { return order[l] < order[r]; });
+
+        // Each item as it stands, changed.
+        QHash<Uuid, Item> replacements;
+        for (const Uuid& id : ids) {
+            Item item = *d.find(id);
+            item.name += QStringLiteral(" written");
+            edit(item);
+            replacements.insert(id, item);
+        }
+
+        Drawing oneByOne = d;
+        for (const Uuid& id : ids)
+            oneByOne.update(id, [&](Item& target) { target = replacements[id]; });
+
+        Drawing walked = d;
+        TreeWalk::writeEach(walked.items, replacements);
+        EXPECT_EQ(walked, oneByOne);
+    }
+}

@@ -2,6 +2,7 @@
 // what it draws must have the document's real size and match our own
 // rendering of the same items (interior colours, overall ink coverage).
 
+#include "io/paint/ItemPainter.h"
 #include "io/png/PrintPNG.h"
 #include "io/svg/SVGWriter.h"
 
@@ -65,8 +66,9 @@ protected:
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         painter.scale(dpi / 72, dpi / 72);
         painter.translate(-bounds.minX(), -bounds.minY());
+        ItemPainter itemPainter;
         for (const Item& item : Export::visibleItems(items))
-            Export::draw(painter, item);
+            itemPainter.draw(painter, item);
         painter.end();
         return image.convertToFormat(QImage::Format_ARGB32);
     }

@@ -121,11 +121,14 @@ TEST_F(SVGWriterTest, PathAttributesComeInTheirOrder) {
     const QString svg = Export::svg({item}, Unit::mm);
     EXPECT_EQ(attributeNames(svg, "Star"),
               QStringList({"id", "d", "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width",
-                           "opacity"}));
+                           "stroke-miterlimit", "opacity"}));
     EXPECT_EQ(attributeOf(svg, "Star", "fill"), "#FF8000");
     EXPECT_EQ(attributeOf(svg, "Star", "fill-opacity"), "0.5");
     EXPECT_EQ(attributeOf(svg, "Star", "stroke"), "#000000"); // stroke alpha is not written
     EXPECT_EQ(attributeOf(svg, "Star", "stroke-width"), "5"); // 2 × mean scale 2.5
+    // Corners are mitred as far as they are drawn, not as far as the
+    // readers' default limit of 4.
+    EXPECT_EQ(attributeOf(svg, "Star", "stroke-miterlimit"), "10");
     EXPECT_EQ(attributeOf(svg, "Star", "opacity"), "0.25");
 
     Item plain = named(rect(0, 0, 10, 10), "Plain");
@@ -209,7 +212,8 @@ TEST_F(SVGWriterTest, PrintAndCutLayersAroundOverlappingArt) {
     EXPECT_EQ(lines[7], "<g id=\"Cut\">");
     EXPECT_TRUE(lines[8].startsWith("<path id=\"Die_line_2\" d=\""));
     EXPECT_TRUE(lines[8].endsWith(
-        "fill=\"none\" fill-rule=\"evenodd\" stroke=\"#ED008C\" stroke-width=\"1\"/>"));
+        "fill=\"none\" fill-rule=\"evenodd\" stroke=\"#ED008C\" stroke-width=\"1\" "
+        "stroke-miterlimit=\"10\"/>"));
     EXPECT_EQ(lines[9], "</g>");
     EXPECT_EQ(lines[1].count("<svg"), 1);
 }
@@ -248,7 +252,8 @@ TEST_F(SVGWriterTest, ADieGroupIsPaintedWholeInBothLayers) {
                            "<g id=\"_Cut_line_2\">", "<path id=\"outer_2\"", "<path id=\"die_2\"",
                            "</g>", "</g>", "</svg>"}));
     EXPECT_TRUE(lines[4].endsWith("fill=\"#FFFFFF\"/>"));
-    EXPECT_TRUE(lines[11].endsWith("fill=\"none\" stroke=\"#ED008C\" stroke-width=\"1\"/>"));
+    EXPECT_TRUE(lines[11].endsWith(
+        "fill=\"none\" stroke=\"#ED008C\" stroke-width=\"1\" stroke-miterlimit=\"10\"/>"));
 }
 
 TEST_F(SVGWriterTest, ItemsWithNonFiniteGeometryAreLeftOut) {

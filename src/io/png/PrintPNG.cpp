@@ -1,9 +1,9 @@
 #include "io/png/PrintPNG.h"
 
 #include "io/Export.h"
+#include "io/paint/ItemPainter.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
-#include "pathops/PictureDecoder.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
@@ -20,102 +20,7 @@ namespace {
 
 constexpr double metresPerInch = 0.0254;
 
-double unitComponent(double v) {
-    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
-}
-
-QColor color(const RGBA& c) {
-    return QColor::fromRgbF(float(unitComponent(c.r)), float(unitComponent(c.g)),
-                            float(unitComponent(c.b)), float(unitComponent(c.a)));
-}
-
-// How far the ink of a group's leaves can reach beyond their outlines: half
-// the widest stroke, lengthened by the longest miter the pen allows.
-double inkReach(const Item& group) {
-    double reach = 0;
-    for (const Item& leaf : PathOps::leaves(group)) {
-        if (!leaf.stroke) continue;
-        const double width = leaf.strokeWidth * strokeScale(leaf.transform);
-        if (std::isfinite(width)) reach = std::max(reach, width * 5);
-    }
-    return reach;
-}
-
-// Draws the group's children into a layer of their own and blends the
-// layer at the group's opacity, so overlapping children do not show through
-// one another. The layer covers only the group's ink on the device.
-void drawLayer(QPainter& painter, const Item& group, const QList<Item>& children) {
-    const QPaintDevice* device = painter.device();
-    if (!device) return;
-    const Rect bounds = Geometry::shared().worldBounds(group);
-    if (bounds.isNull() || !bounds.isFinite()) return;
-    const double reach = inkReach(group);
-    const QRectF world = bounds.insetBy(-reach, -reach).toQRectF();
-    const QRect area = painter.transform()
-                           .mapRect(world)
-                           .toAlignedRect()
-                           .adjusted(-1, -1, 1, 1)
-                           .intersected(QRect(0, 0, device->width(), device->height()));
-    if (area.isEmpty()) return;
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull()) return;
-    layer.fill(Qt::transparent);
-    {
-        QPainter layerPainter(&layer);
-        layerPainter.setRenderHints(painter.renderHints());
-        layerPainter.setTransform(painter.transform() *
-                                  QTransform::fromTranslate(-area.x(), -area.y()));
-        for (const Item& child : children)
-            draw(layerPainter, child);
-    }
-    painter.save();
-    painter.resetTransform();
-    painter.setOpacity(group.opacity);
-    painter.drawImage(area.topLeft(), layer);
-    painter.restore();
-}
-
 } // namespace
-
-void draw(QPainter& painter, const Item& item) {
-    if (item.hidden) return;
-    if (const ImageSpec* picture = item.kind.asImage()) {
-        if (!item.transform.isFinite()) return;
-        const QImage image = PictureDecoder::decode(picture->data);
-        if (image.isNull()) return;
-        painter.save();
-        painter.setTransform(item.transform.toQTransform(), true);
-        painter.setOpacity(item.opacity);
-        painter.drawImage(QRectF(0, 0, picture->width, picture->height), image);
-        painter.restore();
-        return;
-    }
-    if (const QList<Item>* children = item.kind.asGroup()) {
-        if (item.opacity < 1) {
-            drawLayer(painter, item, *children);
-            return;
-        }
-        for (const Item& child : *children)
-            draw(painter, child);
-        return;
-    }
-    const std::optional<Path> path = Geometry::shared().worldPath(item);
-    if (!path || path->isEmpty() || !path->boundingBox().isFinite()) return;
-    const QPainterPath outline = path->toQPainterPath(item.evenOdd);
-    painter.save();
-    if (item.opacity < 1) painter.setOpacity(item.opacity);
-    if (item.fill) painter.fillPath(outline, color(*item.fill));
-    const double width = item.strokeWidth * strokeScale(item.transform);
-    if (item.stroke && item.strokeWidth > 0 && std::isfinite(width)) {
-        // Butt caps and miter joins cut off where the miter reaches ten
-        // line widths from the inner corner; the pen counts its limit from
-        // the centre line, hence half of it.
-        QPen pen(color(*item.stroke), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setMiterLimit(5);
-        painter.strokePath(outline, pen);
-    }
-    painter.restore();
-}
 
 std::optional<PrintImage> printPNG(const QList<Item>& items, double dpi) {
     if (!std::isfinite(dpi) || dpi <= 0) return std::nullopt;
@@ -158,8 +63,9 @@ std::optional<PrintImage> printPNG(const QList<Item>& items, double dpi) {
                 if (const std::optional<Path> path = geometry.worldPath(leaf);
                     path && path->boundingBox().isFinite())
                     painter.fillPath(path->toQPainterPath(leaf.evenOdd), Qt::white);
+        ItemPainter items;
         for (const Item& item : art)
-            draw(painter, item);
+            items.draw(painter, item);
     }
 
     const double density = scale * 72;

@@ -18,8 +18,6 @@
 
 #include <optional>
 
-class QPainter;
-
 namespace kestrova::Export {
 
 // The longest side of a print image, in pixels; larger art is rendered at
@@ -44,11 +42,5 @@ std::optional<PrintImage> printPNG(const QList<Item>& items, double dpi);
 // it was, none is returned and `why` says what went wrong.
 std::optional<PrintImage> writePrintPNG(const QString& path, const QList<Item>& items, double dpi,
                                         QString& why);
-
-// Draws one item and its subtree with the painter's current transform,
-// which maps drawing points (y down) to the device. Fills and strokes are
-// antialiased; a group with opacity below 1 is composited as one layer;
-// pictures that cannot be decoded draw nothing.
-void draw(QPainter& painter, const Item& item);
 
 } // namespace kestrova::Export

@@ -3,6 +3,7 @@
 #include "io/Export.h"
 #include "model/PathGeometry.h"
 #include "model/SVGPath.h"
+#include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
 #include "platform/AtomicFile.h"
@@ -93,11 +94,15 @@ public:
             if (paint->stroke) {
                 attribute(QLatin1String("stroke"), paint->stroke->hex());
                 attribute(QLatin1String("stroke-width"), n(paint->width));
+                attribute(QLatin1String("stroke-miterlimit"), n(strokeMiterLimit));
             }
         } else if (item.stroke && item.strokeWidth > 0) {
             attribute(QLatin1String("stroke"), item.stroke->hex());
             attribute(QLatin1String("stroke-width"),
                       n(item.strokeWidth * strokeScale(item.transform)));
+            // Readers default to a limit of 4, which bevels corners that
+            // are drawn sharp.
+            attribute(QLatin1String("stroke-miterlimit"), n(strokeMiterLimit));
         }
         if (!paint && item.opacity < 1) attribute(QLatin1String("opacity"), n(item.opacity));
         end(QLatin1String("/>"));

@@ -1,0 +1,218 @@
+#include "io/paint/ItemPainter.h"
+
+#include "io/Export.h"
+#include "model/Stroke.h"
+#include "pathops/Geometry.h"
+#include "pathops/PictureDecoder.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrova {
+
+namespace {
+
+double unitComponent(double v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
+}
+
+QColor srgb(const RGBA& c, double alphaFactor = 1) {
+    return QColor::fromRgbF(float(unitComponent(c.r)), float(unitComponent(c.g)),
+                            float(unitComponent(c.b)), float(unitComponent(c.a) * alphaFactor));
+}
+
+double strokeWidthOf(const Item& item) {
+    return item.strokeWidth * Export::strokeScale(item.transform);
+}
+
+// The margin by which a leaf's world bounds are grown before it is culled:
+// its stroke's reach, or one point.
+double cullMargin(const Item& item) {
+    if (!item.stroke) return 1;
+    return std::hypot(item.transform.a, item.transform.b) * item.strokeWidth + 1;
+}
+
+// How far an item's paint reaches past its outline: the mitre points of
+// its stroke (a mitre of strokeMiterLimit widths reaches half of that from
+// the outline) and one point for the smoothing of edges.
+double paintMargin(const Item& item) {
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        double m = 1;
+        for (const Item& child : *children)
+            if (!child.hidden) m = std::max(m, paintMargin(child));
+        return m;
+    }
+    if (!item.stroke || !(item.strokeWidth > 0)) return 1;
+    const AffineTransform& t = item.transform;
+    const double reach = strokeMiterLimit / 2 * item.strokeWidth *
+                         std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
+    return std::isfinite(reach) ? reach + 1 : 1;
+}
+
+// The world rectangle an item's outline covers: its bounds, and for texts
+// also the glyphs, which may reach past the text's box.
+Rect inkBounds(const Item& item) {
+    Geometry& geometry = Geometry::shared();
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        Rect box = Rect::null();
+        for (const Item& child : *children)
+            if (!child.hidden) box = box.united(inkBounds(child));
+        return box;
+    }
+    Rect box = geometry.worldBounds(item);
+    if (item.kind.isText())
+        if (const std::optional<Path> path = geometry.worldPath(item))
+            box = box.united(path->pathBoundingBox());
+    return box;
+}
+
+// The device's pixels, in the coordinates of the painter's transform
+// scaled by the device's pixel ratio.
+QRect devicePixels(const QPaintDevice& device) {
+    if (const auto* image = dynamic_cast<const QImage*>(&device)) return image->rect();
+    const double ratio = device.devicePixelRatioF();
+    return QRect(0, 0, int(std::ceil(device.width() * ratio)),
+                 int(std::ceil(device.height() * ratio)));
+}
+
+} // namespace
+
+ItemPainter::ItemPainter()
+    : ItemPainter([](const Item&, const ImageSpec& picture) {
+          return PictureDecoder::decode(picture.data);
+      }) {}
+
+ItemPainter::ItemPainter(Pictures pictures) : pictures_(std::move(pictures)) {}
+
+QPen ItemPainter::strokePen(const QColor& color, double width) {
+    // Qt's plain mitre join clips the point instead of bevelling it; its
+    // SVG form counts the limit as drawings do.
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::SvgMiterJoin);
+    pen.setMiterLimit(strokeMiterLimit);
+    return pen;
+}
+
+Rect ItemPainter::paintBounds(const Item& item) {
+    const Rect box = inkBounds(item);
+    if (box.isNull()) return box;
+    const double m = paintMargin(item);
+    return box.insetBy(-m, -m);
+}
+
+void ItemPainter::draw(QPainter& painter, const Item& item) {
+    if (item.hidden) return;
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        if (item.opacity < 1) {
+            drawGroup(painter, item, *children);
+            return;
+        }
+        for (const Item& child : *children)
+            draw(painter, child);
+        return;
+    }
+    if (visible) {
+        const Rect bounds = Geometry::shared().worldBounds(item);
+        const double m = cullMargin(item);
+        if (!bounds.isNull() && !bounds.insetBy(-m, -m).intersects(*visible)) return;
+    }
+    if (const ImageSpec* picture = item.kind.asImage()) {
+        drawPicture(painter, item, *picture);
+        return;
+    }
+    drawShape(painter, item);
+}
+
+ItemPainter::Outline& ItemPainter::outline(const Item& item, const Path& world) {
+    Outline& entry = outlines_[item.id];
+    if (!entry.source.sharesStorage(world) || entry.evenOdd != item.evenOdd ||
+        (entry.path.isEmpty() && !world.isEmpty())) {
+        entry = Outline{world, item.evenOdd, world.toQPainterPath(item.evenOdd), {}};
+    }
+    return entry;
+}
+
+void ItemPainter::drawShape(QPainter& painter, const Item& item) {
+    Geometry& geometry = Geometry::shared();
+    const std::optional<Path> world = geometry.worldPath(item);
+    if (!world || world->isEmpty() || !world->boundingBox().isFinite()) return;
+    Outline& entry = outline(item, *world);
+
+    painter.save();
+    if (item.opacity < 1) painter.setOpacity(item.opacity);
+    const TextSpec* textSpec = item.kind.asText();
+    const TextLayoutPtr layout = textSpec ? geometry.layout(*textSpec) : nullptr;
+    const bool faded = fadePendingText && layout && !layout->loaded();
+    if (item.fill) {
+        const QColor color = srgb(*item.fill, faded ? 0.35 : 1);
+        if (layout && color.alpha() == 255 && item.opacity >= 1) {
+            if (!entry.glyphs) {
+                entry.glyphs.emplace();
+                for (const TextLayout::GlyphOutline& glyph : layout->glyphs()) {
+                    QPainterPath p = glyph.path.applying(item.transform).toQPainterPath();
+                    p.setFillRule(item.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+                    entry.glyphs->append(p);
+                }
+            }
+            for (const QPainterPath& glyph : *entry.glyphs)
+                painter.fillPath(glyph, color);
+        } else {
+            painter.fillPath(entry.path, color);
+        }
+    }
+    const double width = strokeWidthOf(item);
+    if (item.stroke && item.strokeWidth > 0 && std::isfinite(width))
+        painter.strokePath(entry.path, strokePen(srgb(*item.stroke), width));
+    painter.restore();
+}
+
+void ItemPainter::drawPicture(QPainter& painter, const Item& item, const ImageSpec& picture) {
+    if (!item.transform.isFinite()) return;
+    const QImage image = pictures_(item, picture);
+    if (image.isNull()) return;
+    painter.save();
+    painter.setTransform(item.transform.toQTransform(), true);
+    painter.setOpacity(item.opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, picture.width, picture.height), image);
+    painter.restore();
+}
+
+// The children are drawn into a layer of the device's pixels that covers
+// their paint, which is then blended at the group's opacity: overlapping
+// children do not show through one another.
+void ItemPainter::drawGroup(QPainter& painter, const Item& group, const QList<Item>& children) {
+    const QPaintDevice* device = painter.device();
+    if (!device) return;
+    Rect region = paintBounds(group);
+    if (region.isNull() || !region.isFinite()) return;
+    if (visible) region = region.intersected(*visible);
+    if (region.isNull()) return;
+
+    const double ratio = device->devicePixelRatioF();
+    const QTransform toDevice = painter.transform() * QTransform::fromScale(ratio, ratio);
+    const QRect pixels =
+        toDevice.mapRect(region.toQRectF()).toAlignedRect().intersected(devicePixels(*device));
+    if (pixels.isEmpty()) return;
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(Qt::transparent);
+    {
+        QPainter inner(&layer);
+        inner.setRenderHints(painter.renderHints());
+        inner.setTransform(toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+        for (const Item& child : children)
+            draw(inner, child);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.scale(1 / ratio, 1 / ratio);
+    painter.setOpacity(group.opacity);
+    painter.drawImage(pixels.topLeft(), layer);
+    painter.restore();
+}
+
+} // namespace kestrova

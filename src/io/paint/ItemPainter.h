@@ -1,0 +1,84 @@
+#pragma once
+// Items drawn with a QPainter: the one way an item looks, wherever it is
+// drawn (the canvas, the print image, the developer pictures of windows).
+//
+// The painter's transform maps world points (y down) to the device; an
+// item's own transform is already in its world path. Fills and strokes are
+// drawn as given by the painter's render hints; a group below full opacity
+// is drawn into a layer of its own and blended as one picture.
+//
+// An ItemPainter keeps the painter paths of the items it drew, by id, for
+// as long as an item's outline stays the same, so one kept for the life of
+// a view draws unchanged items again without converting their outlines.
+// Main thread only: outlines come from Geometry::shared().
+
+#include "model/Item.h"
+#include "platform/Path.h"
+#include "platform/Rect.h"
+#include "platform/Uuid.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QPen>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace kestrova {
+
+class ItemPainter {
+public:
+    // The picture to draw for a picture item; a null image draws nothing.
+    using Pictures = std::function<QImage(const Item& item, const ImageSpec& picture)>;
+
+    // Pictures decoded from their data each time they are drawn.
+    ItemPainter();
+    explicit ItemPainter(Pictures pictures);
+
+    // The world rectangle that is seen, or none for everything. Leaves
+    // whose bounds, grown by their stroke, miss it are not drawn, and group
+    // layers cover no more than it (they never cover more than the device).
+    std::optional<Rect> visible;
+    // Whether texts whose font has not arrived yet are filled at 35 % of
+    // their alpha, as the canvas shows them until the font comes.
+    bool fadePendingText = false;
+
+    // Draws the item and, for a group, its children, back to front.
+    // Hidden items draw nothing.
+    void draw(QPainter& painter, const Item& item);
+
+    // The pen of every stroke: butt caps and mitre joins that turn into
+    // bevels where the mitre would be longer than strokeMiterLimit widths.
+    static QPen strokePen(const QColor& color, double width);
+    // The world rectangle an item's paint can cover: its bounds (and a
+    // text's glyphs, which may reach past its box), grown by the reach of
+    // its mitre points and one point for the smoothing of edges. Null for
+    // an item that shows nothing.
+    static Rect paintBounds(const Item& item);
+
+private:
+    // Painter paths of an item's outline, kept while the outline is the
+    // same. Qt rasterises one large path with many curves far more slowly
+    // than the same curves in small paths, so opaque fills of text go glyph
+    // by glyph, which looks the same.
+    struct Outline {
+        Path source;
+        bool evenOdd = false;
+        QPainterPath path;
+        std::optional<QList<QPainterPath>> glyphs; // texts only
+    };
+    Outline& outline(const Item& item, const Path& world);
+    void drawShape(QPainter& painter, const Item& item);
+    void drawPicture(QPainter& painter, const Item& item, const ImageSpec& picture);
+    void drawGroup(QPainter& painter, const Item& group, const QList<Item>& children);
+
+    Pictures pictures_;
+    QHash<Uuid, Outline> outlines_;
+};
+
+} // namespace kestrova

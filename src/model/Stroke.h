@@ -1,0 +1,13 @@
+#pragma once
+// How strokes are drawn wherever they go: on the canvas, in print, as
+// outlines for cutting and in written SVG files.
+
+namespace kestrova {
+
+// Strokes join their segments with mitres, which turn into bevels where the
+// mitre would be longer than this many stroke widths. One limit for every
+// stroke, so that a sharp corner ends in the same place on the screen, on
+// paper and under the blade.
+inline constexpr double strokeMiterLimit = 10;
+
+} // namespace kestrova

@@ -1,0 +1,152 @@
+// Items look the same wherever they are drawn: the print image shows what
+// the canvas draws of the same items, and the canvas draws them as it did
+// when the reference picture (tests/fixtures/paint/canvas-scene.png, made
+// by the canvas at two pixels per point) was taken.
+
+#include "CanvasSupport.h"
+
+#include "io/png/PrintPNG.h"
+#include "model/SVGPath.h"
+
+#include <QBuffer>
+
+#include <cmath>
+#include <numbers>
+
+namespace kestrova::test {
+namespace {
+
+constexpr double pixelsPerPoint = 2;
+
+// A wedge whose sharpest corner, of `degrees`, points left at `apex`,
+// stroked black 3 points wide.
+Item wedge(Point apex, double degrees) {
+    const double half = degrees / 2 * std::numbers::pi / 180;
+    SubPath sub;
+    sub.closed = true;
+    sub.nodes = {PathNode::corner(apex),
+                 PathNode::corner({apex.x + 60 * std::cos(half), apex.y - 60 * std::sin(half)}),
+                 PathNode::corner({apex.x + 60 * std::cos(half), apex.y + 60 * std::sin(half)})};
+    Item item;
+    item.kind = Kind::path({sub});
+    item.stroke = black;
+    item.strokeWidth = 3;
+    return item;
+}
+
+Item filled(Kind kind, AffineTransform t, std::optional<RGBA> fill) {
+    Item item;
+    item.kind = std::move(kind);
+    item.transform = t;
+    item.fill = fill;
+    item.strokeWidth = 1;
+    return item;
+}
+
+QByteArray checkerPNG() {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixelColor(x, y,
+                                (x + y) % 2 ? QColor(20, 120, 220) : QColor(250, 200, 0, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Fills, a stroke under a scaling transform, a translucent group with
+// overlapping members, an even-odd hole with a translucent fill, mitre
+// points inside and beyond the mitre limit, a translucent picture and a
+// translucent stroked ellipse, over the area (0, 0, 200, 120).
+QList<Item> scene() {
+    Item area;
+    area.kind = Kind::rect(200, 120);
+    Item scaled = filled(Kind::rect(20, 30),
+                         AffineTransform::scale(2, 1) * AffineTransform::translation(10, 10), red);
+    scaled.stroke = blue;
+    scaled.strokeWidth = 3;
+    const RGBA green{0, 0.7, 0, 1};
+    Item layered = filled(
+        Kind::group({filled(Kind::rect(40, 30), AffineTransform::translation(110, 10), green),
+                     filled(Kind::rect(40, 30), AffineTransform::translation(130, 25), green)}),
+        {}, std::nullopt);
+    layered.opacity = 0.5;
+    Item holed = filled(
+        Kind::path(SVGPath::parse(std::string_view("M10 60 H70 V110 H10 Z M25 75 H55 V95 H25 Z"))),
+        {}, RGBA{0, 0.6, 0.2, 0.6});
+    holed.evenOdd = true;
+    Item picture;
+    ImageSpec spec;
+    spec.data = checkerPNG();
+    spec.width = 30;
+    spec.height = 30;
+    picture.kind = Kind::image(spec);
+    picture.transform = AffineTransform::translation(160, 70);
+    picture.opacity = 0.8;
+    Item faint =
+        filled(Kind::ellipse(40, 25), AffineTransform::translation(150, 90), RGBA{0.5, 0, 0.5, 1});
+    faint.stroke = RGBA{1, 0.5, 0, 1};
+    faint.strokeWidth = 2;
+    faint.opacity = 0.7;
+    return {area, scaled, layered, holed, wedge({80, 70}, 8), wedge({80, 100}, 30), picture, faint};
+}
+
+class PaintAgreementTest : public CanvasTest {
+protected:
+    // The items as the canvas draws them over a world rectangle.
+    QImage drawn(const QList<Item>& items, const Rect& over) {
+        QImage image(int(std::ceil(over.width() * pixelsPerPoint)),
+                     int(std::ceil(over.height() * pixelsPerPoint)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.scale(pixelsPerPoint, pixelsPerPoint);
+        painter.translate(-over.minX(), -over.minY());
+        for (const Item& item : items)
+            canvas->drawItem(painter, item);
+        painter.end();
+        return image.convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // Pixels whose channels differ by more than rounding; -1 for pictures
+    // of different sizes.
+    static int differences(const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return -1;
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x)
+                if (std::abs(qRed(p[x]) - qRed(q[x])) > 2 ||
+                    std::abs(qGreen(p[x]) - qGreen(q[x])) > 2 ||
+                    std::abs(qBlue(p[x]) - qBlue(q[x])) > 2 ||
+                    std::abs(qAlpha(p[x]) - qAlpha(q[x])) > 2)
+                    ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(PaintAgreementTest, CanvasDrawsAsBefore) {
+    const QImage reference(QStringLiteral(KESTROVA_FIXTURES_DIR "/paint/canvas-scene.png"));
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_EQ(differences(drawn(scene(), Rect(0, 0, 200, 120)),
+                          reference.convertToFormat(QImage::Format_ARGB32)),
+              0);
+}
+
+TEST_F(PaintAgreementTest, PrintShowsTheCanvasDrawing) {
+    const std::optional<Export::PrintImage> print = Export::printPNG(scene(), 72 * pixelsPerPoint);
+    ASSERT_TRUE(print);
+    // The print image reaches half the widest stroke past the items.
+    const Rect covered = Rect(0, 0, 200, 120).insetBy(-1.5, -1.5);
+    EXPECT_EQ(differences(QImage::fromData(print->png).convertToFormat(QImage::Format_ARGB32),
+                          drawn(scene(), covered)),
+              0);
+}
+
+} // namespace
+} // namespace kestrova::test
