@@ -16,17 +16,22 @@ double nonNegative(double v) {
     return std::isfinite(v) && v > 0 ? v : 0;
 }
 
+// How far the art may be widened before growing (see widened): the grown
+// outline moves out by at most this, well within the round joins' own
+// tolerance of the construction's decisions on what to bridge.
+constexpr double widening = 0.02;
+
 // The live preview asks again for the same items with other settings after
 // every change; their ink area (outer rings only unless holes are kept),
-// split into parts and thinned for the last smoothing's tolerance, is
-// remembered for the last item list while the geometry cache, which it is
-// derived from, is unchanged.
+// split into parts and widened for the last growth, is remembered for the
+// last item list while the geometry cache, which it is derived from, is
+// unchanged.
 struct LastInk {
     QList<Item> items;
     bool keepHoles = false;
     std::uint64_t generation = 0;
     PolygonList region;
-    double thinning = -1;
+    double reach = -1;
     SplitRegion parts;
 };
 
@@ -56,13 +61,13 @@ PolygonList dieLineRegion(const QList<Item>& items, double distance, double smoo
     const double grow = nonNegative(distance) + s;
     PolygonList r;
     if (grow > 0) {
-        // The art's outline, flattened finely, moves by at most half the
-        // fitting tolerance when thinned before growing; growing costs in
-        // proportion to its points.
-        const double thinning = dieLineTolerance(s) / 2;
-        if (ink.thinning != thinning) {
-            ink.parts = splitForOffset(ink.region, thinning);
-            ink.thinning = thinning;
+        // Growing costs with the points of the art's finely flattened
+        // outline and with the pockets that the growth fills; widened, the
+        // art only ever moves outward, so no ink comes nearer the die line
+        // than the distance.
+        if (ink.reach != grow) {
+            ink.parts = splitForOffset(ink.region, widening, grow);
+            ink.reach = grow;
         }
         r = offsetRound(ink.parts, grow);
     } else {

@@ -20,8 +20,8 @@ namespace kestrova::PathOps {
 QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles);
 
 // The die line's rings before they are fitted to curves, normalised. They
-// lie within the fitting tolerance of the construction above: the outline of
-// the art is thinned within half of it before growing.
+// hold the construction above and lie within 0.02 outside it: for speed the
+// art is widened, never thinned, before growing.
 PolygonList dieLineRegion(const QList<Item>& items, double distance, double smooth, bool keepHoles);
 
 // The curve-fitting tolerance of a die line: 0.06 up to smooth 3, rising
