@@ -566,17 +566,23 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
     return out;
 }
 
-SplitRegion splitForOffset(const PolygonList& region, double widening, double reach) {
+SplitRegion splitForOffset(const PolygonList& region) {
     SplitRegion out;
-    out.widened = widening > 0;
     if (pointCount(region) <= leafPoints) {
         // Offset in one call: not worth splitting.
-        PolygonList whole = out.widened ? widened(region, widening, reach) : region;
-        if (!whole.empty()) out.parts.push_back(std::move(whole));
+        if (!region.empty()) out.parts.push_back(region);
         return out;
     }
-    for (PolygonList& c : components(region))
-        out.parts.push_back(out.widened ? widened(c, widening, reach) : std::move(c));
+    out.parts = components(region);
+    return out;
+}
+
+SplitRegion widened(const SplitRegion& region, double tolerance, double reach) {
+    SplitRegion out;
+    out.widened = true;
+    out.parts.reserve(region.parts.size());
+    for (const PolygonList& part : region.parts)
+        out.parts.push_back(widened(part, tolerance, reach));
     return out;
 }
 

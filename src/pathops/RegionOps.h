@@ -29,19 +29,20 @@ PolygonList offsetRound(const PolygonList& region, double delta);
 // A normalised region made ready for offsetRound: split into its parts
 // (unless it is small enough to be offset whole). Callers that offset one
 // region by several distances split it once.
-//
-// With a widening above 0 each part is first widened for a growth by
-// `reach` (see widened), which makes growing it cheaper: the grown region
-// holds the exact one and lies within the widening outside it. Widened
-// rings can cross themselves and each other where the outline touches or
-// nearly touches itself; they are united under the non-zero rule before
-// offsetting.
 struct SplitRegion {
     std::vector<PolygonList> parts;
+    // Widened rings can cross themselves and each other where the outline
+    // touches or nearly touches itself; they are united under the non-zero
+    // rule before offsetting.
     bool widened = false;
 };
-SplitRegion splitForOffset(const PolygonList& region, double widening = 0, double reach = 0);
+SplitRegion splitForOffset(const PolygonList& region);
 PolygonList offsetRound(const SplitRegion& region, double delta);
+
+// Each part widened for a growth by `reach` (see below), which makes growing
+// it cheaper: the grown region holds the exact one and lies within
+// `tolerance` outside it.
+SplitRegion widened(const SplitRegion& region, double tolerance, double reach);
 
 // The union (non-zero) of regions. Rings of a region marked normalised that
 // come near no ring of another region (their bounds do not meet, through
