@@ -6,7 +6,9 @@
 // - 3,000 small random rectangles and ellipses, some rotated and stroked,
 //   on a 12-inch mat: cold and as the preview recomputes it;
 // - a 2400 × 2400 px picture with transparency: cold (its alpha traced) and
-//   as the preview recomputes it (outline cached).
+//   as the preview recomputes it (outline cached);
+// - a traced photo (223 shapes and holes, 10,626 nodes): cold, and as the
+//   preview recomputes it while the offset is stepped up and down.
 
 #include "pathops/DieLine.h"
 #include "pathops/Geometry.h"
@@ -29,8 +31,10 @@ namespace {
 constexpr double distanceOut = 8.5;
 constexpr double smooth = 5.7;
 
-void run(benchmark::State& state, const QList<Item>& items, bool cold, bool tracePictures) {
+void run(benchmark::State& state, const QList<Item>& items, bool cold, bool tracePictures,
+         bool stepOffset = false) {
     qsizetype shapes = 0;
+    int step = 0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
@@ -38,7 +42,8 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
             if (tracePictures) PathOps::clearPictureOutlines();
             state.ResumeTiming();
         }
-        const QList<SubPath> line = PathOps::dieLine(items, distanceOut, smooth, false);
+        const double distance = stepOffset ? distanceOut + (step++ % 2) : distanceOut;
+        const QList<SubPath> line = PathOps::dieLine(items, distance, smooth, false);
         shapes = line.size();
         benchmark::DoNotOptimize(shapes);
     }
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
     const QList<Item> scene = bench::sixtyTexts();
     const QList<Item> shapes = bench::randomShapes();
     const QList<Item> picture{bench::stickerPicture()};
+    const QList<Item> traced{bench::tracedPhoto()};
 
     benchmark::RegisterBenchmark("dieLine/60 texts, cold", [&](benchmark::State& s) {
         run(s, scene, true, false);
@@ -73,6 +79,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("dieLine/2400 px picture, preview", [&](benchmark::State& s) {
         run(s, picture, false, false);
     })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("dieLine/traced photo, cold", [&](benchmark::State& s) {
+        run(s, traced, true, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("dieLine/traced photo, preview, offset stepped",
+                                 [&](benchmark::State& s) { run(s, traced, false, false, true); })
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

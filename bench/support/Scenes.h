@@ -4,14 +4,22 @@
 //   Roboto, in 10 rows of 6 (the font comes from makeRobotoStore);
 // - 3,000 small random rectangles and ellipses, some rotated and stroked,
 //   on a 12-inch mat;
-// - a 2400 × 2400 px picture with transparency, placed 576 pt wide.
+// - a 2400 × 2400 px picture with transparency, placed 576 pt wide;
+// - a 4000 × 2968 px photo-like picture, placed 432 pt wide as an imported
+//   picture is, traced and applied: a group of 223 black shapes and white
+//   holes with 10,626 nodes in all.
 
 #include "model/Item.h"
+#include "model/PathGeometry.h"
+#include "pathops/PathOps.h"
+#include "pathops/Tracer.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace kestrova::bench {
@@ -98,6 +106,63 @@ inline Item pictureItem(const QImage& image) {
 
 inline Item stickerPicture() {
     return pictureItem(stickerImage());
+}
+
+// Soft light and shade over a 4000 × 2968 px frame, like a photo: a sum of
+// waves of random direction and length, 0 (black) to 255 (white), worked
+// out at a quarter of the size and scaled up smoothly.
+inline QImage photoImage() {
+    // Broad shapes, and fine grain that makes their edges ragged.
+    constexpr int w = 1000, h = 742, broad = 24, waves = 36;
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> angle(0, 6.283), unit(0, 1);
+    double kx[waves], ky[waves], phase[waves], amp[waves];
+    for (int k = 0; k < waves; ++k) {
+        const double a = angle(rng);
+        const double l = k < broad ? 20 + 60 * unit(rng) : 5 + 5 * unit(rng);
+        kx[k] = 6.283 / l * std::cos(a);
+        ky[k] = 6.283 / l * std::sin(a);
+        phase[k] = angle(rng);
+        amp[k] = k < broad ? 0.5 + unit(rng) : 0.1 + 0.2 * unit(rng);
+    }
+    QImage image(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int k = 0; k < waves; ++k)
+                v += amp[k] * std::sin(kx[k] * x + ky[k] * y + phase[k]);
+            row[x] = uchar(std::clamp(150 + 30 * v, 0.0, 255.0));
+        }
+    }
+    return image.scaled(4000, 2968, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The photo traced with the default options and applied as the program
+// does: the outlines at their place on a picture 432 pt wide at (40, 40),
+// shapes filled black and holes white, in one group.
+inline Item tracedPhoto() {
+    const QImage image = photoImage();
+    const double width = 432, height = 432.0 * image.height() / image.width();
+    const auto map = Tracer::bitmap(image);
+    QList<SubPath> paths = Tracer::trace(*map, Tracer::Options{});
+    const double sx = width / map->w, sy = height / map->h;
+    for (SubPath& sub : paths)
+        for (PathNode& n : sub.nodes)
+            n = PathNode({n.p.x * sx, n.p.y * sy}, {n.i.x * sx, n.i.y * sy},
+                         {n.o.x * sx, n.o.y * sy});
+    QList<Item> layers;
+    for (const PathOps::NestingEntry& entry :
+         PathOps::nesting(applying(paths, AffineTransform::translation(40, 40)))) {
+        Item item = filled(Kind::path({entry.path}), AffineTransform::identity());
+        item.fill = entry.depth % 2 == 0 ? RGBA{0, 0, 0, 1} : RGBA{1, 1, 1, 1};
+        layers.append(item);
+    }
+    Item group;
+    group.name = QStringLiteral("Trace");
+    group.kind = Kind::group(std::move(layers));
+    group.strokeWidth = 1;
+    return group;
 }
 
 } // namespace kestrova::bench

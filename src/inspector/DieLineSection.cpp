@@ -7,7 +7,6 @@
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "model/PathGeometry.h"
-#include "pathops/DieLine.h"
 #include "platform/Feedback.h"
 #include "ui/Buttons.h"
 #include "ui/Field.h"
@@ -122,25 +121,35 @@ void Inspector::updateDiePreview() {
         const QList<Item> items = d->selectedItems();
         const auto settings = dieSettings();
         if (!items.isEmpty() && settings) {
-            const QList<SubPath> result = PathOps::dieLine(d->orderedSelection(), settings->first,
-                                                           settings->second, dieHoles->isChecked());
-            if (canvas_) {
-                if (result.isEmpty())
-                    canvas_->dieLinePreview.reset();
-                else
-                    canvas_->dieLinePreview = toPath(result);
-                canvas_->update();
-            }
-            dieInfo->setText(result.isEmpty() ? QStringLiteral("Nothing to outline")
-                                              : shapeSummary(result));
+            // Large art is outlined in the background; the last preview
+            // stays until the new one arrives.
+            QPointer<Inspector> self(this);
+            dieLineRunner->run(d->orderedSelection(), settings->first, settings->second,
+                               dieHoles->isChecked(), [self](const QList<SubPath>& result) {
+                                   if (self) self->showDiePreview(result);
+                               });
             return;
         }
     }
+    // Nothing to preview: an outline in flight is dropped and the preview goes.
+    dieLineRunner->invalidate();
     if (canvas_ && canvas_->dieLinePreview) {
         canvas_->dieLinePreview.reset();
         canvas_->update();
     }
     dieInfo->clear();
+}
+
+void Inspector::showDiePreview(const QList<SubPath>& result) {
+    if (canvas_) {
+        if (result.isEmpty())
+            canvas_->dieLinePreview.reset();
+        else
+            canvas_->dieLinePreview = toPath(result);
+        canvas_->update();
+    }
+    dieInfo->setText(result.isEmpty() ? QStringLiteral("Nothing to outline")
+                                      : shapeSummary(result));
 }
 
 } // namespace kestrova

@@ -72,6 +72,7 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
     dieHoles = checkBox(QStringLiteral("Keep holes"), this);
     diePreviewCheck = checkBox(QStringLiteral("Preview"), this);
     dieInfo = infoLine(this);
+    dieLineRunner = std::make_unique<DieLineRunner>();
     dieLineTimer = new QTimer(this);
     dieLineTimer->setSingleShot(true);
     dieLineTimer->setInterval(120);

@@ -13,10 +13,11 @@
 // LayoutSection.cpp, ...); the refresh that fills them is in Refresh.cpp.
 
 #include "canvas/CanvasView.h"
-#include "model/Enums.h"
 #include "model/Drawing.h"
+#include "model/Enums.h"
 #include "model/Item.h"
 #include "model/Unit.h"
+#include "pathops/DieLineRunner.h"
 #include "pathops/TraceRunner.h"
 #include "pathops/Tracer.h"
 #include "platform/NotificationCenter.h"
@@ -110,6 +111,7 @@ public:
     Field *dieOffset, *dieSmooth;
     QCheckBox *dieHoles, *diePreviewCheck;
     QLabel* dieInfo;
+    std::unique_ptr<DieLineRunner> dieLineRunner;
     QTimer* dieLineTimer;
     Field *traceThreshold, *traceNoise, *tracePaths, *traceCorners;
     QCheckBox *traceInvert, *tracePreviewCheck;
@@ -133,7 +135,6 @@ public:
     QTimer* colorTimer;
     std::optional<Unit> offsetUnit;
     std::optional<QString> popupFamily;
-
 
     // ---- Editing of the layout, text, fill, stroke and path sections -----
     // Sets the width, the height or both of the selection (points) as one
@@ -212,6 +213,7 @@ private:
     void refreshBoards();
     void refreshText(const Item& text);
     void updateDiePreview();
+    void showDiePreview(const QList<SubPath>& result);
     void updateTracePreview();
     void showTracePreview(const TraceRunner::Result& result);
     // "N shapes · M points".

@@ -204,6 +204,8 @@ void Inspector::refreshLayout() {
 void Inspector::refreshDieLine(const QList<Item>& items) {
     setSectionHidden(QStringLiteral("dieline"), items.isEmpty());
     dieLineTimer->stop();
+    // An outline of the art before the change is no longer wanted.
+    dieLineRunner->invalidate();
     // A burst of changes computes the preview once, after the last.
     if (diePreviewCheck->isChecked() && !items.isEmpty())
         dieLineTimer->start();

@@ -3,7 +3,6 @@
 #include "pathops/CurveFit.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
-#include "pathops/RegionOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,29 +15,24 @@ double nonNegative(double v) {
     return std::isfinite(v) && v > 0 ? v : 0;
 }
 
-// The live preview asks again for the same items with other settings after
-// every change; their ink area (outer rings only unless holes are kept),
-// split into parts and thinned for the last smoothing's tolerance, is
-// remembered for the last item list while the geometry cache, which it is
-// derived from, is unchanged.
-struct LastInk {
+// How far the art may be widened before growing (see widened): the grown
+// outline moves out by at most this, well within the round joins' own
+// tolerance of the construction's decisions on what to bridge.
+constexpr double widening = 0.02;
+
+struct LastArt {
     QList<Item> items;
     bool keepHoles = false;
     std::uint64_t generation = 0;
-    PolygonList region;
-    double thinning = -1;
-    SplitRegion parts;
+    std::shared_ptr<const DieLineArt> art;
 };
 
-LastInk& artRegion(const QList<Item>& items, bool keepHoles) {
-    static LastInk last;
-    const std::uint64_t generation = Geometry::shared().generation();
-    if (last.generation == generation && last.keepHoles == keepHoles && last.items == items)
-        return last;
-    PolygonList r = inkArea(items);
-    if (!keepHoles) r = outsides(r);
-    last = LastInk{items, keepHoles, generation, std::move(r), -1, {}};
-    return last;
+std::size_t pointCount(const SplitRegion& split) {
+    std::size_t n = 0;
+    for (const PolygonList& part : split.parts)
+        for (const Polygon& ring : part)
+            n += ring.size();
+    return n;
 }
 
 } // namespace
@@ -48,37 +42,57 @@ double dieLineTolerance(double smooth) {
     return std::max(std::min(0.02 * s, 0.3), fitTolerance);
 }
 
-PolygonList dieLineRegion(const QList<Item>& items, double distance, double smooth,
-                          bool keepHoles) {
-    LastInk& ink = artRegion(items, keepHoles);
-    if (ink.region.empty()) return {};
+std::shared_ptr<const DieLineArt> dieLineArt(const QList<Item>& items, bool keepHoles) {
+    static LastArt last;
+    const std::uint64_t generation = Geometry::shared().generation();
+    if (last.art && last.generation == generation && last.keepHoles == keepHoles &&
+        last.items == items)
+        return last.art;
+    PolygonList r = inkArea(items);
+    if (!keepHoles) r = outsides(r);
+    auto art = std::make_shared<DieLineArt>();
+    art->parts = splitForOffset(r);
+    art->keepHoles = keepHoles;
+    art->points = pointCount(art->parts);
+    last = LastArt{items, keepHoles, generation, art};
+    return art;
+}
+
+PolygonList dieLineRegion(const DieLineArt& art, double distance, double smooth) {
+    if (art.parts.parts.empty()) return {};
     const double s = nonNegative(smooth);
     const double grow = nonNegative(distance) + s;
     PolygonList r;
     if (grow > 0) {
-        // The art's outline, flattened finely, moves by at most half the
-        // fitting tolerance when thinned before growing; growing costs in
-        // proportion to its points.
-        const double thinning = dieLineTolerance(s) / 2;
-        if (ink.thinning != thinning) {
-            ink.parts = splitForOffset(ink.region, thinning);
-            ink.thinning = thinning;
-        }
-        r = offsetRound(ink.parts, grow);
+        // Growing costs with the points of the art's finely flattened
+        // outline and with the pockets that the growth fills; widened, the
+        // art only ever moves outward, so no ink comes nearer the die line
+        // than the distance.
+        r = offsetRound(widened(art.parts, widening, grow), grow);
     } else {
-        r = ink.region;
+        for (const PolygonList& part : art.parts.parts)
+            r.insert(r.end(), part.begin(), part.end());
     }
     if (s > 0) r = offsetRound(r, -s);
-    if (!keepHoles) r = outsides(r);
+    if (!art.keepHoles) r = outsides(r);
     return r;
 }
 
-QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles) {
+QList<SubPath> dieLine(const DieLineArt& art, double distance, double smooth) {
     const double tolerance = dieLineTolerance(smooth);
     QList<SubPath> out;
-    for (const Polygon& poly : dieLineRegion(items, distance, smooth, keepHoles))
+    for (const Polygon& poly : dieLineRegion(art, distance, smooth))
         if (std::optional<SubPath> sub = fitClosed(poly, tolerance)) out.append(std::move(*sub));
     return out;
+}
+
+PolygonList dieLineRegion(const QList<Item>& items, double distance, double smooth,
+                          bool keepHoles) {
+    return dieLineRegion(*dieLineArt(items, keepHoles), distance, smooth);
+}
+
+QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles) {
+    return dieLine(*dieLineArt(items, keepHoles), distance, smooth);
 }
 
 } // namespace kestrova::PathOps

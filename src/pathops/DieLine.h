@@ -5,8 +5,11 @@
 // into them.
 
 #include "model/Item.h"
+#include "pathops/RegionOps.h"
 
 #include <QList>
+
+#include <memory>
 
 namespace kestrova::PathOps {
 
@@ -20,9 +23,29 @@ namespace kestrova::PathOps {
 QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles);
 
 // The die line's rings before they are fitted to curves, normalised. They
-// lie within the fitting tolerance of the construction above: the outline of
-// the art is thinned within half of it before growing.
+// hold the construction above and lie within 0.02 outside it: for speed the
+// art is widened, never thinned, before growing.
 PolygonList dieLineRegion(const QList<Item>& items, double distance, double smooth, bool keepHoles);
+
+// The first steps of the die line, which read the items: their ink area
+// (outer rings only unless holes are kept), split into parts for growing.
+// Made on the main thread; read-only afterwards, so that the remaining steps
+// can run on any thread.
+struct DieLineArt {
+    SplitRegion parts;
+    bool keepHoles = false;
+    std::size_t points = 0; // in the ink area, a measure of the work left
+};
+
+// The art of the items. The live preview asks again for the same items with
+// other settings after every change: the art of the last item list is
+// remembered while the geometry cache, which it is derived from, is
+// unchanged. Main thread only.
+std::shared_ptr<const DieLineArt> dieLineArt(const QList<Item>& items, bool keepHoles);
+
+// The remaining steps, on any thread.
+PolygonList dieLineRegion(const DieLineArt& art, double distance, double smooth);
+QList<SubPath> dieLine(const DieLineArt& art, double distance, double smooth);
 
 // The curve-fitting tolerance of a die line: 0.06 up to smooth 3, rising
 // linearly to 0.3 at smooth 15 and staying there.

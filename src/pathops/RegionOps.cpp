@@ -103,35 +103,59 @@ void offsetLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last,
     offsetLeaves(parts, mid, last, leaf, out);
 }
 
-// Marks the points of poly[first..last] (indexes modulo n) to keep.
-void douglasPeucker(const Polygon& poly, std::size_t first, std::size_t last, double tol2,
-                    std::vector<char>& keep) {
+// Marks the points of poly[first..last] (indexes modulo n) to keep. A run of
+// points is replaced by its chord only when the outline moves outward, to
+// the side given by `side` (+1: the left of the direction of travel, −1:
+// the right): none of the points lies beyond the chord on the other side.
+// The chord then closes a pocket of the region; the region grown by `reach`
+// grows by at most the pocket's depth, and by at most the depth of the cap
+// that a disc of radius `reach` can reach into the pocket through the chord
+// when the pocket is shallower than `reach`. A run is replaced when one of
+// these stays within `tolerance`.
+void outwardPeucker(const Polygon& poly, std::size_t first, std::size_t last, double side,
+                    double tolerance, double reach, std::vector<char>& keep) {
     const std::size_t n = poly.size();
+    const double tol2 = tolerance * tolerance;
     std::vector<std::pair<std::size_t, std::size_t>> stack{{first, last}};
     while (!stack.empty()) {
         const auto [a, b] = stack.back();
         stack.pop_back();
+        if (b - a < 2) continue;
         const Point pa = poly[a % n];
-        const Point pb = poly[b % n];
-        double worst = -1;
-        std::size_t at = a;
-        const Point d = pb - pa;
+        const Point d = poly[b % n] - pa;
         const double len2 = dot(d, d);
+        // The point farthest behind the chord, and the point farthest from it.
+        double behind = 0, deepest = 0;
+        std::size_t atBehind = a, atDeepest = a;
         for (std::size_t k = a + 1; k < b; ++k) {
             const Point v = poly[k % n] - pa;
-            const double u = len2 > 0 ? std::clamp(dot(v, d) / len2, 0.0, 1.0) : 0.0;
-            const Point off = v - d * u;
-            const double d2 = dot(off, off);
-            if (d2 > worst) {
-                worst = d2;
-                at = k;
+            const double cross = side * (d.x * v.y - d.y * v.x);
+            const double d2 = len2 > 0 ? cross * cross / len2 : dot(v, v);
+            if ((cross < 0 || len2 == 0) && d2 > behind) {
+                behind = d2;
+                atBehind = k;
+            }
+            if (d2 > deepest) {
+                deepest = d2;
+                atDeepest = k;
             }
         }
-        if (worst > tol2) {
-            keep[at % n] = 1;
-            stack.push_back({a, at});
-            stack.push_back({at, b});
+        // Points behind the chord by less than the coordinates' rounding
+        // count as on it.
+        constexpr double onChord2 = 1e-12;
+        std::size_t at = a;
+        if (behind > onChord2) {
+            at = atBehind;
+        } else if (deepest > tol2) {
+            const double cap = reach * reach > len2 / 4 && deepest < reach * reach
+                                   ? reach - std::sqrt(reach * reach - len2 / 4)
+                                   : std::numeric_limits<double>::infinity();
+            if (cap > tolerance) at = atDeepest;
         }
+        if (at == a) continue;
+        keep[at % n] = 1;
+        stack.push_back({a, at});
+        stack.push_back({at, b});
     }
 }
 
@@ -394,10 +418,17 @@ PolygonList dropBuried(std::vector<Part>& parts, double delta) {
 
 } // namespace
 
-PolygonList simplified(const PolygonList& region, double tolerance) {
+PolygonList widened(const PolygonList& region, double tolerance, double reach) {
+    // The region lies on the left of travel along every ring when its outer
+    // rings, the largest among them, run with positive area.
+    double largest = 0;
+    for (const Polygon& poly : region) {
+        const double a = signedArea(poly);
+        if (std::abs(a) > std::abs(largest)) largest = a;
+    }
+    const double side = largest < 0 ? -1 : 1;
     PolygonList out;
     out.reserve(region.size());
-    const double tol2 = tolerance * tolerance;
     for (const Polygon& poly : region) {
         const std::size_t n = poly.size();
         if (n <= 4) {
@@ -416,8 +447,8 @@ PolygonList simplified(const PolygonList& region, double tolerance) {
         }
         std::vector<char> keep(n, 0);
         keep[0] = keep[far] = 1;
-        douglasPeucker(poly, 0, far, tol2, keep);
-        douglasPeucker(poly, far, n, tol2, keep);
+        outwardPeucker(poly, 0, far, side, tolerance, reach, keep);
+        outwardPeucker(poly, far, n, side, tolerance, reach, keep);
         Polygon kept;
         for (std::size_t k = 0; k < n; ++k)
             if (keep[k]) kept.push_back(poly[k]);
@@ -535,30 +566,36 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
     return out;
 }
 
-SplitRegion splitForOffset(const PolygonList& region, double thinning) {
+SplitRegion splitForOffset(const PolygonList& region) {
     SplitRegion out;
-    out.thinned = thinning > 0;
     if (pointCount(region) <= leafPoints) {
         // Offset in one call: not worth splitting.
-        PolygonList whole = out.thinned ? simplified(region, thinning) : region;
-        if (!whole.empty()) out.parts.push_back(std::move(whole));
+        if (!region.empty()) out.parts.push_back(region);
         return out;
     }
-    for (PolygonList& c : components(region))
-        out.parts.push_back(out.thinned ? simplified(c, thinning) : std::move(c));
+    out.parts = components(region);
     return out;
 }
 
-PolygonList offsetRound(const PolygonList& region, double delta, double thinning) {
-    return offsetRound(splitForOffset(region, thinning), delta);
+SplitRegion widened(const SplitRegion& region, double tolerance, double reach) {
+    SplitRegion out;
+    out.widened = true;
+    out.parts.reserve(region.parts.size());
+    for (const PolygonList& part : region.parts)
+        out.parts.push_back(widened(part, tolerance, reach));
+    return out;
+}
+
+PolygonList offsetRound(const PolygonList& region, double delta) {
+    return offsetRound(splitForOffset(region), delta);
 }
 
 PolygonList offsetRound(const SplitRegion& region, double delta) {
     if (region.parts.empty() || !std::isfinite(delta)) return {};
-    const bool thin = region.thinned;
-    // Rings thinned apart from each other are normalised again first.
-    auto offsetLeaf = [delta, thin](const PolygonList& rings) {
-        return offset(thin ? unite(rings, FillRule::nonZero) : rings, Join::round, End::polygon,
+    const bool wide = region.widened;
+    // Rings widened apart from each other are normalised again first.
+    auto offsetLeaf = [delta, wide](const PolygonList& rings) {
+        return offset(wide ? unite(rings, FillRule::nonZero) : rings, Join::round, End::polygon,
                       delta);
     };
     if (region.parts.size() == 1) return offsetLeaf(region.parts.front());
@@ -584,8 +621,8 @@ PolygonList offsetRound(const SplitRegion& region, double delta) {
         }
     }
     // The parts lie apart, and so do what is left of them when shrunk
-    // (thinned, they may reach over each other).
-    if (delta < 0 && !thin) return grown;
+    // (widened, they may reach over each other).
+    if (delta < 0 && !wide) return grown;
     // One sweep over the leaves' results costs less than uniting them
     // pairwise: each pairwise union sweeps again over what the one below
     // already merged.

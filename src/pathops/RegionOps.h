@@ -24,24 +24,25 @@ std::vector<PolygonList> components(const PolygonList& region);
 // A normalised region grown (delta > 0) or shrunk (delta < 0) with round
 // joins: the same region as one offset of the whole with round joins and
 // polygon ends, normalised.
-//
-// With a thinning above 0 the outline is first thinned within it (see
-// simplified), which makes the offset cheaper and moves the result by at
-// most the thinning. Thinned rings can cross themselves and each other where
-// the outline touches or nearly touches itself (slivers, out-and-back edges,
-// narrow necks); they are united under the non-zero rule before offsetting,
-// so that every place the ink covered stays covered.
-PolygonList offsetRound(const PolygonList& region, double delta, double thinning = 0);
+PolygonList offsetRound(const PolygonList& region, double delta);
 
 // A normalised region made ready for offsetRound: split into its parts
-// (unless it is small enough to be offset whole), each thinned when asked.
-// Callers that offset one region by several distances split it once.
+// (unless it is small enough to be offset whole). Callers that offset one
+// region by several distances split it once.
 struct SplitRegion {
     std::vector<PolygonList> parts;
-    bool thinned = false;
+    // Widened rings can cross themselves and each other where the outline
+    // touches or nearly touches itself; they are united under the non-zero
+    // rule before offsetting.
+    bool widened = false;
 };
-SplitRegion splitForOffset(const PolygonList& region, double thinning = 0);
+SplitRegion splitForOffset(const PolygonList& region);
 PolygonList offsetRound(const SplitRegion& region, double delta);
+
+// Each part widened for a growth by `reach` (see below), which makes growing
+// it cheaper: the grown region holds the exact one and lies within
+// `tolerance` outside it.
+SplitRegion widened(const SplitRegion& region, double tolerance, double reach);
 
 // The union (non-zero) of regions. Rings of a region marked normalised that
 // come near no ring of another region (their bounds do not meet, through
@@ -49,10 +50,14 @@ PolygonList offsetRound(const SplitRegion& region, double delta);
 // in groups of rings whose bounds meet, each group in a call of its own.
 PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<char>& normalised);
 
-// Each ring with the points dropped that lie within `tolerance` of the chord
-// that replaces them (Douglas–Peucker): the outline moves by at most
-// `tolerance`. Rings left with fewer than 3 points are dropped.
-PolygonList simplified(const PolygonList& region, double tolerance);
+// Each ring with runs of points replaced by chords that only ever move the
+// outline outward, closing pockets of the region, such that the region
+// grown by `reach` (0 or more) grows by at most `tolerance`: a pocket may be
+// closed when it is at most `tolerance` deep, or, when it is shallower than
+// `reach`, when a disc of radius `reach` reaches at most `tolerance` into it
+// through the chord. Nothing of the region is lost: under the non-zero rule
+// the result covers it. Rings left with fewer than 3 points are dropped.
+PolygonList widened(const PolygonList& region, double tolerance, double reach = 0);
 
 // Whether p lies inside the ring by the even-odd crossing rule.
 bool containsEvenOdd(const Polygon& poly, Point p);

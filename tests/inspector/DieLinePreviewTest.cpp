@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 namespace kestrova::test {
 namespace {
 
@@ -42,6 +44,55 @@ TEST_F(InspectorTest, MakeDieLineSwitchesThePreviewOffAndAddsTheLine) {
     EXPECT_FALSE(panel->diePreviewCheck->isChecked());
     EXPECT_FALSE(canvas->dieLinePreview.has_value());
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Die Line");
+}
+
+// A path item whose outline has far more points than a preview outlines at
+// once: a ring of 30,000 corners wobbling round a circle of radius 100 at
+// (150, 150).
+Item wobblyRing() {
+    SubPath ring;
+    ring.closed = true;
+    constexpr int corners = 30000;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2 * M_PI * i / corners, r = 100 + 0.3 * std::sin(600 * a);
+        const Point p{150 + r * std::cos(a), 150 + r * std::sin(a)};
+        ring.nodes.append(PathNode(p, p, p));
+    }
+    Item item;
+    item.kind = Kind::path({ring});
+    item.fill = red;
+    item.strokeWidth = 1;
+    return item;
+}
+
+// The window goes on while large art is outlined: the preview arrives
+// later, from the newest settings only, and not at all once it was switched
+// off.
+TEST_F(InspectorTest, LargeArtIsPreviewedInTheBackgroundNewestSettingsOnly) {
+    setUnit(Unit::pt);
+    add({wobblyRing()});
+    panel->dieOffset->onCommit("2");
+    EXPECT_TRUE(panel->diePreviewCheck->isChecked());
+    EXPECT_FALSE(canvas->dieLinePreview.has_value()); // not yet: the handler has returned
+    panel->dieOffset->onStep(3);
+    panel->dieOffset->onStep(3);
+    EXPECT_EQ(panel->dieOffset->text(), "8");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->dieLinePreview.has_value(); }, 20000));
+    // Delivered once, for an offset of 8 round the ring's outer radius of 100.3.
+    EXPECT_NEAR(canvas->dieLinePreview->pathBoundingBox().width(), 2 * 108.3, 0.2);
+    EXPECT_TRUE(panel->dieInfo->text().startsWith("1 shape · "));
+    panel->dieLineRunner->waitForIdle();
+    QTest::qWait(50);
+    EXPECT_NEAR(canvas->dieLinePreview->pathBoundingBox().width(), 2 * 108.3, 0.2);
+
+    // Switched off while an outline is under way: nothing shows up later.
+    panel->dieOffset->onStep(1);
+    panel->diePreviewCheck->click();
+    EXPECT_FALSE(canvas->dieLinePreview.has_value());
+    panel->dieLineRunner->waitForIdle();
+    QTest::qWait(50);
+    EXPECT_FALSE(canvas->dieLinePreview.has_value());
+    EXPECT_EQ(panel->dieInfo->text(), "");
 }
 
 } // namespace

@@ -6,10 +6,14 @@
 #include "pathops/ImageArea.h"
 
 #include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
 
+#include <iomanip>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <string>
 
 namespace kestrova {
 namespace {
@@ -22,17 +26,52 @@ const char* leftCircle = "M0 20 A20 20 0 1 0 40 20 A20 20 0 1 0 0 20 Z";
 const char* rightCircle = "M50 20 A20 20 0 1 0 90 20 A20 20 0 1 0 50 20 Z";
 const char* holedSquare = "M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z";
 
-// The die line's construction step by step through the plain offsets, on the
-// same ink: grown by distance + smooth, shrunk by smooth, outer rings kept
-// unless holes are. No thinning, no splitting into parts.
+// The die line's construction step by step, straight through the clipping
+// library's own offsets with round joins finer than the die line's (arcs
+// within 0.002), on the same finely flattened ink: grown by distance +
+// smooth, shrunk by smooth, outer rings kept unless holes are. No thinning,
+// no splitting into parts, none of the die line's own offsetting.
 PolygonList plainConstruction(const QList<Item>& items, double d, double s, bool keepHoles) {
-    using namespace PathOps;
-    PolygonList r = inkArea(items);
-    if (!keepHoles) r = outsides(r);
-    r = offset(r, Join::round, End::polygon, d + s);
-    if (s > 0) r = offset(r, Join::round, End::polygon, -s);
-    if (!keepHoles) r = outsides(r);
-    return r;
+    namespace CL = ClipperLib;
+    constexpr double scale = 1e4;
+    PolygonList ink = PathOps::inkArea(items);
+    if (!keepHoles) ink = PathOps::outsides(ink);
+    CL::Paths r;
+    for (const Polygon& ring : ink) {
+        CL::Path path;
+        for (Point p : ring)
+            path.emplace_back(CL::cInt(std::llround(p.x * scale)),
+                              CL::cInt(std::llround(p.y * scale)));
+        r.push_back(std::move(path));
+    }
+    auto grow = [&](const CL::Paths& paths, double delta) {
+        CL::ClipperOffset offset(2, 0.002 * scale);
+        offset.AddPaths(paths, CL::jtRound, CL::etClosedPolygon);
+        CL::Paths out;
+        offset.Execute(out, delta * scale);
+        return out;
+    };
+    r = grow(r, d + s);
+    if (s > 0) r = grow(r, -s);
+    PolygonList out;
+    for (const CL::Path& path : r) {
+        // Outer rings run positively in the library's results.
+        if (!keepHoles && !CL::Orientation(path)) continue;
+        Polygon ring;
+        for (const CL::IntPoint& q : path)
+            ring.push_back({double(q.X) / scale, double(q.Y) / scale});
+        out.push_back(std::move(ring));
+    }
+    return out;
+}
+
+// Whether the construction's outlines are decided: growing the art by a
+// little more or less (0.04, four times the round joins' tolerance) makes
+// as many of them.
+bool decided(const QList<Item>& items, double d, double s, bool keepHoles, std::size_t outlines) {
+    constexpr double margin = 0.04;
+    return plainConstruction(items, d + margin, s, keepHoles).size() == outlines &&
+           plainConstruction(items, std::max(d - margin, 0.0), s, keepHoles).size() == outlines;
 }
 
 // The largest distance from a point of either outline to the other.
@@ -75,6 +114,24 @@ double clearance(const QList<SubPath>& line, const PolygonList& ink) {
 
 double clearance(const PolygonList& rings, const PolygonList& ink) {
     return clearance(ringSamples(rings), ink);
+}
+
+// Path data of a circle as four cubic arcs, starting at `start` radians
+// and running with increasing angle, coordinates to four decimals.
+std::string circlePath(double cx, double cy, double r, double start) {
+    const double k = 4.0 / 3 * std::tan(M_PI / 8) * r;
+    auto at = [&](double a) { return Point(cx + r * std::cos(a), cy + r * std::sin(a)); };
+    auto along = [](double a) { return Point(-std::sin(a), std::cos(a)); };
+    std::ostringstream d;
+    d << std::fixed << std::setprecision(4);
+    d << 'M' << at(start).x << ' ' << at(start).y;
+    for (int i = 0; i < 4; ++i) {
+        const double a0 = start + i * M_PI / 2, a1 = a0 + M_PI / 2;
+        const Point c1 = at(a0) + along(a0) * k, c2 = at(a1) - along(a1) * k, p = at(a1);
+        d << " C" << c1.x << ' ' << c1.y << ' ' << c2.x << ' ' << c2.y << ' ' << p.x << ' ' << p.y;
+    }
+    d << " Z ";
+    return d.str();
 }
 
 // Random art that thinning an outline trips over: outlines that touch or
@@ -168,6 +225,52 @@ public:
         }
         default: { // an ellipse, finely flattened curves next to the sharp pieces
             return shape(Kind::ellipse(uniform(2, 30), uniform(2, 30)), t);
+        }
+        }
+    }
+
+    // Thin and curved art that thinning an outline before growing loses:
+    // needles and rules 0.02 to 0.3 wide, hairline slivers between
+    // near-duplicate even-odd sub-paths, and pairs of circles (from several
+    // starting angles) spaced a little nearer or farther than the spacing
+    // at which the die line, grown by distance d and smoothed by s, just
+    // bridges them.
+    Item thinPiece(double d, double s) {
+        const double angle = uniform(0, 6.283), x0 = uniform(0, 120), y0 = uniform(0, 120);
+        const AffineTransform t =
+            AffineTransform::rotation(angle) * AffineTransform::translation(x0, y0);
+        switch (std::uniform_int_distribution<int>(0, 3)(rng_)) {
+        case 0: { // a needle
+            const double len = uniform(5, 40), w = uniform(0.02, 0.3);
+            return polygon({{0, 0},
+                            {len / 3, -w / 2},
+                            {2 * len / 3, -w / 2},
+                            {len, 0},
+                            {2 * len / 3, w / 2},
+                            {len / 3, w / 2}},
+                           t);
+        }
+        case 1: { // a rule
+            const double len = uniform(5, 40), w = uniform(0.02, 0.3);
+            return polygon({{0, 0}, {len, 0}, {len, w}, {0, w}}, t);
+        }
+        case 2: { // a rectangle twice over, the second with its corners moved a hair
+            const double w = uniform(5, 30), h = uniform(5, 30);
+            auto hair = [&] { return uniform(-0.006, 0.006); };
+            return evenOdd(polygons({{{0, 0}, {w, 0}, {w, h}, {0, h}},
+                                     {{hair(), hair()},
+                                      {w + hair(), hair()},
+                                      {w + hair(), h + hair()},
+                                      {hair(), h + hair()}}}),
+                           t);
+        }
+        default: { // two circles of radius r
+            const double r = uniform(2, 12), grown = r + d + s;
+            const double bridging = 2 * std::sqrt(grown * grown - s * s);
+            const double spacing = bridging + (uniform(0, 1) < 0.5 ? -1 : 1) * uniform(0.15, 1.5);
+            const std::string data = circlePath(0, 0, r, uniform(0, 6.283)) +
+                                     circlePath(spacing, 0, r, uniform(0, 6.283));
+            return pathItem(data.c_str(), t);
         }
         }
     }
@@ -347,29 +450,130 @@ TEST_F(DieLineTest, SelfTouchingOutlinesDoNotCutIntoTheArt) {
         }
 }
 
-// Whatever makes the die line fast (thinning the art's outline, splitting it
-// into parts, leaving out buried parts) keeps its rings the distance away
-// from the ink, less the fitting tolerance, and as many as the plain
-// construction has. Fitted, the die line stays within 0.3 of the plain
-// construction; the fitter holds its tolerance at the points, and between
-// them its curves may stray a little further.
+// Art whose die line the thinning of the outline before growing used to
+// lose: needles and rules thinner than the fitting tolerance, hairline
+// slivers left by near-duplicate even-odd sub-paths, and grown circles that
+// meet in a waist narrower than that tolerance. Each case holds what the
+// plain construction gives, with a clear margin either way.
+struct ThinArt {
+    const char* name;
+    std::string data;
+    bool evenOdd;
+    double distance, smooth;
+    bool keepHoles;
+    int outlines;
+    Rect bounds;
+    double area = 0;               // 0: not checked
+    std::optional<Point> inside{}; // a point the die line must enclose
+};
+
+std::ostream& operator<<(std::ostream& os, const ThinArt& c) {
+    return os << c.name;
+}
+
+const ThinArt thinArt[] = {
+    {"Needle", "M0 0 L10 -0.02 L20 -0.02 L30 0 L20 0.02 L10 0.02 Z", false, 3, 0, false, 1,
+     Rect(-3, -3.02, 36, 6.04)},
+    {"FineRule", "M0 0 L10 -0.1 L20 -0.1 L30 0 L20 0.1 L10 0.1 Z", false, 3, 15, false, 1,
+     Rect(-3, -3.1, 36, 6.2)},
+    {"SquareAndRule", "M0 0 H20 V20 H0 Z M21 10 L31 9.9 L41 9.9 L51 10 L41 10.1 L31 10.1 Z", false,
+     3, 15, false, 1, Rect(-3, -3, 57, 26)},
+    {"Hairlines", "M0 0 H30 V20 H0 Z M0 -0.004 L30 0.004 L29.996 20 L0 20 Z", true, 3, 0, true, 1,
+     Rect(-3, -3, 36, 26)},
+    {"TwoCircles", circlePath(0, 0, 10, M_PI / 3) + circlePath(47.1, 0, 10, M_PI / 3), false, 3, 15,
+     false, 1, Rect(-13, -13, 73.1, 26), 0, Point(23.55, 0)},
+    {"FourCircles",
+     circlePath(0, 0, 10, M_PI / 3) + circlePath(47.1, 0, 10, M_PI / 3) +
+         circlePath(47.1, 47.1, 10, M_PI / 3) + circlePath(0, 47.1, 10, M_PI / 3),
+     false, 3, 15, false, 1, Rect(-13, -13, 73.1, 73.1), 3952, Point(23.55, 23.55)},
+};
+
+class DieLineOfThinArt : public ::testing::TestWithParam<ThinArt> {
+protected:
+    void SetUp() override { Geometry::resetShared(); }
+};
+
+TEST_P(DieLineOfThinArt, KeepsThePlainConstructionsOutlines) {
+    const ThinArt& c = GetParam();
+    Item art = pathItem(c.data.c_str());
+    art.evenOdd = c.evenOdd;
+    const PolygonList ink = PathOps::inkArea({art});
+    // The rings lie where the construction's do, within its round joins'
+    // tolerance of 0.01.
+    const PolygonList rings = PathOps::dieLineRegion({art}, c.distance, c.smooth, c.keepHoles);
+    ASSERT_EQ(rings.size(), std::size_t(c.outlines));
+    Rect ringBounds = Rect::null();
+    for (const Polygon& ring : rings)
+        ringBounds = ringBounds.united(Rect::bounding(ring));
+    EXPECT_TRUE(near(ringBounds, c.bounds, 0.05))
+        << ringBounds.minX() << " " << ringBounds.minY() << " " << ringBounds.maxX() << " "
+        << ringBounds.maxY();
+    EXPECT_GE(clearance(rings, ink), c.distance - 0.02);
+
+    if (c.inside) {
+        EXPECT_TRUE(regionContains(rings, *c.inside));
+    }
+
+    // Fitted, the die line keeps the distance less the fitting tolerance;
+    // its sides lie within that tolerance of the rings' (and its curves may
+    // stray a little further between the points it was fitted to).
+    const double t = PathOps::dieLineTolerance(c.smooth);
+    const QList<SubPath> line = dieLine({art}, c.distance, c.smooth, c.keepHoles);
+    ASSERT_EQ(line.size(), c.outlines);
+    const Rect b = boundsOf(line);
+    for (auto [side, expected] : {std::pair{b.minX(), c.bounds.minX()},
+                                  {b.minY(), c.bounds.minY()},
+                                  {b.maxX(), c.bounds.maxX()},
+                                  {b.maxY(), c.bounds.maxY()}})
+        EXPECT_NEAR(side, expected, t + 0.05);
+    EXPECT_GE(clearance(line, ink), c.distance - t);
+    if (c.area > 0) {
+        EXPECT_NEAR(areaOf(line), c.area, 0.005 * c.area);
+    }
+    if (c.inside) {
+        EXPECT_TRUE(regionContains(PathOps::flattenedPolygons(line), *c.inside));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DieLineOfThinArt, ::testing::ValuesIn(thinArt),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever makes the die line fast (splitting the art into parts, leaving
+// out buried parts) keeps its rings the distance away from the ink, less the
+// round joins' tolerance, and, wherever the construction's outlines are
+// decided, as many as the plain construction has. Fitted, the die line keeps
+// the distance less the fitting tolerance (the fitter holds its tolerance at
+// the points, and between them its curves may stray a little further), and
+// stays within 0.3 of the plain construction. The first twelve scenes hold
+// outlines that touch or nearly touch themselves, the others thin and
+// curved art as well.
 TEST_F(DieLineTest, StaysOutsideAndCloseToThePlainConstructionOnTrickyArt) {
     constexpr double fitterStray = 0.15;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    constexpr unsigned scenes = 32;
+    unsigned undecided = 0;
+    for (unsigned seed = 1; seed <= scenes; ++seed) {
         TrickyArt gen(seed);
-        // The eighth scene crowds enough pieces, each moved into a cell of
+        const bool thin = seed > 12;
+        double d = 0, s = 0;
+        if (thin) {
+            d = gen.uniform(0.5, 9);
+            s = seed % 2 ? gen.uniform(0, 15) : 0;
+        }
+        // The eighth scenes crowd enough pieces, each moved into a cell of
         // a grid, to be split into parts and to bury some of them.
         const bool crowded = seed % 8 == 0;
         QList<Item> art;
         for (int k = 0; k < (crowded ? 110 : 8); ++k) {
-            Item item = gen.piece();
+            Item item = thin && k % 4 != 3 ? gen.thinPiece(d, s) : gen.piece();
             if (crowded)
                 item.transform =
                     item.transform * AffineTransform::translation(35.0 * (k % 11), 35.0 * (k / 11));
             art.append(item);
         }
-        const double d = gen.uniform(0.5, 9);
-        const double s = seed % 2 ? gen.uniform(0, 8) : 0;
+        if (!thin) {
+            d = gen.uniform(0.5, 9);
+            s = seed % 2 ? gen.uniform(0, 8) : 0;
+        }
         const bool keepHoles = seed % 4 >= 2;
         const double t = PathOps::dieLineTolerance(s);
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", distance " << d << ", smooth " << s
@@ -377,18 +581,24 @@ TEST_F(DieLineTest, StaysOutsideAndCloseToThePlainConstructionOnTrickyArt) {
         const PolygonList ink = PathOps::inkArea(art);
         const PolygonList plain = plainConstruction(art, d, s, keepHoles);
         const PolygonList rings = PathOps::dieLineRegion(art, d, s, keepHoles);
+        EXPECT_GE(clearance(rings, ink), d - 0.02);
+        const QList<SubPath> line = dieLine(art, d, s, keepHoles);
+        EXPECT_GE(clearance(line, ink), d - t - fitterStray);
+        if (!decided(art, d, s, keepHoles, plain.size())) {
+            ++undecided;
+            continue;
+        }
         EXPECT_EQ(rings.size(), plain.size());
-        EXPECT_GE(clearance(rings, ink), d - t);
 
         // Rings too small to fit are dropped from both.
         PolygonList plainFitted;
         for (const Polygon& ring : plain)
             if (PathOps::fitClosed(ring, t)) plainFitted.push_back(ring);
-        const QList<SubPath> line = dieLine(art, d, s, keepHoles);
         EXPECT_EQ(line.size(), qsizetype(plainFitted.size()));
-        EXPECT_GE(clearance(line, ink), d - t - fitterStray);
         EXPECT_LE(outlineDistance(line, plainFitted), 0.3);
     }
+    // Nearly every scene is decided: the outline counts were compared.
+    EXPECT_LE(undecided, scenes / 8);
 }
 
 // Random art: ellipses, rectangles and stroked open paths, rotated and

@@ -1,0 +1,58 @@
+#pragma once
+// Runs the die line for the live preview without holding up the window.
+//
+// The items' art (their ink area) is gathered on the main thread, where the
+// geometry cache lives; it is remembered for the last items, so a change of
+// the settings gathers nothing again. Art of few points is outlined at once.
+// Larger art is outlined on one background thread, and only the newest
+// request is ever delivered: every request, and every invalidate(), makes
+// all earlier ones stale, and stale work is dropped before it starts and
+// once more on the main thread.
+
+#include "model/Item.h"
+
+#include <QList>
+#include <QObject>
+#include <QThreadPool>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace kestrova {
+
+class DieLineRunner : public QObject {
+public:
+    using Done = std::function<void(const QList<SubPath>&)>;
+
+    // Art of at most this many points is outlined at once: within a few
+    // hundredths of a second.
+    static constexpr std::size_t inlinePoints = 20000;
+
+    explicit DieLineRunner(QObject* parent = nullptr);
+    // Makes every request stale and waits for the outline in hand; nothing
+    // is delivered afterwards.
+    ~DieLineRunner() override;
+
+    // Called on the main thread, with the settings of
+    // PathOps::dieLine(items, distance, smooth, keepHoles). Small art:
+    // `done` is called before run() returns. Otherwise `done` is called on
+    // the main thread, at most once, and only when no newer request or
+    // invalidation came in the meantime.
+    void run(const QList<Item>& items, double distance, double smooth, bool keepHoles, Done done);
+
+    // Makes every request in flight stale. Safe on any thread.
+    void invalidate();
+
+    // Blocks until the worker has no work left. Results it posted are
+    // delivered once the main thread's event loop runs.
+    void waitForIdle();
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+    QThreadPool worker_;
+};
+
+} // namespace kestrova
