@@ -75,6 +75,7 @@ void Document::boolean(BoolOp op) {
     // Pictures have no shape to combine; a selection of nothing else is left
     // alone rather than deleted.
     if (leavesOf(items).isEmpty()) return;
+    if (refuseStandInText(items, booleanName(op))) return;
     const QList<SubPath> paths = PathOps::combine(op, items);
     if (paths.isEmpty()) {
         deleteSelection();
@@ -94,12 +95,14 @@ void Document::flatten() {
     const QList<Item> items = orderedSelection();
     const QList<Item> leaves = leavesOf(items);
     if (leaves.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Flatten: the selection holds no shapes."), this);
         return;
     }
+    if (refuseStandInText(items, QStringLiteral("Flatten"))) return;
     const QList<SubPath> paths = PathOps::fit(silhouette(leaves));
     if (paths.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(
+            QStringLiteral("Flatten: nothing is left once the white shapes cut away."), this);
         return;
     }
     const Item* source = &leaves.first();
