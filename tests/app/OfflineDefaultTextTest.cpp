@@ -61,8 +61,12 @@ protected:
     void TearDown() override {
         Geometry::resetShared();
         FontStore::setShared(nullptr);
-        for (const auto& [key, value] : saved)
-            value.isNull() ? qunsetenv(key) : (void)qputenv(key, value);
+        for (const auto& [key, value] : saved) {
+            if (value.isNull())
+                qunsetenv(key);
+            else
+                qputenv(key, value);
+        }
     }
 
     static std::map<char32_t, FileGlyph> fileGlyphs(const QString& letters) {

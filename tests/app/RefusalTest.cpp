@@ -1,7 +1,8 @@
 // Commands that refuse with the beep also tell the window's status line
 // why (the beep is often muted), and exports of text drawn with a stand-in
 // font say which fonts went out that way. The window's font store has no
-// catalogue, so every text here is drawn with a stand-in.
+// catalogue and only the shipped Roboto, so every text here (in other
+// families) is drawn with a stand-in.
 
 #include "app/CommandRouter.h"
 #include "app/FileDialogs.h"
@@ -16,6 +17,7 @@
 #include "ui/Buttons.h"
 #include "ui/Field.h"
 #include "ui/LayersPanel.h"
+#include "ui/LayersPanelModel.h"
 #include "ui/ViewUtilities.h"
 
 #include "support/FileHelpers.h"
@@ -181,6 +183,8 @@ TEST_F(RefusalTest, EveryBeepingRefusalShowsItsReasonInTheStatusLine) {
         {"rename of a layer in a closed group",
          [&] {
              stage({group("G", {box("A", 0, 0), box("B", 0, 80)})}, {"B"});
+             LayersPanel* layers = win->layers();
+             layers->outline()->collapse(layers->model()->indexOf(id("G")));
          },
          [&] { send("renameLayer:"); }, "Rename: the selected layer is inside a closed group."},
         {"undo during a drag",
