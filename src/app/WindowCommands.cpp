@@ -375,7 +375,7 @@ void WindowController::deleteCommand() {
 
 void WindowController::offsetPath() {
     if (document_.selection().isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Offset Path: nothing is selected."), &document_);
         return;
     }
     const Unit unit = document_.drawing.unit;

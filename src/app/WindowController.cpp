@@ -306,6 +306,13 @@ void WindowController::installCallbacks() {
     canvas_->onStatus = [this, alive](const QString& text) {
         if (!alive.expired()) showStatus(text);
     };
+    // The reasons of refused commands of the document and of its history.
+    for (const void* origin :
+         {static_cast<const void*>(&document_), static_cast<const void*>(document_.undoManager())})
+        if (origin)
+            statusObservers_.emplace_back(
+                Notifications::statusMessage, origin,
+                [this](const Notification& n) { showStatus(n.value.toString()); });
     palette_->onPick = [this, alive](Tool tool) {
         if (alive.expired()) return;
         canvas_->setTool(tool);
@@ -346,6 +353,7 @@ WindowController::~WindowController() {
     // The window outlives this controller until its deferred deletion.
     delete filter_;
     drawingObserver_.reset();
+    statusObservers_.clear();
     statusTimer_.stop();
     if (layers_) layers_->detachDocument();
     if (window_) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <QMainWindow>
 
@@ -165,7 +166,11 @@ private:
     void newArtboard();
     void importFiles();
     void exportAs(const QString& ext);
-    void saveExport(const QByteArray& bytes, const QString& ext, const QString& message);
+    // Asks where to save and writes the bytes; `message` is the save panel's
+    // hint, `warning` (when not empty) names texts drawn with a stand-in
+    // font, in the hint and in the status line.
+    void saveExport(const QByteArray& bytes, const QString& ext, const QString& message,
+                    const QString& warning);
 
     Document& document_;
     DocumentController& controller_;
@@ -189,6 +194,7 @@ private:
     QTimer statusTimer_;
     bool didFit_ = false;
     ObserverToken drawingObserver_;
+    std::vector<ObserverToken> statusObservers_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -8,11 +8,13 @@
 #include "app/FileDialogs.h"
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
+#include "io/Export.h"
 #include "io/Importer.h"
 #include "io/dxf/DXFExport.h"
 #include "io/png/PrintPNG.h"
 #include "io/svg/SVGWriter.h"
 #include "model/Unit.h"
+#include "pathops/StandInText.h"
 #include "platform/Feedback.h"
 #include "platform/UndoManager.h"
 
@@ -61,24 +63,32 @@ void WindowController::exportAs(const QString& ext) {
     canvas_->leaveModes();
     const auto [items, frame] = exportItems();
     if (items.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Export: there is nothing to export."),
+                                  &document_);
         return;
     }
+    // The file is the user's to write even then, but a text whose font is
+    // not loaded goes out in the stand-in face: say so.
+    const QStringList standIns = StandInText::fonts(Export::leaves(Export::visibleItems(items)));
+    const QString warning = standIns.isEmpty() ? QString() : StandInText::warning(standIns);
     const Unit unit = document_.drawing.unit;
     if (ext == QLatin1String("svg")) {
         saveExport(
             Export::svg(items, unit, frame).toUtf8(), ext,
-            QStringLiteral("Upload this SVG in Cricut Design Space. It keeps its real size."));
+            QStringLiteral("Upload this SVG in Cricut Design Space. It keeps its real size."),
+            warning);
     } else if (ext == QLatin1String("dxf")) {
         const QString word =
             unit == Unit::mm ? QStringLiteral("millimetres") : QStringLiteral("inches");
         saveExport(Export::dxf(items, unit, frame).toUtf8(), ext,
                    QStringLiteral("In Fusion: Insert › Insert DXF, choose ") + word +
-                       QStringLiteral(", pick a sketch plane."));
+                       QStringLiteral(", pick a sketch plane."),
+                   warning);
     } else {
         const std::optional<Export::PrintImage> image = Export::printPNG(items, 300);
         if (!image) {
-            Feedback::shared().beep();
+            Feedback::shared().refuse(QStringLiteral("Export Print PNG: nothing visible to draw."),
+                                      &document_);
             return;
         }
         const QString size = unitFormat(image->size.width, unit) + QStringLiteral(" × ") +
@@ -87,12 +97,13 @@ void WindowController::exportAs(const QString& ext) {
         saveExport(image->png, ext,
                    QStringLiteral("300 dpi. In Design Space upload it as a Print Then Cut image "
                                   "and check it is ") +
-                       size + QLatin1Char('.'));
+                       size + QLatin1Char('.'),
+                   warning);
     }
 }
 
 void WindowController::saveExport(const QByteArray& bytes, const QString& ext,
-                                  const QString& message) {
+                                  const QString& message, const QString& warning) {
     FileDialogs::SaveRequest request;
     request.title = QStringLiteral("Export");
     // The display name carries no extension already.
@@ -100,7 +111,8 @@ void WindowController::saveExport(const QByteArray& bytes, const QString& ext,
     if (const Board* board = document_.board()) name += QStringLiteral(" - ") + board->name;
     request.fileName = name + QLatin1Char('.') + ext;
     request.filter = ext.toUpper() + QStringLiteral(" (*.") + ext + QLatin1Char(')');
-    request.hint = message;
+    request.hint = warning.isEmpty() ? message : warning + u' ' + message;
+    if (!warning.isEmpty()) showStatus(warning);
     const std::weak_ptr<int> alive = alive_;
     QString path = FileDialogs::shared().save(window_, request);
     if (path.isEmpty()) return;
@@ -114,7 +126,9 @@ void WindowController::saveExport(const QByteArray& bytes, const QString& ext,
                                      file.errorString());
         return;
     }
-    if (!alive.expired()) showStatus(QStringLiteral("Exported ") + QFileInfo(path).fileName());
+    if (!alive.expired())
+        showStatus(QStringLiteral("Exported ") + QFileInfo(path).fileName() +
+                   (warning.isEmpty() ? QString() : QStringLiteral(". ") + warning));
 }
 
 } // namespace kestrova

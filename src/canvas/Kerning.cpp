@@ -72,7 +72,8 @@ void CanvasView::kern(double amount) {
     const QList<qsizetype> gaps = TextEditing::kernGaps(s, std::clamp<qsizetype>(caret, 0, n),
                                                         std::clamp<qsizetype>(anchor, 0, n));
     if (gaps.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(
+            QStringLiteral("Kerning: put the caret between two letters of one line."), doc());
         return;
     }
     KerningMap map = textSpec->kerning.value_or(KerningMap{});

@@ -75,11 +75,13 @@ void Document::boolean(BoolOp op) {
     // Pictures have no shape to combine; a selection of nothing else is left
     // alone rather than deleted.
     if (leavesOf(items).isEmpty()) return;
+    if (refuseStandInText(items, booleanName(op))) return;
     const QList<SubPath> paths = PathOps::combine(op, items);
     // Nothing to show for it (shapes apart, lines that are only stroke):
     // the selection stays rather than vanishing.
     if (paths.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(booleanName(op) + QStringLiteral(": the result would be empty."),
+                                  this);
         return;
     }
     const QList<Item> bottomLeaves = PathOps::leaves(items.first());
@@ -96,12 +98,14 @@ void Document::flatten() {
     const QList<Item> items = orderedSelection();
     const QList<Item> leaves = leavesOf(items);
     if (leaves.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Flatten: the selection holds no shapes."), this);
         return;
     }
+    if (refuseStandInText(items, QStringLiteral("Flatten"))) return;
     const QList<SubPath> paths = PathOps::fit(silhouette(leaves));
     if (paths.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(
+            QStringLiteral("Flatten: nothing is left once the white shapes cut away."), this);
         return;
     }
     const Item* source = &leaves.first();

@@ -158,7 +158,8 @@ void Document::restore(const Snapshot& snapshot, const QList<Uuid>& selection,
     if (!older) {
         // The drawing was changed behind the history's back; restoring would
         // mix two states.
-        Feedback::shared().beep();
+        Feedback::shared().refuse(
+            name + QStringLiteral(" could not be undone: the drawing has changed since."), this);
         return;
     }
     Snapshot inverse(drawing, *older);

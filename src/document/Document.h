@@ -103,8 +103,11 @@ public:
     //
     // Commands that turn the selection (read bottom-most first) into new
     // outlines. Each edits the drawing in one change() or not at all: where
-    // there is nothing to work on they sound the beep or do nothing, as
-    // noted, and leave no undo step.
+    // there is nothing to work on they sound the beep (with the reason in
+    // the status line) or do nothing, as noted, and leave no undo step.
+    // Those that turn text into outlines refuse in the same way, naming the
+    // family, while a text they would use is drawn with a stand-in because
+    // its font is not loaded.
 
     // Combines the selection into one new path named after the operation
     // ("Union", "Subtract", "Intersect", "Exclude"; also the undo name) in
@@ -143,6 +146,13 @@ public:
 
 private:
     bool insertBelow(const Uuid& below, Item item, const QString& name);
+    // Refuses the command (beep and a reason naming the fonts) when a text
+    // among the items' leaves (PathOps::leaves; only stroked ones with
+    // `strokedOnly`) is laid out with a stand-in face because its font is
+    // not loaded: its outlines would keep the wrong letters. True when it
+    // refused.
+    bool refuseStandInText(const QList<Item>& items, const QString& command,
+                           bool strokedOnly = false);
 
 public:
     // ---- end of shape commands --------------------------------------------

@@ -14,6 +14,7 @@
 namespace kestrova {
 
 void Document::outlineStroke() {
+    if (refuseStandInText(orderedSelection(), QStringLiteral("Outline Stroke"), true)) return;
     QHash<Uuid, Item> outlinedLeaves;
     for (const Item& item : orderedSelection())
         for (const Item& leaf : PathOps::leaves(item)) {
@@ -35,7 +36,8 @@ void Document::outlineStroke() {
             outlinedLeaves.insert(leaf.id, std::move(out));
         }
     if (outlinedLeaves.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Outline Stroke: nothing selected has a stroke."),
+                                  this);
         return;
     }
     change(QStringLiteral("Outline Stroke"),
@@ -56,6 +58,7 @@ bool Document::insertBelow(const Uuid& below, Item item, const QString& name) {
 void Document::offsetSelection(double distance, bool round) {
     const QList<Item> items = orderedSelection();
     if (items.isEmpty()) return;
+    if (refuseStandInText(items, QStringLiteral("Offset Path"))) return;
     QList<SubPath> paths = PathOps::offsetArea(items, distance, round);
     if (paths.isEmpty()) return;
     Item offset = ShapeItems::path(QStringLiteral("Offset"), std::move(paths));
@@ -66,10 +69,15 @@ void Document::offsetSelection(double distance, bool round) {
 
 void Document::dieLineSelection(double distance, double smooth, bool keepHoles) {
     const QList<Item> items = orderedSelection();
-    QList<SubPath> paths =
-        items.isEmpty() ? QList<SubPath>() : PathOps::dieLine(items, distance, smooth, keepHoles);
+    if (items.isEmpty()) {
+        Feedback::shared().refuse(QStringLiteral("Die Line: nothing is selected."), this);
+        return;
+    }
+    if (refuseStandInText(items, QStringLiteral("Die Line"))) return;
+    QList<SubPath> paths = PathOps::dieLine(items, distance, smooth, keepHoles);
     if (paths.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(
+            QStringLiteral("Die Line: the selection puts no ink on the page."), this);
         return;
     }
     Item line = ShapeItems::path(QStringLiteral("Die line"), std::move(paths));
@@ -77,7 +85,8 @@ void Document::dieLineSelection(double distance, double smooth, bool keepHoles) 
     line.stroke = RGBA{0.93, 0, 0.55, 1};
     line.strokeWidth = 0.5;
     if (!insertBelow(items.first().id, std::move(line), QStringLiteral("Die Line")))
-        Feedback::shared().beep();
+        Feedback::shared().refuse(
+            QStringLiteral("Die Line: the selected item is no longer in the drawing."), this);
 }
 
 } // namespace kestrova

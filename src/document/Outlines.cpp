@@ -7,7 +7,6 @@
 #include "model/PathGeometry.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
-#include "platform/Feedback.h"
 
 namespace kestrova {
 
@@ -90,13 +89,7 @@ void Document::outline() {
     if (items.isEmpty()) return;
     // Outlines made with a stand-in font would keep the wrong letters for
     // good: wait until every visible text's own font has arrived.
-    for (const Item& item : items)
-        for (const Item& leaf : PathOps::leaves(item))
-            if (const TextSpec* textSpec = leaf.kind.asText();
-                textSpec && !Geometry::shared().layout(*textSpec)->loaded()) {
-                Feedback::shared().beep();
-                return;
-            }
+    if (refuseStandInText(items, QStringLiteral("Create Outlines"))) return;
     QHash<Uuid, Item> converted;
     converted.reserve(items.size());
     for (const Item& item : items)

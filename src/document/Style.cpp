@@ -81,13 +81,13 @@ void Document::styleSelection(const QString& name, const std::function<void(Item
 void Document::copyStyle() {
     const QList<Item> items = selectedItems();
     if (items.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Copy Style: nothing is selected."), this);
         return;
     }
     const Item& first = items.first();
     const QList<Item> leaves = PathOps::leaves(first);
     if (leaves.isEmpty() && first.kind.isGroup()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Copy Style: the group shows no item."), this);
         return;
     }
     copiedStyle() = styleOf(leaves.isEmpty() ? first : leaves.first());
@@ -96,7 +96,9 @@ void Document::copyStyle() {
 void Document::pasteStyle() {
     const std::optional<Style> style = copiedStyle();
     if (!style || selection_.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(!style ? QStringLiteral("Paste Style: no style has been copied.")
+                                         : QStringLiteral("Paste Style: nothing is selected."),
+                                  this);
         return;
     }
     styleSelection(QStringLiteral("Paste Style"), [&](Item& leaf) { pasteOnto(leaf, *style); });

@@ -32,7 +32,7 @@ void Document::applyTrace(const Uuid& imageID, const QList<SubPath>& paths) {
     const std::vector<PathOps::NestingEntry> nested =
         PathOps::nesting(applying(paths, picture->transform));
     if (nested.empty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Image Trace: the picture gave no shapes."), this);
         return;
     }
     QList<Item> layers;

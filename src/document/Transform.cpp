@@ -93,7 +93,10 @@ void Document::align(AlignEdge edge) {
     if (items.size() == 1) {
         const std::optional<Board> board = drawing.board(target);
         if (!board) {
-            Feedback::shared().beep();
+            Feedback::shared().refuse(
+                QStringLiteral("Align: a single item lines up with its artboard, and it lies on "
+                               "none."),
+                this);
             return;
         }
         target = board->rect;

@@ -87,7 +87,9 @@ void Inspector::buildDieLine() {
         if (!self || !self->doc()) return;
         const auto settings = self->dieSettings();
         if (!settings) {
-            Feedback::shared().beep();
+            Feedback::shared().refuse(
+                QStringLiteral("Die Line: the offset or the smoothing is not a number."),
+                self->doc());
             return;
         }
         const bool keepHoles = self->dieHoles->isChecked();

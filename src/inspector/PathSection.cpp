@@ -28,7 +28,7 @@ void Inspector::buildPath() {
         const std::optional<double> distance =
             unitParse(self->offsetField->input()->text(), d->drawing.unit);
         if (!distance) {
-            Feedback::shared().beep();
+            Feedback::shared().refuse(QStringLiteral("Offset: the distance is not a number."), d);
             return;
         }
         const bool round = self->roundCheck->isChecked();

@@ -220,10 +220,12 @@ void Inspector::refreshText(const Item& item) {
     const auto found = store.byName().constFind(text->family.toLower());
     const FontFamily* family = found != store.byName().constEnd() ? &*found : nullptr;
     const QString shown = family ? family->closest(text->variant) : text->variant;
-    const bool loaded = store.isLoaded(text->family, shown);
-
-    familyButton->setTitle(QStringLiteral("  ") + text->family +
-                           (loaded ? QString() : QStringLiteral("  (downloading…)")));
+    // A font that is not loaded is on its way, unless its download failed.
+    QString note;
+    if (!store.isLoaded(text->family, shown))
+        note = store.hasFailed(text->family, shown) ? QStringLiteral("  (not available offline)")
+                                                    : QStringLiteral("  (downloading…)");
+    familyButton->setTitle(QStringLiteral("  ") + text->family + note);
 
     if (popupFamily != text->family) {
         popupFamily = text->family;

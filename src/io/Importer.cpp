@@ -172,7 +172,7 @@ void importFile(const QString& path, Document& doc, std::optional<Point> at) {
 
 void place(QList<Item> items, const QString& name, Document& doc, std::optional<Point> at) {
     if (items.isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Nothing to place from ") + name + u'.', &doc);
         return;
     }
     if (at && at->isFinite()) {

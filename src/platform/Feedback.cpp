@@ -1,5 +1,7 @@
 #include "platform/Feedback.h"
 
+#include "platform/NotificationCenter.h"
+
 #include <cstdio>
 
 namespace kestrova {
@@ -27,6 +29,12 @@ Feedback& Feedback::shared() {
 
 void Feedback::install(Feedback* service) {
     installed = service;
+}
+
+void Feedback::refuse(const QString& reason, const void* origin) {
+    beep();
+    refused(reason);
+    NotificationCenter::shared().post(Notifications::statusMessage, origin, reason);
 }
 
 } // namespace kestrova

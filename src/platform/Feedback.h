@@ -2,8 +2,14 @@
 // The system beep and alerts, behind one injectable service so that engine
 // code can sound the beep without Widgets and tests can assert that it did.
 // The application installs a widget-backed implementation at start-up.
+//
+// A command that refuses to run calls refuse() with its reason: the beep is
+// often muted on Linux desktops, so the reason also goes to the status line
+// of the window that shows `origin` (posted as Notifications::statusMessage
+// with `origin` as object and the reason as value).
 
 #include <QString>
+#include <QStringList>
 
 namespace kestrova {
 
@@ -12,14 +18,21 @@ public:
     virtual ~Feedback() = default;
     virtual void beep() = 0;
     virtual void alert(const QString& title, const QString& message) = 0;
+    // Beeps, then posts the reason for the status line.
+    void refuse(const QString& reason, const void* origin);
 
     // The installed service (a quiet default until one is installed).
     static Feedback& shared();
     // Installs `service` (not owned); null restores the default.
     static void install(Feedback* service);
+
+protected:
+    // Told every reason given to refuse(), after its beep.
+    virtual void refused(const QString& reason) { (void)reason; }
 };
 
-// Counts beeps and keeps alerts; installs itself for its lifetime.
+// Counts beeps, keeps alerts and the reasons of refusals; installs itself
+// for its lifetime.
 class RecordingFeedback final : public Feedback {
 public:
     RecordingFeedback() { Feedback::install(this); }
@@ -32,8 +45,12 @@ public:
     }
     int beeps = 0;
     int alerts = 0;
+    QStringList reasons;
     QString lastAlertTitle;
     QString lastAlertMessage;
+
+protected:
+    void refused(const QString& reason) override { reasons.append(reason); }
 };
 
 } // namespace kestrova

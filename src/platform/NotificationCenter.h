@@ -17,6 +17,9 @@ inline const QString selectionChanged = QStringLiteral("KestrovaSelectionChanged
 inline const QString fontsChanged = QStringLiteral("KestrovaFontsChanged");
 inline const QString previewFontLoaded = QStringLiteral("KestrovaPreviewFontLoaded");
 inline const QString renameLayer = QStringLiteral("KestrovaRenameLayer");
+// A short text for the status line of the window showing the sender (value:
+// the text).
+inline const QString statusMessage = QStringLiteral("KestrovaStatusMessage");
 } // namespace Notifications
 
 struct Notification {

@@ -117,7 +117,8 @@ bool UndoManager::undo() {
     closeGroup();
     if (undo_.empty()) return false;
     if (blocked_) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Undo waits until the edit in progress ends."),
+                                  this);
         return false;
     }
     Group group = std::move(undo_.back());
@@ -135,7 +136,8 @@ bool UndoManager::redo() {
     closeGroup();
     if (redo_.empty()) return false;
     if (blocked_) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Redo waits until the edit in progress ends."),
+                                  this);
         return false;
     }
     Group group = std::move(redo_.back());

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -124,6 +125,7 @@ void setResourcePaths(FontStore::Config& config) {
     if (!resources.isEmpty()) {
         config.shippedCatalog = resources + QStringLiteral("/fonts.json");
         config.displayFontDir = resources + QStringLiteral("/VaskDisplay");
+        config.shippedFontDir = resources + QStringLiteral("/WebFonts");
     }
 #ifdef KESTROVA_DEVELOPMENT
     config.developmentCatalog = QStringLiteral(KESTROVA_SOURCE_DIR "/Resources/fonts.json");
@@ -153,6 +155,7 @@ FontStore::Config FontStore::Config::standard() {
         settings.value(QStringLiteral("fontMetadataBaseURL"), productionMetadataBase).toString());
     config.cssBase =
         QUrl(settings.value(QStringLiteral("fontCSSBaseURL"), productionCssBase).toString());
+    config.followNetwork = true;
     return config;
 }
 
@@ -173,6 +176,7 @@ FontStore::FontStore(Config config) : config_(std::move(config)), context_(new Q
     if (!fontsDir_.isEmpty()) QDir().mkpath(fontsDir_);
     if (!previewDir_.isEmpty()) QDir().mkpath(previewDir_);
     loadCatalog();
+    if (config_.followNetwork) followNetwork();
 }
 
 FontStore::~FontStore() {
@@ -209,10 +213,25 @@ QString FontStore::catalogCachePath() const {
     return QDir::cleanPath(config_.supportDir + QStringLiteral("/catalog.json"));
 }
 
-QString FontStore::fontFilePath(const QString& family, const QString& variant) const {
+namespace {
+
+// "<safe family>/<variant>.ttf", the place of a face in the font cache and
+// in the shipped web-font folder; empty for names that are not safe.
+QString faceFileName(const QString& family, const QString& variant) {
     const QString safe = safeFamilyName(family);
     if (safe.isEmpty() || !isServiceVariant(variant)) return {};
-    return pathInside(fontsDir_, safe + QLatin1Char('/') + variant + QStringLiteral(".ttf"));
+    return safe + QLatin1Char('/') + variant + QStringLiteral(".ttf");
+}
+
+} // namespace
+
+QString FontStore::fontFilePath(const QString& family, const QString& variant) const {
+    return pathInside(fontsDir_, faceFileName(family, variant));
+}
+
+QString FontStore::shippedFilePath(const QString& family, const QString& variant) const {
+    if (config_.shippedFontDir.isEmpty()) return {};
+    return pathInside(QDir::cleanPath(config_.shippedFontDir), faceFileName(family, variant));
 }
 
 QString FontStore::previewFilePath(const QString& family) const {
@@ -504,10 +523,13 @@ FontFacePtr FontStore::cg(const QString& typed, const QString& variant) {
         if (face) cgFonts_.insert(key, face);
         return face;
     }
-    if (FontFacePtr face = loadFile(fontFilePath(family, variant))) {
-        cgFonts_.insert(key, face);
-        return face;
-    }
+    // A shipped file is read with the same checks as a downloaded one; a
+    // face the user's cache already holds comes first.
+    for (const QString& path : {fontFilePath(family, variant), shippedFilePath(family, variant)})
+        if (FontFacePtr face = loadFile(path)) {
+            cgFonts_.insert(key, face);
+            return face;
+        }
     download(family, variant);
     return nullptr;
 }
@@ -528,6 +550,30 @@ SizedFontPtr FontStore::font(const QString& typed, const QString& variant, doubl
 
 bool FontStore::isLoaded(const QString& family, const QString& variant) const {
     return cgFonts_.contains(fontKey(catalogName(family), variant));
+}
+
+bool FontStore::hasFailed(const QString& family, const QString& variant) const {
+    return failed_.contains(fontKey(catalogName(family), variant));
+}
+
+void FontStore::retryFailed() {
+    const bool fonts = std::any_of(failed_.cbegin(), failed_.cend(), [](const QString& key) {
+        return !key.startsWith(previewKey(QString()));
+    });
+    failed_.clear();
+    // The failures it told of are forgotten with them.
+    lastError_.reset();
+    if (fonts) NotificationCenter::shared().post(Notifications::fontsChanged);
+}
+
+void FontStore::followNetwork() {
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return;
+    QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged,
+                     context_.get(), [this](QNetworkInformation::Reachability reachability) {
+                         if (reachability == QNetworkInformation::Reachability::Online)
+                             retryFailed();
+                     });
 }
 
 void FontStore::download(const QString& family, const QString& variant) {

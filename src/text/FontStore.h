@@ -11,7 +11,9 @@
 // at hand gives null at once and, for a catalogue family, starts its
 // download; when the download ends, successful or not, fontsChanged is
 // posted and callers ask again. Downloaded fonts are kept on disk for later
-// runs. A failed font or preview is not fetched again during the run.
+// runs; web-font files shipped with the program are found like them, so the
+// default family works without the network. A failed font or preview is not
+// fetched again until the network comes back (retryFailed) or the next run.
 //
 // Everything here is called on the main thread.
 
@@ -48,6 +50,9 @@ public:
         QString developmentCatalog;
         // The display-font folder with its "catalog.json"; empty when absent.
         QString displayFontDir;
+        // Web-font files shipped with the program, laid out as the font
+        // cache is ("<family>/<variant>.ttf"); empty when absent.
+        QString shippedFontDir;
         // Base addresses of the metadata ("/metadata/fonts") and CSS
         // ("/css2") endpoints. Only https addresses are used; an empty or
         // other address means nothing is fetched from it.
@@ -63,6 +68,9 @@ public:
         qint64 maxFontBytes = 48ll << 20;
         // Whether construction may start the catalogue refresh.
         bool refreshCatalog = true;
+        // Whether failed downloads are forgotten (retryFailed) when the
+        // system reports that the network is reachable again.
+        bool followNetwork = false;
         // Called on the main thread when a started refresh has ended, with
         // whether it rewrote the cache.
         std::function<void(bool written)> catalogRefreshed;
@@ -71,7 +79,7 @@ public:
         // Resources beside the executable (the source tree's in development
         // builds), and the endpoint addresses from the settings
         // "fontMetadataBaseURL" and "fontCSSBaseURL" (default: the public
-        // service).
+        // service); it follows the network's reachability.
         static Config standard();
         // Everything under `folder` ("Support", "Previews"), the shipped
         // catalogues as standard() finds them, no network and no refresh:
@@ -98,14 +106,22 @@ public:
     // A family by name in any case; none when not in the catalogue.
     std::optional<FontFamily> family(const QString& name) const;
 
-    // The face of a family's variant: from memory, the display-font folder
-    // or the font cache on disk; else null, and the download starts.
+    // The face of a family's variant: from memory, the display-font folder,
+    // the font cache on disk or the shipped web fonts; else null, and the
+    // download starts.
     FontFacePtr cg(const QString& family, const QString& variant);
     // The same at a size in points (cached; the cache is emptied whole when
     // it passes 400 entries). Null also for a size that is not finite.
     SizedFontPtr font(const QString& family, const QString& variant, double size);
     // Whether the face is in memory; loads and fetches nothing.
     bool isLoaded(const QString& family, const QString& variant) const;
+    // Whether the face's download failed and has not been tried again since.
+    bool hasFailed(const QString& family, const QString& variant) const;
+    // Forgets every failed font and preview download and the last error, so
+    // that the next ask fetches again; posts fontsChanged when a font
+    // download had failed, so that texts are laid out (and their fonts
+    // asked for) anew.
+    void retryFailed();
     // A small face holding at least the glyphs of the family's own name, for
     // drawing that name; null while it is being fetched. previewFontLoaded
     // (value: the family name) is posted when a fetched preview arrives.
@@ -125,6 +141,8 @@ public:
     // family could leave the folder (empty, ".", "..", NUL or other control
     // characters, too long).
     QString fontFilePath(const QString& family, const QString& variant) const;
+    // The same place in the shipped web-font folder.
+    QString shippedFilePath(const QString& family, const QString& variant) const;
     QString previewFilePath(const QString& family) const;
     int sizedFontCount() const { return int(ctFonts_.size()); }
     bool hasPendingRequests() const { return !pending_.isEmpty(); }
@@ -162,6 +180,7 @@ private:
     void get(const QUrl& url, qint64 maxBytes,
              std::function<void(std::optional<QByteArray>, int status)> done);
     FontFacePtr loadFile(const QString& path) const;
+    void followNetwork();
     bool canDownload(const QString& family, const QString& variant) const;
 
     Config config_;

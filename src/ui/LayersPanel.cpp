@@ -428,12 +428,13 @@ bool LayersPanel::isShown(const QModelIndex& index) const {
 void LayersPanel::renameSelected() {
     if (!doc_) return;
     if (doc_->selection().isEmpty()) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(QStringLiteral("Rename: nothing is selected."), doc_);
         return;
     }
     const QModelIndex index = model_->indexOf(doc_->selection().first());
     if (!isShown(index)) {
-        Feedback::shared().beep();
+        Feedback::shared().refuse(
+            QStringLiteral("Rename: the selected layer is inside a closed group."), doc_);
         return;
     }
     outline_->scrollTo(index);

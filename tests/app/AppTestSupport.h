@@ -12,7 +12,8 @@
 namespace kestrova::testing {
 
 // Points the application's settings into `dir` (emptied) and installs a
-// font store that keeps its files there and never fetches the catalogue.
+// font store that keeps its files there and never fetches the catalogue;
+// like the program's, it has the web fonts shipped in Resources.
 inline void isolateSettingsAndFonts(const QTemporaryDir& dir, const char* applicationName) {
     QCoreApplication::setOrganizationName(QStringLiteral("KestrovaTest"));
     QCoreApplication::setApplicationName(QString::fromUtf8(applicationName));
@@ -22,6 +23,7 @@ inline void isolateSettingsAndFonts(const QTemporaryDir& dir, const char* applic
     config.supportDir = dir.filePath("Support");
     config.previewDir = dir.filePath("Previews");
     config.refreshCatalog = false;
+    config.shippedFontDir = QStringLiteral(KESTROVA_SOURCE_DIR "/Resources/WebFonts");
     FontStore::setShared(std::make_unique<FontStore>(config));
 }
 

@@ -231,6 +231,66 @@ TEST_F(OutlineTest, WaitsForTheFontWithABeep) {
     EXPECT_EQ(t.tree(), "Hi[H i]");
 }
 
+// Every command that would keep the outlines of a text refuses while that
+// text is drawn with a stand-in face: the beep, a reason naming the font,
+// no change. Once the font is there each one runs.
+TEST_F(OutlineTest, CommandsThatKeepLetterOutlinesWaitForTheFontAndSayWhy) {
+    Item bold = text("B", "Hi", AffineTransform::translation(10, 10));
+    TextSpec boldText = *bold.kind.asText();
+    boldText.variant = "700";
+    bold.kind = Kind::text(boldText);
+    bold.stroke = RGBA{0, 0, 1, 1};
+    bold.strokeWidth = 2;
+    Item square = artfixtures::pathItem("M0 0 H50 V50 H0 Z");
+    square.name = "R";
+    square.fill = RGBA{0, 0.5, 0, 1};
+    const struct {
+        const char* command;
+        std::function<void(Document&)> run;
+    } cases[] = {
+        {"Create Outlines", [](Document& d) { d.outline(); }},
+        {"Union", [](Document& d) { d.boolean(BoolOp::union_); }},
+        {"Subtract", [](Document& d) { d.boolean(BoolOp::subtract); }},
+        {"Intersect", [](Document& d) { d.boolean(BoolOp::intersect); }},
+        {"Exclude", [](Document& d) { d.boolean(BoolOp::exclude); }},
+        {"Flatten", [](Document& d) { d.flatten(); }},
+        {"Offset Path", [](Document& d) { d.offsetSelection(4, true); }},
+        {"Outline Stroke", [](Document& d) { d.outlineStroke(); }},
+        {"Die Line", [](Document& d) { d.dieLineSelection(6, 3, false); }},
+    };
+    RecordingFeedback feedback;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TreeDoc t({square, bold});
+        t.select({"R", "B"});
+        Recorder rec(t.doc);
+        QStringList posted;
+        ObserverToken status(Notifications::statusMessage, &t.doc,
+                             [&](const Notification& n) { posted.append(n.value.toString()); });
+        const int beeps = feedback.beeps;
+        c.run(t.doc);
+        EXPECT_EQ(feedback.beeps, beeps + 1);
+        EXPECT_EQ(posted, QStringList{QString::fromUtf8(c.command) +
+                                      " needs the font Roboto Bold, which is not loaded."});
+        EXPECT_EQ(rec.take(), "");
+        EXPECT_EQ(t.steps(), 0);
+        EXPECT_EQ(t.doc.drawing.items, (QList<Item>{square, bold}));
+    }
+
+    ASSERT_TRUE(test::writeAll(store->fontFilePath("Roboto", "700"), test::readAll(robotoBold)));
+    NotificationCenter::shared().post(Notifications::fontsChanged, nullptr);
+    const int beeps = feedback.beeps;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TreeDoc t({square, bold});
+        t.select({"R", "B"});
+        c.run(t.doc);
+        t.endEvent();
+        EXPECT_EQ(t.steps(), 1);
+    }
+    EXPECT_EQ(feedback.beeps, beeps);
+}
+
 TEST_F(OutlineTest, NothingToConvertLeavesNoStep) {
     Item plain = artfixtures::pathItem("M0 0 H50 V50 H0 Z");
     plain.name = "A";

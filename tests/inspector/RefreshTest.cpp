@@ -3,6 +3,7 @@
 #include "inspector/InspectorSupport.h"
 
 #include <QComboBox>
+#include <QTest>
 
 #include <cmath>
 #include <numbers>
@@ -114,6 +115,31 @@ TEST_F(InspectorTest, UnknownFamilyListsItsOwnVariantAndWaitsForItsFont) {
     ASSERT_EQ(panel->stylePopup->count(), 1);
     EXPECT_EQ(panel->stylePopup->itemData(0).toString(), "700i");
     EXPECT_EQ(panel->stylePopup->itemText(0), "Bold Italic");
+}
+
+// The family button tells a download under way from one that failed, and
+// drops the note once the font is there.
+TEST_F(InspectorTest, FamilyButtonSaysWhetherTheFontIsComingFailedOrLoaded) {
+    FontStore& store = FontStore::shared();
+    add({text("Absent", "Hi", 24, {0, 0})});
+    // Laying the text out asked for the font: its download runs.
+    ASSERT_TRUE(store.pending().contains("Absent|400"));
+    EXPECT_EQ(panel->familyButton->title(), "  Absent  (downloading…)");
+
+    // Nothing answers on the service's address.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.hasPendingRequests(); }, 10000));
+    EXPECT_TRUE(store.hasFailed("Absent", "400"));
+    EXPECT_EQ(panel->familyButton->title(), "  Absent  (not available offline)");
+    // Other texts and a new selection keep telling the failure.
+    doc->setSelection({});
+    doc->setSelection({doc->drawing.items.last().id});
+    EXPECT_EQ(panel->familyButton->title(), "  Absent  (not available offline)");
+
+    // The network is back and the font arrives.
+    ASSERT_TRUE(writeAll(store.fontFilePath("Absent", "400"), readAll(robotoRegular)));
+    store.retryFailed();
+    EXPECT_TRUE(store.isLoaded("Absent", "400"));
+    EXPECT_EQ(panel->familyButton->title(), "  Absent");
 }
 
 TEST_F(InspectorTest, StylePopupIsRebuiltOnlyForAnotherFamily) {

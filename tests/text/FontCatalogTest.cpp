@@ -141,8 +141,11 @@ TEST(FontCatalog, FreshInstallListsTheShippedCatalogueOffline) {
     EXPECT_EQ(roboto->category, "Sans Serif");
     EXPECT_EQ(roboto->variants.first(), "100");
     EXPECT_EQ(roboto->closest("700i"), "700i");
-    // Nothing is at hand and nothing can be fetched: no font, no request.
-    EXPECT_FALSE(store.cg("Roboto", "400"));
+    // The default face ships with the program; a face that does not is not
+    // at hand and cannot be fetched: no font, no request.
+    EXPECT_TRUE(store.cg("Roboto", "400"));
+    EXPECT_FALSE(store.cg("Roboto", "200"));
+    EXPECT_FALSE(store.cg("Pacifico", "400"));
     EXPECT_FALSE(store.hasPendingRequests());
     EXPECT_FALSE(store.lastError());
 }

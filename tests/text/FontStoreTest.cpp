@@ -301,6 +301,74 @@ TEST_F(Downloads, ACorruptCachedFontIsFetchedAgain) {
     EXPECT_EQ(readAll(file("Roboto/400.ttf")), fontBytes);
 }
 
+// Files shipped with the program are found like cached downloads, after
+// the user's cache and with its checks: a broken one is fetched instead.
+TEST_F(Downloads, ShippedFacesAreReadLikeCachedOnes) {
+    FontStore::Config cfg = config();
+    cfg.shippedFontDir = dir.filePath("Shipped");
+    const QString shipped = dir.filePath("Shipped/");
+    ASSERT_TRUE(writeAll(shipped + "Roboto/400.ttf", fontBytes));
+    ASSERT_TRUE(writeAll(shipped + "Pacifico/400.ttf", fontBytes.left(fontBytes.size() / 3)));
+    ASSERT_TRUE(writeAll(shipped + "Roboto/700i.ttf", readAll(robotoBoldItalic)));
+    ASSERT_TRUE(writeAll(file("Roboto/700i.ttf"), readAll(dejaVuSansBold)));
+    FontStore store(cfg);
+    EXPECT_EQ(store.shippedFilePath("Roboto", "400"), shipped + "Roboto/400.ttf");
+    EXPECT_EQ(store.shippedFilePath("Alpha/Beta", "700i"), shipped + "Alpha_Beta/700i.ttf");
+    EXPECT_EQ(store.shippedFilePath("Roboto", "../400"), QString());
+    EXPECT_EQ(store.shippedFilePath("..", "400"), QString());
+
+    const FontFacePtr roboto = store.cg("roboto", "400");
+    ASSERT_TRUE(roboto);
+    EXPECT_EQ(roboto->familyName(), "Roboto");
+    EXPECT_TRUE(store.isLoaded("Roboto", "400"));
+    // The user's cache comes first.
+    const FontFacePtr cached = store.cg("Roboto", "700i");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->familyName(), "DejaVu Sans");
+    // A damaged shipped file is no font: the face is downloaded.
+    EXPECT_FALSE(store.cg("Pacifico", "400"));
+    ASSERT_TRUE(waitForFontsChanged(1));
+    EXPECT_EQ(server.count("/css2"), 1);
+    EXPECT_TRUE(store.isLoaded("Pacifico", "400"));
+    EXPECT_EQ(fontsChanged, 1);
+}
+
+// A failed download stays a failure (no new request) until the network
+// returns; then a new ask fetches again and a success clears the failure.
+TEST_F(Downloads, AFailedDownloadIsKeptUntilTheNetworkReturns) {
+    bool reachable = false;
+    css = [&](const QUrl&) {
+        return reachable ? cssPointingTo("/files/font.ttf")
+                         : Response{404, "not here", "text/plain"};
+    };
+    FontStore store(config());
+    EXPECT_FALSE(store.hasFailed("Pacifico", "400"));
+    EXPECT_FALSE(store.cg("Pacifico", "400"));
+    EXPECT_FALSE(store.hasFailed("Pacifico", "400"));
+    ASSERT_TRUE(waitForFontsChanged(1));
+    EXPECT_TRUE(store.hasFailed("pacifico", "400"));
+    EXPECT_FALSE(store.hasFailed("Pacifico", "700"));
+    EXPECT_TRUE(store.lastError());
+    reachable = true;
+    EXPECT_FALSE(store.cg("Pacifico", "400"));
+    QTest::qWait(50);
+    EXPECT_EQ(server.count("/css2"), 1);
+
+    store.retryFailed();
+    EXPECT_EQ(fontsChanged, 2);
+    EXPECT_FALSE(store.hasFailed("Pacifico", "400"));
+    EXPECT_FALSE(store.lastError());
+    EXPECT_FALSE(store.cg("Pacifico", "400"));
+    ASSERT_TRUE(waitForFontsChanged(3));
+    EXPECT_EQ(server.count("/css2"), 2);
+    EXPECT_TRUE(store.isLoaded("Pacifico", "400"));
+    EXPECT_FALSE(store.hasFailed("Pacifico", "400"));
+    EXPECT_FALSE(store.lastError());
+    // With nothing failed, a retry posts nothing.
+    store.retryFailed();
+    EXPECT_EQ(fontsChanged, 3);
+}
+
 TEST_F(Downloads, SizedFontsAreCachedUpTo401) {
     ASSERT_TRUE(writeAll(file("Roboto/400.ttf"), fontBytes));
     FontStore store(config());
