@@ -241,8 +241,11 @@ void SVGImport::characters(QStringView text) {
         // come from positioned tspans only.
         const qsizetype from = text_->string.size();
         text_->string += text;
-        for (qsizetype k = from; k < text_->string.size(); ++k)
-            if (text_->string[k] == u'\n') text_->string[k] = u' ';
+        for (qsizetype k = from; k < text_->string.size(); ++k) {
+            QChar& c = text_->string[k];
+            if (c == u'\n') c = u' ';
+            if (c != u' ' && c != u'\t') text_->hasContent = true;
+        }
     }
 }
 

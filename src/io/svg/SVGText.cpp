@@ -77,7 +77,7 @@ void SVGImport::beginText(const Element& e) {
 
 void SVGImport::textStartTag(QStringView name, const Element& e) {
     if (name == u"tspan" && (e.attribute(u"x") || e.attribute(u"y") || e.attribute(u"dy")) &&
-        !svgTrimmed(text_->string, false).isEmpty())
+        text_->hasContent)
         text_->string += u'\n';
     ++text_->depth;
 }
