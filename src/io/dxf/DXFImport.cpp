@@ -1,5 +1,6 @@
 #include "io/dxf/DXFImport.h"
 
+#include "document/EditChecks.h"
 #include "model/PathGeometry.h"
 #include "model/SVGPath.h"
 #include "pathops/CurveFit.h"
@@ -626,6 +627,8 @@ QList<Item> parse(const QString& text, Unit defaultUnit) {
         item.kind = Kind::path({contour});
         item.stroke = RGBA{0, 0, 0, 1};
         item.strokeWidth = 0.5;
+        // Coordinates beyond what an edit may set are brought to its edge.
+        EditChecks::bringIntoRange(item);
         items.append(std::move(item));
     }
     return items;

@@ -4,6 +4,7 @@
 #include "io/svg/SVGImport.h"
 #include "io/svg/SVGValues.h"
 
+#include "document/EditChecks.h"
 #include "model/PathGeometry.h"
 #include "model/SVGPath.h"
 
@@ -363,6 +364,8 @@ void SVGImport::makeShape(QStringView name, const Element& e) {
         item.fill.reset();
         item.stroke = RGBA{0, 0, 0, 1};
     }
+    // Coordinates, widths and opacities come in as an edit could set them.
+    EditChecks::bringIntoRange(item);
     items_.append(std::move(item));
 }
 

@@ -4,6 +4,7 @@
 #include "io/svg/SVGImport.h"
 #include "io/svg/SVGValues.h"
 
+#include "document/EditChecks.h"
 #include "pathops/Geometry.h"
 #include "text/FontStore.h"
 
@@ -131,6 +132,7 @@ void SVGImport::finishText(const TextCapture& capture) {
     item.strokeWidth = style_.strokeWidth;
     item.evenOdd = false;
     item.opacity = std::clamp(style_.opacity, 0.0, 1.0);
+    EditChecks::bringIntoRange(item);
     items_.append(std::move(item));
 }
 
