@@ -247,6 +247,31 @@ TEST(DXFImport, EllipseFullTurnClosesHalfTurnStaysOpen) {
     EXPECT_NEAR(bounds(open).minX(), -50, 0.1);
 }
 
+// A full ellipse 2 km, 200 km and 1e112 mm across: the closed fit's work
+// does not grow with the size (200 km once ran out of memory, and 1e112
+// overflowed a count), it stays one closed contour, brought within the
+// editing range, and the 2 km one keeps its shape.
+TEST(DXFImport, EllipsesOfAnySizeAreFittedWithBoundedWork) {
+    for (const char* radius : {"1000000", "100000000", "1e112"}) {
+        SCOPED_TRACE(radius);
+        const QString ellipse =
+            QStringLiteral("0\nELLIPSE\n10\n0\n20\n0\n11\n%1\n21\n0\n40\n0.5\n41\n0\n42\n"
+                           "6.283185307179586")
+                .arg(QLatin1String(radius));
+        const SubPath closed = only(DXFImport::parse(entities({ellipse}), Unit::mm));
+        EXPECT_TRUE(closed.closed);
+        EXPECT_LE(closed.nodes.size(), 2000);
+        const Rect b = bounds(closed);
+        EXPECT_GE(b.minX(), -1e7);
+        EXPECT_LE(b.maxX(), 1e7);
+        if (QByteArray(radius) == "1000000") {
+            const double r = 1e6 * 72 / 25.4;
+            EXPECT_NEAR(b.width(), 2 * r, 1e-4 * r);
+            EXPECT_NEAR(b.height(), r, 1e-4 * r);
+        }
+    }
+}
+
 TEST(DXFImport, SplinesThroughControlPointsOrFitPoints) {
     // Degree 3, four control points, clamped knots: a Bézier curve.
     const QString bezier =
