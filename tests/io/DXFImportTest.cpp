@@ -596,6 +596,31 @@ QList<SubPath> chainByScanning(QList<SubPath> pool, double tol) {
     return out;
 }
 
+// Two crowds of ends just beyond the tolerance of each other, every piece
+// running from one of them to a point of its own: each crowd is looked
+// through for every join at the other, yet every pair still joins (no
+// piece is left unjoined by a limit on the work).
+TEST(DXFChain, CrowdedEndsAllJoin) {
+    const int n = 15000;
+    const Point x(0.005, 0.005), y(0.0155, 0.005);
+    QList<SubPath> pieces;
+    for (int k = 0; k < n; ++k)
+        pieces.append(piece({y, {1000.0 + k, 500}}));
+    for (int k = 0; k < n; ++k)
+        pieces.append(piece({x, {-1000.0 - k, 500}}));
+    const QList<SubPath> out = DXFImport::chain(pieces, 0.01);
+    ASSERT_EQ(out.size(), n);
+    for (int k = 0; k < n; ++k) {
+        const bool fromY = k < n / 2;
+        const int first = fromY ? 2 * k : 2 * (k - n / 2);
+        const double far = fromY ? 1000.0 + first : -1000.0 - first;
+        ASSERT_EQ(out[k].nodes.size(), 3) << k;
+        EXPECT_EQ(out[k].nodes[0].p, Point(far + (fromY ? 1 : -1), 500)) << k;
+        EXPECT_EQ(out[k].nodes[1].p, fromY ? y : x) << k;
+        EXPECT_EQ(out[k].nodes[2].p, Point(far, 500)) << k;
+    }
+}
+
 TEST(DXFChain, SameResultAsScanningThePoolForEveryJoin) {
     std::mt19937 rng(21);
     // Ends on a coarse lattice with a little noise, so that many pieces
