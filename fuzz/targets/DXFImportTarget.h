@@ -59,10 +59,12 @@ inline void dxfImport(const std::uint8_t* data, std::size_t size) {
     const Rect after = Geometry::shared().bounds(again);
     // Beyond the coordinates editing allows, doubles cannot hold a small
     // shape beside a huge one nor the writer's curve tolerance: no size is
-    // promised there.
+    // promised there. The file places the drawing's corner at its origin,
+    // so a drawing wider or taller than the range reads back clamped.
     if (before.isNull() || !before.isFinite() ||
         std::max(std::abs(before.minX()), std::abs(before.maxX())) > EditChecks::maxCoordinate ||
-        std::max(std::abs(before.minY()), std::abs(before.maxY())) > EditChecks::maxCoordinate)
+        std::max(std::abs(before.minY()), std::abs(before.maxY())) > EditChecks::maxCoordinate ||
+        std::max(before.width(), before.height()) > EditChecks::maxCoordinate)
         return;
     require(!after.isNull(), "the written DXF reads back empty");
     const double extent = std::max(before.width(), before.height());
