@@ -2,12 +2,14 @@
 // DXF files: the reader makes only unfilled path items of one finite
 // contour each, with work bounded by the input (no entity makes more than
 // about a hundred nodes per line it takes). The DXF writer writes them
-// without a number that is not finite, and reading that file again gives
+// without a number that is not finite, with every curve as arcs within
+// 0.03 pt of it both ways, and reading that file again gives
 // sound items of no more contours whose bounds have the same size as those
 // of the contours written (arcs within the writer's tolerance, numbers
 // within their written decimals) where coordinates stay within what
 // editing allows.
 
+#include "ArcChecks.h"
 #include "ItemChecks.h"
 #include "Require.h"
 
@@ -43,6 +45,7 @@ inline void dxfImport(const std::uint8_t* data, std::size_t size) {
     requireDXFItems(items, text.count(QLatin1Char('\n')) + 1);
 
     const QString written = Export::dxf(items, Unit::mm);
+    requireArcsFollowCurves(items, Unit::mm);
     require(!written.contains(QRegularExpression(QStringLiteral("(?<![A-Za-z$])(nan|inf)"),
                                                  QRegularExpression::CaseInsensitiveOption)),
             "the written DXF holds a number that is not finite");
