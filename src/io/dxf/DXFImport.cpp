@@ -367,20 +367,49 @@ PathNode reversedNode(const PathNode& n) {
 // the exact spot of the end, so that looking for the next piece to join
 // reads only the spots near an end instead of the whole pool, and ends piled
 // on one spot (repeated entities, many lines meeting at a vertex) are one
-// look however many they are.
+// look however many they are. Everything lives in a few flat arrays built
+// in one pass over the ends.
 class EndIndex {
 public:
-    explicit EndIndex(double cell) : cell_(cell) {}
-
-    // Every end is added before the first look.
-    void add(Point p, int piece) {
-        const auto [at, fresh] = spots_.try_emplace(SpotKey{bits(p.x), bits(p.y)});
-        if (fresh) {
-            Cell& cell = cells_[key(p)];
-            at->second = &cell.spots.emplace_back();
-            at->second->at = p;
+    // ends: each end anchor with its piece, pieces in ascending order.
+    EndIndex(const std::vector<std::pair<Point, int>>& ends, double cell) : cell_(cell) {
+        // Spots by their exact coordinates, and each end's spot.
+        std::unordered_map<SpotKey, int, SpotHash> spotOf;
+        spotOf.reserve(ends.size());
+        std::vector<int> endSpot;
+        endSpot.reserve(ends.size());
+        for (const auto& [p, piece] : ends) {
+            const auto [at, fresh] =
+                spotOf.try_emplace(SpotKey{bits(p.x), bits(p.y)}, int(spots_.size()));
+            if (fresh) spots_.push_back({p, 0, 0});
+            endSpot.push_back(at->second);
+            ++spots_[std::size_t(at->second)].end;
         }
-        at->second->ids.push_back(piece);
+        // Each spot's pieces, in the order of the ends (ascending).
+        std::size_t from = 0;
+        for (Spot& spot : spots_) {
+            const std::size_t n = spot.end;
+            spot.head = spot.end = from;
+            from += n;
+        }
+        ids_.resize(ends.size());
+        for (std::size_t k = 0; k < ends.size(); ++k)
+            ids_[spots_[std::size_t(endSpot[k])].end++] = ends[k].second;
+        // Each cell's spots, one run of cellSpots_.
+        cells_.reserve(spots_.size());
+        for (const Spot& spot : spots_)
+            ++cells_[key(spot.at)].live;
+        std::size_t first = 0;
+        for (auto& [cellKey, cellRun] : cells_) {
+            cellRun.first = first;
+            first += cellRun.live;
+            cellRun.live = 0;
+        }
+        cellSpots_.resize(spots_.size());
+        for (std::size_t k = 0; k < spots_.size(); ++k) {
+            Cell& cellRun = cells_[key(spots_[k].at)];
+            cellSpots_[cellRun.first + cellRun.live++] = int(k);
+        }
     }
 
     // The earliest piece not yet taken with an end within tol of p (none:
@@ -389,25 +418,24 @@ public:
     // looked at.
     template <class Taken>
     int earliest(Point p, double tol, const Taken& taken, std::int64_t& looks) {
-        if (!spots_.empty()) spots_.clear(); // the spots no longer move
         const std::int64_t cx = coord(p.x), cy = coord(p.y);
         int best = -1;
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
                 const auto it = cells_.find(pack(sat(cx, dx), sat(cy, dy)));
                 if (it == cells_.end()) continue;
-                std::deque<Spot>& spots = it->second.spots;
-                for (std::size_t k = 0; k < spots.size();) {
+                Cell& cellRun = it->second;
+                for (std::size_t k = 0; k < cellRun.live;) {
                     ++looks;
-                    Spot& spot = spots[k];
-                    while (spot.head < spot.ids.size() && taken(spot.ids[spot.head]))
+                    int& slot = cellSpots_[cellRun.first + k];
+                    Spot& spot = spots_[std::size_t(slot)];
+                    while (spot.head < spot.end && taken(ids_[spot.head]))
                         ++spot.head;
-                    if (spot.head == spot.ids.size()) {
-                        std::swap(spot, spots.back());
-                        spots.pop_back();
+                    if (spot.head == spot.end) {
+                        std::swap(slot, cellSpots_[cellRun.first + --cellRun.live]);
                         continue;
                     }
-                    const int id = spot.ids[spot.head];
+                    const int id = ids_[spot.head];
                     if ((best < 0 || id < best) && distance(spot.at, p) <= tol) best = id;
                     ++k;
                 }
@@ -416,14 +444,14 @@ public:
     }
 
 private:
-    // One spot: its pieces in ascending order, those before head taken.
+    // One spot: its pieces are ids_[head, end), those before head taken.
     struct Spot {
         Point at;
-        std::vector<int> ids;
-        std::size_t head = 0;
+        std::size_t head, end;
     };
+    // A cell's spots still holding untaken pieces: cellSpots_[first, first + live).
     struct Cell {
-        std::deque<Spot> spots;
+        std::size_t first = 0, live = 0;
     };
     struct SpotKey {
         std::uint64_t x, y;
@@ -452,9 +480,10 @@ private:
     std::uint64_t key(Point p) const { return pack(coord(p.x), coord(p.y)); }
 
     double cell_;
+    std::vector<Spot> spots_;
+    std::vector<int> ids_;
+    std::vector<int> cellSpots_;
     std::unordered_map<std::uint64_t, Cell> cells_;
-    // While ends are added: each spot where it is kept.
-    std::unordered_map<SpotKey, Spot*, SpotHash> spots_;
 };
 
 } // namespace
@@ -546,12 +575,14 @@ QList<SubPath> chain(const QList<SubPath>& paths, double tol) {
     const int count = int(pool.size());
     std::vector<char> taken(std::size_t(count), 0);
 
-    EndIndex index(tol > 0 && std::isfinite(tol) ? tol : 1.0);
+    std::vector<std::pair<Point, int>> ends;
+    ends.reserve(std::size_t(count) * 2);
     for (int k = 0; k < count; ++k) {
         if (pool[std::size_t(k)].closed) continue;
-        index.add(pool[std::size_t(k)].nodes.first().p, k);
-        index.add(pool[std::size_t(k)].nodes.last().p, k);
+        ends.emplace_back(pool[std::size_t(k)].nodes.first().p, k);
+        ends.emplace_back(pool[std::size_t(k)].nodes.last().p, k);
     }
+    EndIndex index(ends, tol > 0 && std::isfinite(tol) ? tol : 1.0);
     const auto within = [tol](Point a, Point b) { return distance(a, b) <= tol; };
 
     // Joining reads only the spots near an end, but a file can still crowd
