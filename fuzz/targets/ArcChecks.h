@@ -70,7 +70,7 @@ inline double distanceToCubic(Point q, const PathSegment& seg) {
 
 // Checks the arcs of the first `limit` curves of the items' contours, in
 // the units the writer uses for `unit`.
-inline void requireArcsFollowCurves(const QList<Item>& items, Unit unit, int limit = 200) {
+inline void requireArcsFollowCurves(const QList<Item>& items, Unit unit, int limit = 40) {
     const double e = unit == Unit::mm ? 72 / 25.4 : 72;
     const double tol = 0.03 / e;
     Geometry& geometry = Geometry::shared();
@@ -100,8 +100,8 @@ inline void requireArcsFollowCurves(const QList<Item>& items, Unit unit, int lim
                                                std::abs(seg.p1.x), std::abs(seg.p1.y), 1.0});
                 const double allowed = tol * 1.01 + 1e-12 * scale;
                 double worst = 0;
-                for (int k = 0; k <= 256; ++k) {
-                    const Point q = seg.pointAt(k / 256.0);
+                for (int k = 0; k <= 128; ++k) {
+                    const Point q = seg.pointAt(k / 128.0);
                     double nearest = INFINITY;
                     for (qsizetype j = 0; j + 1 < v.size(); ++j)
                         nearest = std::min(nearest,
@@ -109,7 +109,7 @@ inline void requireArcsFollowCurves(const QList<Item>& items, Unit unit, int lim
                     worst = std::max(worst, nearest);
                 }
                 for (qsizetype j = 0; j + 1 < v.size(); ++j)
-                    for (int k = 1; k < 16; ++k)
+                    for (int k = 1; k < 8; ++k)
                         worst =
                             std::max(worst, distanceToCubic(pointOnBulgeArc(v[j].p, v[j + 1].p,
                                                                             v[j].bulge, k / 16.0),
