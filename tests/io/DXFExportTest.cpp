@@ -3,13 +3,13 @@
 
 #include "io/dxf/DXFExport.h"
 
+#include "../../fuzz/targets/ArcChecks.h"
 #include "DXFFixtures.h"
 #include "support/CurveMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <numbers>
 #include <random>
 
 namespace kestrova {
@@ -183,21 +183,6 @@ double worstCurveDistance(const PathSegment& seg, double tol) {
     return worst;
 }
 
-// Distance from q to the arc from a to b with the bulge (y up), exactly:
-// to its circle where the nearest circle point lies on the arc, else to the
-// nearer end; to the chord for a straight edge.
-double distanceToBulgeArc(Point q, Point a, Point b, double bulge) {
-    const auto circle = Export::bulgeCircle(a, b, bulge);
-    if (!circle) return distanceToSegment(q, a, b);
-    const double sweep = 4 * std::atan(bulge);
-    const Point ra = a - circle->centre, rq = q - circle->centre;
-    // The angle from a to q about the centre, in the arc's direction.
-    double angle = std::atan2(cross(ra, rq), dot(ra, rq)) * (sweep < 0 ? -1 : 1);
-    if (angle < 0) angle += 2 * std::numbers::pi;
-    if (angle <= std::abs(sweep)) return std::abs(rq.length() - circle->radius);
-    return std::min(distance(q, a), distance(q, b));
-}
-
 // The farthest a point of the cubic lies from the arcs that replace it,
 // measured exactly.
 double worstDistanceToArcs(const PathSegment& seg, double tol) {
@@ -207,7 +192,7 @@ double worstDistanceToArcs(const PathSegment& seg, double tol) {
     for (Point q : testing::denseSamples(seg, 2000)) {
         double best = INFINITY;
         for (qsizetype k = 0; k + 1 < v.size(); ++k)
-            best = std::min(best, distanceToBulgeArc(q, v[k].p, v[k + 1].p, v[k].bulge));
+            best = std::min(best, fuzz::distanceToBulgeArc(q, v[k].p, v[k + 1].p, v[k].bulge));
         worst = std::max(worst, best);
     }
     return worst;
