@@ -57,7 +57,7 @@ inline void clipboardPaste(const std::uint8_t* data, std::size_t size) {
     switch (pasted->form) {
     case clipboard::Pasted::Form::items: {
         require(mode == 0 || mode == 5, "items pasted from data that offered none");
-        requireUsable(items, /*inRange*/ false);
+        requireUsable(items);
         requireUniqueIds(items);
         // The ids are new: none is one the copied data held.
         const QList<Item> copied = DocumentFormat::readItems(bytes);

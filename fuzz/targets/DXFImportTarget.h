@@ -2,12 +2,14 @@
 // DXF files: the reader makes only unfilled path items of one finite
 // contour each, with work bounded by the input (no entity makes more than
 // about a hundred nodes per line it takes). The DXF writer writes them
-// without a number that is not finite, and reading that file again gives
+// without a number that is not finite, with every curve as arcs within
+// 0.03 pt of it both ways, and reading that file again gives
 // sound items of no more contours whose bounds have the same size as those
 // of the contours written (arcs within the writer's tolerance, numbers
 // within their written decimals) where coordinates stay within what
 // editing allows.
 
+#include "ArcChecks.h"
 #include "ItemChecks.h"
 #include "Require.h"
 
@@ -48,6 +50,7 @@ inline void dxfImport(const std::uint8_t* data, std::size_t size) {
     requireDXFItems(items, text.count(QLatin1Char('\n')) + 1);
 
     const QString written = Export::dxf(items, Unit::mm);
+    requireArcsFollowCurves(items, Unit::mm);
     require(!written.contains(QRegularExpression(QStringLiteral("(?<![A-Za-z$])(nan|inf)"),
                                                  QRegularExpression::CaseInsensitiveOption)),
             "the written DXF holds a number that is not finite");
@@ -64,10 +67,12 @@ inline void dxfImport(const std::uint8_t* data, std::size_t size) {
     const Rect after = Geometry::shared().bounds(again);
     // Beyond the coordinates editing allows, doubles cannot hold a small
     // shape beside a huge one nor the writer's curve tolerance: no size is
-    // promised there.
+    // promised there. The file places the drawing's corner at its origin,
+    // so a drawing wider or taller than the range reads back clamped.
     if (before.isNull() || !before.isFinite() ||
         std::max(std::abs(before.minX()), std::abs(before.maxX())) > EditChecks::maxCoordinate ||
-        std::max(std::abs(before.minY()), std::abs(before.maxY())) > EditChecks::maxCoordinate)
+        std::max(std::abs(before.minY()), std::abs(before.maxY())) > EditChecks::maxCoordinate ||
+        std::max(before.width(), before.height()) > EditChecks::maxCoordinate)
         return;
     require(!after.isNull(), "the written DXF reads back empty");
     const double extent = std::max(before.width(), before.height());

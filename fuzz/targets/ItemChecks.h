@@ -1,10 +1,13 @@
 #pragma once
 // Properties every item read from outside input must have, whatever the
-// reader: finite geometry and numbers, colours and opacities within 0…1,
-// and for groups the same of every child.
+// reader: finite geometry and numbers, within the editing range
+// (coordinates within ±1e7 pt, stroke widths from 0, colours and opacities
+// within 0…1, text settings within their ranges), and for groups the same
+// of every child.
 
 #include "Require.h"
 
+#include "document/EditChecks.h"
 #include "model/Item.h"
 #include "pathops/Geometry.h"
 
@@ -21,17 +24,24 @@ inline void requireColor(const std::optional<RGBA>& c, const char* what) {
         require(v >= 0 && v <= 1, std::string(what) + " has a component outside 0…1");
 }
 
-inline void requireSubPaths(const QList<SubPath>& subs) {
-    for (const SubPath& s : subs)
-        for (const PathNode& n : s.nodes)
-            require(n.p.isFinite() && n.i.isFinite() && n.o.isFinite(),
-                    "a path node is not finite");
+inline bool inEditingRange(Point p) {
+    return EditChecks::isCoordinate(p.x) && EditChecks::isCoordinate(p.y);
 }
 
-// Finite through every group, and with `inRange`, colours and opacities
-// within 0…1 (what the SVG reader promises; our own item form carries
-// values as they were written). Returns the number of items including group
-// members.
+inline void requireSubPaths(const QList<SubPath>& subs, bool inRange) {
+    for (const SubPath& s : subs)
+        for (const PathNode& n : s.nodes) {
+            require(n.p.isFinite() && n.i.isFinite() && n.o.isFinite(),
+                    "a path node is not finite");
+            if (inRange)
+                require(inEditingRange(n.p) && inEditingRange(n.i) && inEditingRange(n.o),
+                        "a path node outside the editing range");
+        }
+}
+
+// Finite through every group, and with `inRange`, within the editing range
+// (what the readers and pastes promise; the document file carries values as
+// they were written). Returns the number of items including group members.
 inline int requireUsable(const QList<Item>& items, bool inRange = true) {
     int count = 0;
     for (const Item& item : items) {
@@ -41,6 +51,11 @@ inline int requireUsable(const QList<Item>& items, bool inRange = true) {
         requireFinite(item.opacity, "an opacity");
         if (inRange) {
             require(item.opacity >= 0 && item.opacity <= 1, "an opacity outside 0…1");
+            require(item.strokeWidth >= 0 && item.strokeWidth <= EditChecks::maxCoordinate,
+                    "a stroke width outside the editing range");
+            require(EditChecks::isCoordinate(item.transform.tx) &&
+                        EditChecks::isCoordinate(item.transform.ty),
+                    "a transform's offset outside the editing range");
             requireColor(item.fill, "a fill");
             requireColor(item.stroke, "a stroke");
         }
@@ -51,10 +66,11 @@ inline int requireUsable(const QList<Item>& items, bool inRange = true) {
             requireFinite(e->w, "an ellipse's width");
             requireFinite(e->h, "an ellipse's height");
         } else if (const QList<SubPath>* subs = item.kind.asPath()) {
-            requireSubPaths(*subs);
+            requireSubPaths(*subs, inRange);
         } else if (const TextSpec* text = item.kind.asText()) {
             requireFinite(text->size, "a text size");
             requireFinite(text->tracking, "a text's tracking");
+            if (inRange) require(EditChecks::isText(*text), "text settings outside their ranges");
         } else if (const ImageSpec* image = item.kind.asImage()) {
             requireFinite(image->width, "a picture's width");
             requireFinite(image->height, "a picture's height");

@@ -61,7 +61,85 @@ bool isKind(const Kind& before, const Kind& edited) {
     return false; // a leaf does not become a group here
 }
 
+// v within lo…hi; NaN becomes 0 brought into the range.
+double clamped(double v, double lo, double hi) {
+    return std::clamp(std::isnan(v) ? 0.0 : v, lo, hi);
+}
+
+double clampedLength(double v) {
+    return clamped(v, -maxCoordinate, maxCoordinate);
+}
+
+Point clampedPoint(Point p) {
+    return {clampedLength(p.x), clampedLength(p.y)};
+}
+
+RGBA clampedColour(RGBA c) {
+    return {clamped(c.r, 0, 1), clamped(c.g, 0, 1), clamped(c.b, 0, 1), clamped(c.a, 0, 1)};
+}
+
+std::optional<Kind> kindInRange(const Kind& kind) {
+    if (const Kind::Rect* r = kind.asRect()) {
+        const Kind::Rect in{clampedLength(r->w), clampedLength(r->h), clampedLength(r->radius)};
+        if (in == *r) return std::nullopt;
+        return Kind::rect(in.w, in.h, in.radius);
+    }
+    if (const Kind::Ellipse* e = kind.asEllipse()) {
+        const Kind::Ellipse in{clampedLength(e->w), clampedLength(e->h)};
+        if (in == *e) return std::nullopt;
+        return Kind::ellipse(in.w, in.h);
+    }
+    if (const QList<SubPath>* subs = kind.asPath()) {
+        if (areNodes(*subs)) return std::nullopt;
+        QList<SubPath> in = *subs;
+        for (SubPath& sub : in)
+            for (PathNode& n : sub.nodes)
+                n = PathNode(clampedPoint(n.p), clampedPoint(n.i), clampedPoint(n.o));
+        return Kind::path(std::move(in));
+    }
+    if (const TextSpec* t = kind.asText()) {
+        if (isText(*t)) return std::nullopt;
+        TextSpec in = *t;
+        in.size = clamped(in.size, 0, maxTextSize);
+        in.tracking = clamped(in.tracking, -maxTracking, maxTracking);
+        in.lineHeight = clamped(in.lineHeight, 0, maxLineHeight);
+        if (in.kerning) {
+            std::map<std::int64_t, double> kerning;
+            for (const auto& [gap, kern] : *in.kerning)
+                if (gap >= 0) kerning[gap] = clamped(kern, -maxKern, maxKern);
+            in.kerning = std::move(kerning);
+        }
+        return Kind::text(std::move(in));
+    }
+    if (const ImageSpec* i = kind.asImage()) {
+        ImageSpec in = *i;
+        in.width = clamped(in.width, 0, maxCoordinate);
+        in.height = clamped(in.height, 0, maxCoordinate);
+        if (in.width == i->width && in.height == i->height) return std::nullopt;
+        return Kind::image(std::move(in));
+    }
+    if (const QList<Item>* kids = kind.asGroup()) {
+        QList<Item> in = *kids;
+        for (Item& kid : in)
+            bringIntoRange(kid);
+        if (in == *kids) return std::nullopt;
+        return Kind::group(std::move(in));
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+void bringIntoRange(Item& item) {
+    item.transform.tx = clampedLength(item.transform.tx);
+    item.transform.ty = clampedLength(item.transform.ty);
+    if (item.fill) item.fill = clampedColour(*item.fill);
+    if (item.stroke) item.stroke = clampedColour(*item.stroke);
+    item.strokeWidth = clamped(item.strokeWidth, 0, maxCoordinate);
+    item.opacity = clamped(item.opacity, 0, 1);
+    if (item.cornerRadius) item.cornerRadius = clamped(*item.cornerRadius, 0, maxCoordinate);
+    if (std::optional<Kind> in = kindInRange(item.kind)) item.kind = std::move(*in);
+}
 
 bool isCoordinate(double v) {
     return isLength(v);

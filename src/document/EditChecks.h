@@ -48,4 +48,14 @@ bool isBoardRect(const Rect& r);
 // The same for the fields of an artboard.
 bool isAcceptable(const Board& before, const Board& edited);
 
+// The item, and every member of a group, with each number brought into the
+// range an edit may store, for items that come from outside (read or
+// pasted): coordinates, lengths and the transform's offset within
+// ±maxCoordinate, stroke widths, corner radii and picture sizes within
+// 0…maxCoordinate, colour components and opacity within 0…1, text settings
+// within their ranges (kerning of a negative gap dropped). A number that is
+// not a number becomes 0, or the nearest end of its range. Items already in
+// range come back unchanged, payloads still shared.
+void bringIntoRange(Item& item);
+
 } // namespace kestrova::EditChecks

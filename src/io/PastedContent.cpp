@@ -1,5 +1,6 @@
 #include "io/PastedContent.h"
 
+#include "document/EditChecks.h"
 #include "io/Importer.h"
 #include "io/svg/SVGImport.h"
 #include "model/DocumentFormat.h"
@@ -83,8 +84,12 @@ std::optional<Pasted> read(const QMimeData& data, Point pictureCorner) {
         if (json.size() <= maxDataBytes) {
             try {
                 Pasted pasted{Pasted::Form::items, DocumentFormat::readItems(json)};
-                for (Item& item : pasted.items)
+                // Our own form from another program or an older copy may hold
+                // numbers an edit could not set; they come in clamped.
+                for (Item& item : pasted.items) {
                     item.renewIDs();
+                    EditChecks::bringIntoRange(item);
+                }
                 return pasted;
             } catch (const FormatError&) {
                 // Passed over: the SVG and picture forms are tried next.

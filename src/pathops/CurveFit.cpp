@@ -274,15 +274,24 @@ std::optional<SubPath> fitClosed(const Polygon& points, double tolerance) {
     }
 
     // Cut edges longer than 1.5 into equal pieces so every run has enough
-    // points for the least-squares fit.
+    // points for the least-squares fit. The pieces together are bounded by
+    // the number of points, not by how far apart they lie: past the budget
+    // the pieces grow longer, so that a polyline kilometres across costs no
+    // more than one the size of a sheet. Counts stay in floating point
+    // until they are clamped.
+    const double budget = std::max(fitResampleFloor, fitResamplePerPoint * n);
+    double total = 0;
+    for (double l : len)
+        total += l;
+    const double piece = std::isfinite(total) ? std::max(1.5, total / budget) : INFINITY;
     Polygon r;
     std::map<int, Point> tangentR;
     for (int i = 0; i < n; ++i) {
         if (const auto it = tangent.find(i); it != tangent.end())
             tangentR[static_cast<int>(r.size())] = it->second;
         r.push_back(q[i]);
-        if (len[i] > 1.5) {
-            const int k = static_cast<int>(std::ceil(len[i] / 1.5));
+        if (len[i] > piece) {
+            const int k = static_cast<int>(std::clamp(std::ceil(len[i] / piece), 1.0, budget));
             const Point a = q[i];
             const Point b = at(i + 1);
             for (int m = 1; m < k; ++m)

@@ -21,14 +21,20 @@ using Cubic = std::array<Point, 4>;
 inline constexpr double fitTolerance = 0.06;
 // Points closer than this to the last kept point are dropped before fitting.
 inline constexpr double fitThinDistance = 0.003;
+// Closed fits cut long edges into pieces of 1.5 so that every run has points
+// to fit; the pieces of one polyline number at most this many per point, or
+// this floor for short polylines, longer pieces being used beyond.
+inline constexpr double fitResamplePerPoint = 16;
+inline constexpr double fitResampleFloor = 1024;
 // cos 35°: a polyline turning more sharply than 35° at a point has a corner there.
 inline constexpr double fitCornerCos = 0.8191520442889918;
 
 // A closed polyline (first point not repeated at the end; a repeat is
 // dropped) to a closed sub-path within `tolerance` of the points. Corners
 // where the polyline turns by more than 35°; long edges stay straight and are
-// entered and left along their direction. No result for fewer than 3
-// distinct points.
+// entered and left along their direction. The work grows with the number of
+// points, whatever their coordinates. No result for fewer than 3 distinct
+// points.
 std::optional<SubPath> fitClosed(const Polygon& points, double tolerance);
 
 // An open polyline to an open sub-path within 0.06 of the points, leaving and

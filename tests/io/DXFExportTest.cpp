@@ -3,6 +3,7 @@
 
 #include "io/dxf/DXFExport.h"
 
+#include "../../fuzz/targets/ArcChecks.h"
 #include "DXFFixtures.h"
 #include "support/CurveMeasure.h"
 
@@ -141,6 +142,80 @@ TEST_F(DXFExport, CurvesBecomeArcsWithinTolerance) {
     }
 }
 
+// Curves that double back on themselves: a needle that runs out and back
+// from a node (its first control point and end on its start), a hook whose
+// tip lies in the first tenth of the curve, a loop, a cusp. The written
+// polyline follows all of each, tips included, within 0.03 pt (and the six
+// decimals of the file).
+TEST_F(DXFExport, LoopsHooksAndCuspsKeepTheirWholeOutline) {
+    const char* paths[] = {
+        "M0 0 L100 0 C100 0 200 200 100 0 Z",
+        "M0.63 525 C0.63 581 0 0 0 0",
+        "M0 0 C0 0 0 0 50 0 C60 0 -10 40 0 0 Z",
+        "M0 0 C300 150 -200 150 100 0",
+        "M0 0 C100 100 0 100 100 0",
+        "M10 10 C12 10 10 12 10 10 L30 10",
+    };
+    for (const char* d : paths)
+        for (Unit unit : {Unit::inch, Unit::mm}) {
+            SCOPED_TRACE(std::string(d) + " " + unitRawValue(unit).toStdString());
+            const Item item = pathItem(d);
+            const double e = unit == Unit::mm ? 72 / 25.4 : 72;
+            const Rect bounds = Geometry::shared().worldBounds(item);
+            const Written w = readWritten(Export::dxf({item}, unit));
+            const QList<SubPath> contours = Geometry::shared().worldSubPaths(item, true);
+            ASSERT_EQ(w.polylines.size(), contours.size());
+            for (qsizetype k = 0; k < contours.size(); ++k)
+                EXPECT_LT(deviation(w.polylines[k], contours[k], e, {bounds.minX(), bounds.maxY()}),
+                          0.0301);
+        }
+}
+
+// The farthest a point of the arcs lies from the cubic they replace.
+double worstCurveDistance(const PathSegment& seg, double tol) {
+    QList<Export::DXFVertex> v = Export::biarcs(seg.p0, seg.c1, seg.c2, seg.p1, tol);
+    v.append({seg.p1, 0});
+    const Polygon curve = testing::denseSamples(seg, 4000);
+    double worst = 0;
+    for (qsizetype k = 0; k + 1 < v.size(); ++k)
+        for (Point q : arcPoints(v[k].p, v[k + 1].p, v[k].bulge, 32))
+            worst = std::max(worst, distanceToPolyline(q, curve, false));
+    return worst;
+}
+
+// The farthest a point of the cubic lies from the arcs that replace it,
+// measured exactly.
+double worstDistanceToArcs(const PathSegment& seg, double tol) {
+    QList<Export::DXFVertex> v = Export::biarcs(seg.p0, seg.c1, seg.c2, seg.p1, tol);
+    v.append({seg.p1, 0});
+    double worst = 0;
+    for (Point q : testing::denseSamples(seg, 2000)) {
+        double best = INFINITY;
+        for (qsizetype k = 0; k + 1 < v.size(); ++k)
+            best = std::min(best, fuzz::distanceToBulgeArc(q, v[k].p, v[k + 1].p, v[k].bulge));
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+TEST(DXFBiarcs, EveryCubicStaysWithinTheToleranceBothWays) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coord(-50, 50);
+    const double tol = 0.03;
+    for (int round = 0; round < 300; ++round) {
+        PathSegment seg{{coord(rng), coord(rng)},
+                        {coord(rng), coord(rng)},
+                        {coord(rng), coord(rng)},
+                        {coord(rng), coord(rng)}};
+        // Every third a curve with a control point on an anchor (a cusp or
+        // a needle at that end), every fifth one that ends where it starts.
+        if (round % 3 == 0) seg.c1 = seg.p0;
+        if (round % 5 == 0) seg.p1 = seg.p0;
+        EXPECT_LE(worstDistanceToArcs(seg, tol), tol * 1.001) << round;
+        EXPECT_LE(worstCurveDistance(seg, tol), tol * 1.001) << round;
+    }
+}
+
 // Random cubics, cusps and loops included. Pieces are accepted on nine
 // samples each, so between samples of a sharp turn the arcs may stray
 // further than the tolerance; they never stray far, and most curves stay
@@ -202,7 +277,11 @@ TEST(DXFBiarcs, StraightAndDegenerateCubics) {
     EXPECT_EQ(straight[0].p, Point(0, 0));
     EXPECT_EQ(straight[0].bulge, 0);
     // A curve that goes nowhere gives nothing.
-    EXPECT_TRUE(Export::biarcs({3, 3}, {3, 3}, {5, 5}, {3, 3}, 0.01).isEmpty());
+    EXPECT_TRUE(Export::biarcs({3, 3}, {3, 3}, {3, 3}, {3, 3}, 0.01).isEmpty());
+    // One that ends where it starts still runs out to its tip and back.
+    const auto needle = Export::biarcs({3, 3}, {3, 3}, {5, 5}, {3, 3}, 0.01);
+    ASSERT_EQ(needle.size(), 2);
+    EXPECT_NEAR(needle[1].p.x, 3 + 8 / 9.0, 1e-9);
     // A quarter circle needs two arcs turning the same way.
     const double k = bezierCircleKappa;
     const auto quarter = Export::biarcs({1, 0}, {1, k}, {k, 1}, {0, 1}, 0.001);

@@ -247,6 +247,31 @@ TEST(DXFImport, EllipseFullTurnClosesHalfTurnStaysOpen) {
     EXPECT_NEAR(bounds(open).minX(), -50, 0.1);
 }
 
+// A full ellipse 2 km, 200 km and 1e112 mm across: the closed fit's work
+// does not grow with the size (200 km once ran out of memory, and 1e112
+// overflowed a count), it stays one closed contour, brought within the
+// editing range, and the 2 km one keeps its shape.
+TEST(DXFImport, EllipsesOfAnySizeAreFittedWithBoundedWork) {
+    for (const char* radius : {"1000000", "100000000", "1e112"}) {
+        SCOPED_TRACE(radius);
+        const QString ellipse =
+            QStringLiteral("0\nELLIPSE\n10\n0\n20\n0\n11\n%1\n21\n0\n40\n0.5\n41\n0\n42\n"
+                           "6.283185307179586")
+                .arg(QLatin1String(radius));
+        const SubPath closed = only(DXFImport::parse(entities({ellipse}), Unit::mm));
+        EXPECT_TRUE(closed.closed);
+        EXPECT_LE(closed.nodes.size(), 2000);
+        const Rect b = bounds(closed);
+        EXPECT_GE(b.minX(), -1e7);
+        EXPECT_LE(b.maxX(), 1e7);
+        if (QByteArray(radius) == "1000000") {
+            const double r = 1e6 * 72 / 25.4;
+            EXPECT_NEAR(b.width(), 2 * r, 1e-4 * r);
+            EXPECT_NEAR(b.height(), r, 1e-4 * r);
+        }
+    }
+}
+
 TEST(DXFImport, SplinesThroughControlPointsOrFitPoints) {
     // Degree 3, four control points, clamped knots: a Bézier curve.
     const QString bezier =
@@ -569,6 +594,31 @@ QList<SubPath> chainByScanning(QList<SubPath> pool, double tol) {
         out.append(cur);
     }
     return out;
+}
+
+// Two crowds of ends just beyond the tolerance of each other, every piece
+// running from one of them to a point of its own: each crowd is looked
+// through for every join at the other, yet every pair still joins (no
+// piece is left unjoined by a limit on the work).
+TEST(DXFChain, CrowdedEndsAllJoin) {
+    const int n = 15000;
+    const Point x(0.005, 0.005), y(0.0155, 0.005);
+    QList<SubPath> pieces;
+    for (int k = 0; k < n; ++k)
+        pieces.append(piece({y, {1000.0 + k, 500}}));
+    for (int k = 0; k < n; ++k)
+        pieces.append(piece({x, {-1000.0 - k, 500}}));
+    const QList<SubPath> out = DXFImport::chain(pieces, 0.01);
+    ASSERT_EQ(out.size(), n);
+    for (int k = 0; k < n; ++k) {
+        const bool fromY = k < n / 2;
+        const int first = fromY ? 2 * k : 2 * (k - n / 2);
+        const double far = fromY ? 1000.0 + first : -1000.0 - first;
+        ASSERT_EQ(out[k].nodes.size(), 3) << k;
+        EXPECT_EQ(out[k].nodes[0].p, Point(far + (fromY ? 1 : -1), 500)) << k;
+        EXPECT_EQ(out[k].nodes[1].p, fromY ? y : x) << k;
+        EXPECT_EQ(out[k].nodes[2].p, Point(far, 500)) << k;
+    }
 }
 
 TEST(DXFChain, SameResultAsScanningThePoolForEveryJoin) {

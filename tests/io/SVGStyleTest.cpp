@@ -77,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ColorCase{u"#abc", rgb(0xaa, 0xbb, 0xcc)}, ColorCase{u" #A0b1C2\t", rgb(0xa0, 0xb1, 0xc2)},
         ColorCase{u"#aabbccdd", std::nullopt}, ColorCase{u"#ggg", std::nullopt},
-        ColorCase{u"Silver", rgb(0xc0, 0xc0, 0xc0)}, ColorCase{u"grey", rgb(0x80, 0x80, 0x80)},
-        ColorCase{u"currentColor", rgb(0, 0, 0)},
+        ColorCase{u"##abc", std::nullopt}, ColorCase{u"# abc", std::nullopt},
+        ColorCase{u"#\tabc", std::nullopt}, ColorCase{u"Silver", rgb(0xc0, 0xc0, 0xc0)},
+        ColorCase{u"grey", rgb(0x80, 0x80, 0x80)}, ColorCase{u"currentColor", rgb(0, 0, 0)},
         ColorCase{u"rgb(100%, 0%, 50%)", RGBA{1, 0, 0.5, 1}},
         ColorCase{u"rgba(255, 0, 0, 0.5)", RGBA{1, 0, 0, 0.5}},
         ColorCase{u"rgb(255 0 0)", std::nullopt}, ColorCase{u"rgb(10, x, 20", rgb(10, 0, 20)},

@@ -143,10 +143,14 @@ TEST_F(SVGWriterConsumerTest, RendersAtRealSizeWithTheSameInk) {
     for (const Unit unit : {Unit::mm, Unit::inch}) {
         const QString svg = Export::svg(items, unit);
         const QString suffix = unit == Unit::mm ? "mm" : "in";
-        EXPECT_EQ(rootAttribute(svg, "width"),
-                  formatFixed(bounds.width() / pointsPerUnit(unit), 4) + suffix);
-        EXPECT_EQ(rootAttribute(svg, "height"),
-                  formatFixed(bounds.height() / pointsPerUnit(unit), 4) + suffix);
+        // The real size, with as many decimals as reading it back within
+        // 0.001 pt needs.
+        for (const auto& [side, length] :
+             {std::pair{"width", bounds.width()}, std::pair{"height", bounds.height()}}) {
+            const QString written = rootAttribute(svg, side);
+            ASSERT_TRUE(written.endsWith(suffix)) << side;
+            EXPECT_NEAR(written.chopped(2).toDouble() * pointsPerUnit(unit), length, 0.001) << side;
+        }
         const QImage theirs = render(svg, suffix);
         ASSERT_FALSE(theirs.isNull());
         // The consumer sizes the picture from the width and height alone.

@@ -4,6 +4,7 @@
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,8 @@ namespace kestrova::Export {
 namespace {
 
 constexpr int maxDepth = 10;
+// Intervals at whose ends a piece's distance from its arcs is measured.
+constexpr int deviationSamples = 16;
 
 double pointsPerOutputUnit(Unit unit) {
     return unit == Unit::mm ? 72.0 / 25.4 : 72.0;
@@ -63,9 +66,36 @@ Point unit(Point v) {
     return len > 0 ? v / len : v;
 }
 
+// The largest value of f on lo…hi found by golden-section search, for a
+// function with one peak there.
+template <class F> double peakBetween(const F& f, double lo, double hi) {
+    constexpr double ratio = 0.6180339887498949;
+    double a = hi - ratio * (hi - lo), b = lo + ratio * (hi - lo);
+    double fa = f(a), fb = f(b);
+    for (int step = 0; step < 24; ++step) {
+        if (fa > fb) {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - ratio * (hi - lo);
+            fa = f(a);
+        } else {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + ratio * (hi - lo);
+            fb = f(b);
+        }
+    }
+    return std::max(fa, fb);
+}
+
+// Arcs for a piece that turns by less than a right angle and does not cross
+// itself: two arcs meeting at the incentre of the tangents' triangle when
+// they stay within tol of the piece, else the halves in turn.
 void appendBiarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth,
                   QList<DXFVertex>& out) {
-    if ((p3 - p0).length() < 1e-9 && (c1 - p0).length() < 1e-9) return;
+    if ((p3 - p0).length() < 1e-9 && (c1 - p0).length() < 1e-9 && (c2 - p0).length() < 1e-9) return;
     if (depth > maxDepth ||
         (distanceToSegment(c1, p0, p3) < tol / 2 && distanceToSegment(c2, p0, p3) < tol / 2)) {
         out.append({p0, 0});
@@ -96,22 +126,97 @@ void appendBiarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth,
     const double b1 = std::tan(0.5 * std::atan2(cross(t0, j - p0), dot(t0, j - p0)));
     const double b2 = std::tan(0.5 * std::atan2(cross(p3 - j, t1), dot(p3 - j, t1)));
 
+    // The distance is measured along the whole piece, ends included: a
+    // piece turns by less than a right angle, so samples this close cannot
+    // step over a part of it, and around every sampled peak near the
+    // tolerance the largest distance is sought between the samples too.
     const PathSegment seg{p0, c1, c2, p3};
     const auto arc1 = bulgeCircle(p0, j, b1), arc2 = bulgeCircle(j, p3, b2);
+    const auto gap = [&](double u) {
+        const Point q = seg.pointAt(u);
+        return std::min(distanceToArc(q, p0, j, b1, arc1), distanceToArc(q, j, p3, b2, arc2));
+    };
+    // NaN (from non-finite input) wins, so that it never counts as a fit.
     double deviation = 0;
-    for (int k = 1; k <= 9; ++k) {
-        const Point q = seg.pointAt(k / 10.0);
-        deviation = std::max(deviation, std::min(distanceToArc(q, p0, j, b1, arc1),
-                                                 distanceToArc(q, j, p3, b2, arc2)));
+    const auto worse = [&](double g) {
+        if (!(g <= deviation)) deviation = g;
+    };
+    std::array<double, deviationSamples + 1> sampled;
+    for (int k = 0; k <= deviationSamples; ++k)
+        worse(sampled[std::size_t(k)] = gap(double(k) / deviationSamples));
+    for (int k = 0; k <= deviationSamples && deviation <= tol; ++k) {
+        const double g = sampled[std::size_t(k)];
+        if (!(g >= 0.5 * tol) || (k > 0 && g < sampled[std::size_t(k - 1)]) ||
+            (k < deviationSamples && g < sampled[std::size_t(k + 1)]))
+            continue;
+        worse(peakBetween(gap, double(std::max(k - 1, 0)) / deviationSamples,
+                          double(std::min(k + 1, deviationSamples)) / deviationSamples));
     }
-    // A NaN deviation (from non-finite input) is not "within tol" either;
-    // the depth bound ends the halving.
+    // A NaN deviation is not "within tol"; the depth bound ends the halving.
     if (deviation <= tol) {
         out.append({p0, b1});
         out.append({j, b2});
         return;
     }
     split();
+}
+
+// The real roots of a·t² + b·t + c that lie strictly inside 0…1, appended.
+void appendUnitRoots(double a, double b, double c, std::vector<double>& out) {
+    const double scale = std::max({std::abs(a), std::abs(b), std::abs(c)});
+    if (!(scale > 0) || !std::isfinite(scale)) return;
+    a /= scale;
+    b /= scale;
+    c /= scale;
+    const auto keep = [&](double t) {
+        if (t > 1e-9 && t < 1 - 1e-9) out.push_back(t);
+    };
+    if (std::abs(a) < 1e-12) {
+        if (std::abs(b) >= 1e-12) keep(-c / b);
+        return;
+    }
+    const double disc = b * b - 4 * a * c;
+    if (disc < 0) return;
+    // The form without cancellation between b and the root.
+    const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+    keep(q / a);
+    if (q != 0) keep(c / q);
+}
+
+// Where the curve has to be cut before arcs can follow it: its inflections
+// and cusps (where the cross product of its first and second derivatives
+// vanishes) and where it runs horizontally or vertically. Between them the
+// curve turns one way by less than a right angle, so no piece crosses
+// itself, doubles back at a hook or turns past what two arcs can follow.
+std::vector<double> cutParameters(Point p0, Point c1, Point c2, Point p3) {
+    // The derivative over 3 is A·t² + B·t + C.
+    const Point a = c1 - p0, b = c2 - c1, c = p3 - c2;
+    const Point A = a - 2 * b + c, B = 2 * (b - a), C = a;
+    std::vector<double> ts;
+    appendUnitRoots(-cross(A, B), 2 * cross(C, A), cross(C, B), ts);
+    appendUnitRoots(A.x, B.x, C.x, ts);
+    appendUnitRoots(A.y, B.y, C.y, ts);
+    std::sort(ts.begin(), ts.end());
+    ts.erase(std::unique(ts.begin(), ts.end(), [](double l, double r) { return r - l < 1e-9; }),
+             ts.end());
+    return ts;
+}
+
+// A whole curve: cut where arcs could not follow it, each piece as arcs.
+void appendCurveArcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth,
+                     QList<DXFVertex>& out) {
+    PathSegment rest{p0, c1, c2, p3};
+    // Non-finite input is not cut; the depth bound ends its halving.
+    if (!(p0.isFinite() && c1.isFinite() && c2.isFinite() && p3.isFinite()))
+        return appendBiarcs(p0, c1, c2, p3, tol, depth, out);
+    double done = 0;
+    for (double t : cutParameters(p0, c1, c2, p3)) {
+        const auto [piece, after] = rest.split((t - done) / (1 - done));
+        appendBiarcs(piece.p0, piece.c1, piece.c2, piece.p1, tol, depth, out);
+        rest = after;
+        done = t;
+    }
+    appendBiarcs(rest.p0, rest.c1, rest.c2, rest.p1, tol, depth, out);
 }
 
 bool isFinite(const QList<DXFVertex>& vertices) {
@@ -159,7 +264,7 @@ std::optional<ArcCircle> bulgeCircle(Point a, Point b, double bulge) {
 
 QList<DXFVertex> biarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth) {
     QList<DXFVertex> out;
-    appendBiarcs(p0, c1, c2, p3, tol, depth, out);
+    appendCurveArcs(p0, c1, c2, p3, tol, depth, out);
     return out;
 }
 
@@ -206,8 +311,8 @@ QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
                 if (seg.isStraight())
                     vertices.append({map(seg.p0), 0});
                 else
-                    appendBiarcs(map(seg.p0), map(seg.c1), map(seg.c2), map(seg.p1), tol, 0,
-                                 vertices);
+                    appendCurveArcs(map(seg.p0), map(seg.c1), map(seg.c2), map(seg.p1), tol, 0,
+                                    vertices);
             }
             if (!contour.closed && !contour.nodes.isEmpty())
                 vertices.append({map(contour.nodes.last().p), 0});

@@ -43,9 +43,12 @@ QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame = std
 
 // The cubic p0, c1, c2, p3 as arcs within `tol` of it: the vertices from
 // p0 up to (not including) p3, each with the bulge of the arc that leaves
-// it. A piece whose two arcs do not fit is halved, at most 11 times along
-// any branch; a piece that is flat within tol / 2 or split to the last
-// level becomes a straight edge. `depth` is 0 for a whole curve.
+// it. The curve is first cut at its inflections and cusps and where it runs
+// horizontally or vertically, so that loops and hooks keep their shape;
+// each piece becomes two arcs when they stay within `tol` of all of it,
+// ends included, or else is halved, at most 11 times along any branch; a
+// piece that is flat within tol / 2 or split to the last level becomes a
+// straight edge. `depth` is 0 for a whole curve.
 QList<DXFVertex> biarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth = 0);
 
 // The circle through a and b of the arc with the given bulge: centre and

@@ -4,6 +4,7 @@
 #include "io/svg/SVGImport.h"
 #include "io/svg/SVGValues.h"
 
+#include "document/EditChecks.h"
 #include "model/PathGeometry.h"
 #include "model/SVGPath.h"
 
@@ -257,8 +258,11 @@ void SVGImport::characters(QStringView text) {
             if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
         }
         text_->string += text;
-        for (qsizetype k = from; k < text_->string.size(); ++k)
-            if (text_->string[k] == u'\n') text_->string[k] = u' ';
+        for (qsizetype k = from; k < text_->string.size(); ++k) {
+            QChar& c = text_->string[k];
+            if (c == u'\n') c = u' ';
+            if (c != u' ' && c != u'\t') text_->hasContent = true;
+        }
     }
 }
 
@@ -376,6 +380,8 @@ void SVGImport::makeShape(QStringView name, const Element& e) {
         item.fill.reset();
         item.stroke = RGBA{0, 0, 0, 1};
     }
+    // Coordinates, widths and opacities come in as an edit could set them.
+    EditChecks::bringIntoRange(item);
     items_.append(std::move(item));
 }
 

@@ -57,6 +57,9 @@ public:
         double tracking = 0;
         TextAlign align = TextAlign::left;
         QString string;
+        // Whether the string holds more than spaces and tabs, kept as it
+        // grows so that a positioned tspan need not look through it again.
+        bool hasContent = false;
         int depth = 0; // elements open inside the text element
     };
 

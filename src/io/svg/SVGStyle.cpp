@@ -30,13 +30,16 @@ int hexValue(QChar c) {
     return -1;
 }
 
-// "#rgb" or "#rrggbb" in ASCII; other text is left to the model's reader.
-std::optional<RGBA> hexColor(QStringView s) {
+// "#rgb" or "#rrggbb" in ASCII; other text is left to the model's reader,
+// given whole: it removes the one "#" itself, so "##abc" or "# abc" does
+// not become a colour by losing two.
+std::optional<RGBA> hexColor(QStringView text) {
+    QStringView s = text;
     if (s.startsWith(u'#')) s = s.mid(1);
-    if (s.size() != 3 && s.size() != 6) return RGBA::fromHex(s.toString());
+    if (s.size() != 3 && s.size() != 6) return RGBA::fromHex(text.toString());
     int v[6];
     for (qsizetype k = 0; k < s.size(); ++k)
-        if ((v[k] = hexValue(s[k])) < 0) return RGBA::fromHex(s.toString());
+        if ((v[k] = hexValue(s[k])) < 0) return RGBA::fromHex(text.toString());
     auto channel = [&](int k) {
         return s.size() == 3 ? (v[k] * 17) / 255.0 : (v[2 * k] * 16 + v[2 * k + 1]) / 255.0;
     };

@@ -4,6 +4,7 @@
 #include "io/svg/SVGImport.h"
 #include "io/svg/SVGValues.h"
 
+#include "document/EditChecks.h"
 #include "pathops/Geometry.h"
 #include "text/FontStore.h"
 
@@ -77,7 +78,7 @@ void SVGImport::beginText(const Element& e) {
 
 void SVGImport::textStartTag(QStringView name, const Element& e) {
     if (name == u"tspan" && (e.attribute(u"x") || e.attribute(u"y") || e.attribute(u"dy")) &&
-        !svgTrimmed(text_->string, false).isEmpty())
+        text_->hasContent)
         text_->string += u'\n';
     ++text_->depth;
 }
@@ -131,6 +132,7 @@ void SVGImport::finishText(const TextCapture& capture) {
     item.strokeWidth = style_.strokeWidth;
     item.evenOdd = false;
     item.opacity = std::clamp(style_.opacity, 0.0, 1.0);
+    EditChecks::bringIntoRange(item);
     items_.append(std::move(item));
 }
 

@@ -11,6 +11,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrova::Export {
@@ -29,6 +30,36 @@ struct Paint {
 
 QString n(double value) {
     return formatFixed(value, 4);
+}
+
+// The view box's size and the physical size, as written. The view box
+// keeps n()'s four decimals (a side too small for them, a line's zero height
+// included, gets 0.0001 so that the box stays a box); the physical size gets
+// as many decimals as reading it back needs: a reader scales the whole
+// drawing by the smaller of the two width and height ratios, so a rounded
+// width is multiplied over a long height. Both sides read back within
+// 0.001 pt, and neither is 0.
+struct DocumentSize {
+    QString viewWidth, viewHeight, width, height;
+};
+
+DocumentSize documentSize(double w, double h, double perUnit) {
+    const auto viewSide = [](double side) {
+        const QString text = n(side);
+        return text.toDouble() > 0 ? text : QStringLiteral("0.0001");
+    };
+    DocumentSize size{viewSide(w), viewSide(h), {}, {}};
+    const double vw = size.viewWidth.toDouble(), vh = size.viewHeight.toDouble();
+    for (int decimals = 4; decimals <= 17; ++decimals) {
+        size.width = formatFixed(vw / perUnit, decimals);
+        size.height = formatFixed(vh / perUnit, decimals);
+        const double pw = size.width.toDouble() * perUnit, ph = size.height.toDouble() * perUnit;
+        const double scale = std::min(pw / vw, ph / vh);
+        if (pw > 0 && ph > 0 && std::abs(vw * scale - w) <= 0.001 &&
+            std::abs(vh * scale - h) <= 0.001)
+            break;
+    }
+    return size;
 }
 
 bool allFinite(const QList<SubPath>& subs) {
@@ -200,9 +231,10 @@ QString svg(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
     writer.out.reserve(4096);
     writer.out += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"");
     writer.out += svgNamespace;
-    writer.out += QLatin1String("\" width=\"") + n(box.width() / perUnit) + suffix +
-                  QLatin1String("\" height=\"") + n(box.height() / perUnit) + suffix +
-                  QLatin1String("\" viewBox=\"0 0 ") + n(box.width()) + u' ' + n(box.height()) +
+    const DocumentSize size = documentSize(box.width(), box.height(), perUnit);
+    writer.out += QLatin1String("\" width=\"") + size.width + suffix +
+                  QLatin1String("\" height=\"") + size.height + suffix +
+                  QLatin1String("\" viewBox=\"0 0 ") + size.viewWidth + u' ' + size.viewHeight +
                   QLatin1String("\">\n");
     if (printAndCut) {
         writer.line(2, QLatin1String("<g id=\"Print\">"));

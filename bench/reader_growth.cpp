@@ -1,0 +1,117 @@
+// How reading grows with the input, on inputs built to make it grow faster
+// than the input: each case is run at a size and at ten times that size,
+// and the time should grow about tenfold (the fitted complexity is printed
+// as well).
+//   SVGPositionedTspans/n/blanksFirst: a text element of n positioned tspans
+//     holding a blank each, after 10·n blanks of its own when blanksFirst.
+//   DXFCrowdedEnds/n: 2·n lines, n from each of two spots just beyond the
+//     joining tolerance of each other, all to points of their own.
+//   DXFEllipseAcross/r: one full ellipse of major radius r mm: the reading
+//     time should not grow with r at all.
+
+#include "io/dxf/DXFImport.h"
+#include "io/svg/SVGImport.h"
+#include "pathops/Geometry.h"
+
+#include "support/BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <string>
+
+using namespace kestrova;
+
+namespace {
+
+QByteArray tspanDocument(int n, bool blanksFirst) {
+    std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\"><text x=\"1\" y=\"20\">";
+    if (blanksFirst) s += std::string(std::size_t(10 * n), ' ');
+    for (int k = 0; k < n; ++k)
+        s += "<tspan x=\"1\"> </tspan>";
+    s += "x</text></svg>";
+    return QByteArray::fromStdString(s);
+}
+
+void BM_SVGPositionedTspans(benchmark::State& state) {
+    QTemporaryDir dir;
+    FontStore::setShared(bench::robotoStore(dir));
+    Geometry::resetShared();
+    const QByteArray doc = tspanDocument(int(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) {
+        const QList<Item> items = SVGImport::read(doc);
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["MB"] = double(doc.size()) / 1e6;
+    Geometry::resetShared();
+    FontStore::setShared(nullptr);
+}
+BENCHMARK(BM_SVGPositionedTspans)
+    ->Args({10'000, 0})
+    ->Args({100'000, 0})
+    ->Args({10'000, 1})
+    ->Args({100'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+QString lineEntity(double x1, double y1, double x2, double y2) {
+    return QStringLiteral("0\nLINE\n10\n%1\n20\n%2\n11\n%3\n21\n%4\n")
+        .arg(x1, 0, 'g', 17)
+        .arg(y1, 0, 'g', 17)
+        .arg(x2, 0, 'g', 17)
+        .arg(y2, 0, 'g', 17);
+}
+
+// Millimetres by default: the joining tolerance is 0.002 mm. The spots lie
+// 0.0021 mm apart, in neighbouring cells of the reader's index.
+QString crowdedEnds(int n) {
+    QString text = QStringLiteral("0\nSECTION\n2\nENTITIES\n");
+    for (int k = 0; k < n; ++k)
+        text += lineEntity(0.0031, 0.001, 1000 + k, 500);
+    for (int k = 0; k < n; ++k)
+        text += lineEntity(0.001, 0.001, -1000 - k, 500);
+    text += QStringLiteral("0\nENDSEC\n0\nEOF\n");
+    return text;
+}
+
+void BM_DXFCrowdedEnds(benchmark::State& state) {
+    const QString text = crowdedEnds(int(state.range(0)));
+    qsizetype items = 0;
+    for (auto _ : state) {
+        const QList<Item> read = DXFImport::parse(text, Unit::mm);
+        items = read.size();
+        benchmark::DoNotOptimize(read.data());
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["items"] = double(items);
+    state.counters["MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_DXFCrowdedEnds)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_DXFEllipseAcross(benchmark::State& state) {
+    const QString text =
+        QStringLiteral("0\nSECTION\n2\nENTITIES\n0\nELLIPSE\n10\n0\n20\n0\n11\n%1\n21\n0\n40\n0."
+                       "5\n41\n0\n42\n6.283185307179586\n0\nENDSEC\n0\nEOF\n")
+            .arg(double(state.range(0)), 0, 'g', 17);
+    qsizetype nodes = 0;
+    for (auto _ : state) {
+        const QList<Item> read = DXFImport::parse(text, Unit::mm);
+        nodes = read.isEmpty() ? 0 : read[0].kind.asPath()->first().nodes.size();
+        benchmark::DoNotOptimize(read.data());
+    }
+    state.counters["nodes"] = double(nodes);
+}
+BENCHMARK(BM_DXFEllipseAcross)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv);
+}
