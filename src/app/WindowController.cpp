@@ -268,9 +268,7 @@ void WindowController::build() {
                                      [this](const Notification&) { refreshToggles(); });
     refreshToggles();
 
-    QFont font = status_->font();
-    font.setPointSizeF(11);
-    status_->setFont(font);
+    status_->setFont(Theme::font());
     status_->setParent(centre);
     centre->onResize = [this] { layoutCentre(); };
 

@@ -90,26 +90,18 @@ TEST_F(ColumnFitTest, RowsKeepTheirRightMarginWhenTheScrollBarShows) {
     }
 }
 
-TEST_F(ColumnFitTest, FieldPairsSitSideBySideWhenTwoFitAndStackOtherwise) {
+TEST_F(ColumnFitTest, FieldPairsSitSideBySideInThePanelColumn) {
     add({picture()});
-    for (int width : {240, 520}) {
-        SCOPED_TRACE(width);
-        panel->setFixedSize(width, 500);
-        settle();
-        const bool wide = width > 400;
-        for (auto [first, second] :
-             {std::pair<Field*, Field*>{panel->traceThreshold, panel->traceNoise},
-              {panel->dieOffset, panel->dieSmooth}}) {
-            const QPoint a = first->mapTo(panel.get(), QPoint(0, 0));
-            const QPoint b = second->mapTo(panel.get(), QPoint(0, 0));
-            if (wide) {
-                EXPECT_EQ(a.y(), b.y());
-                EXPECT_GT(b.x(), a.x() + first->width());
-            } else {
-                EXPECT_EQ(a.x(), b.x());
-                EXPECT_GT(b.y(), a.y() + first->height() - 1);
-            }
-        }
+    settle();
+    for (auto [first, second] :
+         {std::pair<Field*, Field*>{panel->traceThreshold, panel->traceNoise},
+          {panel->tracePaths, panel->traceCorners},
+          {panel->dieOffset, panel->dieSmooth}}) {
+        const QPoint a = first->mapTo(panel.get(), QPoint(0, 0));
+        const QPoint b = second->mapTo(panel.get(), QPoint(0, 0));
+        EXPECT_EQ(a.y(), b.y());
+        EXPECT_GT(b.x(), a.x() + first->width());
+        EXPECT_EQ(first->width(), second->width());
     }
 }
 
