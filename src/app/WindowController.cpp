@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QWindow>
 
 #include <cmath>
 
@@ -110,13 +111,14 @@ private:
 };
 
 // The window's close becomes the document's close; a resize of the canvas
-// or the window's activation runs the first fit.
+// or the window's activation runs the first fit, and so does the canvas's
+// first paint (the first moment it is on screen at its laid-out size).
 class WindowController::WindowFilter final : public QObject {
 public:
     explicit WindowFilter(WindowController& owner) : owner_(owner) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == owner_.canvas_ && event->type() == QEvent::Resize) {
-            owner_.fitOnce();
+        if (watched == owner_.canvas_) {
+            if (event->type() == QEvent::Resize || event->type() == QEvent::Paint) owner_.fitOnce();
             return false;
         }
         if (watched != owner_.window_) return false;
@@ -405,7 +407,13 @@ void WindowController::toggleLayers() {
 }
 
 void WindowController::fitOnce() {
-    if (didFit_ || !canvas_ || canvas_->width() <= 100) return;
+    if (didFit_ || !canvas_ || !window_) return;
+    // Sizes are provisional until the window is on screen and laid out: a
+    // widget that was never shown keeps Qt's default size, and the layouts
+    // of a window place their children when it is shown.
+    const QWindow* handle = window_->windowHandle();
+    if (!window_->isVisible() || !handle || !handle->isExposed() || !canvas_->isVisible()) return;
+    if (canvas_->size() != centre_->size() || canvas_->width() <= 100) return;
     didFit_ = true;
     if (!document_.drawing.items.isEmpty())
         canvas_->fitAll();

@@ -119,7 +119,8 @@ public:
     // Hides a shown layers panel or shows a hidden one at its last width.
     void toggleLayers();
     bool layersShown() const;
-    // Fits the view once, the first time the canvas is wider than 100.
+    // Fits the view once, the first time the shown window's canvas is laid
+    // out and wider than 100.
     void fitOnce();
 
     // Shows a text in the status line; it clears itself after

@@ -188,6 +188,46 @@ TEST_F(WindowTest, FirstFitRunsOnceWhenTheCanvasIsWide) {
     EXPECT_DOUBLE_EQ(win->canvas()->zoom, zoom * 3);
 }
 
+// The view of a shown window is that of fitting its laid-out canvas: the
+// same zoom and the fitted rectangle's centre at the same place.
+void expectFittedTo(WindowController* w, Rect fitted) {
+    ASSERT_TRUE(w->didFit());
+    CanvasView* canvas = w->canvas();
+    EXPECT_EQ(canvas->size(), w->centre()->size());
+    const double zoom = canvas->zoom;
+    const Point centre = canvas->toView(Point{fitted.midX(), fitted.midY()});
+    canvas->zoomToFit(fitted);
+    EXPECT_NEAR(zoom, canvas->zoom, 1e-9);
+    const Point fittedCentre = canvas->toView(Point{fitted.midX(), fitted.midY()});
+    EXPECT_NEAR(centre.x, fittedCentre.x, 0.5);
+    EXPECT_NEAR(centre.y, fittedCentre.y, 0.5);
+}
+
+TEST_F(WindowTest, FirstFitIsThatOfTheLaidOutCanvasForNewAndOpenedDocuments) {
+    {
+        SCOPED_TRACE("new document");
+        ASSERT_EQ(doc->drawing.boards.size(), 1);
+        expectFittedTo(win, doc->drawing.boards.first().rect);
+    }
+    // An opened document with an item beside its artboard fits both.
+    add({box("beside", 700, 900, 200, 100)});
+    const QString path = dir.filePath("fit.kestrova");
+    ASSERT_TRUE(controller->saveDocumentAs(*doc, path));
+    QTemporaryDir other;
+    auto documents = kestrova::testing::windowedDocuments(other);
+    auto* opened = static_cast<Document*>(documents->openDocument(path));
+    ASSERT_TRUE(opened);
+    auto* openedWindow = static_cast<WindowController*>(opened->windowControllers().front().get());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("opened document");
+        expectFittedTo(openedWindow,
+                       doc->drawing.boards.first().rect.united(Rect(700, 900, 200, 100)));
+    }
+    documents.reset();
+}
+
 TEST_F(WindowTest, CallbacksOfCanvasAndPaletteAreWired) {
     win->palette()->onPick(Tool::pen);
     EXPECT_EQ(win->canvas()->tool(), Tool::pen);
