@@ -31,6 +31,7 @@
 #include <QSplitter>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrova {
@@ -122,6 +123,12 @@ public:
             return false;
         }
         if (watched != owner_.window_) return false;
+        if (event->type() == QEvent::WindowActivate && !owner_.framed_) {
+            // Now framed by the window manager, if there is one: the title
+            // bar must fit as well.
+            owner_.framed_ = true;
+            owner_.keepOnScreen();
+        }
         if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Resize) {
             owner_.fitOnce();
             return false;
@@ -204,7 +211,11 @@ WindowController::WindowController(Document& document, DocumentController& contr
     window_ = new QMainWindow;
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->resize(1280, 820);
-    window_->setMinimumSize(900, 560);
+    // The minimum, where the screen has room for it.
+    QSize minimum(900, 560);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    window_->setMinimumSize(minimum);
     MenuBar::Hooks hooks;
     if (delegate) {
         hooks.checkForUpdates = [delegate] { delegate->checkForUpdates(); };
@@ -219,12 +230,38 @@ WindowController::WindowController(Document& document, DocumentController& contr
     documentStateChanged();
 
     // Centred by default; a frame saved by an earlier run replaces it.
+    // Either is kept within the screen.
+    keepOnScreen();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window_->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         window_->move(frame.topLeft());
     }
     window_->restoreGeometry(QSettings().value(frameKey).toByteArray());
+    keepOnScreen();
+}
+
+QRect WindowController::frameOnScreen(QRect frame, QRect available) {
+    if (!available.isValid()) return frame;
+    frame.setSize(frame.size().boundedTo(available.size()));
+    frame.moveLeft(
+        std::clamp(frame.left(), available.left(), available.right() + 1 - frame.width()));
+    frame.moveTop(
+        std::clamp(frame.top(), available.top(), available.bottom() + 1 - frame.height()));
+    return frame;
+}
+
+void WindowController::keepOnScreen() {
+    QScreen* screen = window_->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The frame's margins are known once a window manager has framed the
+    // window; before that the frame is the window itself.
+    const QRect frame = window_->frameGeometry(), inner = window_->geometry();
+    const QRect placed = frameOnScreen(frame, screen->availableGeometry());
+    if (placed == frame) return;
+    window_->resize(placed.size() - (frame.size() - inner.size()));
+    window_->move(placed.topLeft());
 }
 
 void WindowController::build() {

@@ -18,6 +18,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 #include <chrono>
@@ -122,6 +123,9 @@ public:
     // Fits the view once, the first time the shown window's canvas is laid
     // out and wider than 100.
     void fitOnce();
+    // A window frame moved into the screen's available area, shrunk to it
+    // where it is larger.
+    static QRect frameOnScreen(QRect frame, QRect available);
 
     // Shows a text in the status line; it clears itself after
     // statusDelay. The empty text clears the line at once.
@@ -150,6 +154,8 @@ private:
     class WindowFilter;
 
     void build();
+    // Keeps the window's frame within its screen's available area.
+    void keepOnScreen();
     void installCallbacks();
     void layoutCentre();
     void toggleFlag(const QString& action);
@@ -189,6 +195,7 @@ private:
     QLabel* status_ = nullptr;
     QTimer statusTimer_;
     bool didFit_ = false;
+    bool framed_ = false;
     ObserverToken drawingObserver_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
