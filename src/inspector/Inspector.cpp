@@ -55,6 +55,7 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
     rotField = new Field(QString(), Icon(Icon::rotate));
     radiusField = new Field(QString(), Icon(Icon::cornerRadius));
     familyButton = new TextButton(QStringLiteral("Roboto"));
+    familyButton->setTitleAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     stylePopup = new QComboBox;
     sizeField = new Field(QStringLiteral("Size"));
     trackingField = new Field(QStringLiteral("Spacing"));

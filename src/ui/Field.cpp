@@ -72,6 +72,9 @@ Field::Field(const QString& label, std::optional<Icon> icon, std::optional<doubl
     input_->setFont(Theme::mono());
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
     input_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The input takes the room the row leaves it: a value wider than that is
+    // clipped at its end, never the row widened.
+    input_->setMinimumWidth(1);
     row->addWidget(input_, 1, Qt::AlignVCenter);
     input_->installEventFilter(this);
     inputAdapter_.watch(input_);

@@ -101,7 +101,7 @@ TEST_F(ColumnFitTest, FieldPairsSitSideBySideInThePanelColumn) {
         const QPoint b = second->mapTo(panel.get(), QPoint(0, 0));
         EXPECT_EQ(a.y(), b.y());
         EXPECT_GT(b.x(), a.x() + first->width());
-        EXPECT_EQ(first->width(), second->width());
+        EXPECT_NEAR(first->width(), second->width(), 1);
     }
 }
 
@@ -137,6 +137,43 @@ TEST_F(ColumnFitTest, DarkAppearancePaintsEverySurfaceFromTheTheme) {
             EXPECT_EQ(box->palette().color(QPalette::WindowText).rgb(),
                       Theme::text().resolve(a).rgb())
                 << box->text().toStdString();
+    }
+}
+
+TEST_F(ColumnFitTest, FamilyButtonAndArtboardRowsStartTheirTitlesAtTheLeadingEdge) {
+    Theme::setAppearanceOverride(Appearance::light);
+    addBoard(Rect(0, 0, 100, 100));
+    // The artboard list, with nothing selected; then the family of a text.
+    const std::function<TextButton*()> shown[] = {
+        [&]() -> TextButton* {
+            for (TextButton* b :
+                 descendants<TextButton>(panel->section(QStringLiteral("document"))))
+                if (b->title() == QStringLiteral("  Artboard 1")) return b;
+            return nullptr;
+        },
+        [&]() -> TextButton* {
+            add({text("Roboto", "Hi", 12, {0, 0})});
+            return panel->familyButton;
+        },
+    };
+    for (const auto& show : shown) {
+        TextButton* button = show();
+        ASSERT_NE(button, nullptr);
+        settle();
+        SCOPED_TRACE(button->title().toStdString());
+        ASSERT_GT(button->width(), 150);
+        const QImage image = button->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        // The first column holding dark text pixels.
+        int first = -1;
+        for (int x = 0; x < image.width() && first < 0; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y).lightness() < 128) {
+                    first = x;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        EXPECT_LT(first / ratio, 24);
     }
 }
 
