@@ -310,6 +310,12 @@ void WindowController::build() {
     status_->setFont(Theme::font());
     status_->setParent(centre);
     centre->onResize = [this] { layoutCentre(); };
+    // Room for the palette beside the zoom, grid and snap buttons; the
+    // splitter narrows the layers panel before the centre goes below it.
+    centre->setMinimumWidth(paletteSize().width() + 12 + toggleStack_->sizeHint().width() + 6 +
+                            zoomButton_->width() + 12);
+    // Fitted drawings and their labels stay clear of the palette.
+    canvas_->setCoveredBottom(16 + paletteSize().height());
 
     split_ = new QSplitter(Qt::Horizontal);
     split_->setHandleWidth(1);
@@ -358,12 +364,13 @@ void WindowController::installCallbacks() {
     };
 }
 
+QSize WindowController::paletteSize() const {
+    return palette_->sizeHint().isValid() ? palette_->sizeHint() : palette_->size();
+}
+
 void WindowController::layoutCentre() {
     if (!centre_) return;
     const int w = centre_->width(), h = centre_->height();
-    const QSize ps = palette_->sizeHint().isValid() ? palette_->sizeHint() : palette_->size();
-    palette_->setGeometry((w - ps.width()) / 2, h - 16 - ps.height(), ps.width(), ps.height());
-    palette_->raise();
     const int zh = zoomButton_->sizeHint().height();
     const int zw = zoomButton_->width();
     zoomButton_->setGeometry(w - 12 - zw, h - 12 - zh, zw, zh);
@@ -372,9 +379,17 @@ void WindowController::layoutCentre() {
     toggleStack_->setGeometry(zoomButton_->x() - 6 - ss.width(),
                               zoomButton_->y() + (zh - ss.height()) / 2, ss.width(), ss.height());
     toggleStack_->raise();
+    // Centred, unless that brings it within 12 of the grid and snap buttons:
+    // then it moves left.
+    const QSize ps = paletteSize();
+    const int px = std::max(0, std::min((w - ps.width()) / 2, toggleStack_->x() - 12 - ps.width()));
+    palette_->setGeometry(px, h - 16 - ps.height(), ps.width(), ps.height());
+    palette_->raise();
     const int sh = status_->sizeHint().height();
+    // It ends 12 before the palette; in the narrowest windows that leaves
+    // it no room at all.
     const int right = palette_->x() - 12;
-    status_->setGeometry(12, h - 14 - sh, std::max(0, right - 12), sh);
+    status_->setGeometry(std::min(12, right), h - 14 - sh, std::max(0, right - 12), sh);
     status_->raise();
 }
 

@@ -158,6 +158,7 @@ private:
     void keepOnScreen();
     void installCallbacks();
     void layoutCentre();
+    QSize paletteSize() const;
     void toggleFlag(const QString& action);
     bool selectedTextRange() const;
     bool inspectorFocusBoardName();

@@ -689,6 +689,34 @@ TEST_F(WindowTest, ALongStatusKeepsTheWindowWidthAndStaysLeftOfThePalette) {
     EXPECT_LE(win->statusLabel()->geometry().right(), win->palette()->geometry().left() - 12);
 }
 
+TEST_F(WindowTest, ThePaletteKeepsClearOfTheButtonsInNarrowWindows) {
+    // From the minimum width up to where the palette is centred again.
+    for (int width : {900, 960, 1000, 1094, 1280}) {
+        SCOPED_TRACE(width);
+        win->window()->resize(width, 700);
+        QCoreApplication::processEvents();
+        const QRect palette = win->palette()->geometry();
+        const QRect centre = win->centre()->rect();
+        EXPECT_TRUE(centre.contains(palette));
+        EXPECT_LE(palette.right() + 1 + 12, win->gridButton()->parentWidget()->geometry().left());
+        EXPECT_LE(palette.right() + 1 + 12, win->zoomButton()->geometry().left());
+        EXPECT_EQ(win->inspector()->width(), 240);
+    }
+}
+
+TEST_F(WindowTest, AFittedArtboardsSizeBadgeStaysClearOfThePalette) {
+    // The badge hangs 8 points under the artboard's bottom edge, about as
+    // high as the 10.5-point text with its margin.
+    const Board& board = doc->drawing.boards.first();
+    for (const char* fit : {"zoomToFit:", "zoomToMat:"}) {
+        SCOPED_TRACE(fit);
+        ASSERT_TRUE(send(fit));
+        CanvasView* canvas = win->canvas();
+        const double badgeBottom = canvas->toView(Point{0, board.rect.maxY()}).y + 8 + 20;
+        EXPECT_LE(badgeBottom, win->palette()->geometry().top());
+    }
+}
+
 TEST_F(WindowTest, ContextMenuIsSharedAndValidatedAlongTheChain) {
     std::unique_ptr<QMenu> menu(WindowController::contextMenu(win->canvas()));
     QStringList titles;
