@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -226,6 +228,25 @@ TEST_F(WindowTest, FirstFitIsThatOfTheLaidOutCanvasForNewAndOpenedDocuments) {
                        doc->drawing.boards.first().rect.united(Rect(700, 900, 200, 100)));
     }
     documents.reset();
+}
+
+TEST_F(WindowTest, ZoomKeysAnswerOnEveryLayout) {
+    CanvasView* canvas = win->canvas();
+    win->window()->activateWindow();
+    canvas->setFocus();
+    QCoreApplication::processEvents();
+    // Ctrl with "=" (US) and with "+" (a key of its own on German layouts).
+    for (Qt::Key key : {Qt::Key_Equal, Qt::Key_Plus}) {
+        SCOPED_TRACE(key);
+        const double before = canvas->zoom;
+        QTest::keyClick(win->window(), key, Qt::ControlModifier);
+        EXPECT_GT(canvas->zoom, before * 1.1);
+    }
+    // Shift with the 0 key of a German layout, which types "=": real size.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Equal, Qt::ShiftModifier, 19, 0, 0,
+                    QStringLiteral("="));
+    QApplication::sendEvent(canvas, &press);
+    EXPECT_DOUBLE_EQ(canvas->zoom, canvas->realScale());
 }
 
 TEST_F(WindowTest, CallbacksOfCanvasAndPaletteAreWired) {
