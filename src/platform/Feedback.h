@@ -12,6 +12,9 @@ public:
     virtual ~Feedback() = default;
     virtual void beep() = 0;
     virtual void alert(const QString& title, const QString& message) = 0;
+    // A message that informs rather than warns (help texts); an alert
+    // unless the service shows it otherwise.
+    virtual void inform(const QString& title, const QString& message) { alert(title, message); }
 
     // The installed service (a quiet default until one is installed).
     static Feedback& shared();
@@ -30,8 +33,14 @@ public:
         lastAlertMessage = message;
         ++alerts;
     }
+    void inform(const QString& title, const QString& message) override {
+        lastAlertTitle = title;
+        lastAlertMessage = message;
+        ++informations;
+    }
     int beeps = 0;
     int alerts = 0;
+    int informations = 0;
     QString lastAlertTitle;
     QString lastAlertMessage;
 };
