@@ -189,6 +189,28 @@ protected:
     }
 };
 
+// The panes' dividers: hairlines of the appearance, not the style's
+// handles (bright lines in the dark appearance).
+class HairlineHandle final : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    // A thin handle is wider than it looks, for grabbing: its line is its
+    // contents rectangle.
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(contentsRect(), Theme::hairline().resolve());
+    }
+};
+
+class PaneSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new HairlineHandle(orientation(), this); }
+};
+
 } // namespace
 
 void WindowController::setSaveQuestion(SaveQuestion question) {
@@ -317,7 +339,7 @@ void WindowController::build() {
     // Fitted drawings and their labels stay clear of the palette.
     canvas_->setCoveredBottom(16 + paletteSize().height());
 
-    split_ = new QSplitter(Qt::Horizontal);
+    split_ = new PaneSplitter(Qt::Horizontal);
     split_->setHandleWidth(1);
     split_->setChildrenCollapsible(false);
     split_->addWidget(layers_);

@@ -18,6 +18,7 @@
 #include "ui/Buttons.h"
 #include "ui/LayersPanel.h"
 #include "ui/LayersPanelModel.h"
+#include "ui/Theme.h"
 
 #include "support/FileHelpers.h"
 
@@ -33,6 +34,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -247,6 +249,24 @@ TEST_F(WindowTest, ZoomKeysAnswerOnEveryLayout) {
                     QStringLiteral("="));
     QApplication::sendEvent(canvas, &press);
     EXPECT_DOUBLE_EQ(canvas->zoom, canvas->realScale());
+}
+
+TEST_F(WindowTest, PaneDividersAreHairlinesOfTheAppearance) {
+    for (Appearance a : {Appearance::dark, Appearance::light}) {
+        SCOPED_TRACE(a == Appearance::dark ? "dark" : "light");
+        Theme::setAppearanceOverride(a);
+        QCoreApplication::processEvents();
+        for (int i : {1, 2}) {
+            QSplitterHandle* handle = win->split()->handle(i);
+            // The line; the handle around it is wider for grabbing.
+            const QRect line = handle->contentsRect();
+            ASSERT_EQ(line.width(), 1);
+            const QImage image = handle->grab().toImage();
+            const QPoint inside = line.center() * image.devicePixelRatio();
+            EXPECT_EQ(image.pixelColor(inside).rgb(), Theme::hairline().resolve(a).rgb());
+        }
+    }
+    Theme::setAppearanceOverride(std::nullopt);
 }
 
 TEST_F(WindowTest, CallbacksOfCanvasAndPaletteAreWired) {

@@ -3,11 +3,17 @@
 // selected, and every surface takes the appearance's colours.
 #include "inspector/InspectorSupport.h"
 
+#include "inspector/SegmentedControl.h"
 #include "ui/Theme.h"
+
+#include <QAbstractButton>
 
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace kestrova::test {
 namespace {
@@ -174,6 +180,37 @@ TEST_F(ColumnFitTest, FamilyButtonAndArtboardRowsStartTheirTitlesAtTheLeadingEdg
                 }
         ASSERT_GE(first, 0);
         EXPECT_LT(first / ratio, 24);
+    }
+}
+
+TEST_F(ColumnFitTest, TheChosenUnitStandsOutInBothAppearances) {
+    settle();
+    SegmentedControl* units = panel->unitControl;
+    ASSERT_TRUE(units->isVisible());
+    const auto distance = [](QColor a, QColor b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                         std::abs(a.blue() - b.blue())});
+    };
+    for (Appearance a : {Appearance::dark, Appearance::light}) {
+        SCOPED_TRACE(a == Appearance::dark ? "dark" : "light");
+        Theme::setAppearanceOverride(a);
+        for (int chosen = 0; chosen < units->segmentCount(); ++chosen) {
+            units->setSelectedSegment(chosen);
+            settle();
+            const QImage image = units->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            // Each segment's interior beside its label.
+            QList<QColor> colours;
+            for (QWidget* segment : descendants<QAbstractButton>(units)) {
+                const QPoint inside =
+                    segment->geometry().topLeft() + QPoint(4, segment->height() / 2);
+                colours.append(image.pixelColor((QPointF(inside) * ratio).toPoint()));
+            }
+            ASSERT_EQ(colours.size(), 3);
+            for (int other = 0; other < 3; ++other)
+                if (other != chosen) EXPECT_GE(distance(colours[chosen], colours[other]), 60);
+            EXPECT_GE(distance(colours[chosen], Theme::panel().resolve(a)), 60);
+        }
     }
 }
 
