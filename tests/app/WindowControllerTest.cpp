@@ -703,6 +703,35 @@ TEST_F(WindowTest, ImportPlacesEveryFileAtOnePointAsOneStepEach) {
     EXPECT_TRUE(doc->drawing.items.isEmpty());
 }
 
+TEST_F(WindowTest, ImportAndExportPanelsStartInTheirLastFolderElseTheDocumentsFolder) {
+    ScriptedFileDialogs dialogs;
+    add({box("A", 0, 0)});
+    const QString documentFolder = dir.filePath("documents");
+    const QString exports = dir.filePath("exports"), pictures = dir.filePath("pictures");
+    for (const QString& folder : {documentFolder, exports, pictures})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(controller->saveDocumentAs(*doc, documentFolder + "/sticker.kestrova"));
+    const QString picture = pictures + "/part.svg";
+    put(picture, QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='10' "
+                                   "height='10'><rect width='4' height='2'/></svg>"));
+
+    // Nothing exported or imported yet: the document's folder.
+    dialogs.saveAnswers = {exports + "/sticker.svg"};
+    ASSERT_TRUE(send("exportSVG:"));
+    dialogs.openAnswers = {{picture}};
+    ASSERT_TRUE(send("importFile:"));
+    ASSERT_EQ(dialogs.saveRequests.size(), 1);
+    ASSERT_EQ(dialogs.openDetails.size(), 1);
+    EXPECT_EQ(QDir(dialogs.saveRequests[0].directory), QDir(documentFolder));
+    EXPECT_EQ(QDir(dialogs.openDetails[0].directory), QDir(documentFolder));
+
+    // Then each panel starts where the last one of its kind ended.
+    ASSERT_TRUE(send("exportDXF:"));
+    ASSERT_TRUE(send("importFile:"));
+    EXPECT_EQ(QDir(dialogs.saveRequests[1].directory), QDir(exports));
+    EXPECT_EQ(QDir(dialogs.openDetails[1].directory), QDir(pictures));
+}
+
 TEST_F(WindowTest, StatusLineClearsAfterItsDelayAndRestartsOnEachText) {
     EXPECT_EQ(win->statusDelay, std::chrono::milliseconds(6000));
     win->statusDelay = std::chrono::milliseconds(300);
