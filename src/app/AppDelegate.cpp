@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -138,36 +139,46 @@ void AppDelegate::openRecent(const QString& path) {
 }
 
 QString AppDelegate::shortcutSheet() {
-    static const QStringList lines = {
+    // Key names as the menus show them.
+    const auto keys = [](QKeyCombination combination) {
+        return QKeySequence(combination).toString(QKeySequence::NativeText);
+    };
+    const QStringList lines = {
         QStringLiteral("Tools: V move · F artboard · P pen · R rectangle · O ellipse · L line · T "
                        "text · H or Space hand"),
         QStringLiteral(
-            "Draw: Shift keeps squares, circles and 45° lines · Option draws from the centre"),
-        QStringLiteral("Select: click, Shift-click, drag a box · ⌘-click picks inside groups · Esc "
-                       "selects the parent"),
-        QStringLiteral("Move: drag (Option-drag copies) · arrows nudge, Shift-arrows nudge more"),
+            "Draw: Shift keeps squares, circles and 45° lines · Alt draws from the centre"),
+        QStringLiteral("Select: click, Shift-click, drag a box · Ctrl-click picks inside groups · "
+                       "Esc selects the parent"),
+        QStringLiteral("Move: drag (Alt-drag copies) · arrows nudge, Shift-arrows nudge more"),
         QStringLiteral(
-            "Resize: drag a corner or edge · Shift keeps proportions · Option from the centre"),
+            "Resize: drag a corner or edge · Shift keeps proportions · Alt from the centre"),
         QStringLiteral("Rotate: drag just outside a corner · Shift snaps to 15°"),
         QStringLiteral(
             "Points: double-click a shape (or Return) · double-click a point for smooth or corner "
-            "· double-click a line to add a point · Option-drag a handle to break it"),
+            "· double-click a line to add a point · Alt-drag a handle to break it"),
         QStringLiteral("Text: double-click to edit · Esc to finish"),
-        QStringLiteral("Layers: double-click a name or press ⌘R to rename"),
+        QStringLiteral("Layers: double-click a name or press %1 to rename")
+            .arg(keys(Qt::CTRL | Qt::Key_R)),
         QStringLiteral(
             "Artboards: drag the name to move one with its drawing · double-click the name to zoom "
             "to it · drag a corner to resize · Delete removes the artboard, not the drawing"),
         QStringLiteral("Die line (stickers): select the art and use Die Line on the right · Offset "
                        "is the gap to the cut · Smooth fills notches and gaps up to twice its size "
                        "· it goes behind the art, white with a magenta edge"),
-        QStringLiteral("Layer panel: ⌥⌘1 hides or shows it"),
+        QStringLiteral("Layer panel: %1 hides or shows it")
+            .arg(keys(Qt::CTRL | Qt::ALT | Qt::Key_1)),
         QStringLiteral("Image Trace: select a picture and use Image Trace on the right · Preview "
                        "shows the result · Trace adds black outlines on the picture and hides it "
                        "(show it again in Layers)"),
         QStringLiteral("Corners: drag the dots inside a selected rectangle, or set the corner "
-                       "radius for any shape · Grid: ⌘' show, ⇧⌘' snap"),
-        QStringLiteral(
-            "Zoom: pinch or ⌘-scroll · ⇧1 fit · ⇧2 selection · ⇧3 artboards · ⇧0 real size"),
+                       "radius for any shape · Grid: %1 show, %2 snap")
+            .arg(keys(Qt::CTRL | Qt::Key_Apostrophe),
+                 keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Apostrophe)),
+        QStringLiteral("Zoom: pinch or Ctrl-scroll · %1 fit · %2 selection · %3 artboards · %4 "
+                       "real size")
+            .arg(keys(Qt::SHIFT | Qt::Key_1), keys(Qt::SHIFT | Qt::Key_2),
+                 keys(Qt::SHIFT | Qt::Key_3), keys(Qt::SHIFT | Qt::Key_0)),
         QStringLiteral("Fields: type sums like 10+2.5 or units like 25mm · drag a field's label to "
                        "scrub · ↑↓ step"),
     };
@@ -175,7 +186,7 @@ QString AppDelegate::shortcutSheet() {
 }
 
 void AppDelegate::showHelp() {
-    Feedback::shared().alert(QStringLiteral("Kestrova shortcuts"), shortcutSheet());
+    Feedback::shared().inform(QStringLiteral("Kestrova shortcuts"), shortcutSheet());
 }
 
 std::optional<Validation> AppDelegate::validate(const QString& action) {

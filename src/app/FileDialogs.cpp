@@ -24,7 +24,7 @@ void addHint(QFileDialog& dialog, const QString& text) {
 class QtFileDialogs final : public FileDialogs {
 public:
     QStringList open(QWidget* parent, const OpenRequest& request) override {
-        QFileDialog dialog(parent, request.title, QString(), request.filter);
+        QFileDialog dialog(parent, request.title, request.directory, request.filter);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles
                                             : QFileDialog::ExistingFile);

@@ -21,7 +21,8 @@ public:
     };
     struct OpenRequest {
         QString title;
-        QString filter; // empty: every file
+        QString directory; // where the panel starts; empty: the panel's choice
+        QString filter;    // empty: every file
         bool multiple = false;
         QString hint; // shown under the file list; empty for none
     };

@@ -20,6 +20,18 @@ QKeySequence MenuRow::shortcut() const {
     return QKeySequence::fromString(text + key.toUpper(), QKeySequence::PortableText);
 }
 
+QList<QKeySequence> MenuRow::shortcuts() const {
+    QList<QKeySequence> keys;
+    if (key.isEmpty()) return keys;
+    keys.append(shortcut());
+    if (key == QLatin1String("=")) {
+        MenuRow plus = *this;
+        plus.key = QStringLiteral("+");
+        keys.append(plus.shortcut());
+    }
+    return keys;
+}
+
 namespace MenuBar {
 
 QString toolLabel(Tool tool) {
@@ -219,7 +231,7 @@ QMenuBar* build(QWidget* window, const Hooks& hooks) {
             a->setProperty(actionProperty, r.action);
             a->setProperty("kestrovaTitle", r.title);
             if (!r.tool.isEmpty()) a->setData(r.tool);
-            a->setShortcut(r.shortcut());
+            a->setShortcuts(r.shortcuts());
             a->setShortcutContext(Qt::WindowShortcut);
             if (r.action == QLatin1String("checkForUpdates:")) {
                 QObject::connect(a, &QAction::triggered, a, [hooks] {

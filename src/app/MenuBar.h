@@ -32,6 +32,9 @@ struct MenuRow {
 
     bool separator() const { return title.isEmpty(); }
     QKeySequence shortcut() const;
+    // The shortcut and its twins: "=" also answers as "+", which has a key
+    // of its own on some layouts and is Shift with "=" on others.
+    QList<QKeySequence> shortcuts() const;
 };
 
 struct MenuDefinition {

@@ -17,4 +17,13 @@ void WidgetFeedback::alert(const QString& title, const QString& message) {
     box.exec();
 }
 
+void WidgetFeedback::inform(const QString& title, const QString& message) {
+    QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::WindowModal);
+    box.setText(title);
+    box.setInformativeText(message);
+    box.exec();
+}
+
 } // namespace kestrova

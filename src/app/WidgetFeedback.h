@@ -1,6 +1,7 @@
 #pragma once
 // The beep and alerts of the interactive program: the window system's beep
-// and a modal message box.
+// and a modal message box (a warning, or an information sheet on the active
+// window).
 
 #include "platform/Feedback.h"
 
@@ -10,6 +11,7 @@ class WidgetFeedback final : public Feedback {
 public:
     void beep() override;
     void alert(const QString& title, const QString& message) override;
+    void inform(const QString& title, const QString& message) override;
 };
 
 } // namespace kestrova

@@ -29,7 +29,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrova {
@@ -110,16 +112,23 @@ private:
 };
 
 // The window's close becomes the document's close; a resize of the canvas
-// or the window's activation runs the first fit.
+// or the window's activation runs the first fit, and so does the canvas's
+// first paint (the first moment it is on screen at its laid-out size).
 class WindowController::WindowFilter final : public QObject {
 public:
     explicit WindowFilter(WindowController& owner) : owner_(owner) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == owner_.canvas_ && event->type() == QEvent::Resize) {
-            owner_.fitOnce();
+        if (watched == owner_.canvas_) {
+            if (event->type() == QEvent::Resize || event->type() == QEvent::Paint) owner_.fitOnce();
             return false;
         }
         if (watched != owner_.window_) return false;
+        if (event->type() == QEvent::WindowActivate && !owner_.framed_) {
+            // Now framed by the window manager, if there is one: the title
+            // bar must fit as well.
+            owner_.framed_ = true;
+            owner_.keepOnScreen();
+        }
         if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Resize) {
             owner_.fitOnce();
             return false;
@@ -180,6 +189,28 @@ protected:
     }
 };
 
+// The panes' dividers: hairlines of the appearance, not the style's
+// handles (bright lines in the dark appearance).
+class HairlineHandle final : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    // A thin handle is wider than it looks, for grabbing: its line is its
+    // contents rectangle.
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(contentsRect(), Theme::hairline().resolve());
+    }
+};
+
+class PaneSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new HairlineHandle(orientation(), this); }
+};
+
 } // namespace
 
 void WindowController::setSaveQuestion(SaveQuestion question) {
@@ -202,7 +233,11 @@ WindowController::WindowController(Document& document, DocumentController& contr
     window_ = new QMainWindow;
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->resize(1280, 820);
-    window_->setMinimumSize(900, 560);
+    // The minimum, where the screen has room for it.
+    QSize minimum(900, 560);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    window_->setMinimumSize(minimum);
     MenuBar::Hooks hooks;
     if (delegate) {
         hooks.checkForUpdates = [delegate] { delegate->checkForUpdates(); };
@@ -217,12 +252,38 @@ WindowController::WindowController(Document& document, DocumentController& contr
     documentStateChanged();
 
     // Centred by default; a frame saved by an earlier run replaces it.
+    // Either is kept within the screen.
+    keepOnScreen();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window_->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         window_->move(frame.topLeft());
     }
     window_->restoreGeometry(QSettings().value(frameKey).toByteArray());
+    keepOnScreen();
+}
+
+QRect WindowController::frameOnScreen(QRect frame, QRect available) {
+    if (!available.isValid()) return frame;
+    frame.setSize(frame.size().boundedTo(available.size()));
+    frame.moveLeft(
+        std::clamp(frame.left(), available.left(), available.right() + 1 - frame.width()));
+    frame.moveTop(
+        std::clamp(frame.top(), available.top(), available.bottom() + 1 - frame.height()));
+    return frame;
+}
+
+void WindowController::keepOnScreen() {
+    QScreen* screen = window_->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The frame's margins are known once a window manager has framed the
+    // window; before that the frame is the window itself.
+    const QRect frame = window_->frameGeometry(), inner = window_->geometry();
+    const QRect placed = frameOnScreen(frame, screen->availableGeometry());
+    if (placed == frame) return;
+    window_->resize(placed.size() - (frame.size() - inner.size()));
+    window_->move(placed.topLeft());
 }
 
 void WindowController::build() {
@@ -268,13 +329,17 @@ void WindowController::build() {
                                      [this](const Notification&) { refreshToggles(); });
     refreshToggles();
 
-    QFont font = status_->font();
-    font.setPointSizeF(11);
-    status_->setFont(font);
+    status_->setFont(Theme::font());
     status_->setParent(centre);
     centre->onResize = [this] { layoutCentre(); };
+    // Room for the palette beside the zoom, grid and snap buttons; the
+    // splitter narrows the layers panel before the centre goes below it.
+    centre->setMinimumWidth(paletteSize().width() + 12 + toggleStack_->sizeHint().width() + 6 +
+                            zoomButton_->width() + 12);
+    // Fitted drawings and their labels stay clear of the palette.
+    canvas_->setCoveredBottom(16 + paletteSize().height());
 
-    split_ = new QSplitter(Qt::Horizontal);
+    split_ = new PaneSplitter(Qt::Horizontal);
     split_->setHandleWidth(1);
     split_->setChildrenCollapsible(false);
     split_->addWidget(layers_);
@@ -328,12 +393,13 @@ void WindowController::installCallbacks() {
     };
 }
 
+QSize WindowController::paletteSize() const {
+    return palette_->sizeHint().isValid() ? palette_->sizeHint() : palette_->size();
+}
+
 void WindowController::layoutCentre() {
     if (!centre_) return;
     const int w = centre_->width(), h = centre_->height();
-    const QSize ps = palette_->sizeHint().isValid() ? palette_->sizeHint() : palette_->size();
-    palette_->setGeometry((w - ps.width()) / 2, h - 16 - ps.height(), ps.width(), ps.height());
-    palette_->raise();
     const int zh = zoomButton_->sizeHint().height();
     const int zw = zoomButton_->width();
     zoomButton_->setGeometry(w - 12 - zw, h - 12 - zh, zw, zh);
@@ -342,9 +408,17 @@ void WindowController::layoutCentre() {
     toggleStack_->setGeometry(zoomButton_->x() - 6 - ss.width(),
                               zoomButton_->y() + (zh - ss.height()) / 2, ss.width(), ss.height());
     toggleStack_->raise();
+    // Centred, unless that brings it within 12 of the grid and snap buttons:
+    // then it moves left.
+    const QSize ps = paletteSize();
+    const int px = std::max(0, std::min((w - ps.width()) / 2, toggleStack_->x() - 12 - ps.width()));
+    palette_->setGeometry(px, h - 16 - ps.height(), ps.width(), ps.height());
+    palette_->raise();
     const int sh = status_->sizeHint().height();
+    // It ends 12 before the palette; in the narrowest windows that leaves
+    // it no room at all.
     const int right = palette_->x() - 12;
-    status_->setGeometry(12, h - 14 - sh, std::max(0, right - 12), sh);
+    status_->setGeometry(std::min(12, right), h - 14 - sh, std::max(0, right - 12), sh);
     status_->raise();
 }
 
@@ -415,7 +489,13 @@ void WindowController::toggleLayers() {
 }
 
 void WindowController::fitOnce() {
-    if (didFit_ || !canvas_ || canvas_->width() <= 100) return;
+    if (didFit_ || !canvas_ || !window_) return;
+    // Sizes are provisional until the window is on screen and laid out: a
+    // widget that was never shown keeps Qt's default size, and the layouts
+    // of a window place their children when it is shown.
+    const QWindow* handle = window_->windowHandle();
+    if (!window_->isVisible() || !handle || !handle->isExposed() || !canvas_->isVisible()) return;
+    if (canvas_->size() != centre_->size() || canvas_->width() <= 100) return;
     didFit_ = true;
     if (!document_.drawing.items.isEmpty())
         canvas_->fitAll();

@@ -18,6 +18,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 #include <chrono>
@@ -120,8 +121,12 @@ public:
     // Hides a shown layers panel or shows a hidden one at its last width.
     void toggleLayers();
     bool layersShown() const;
-    // Fits the view once, the first time the canvas is wider than 100.
+    // Fits the view once, the first time the shown window's canvas is laid
+    // out and wider than 100.
     void fitOnce();
+    // A window frame moved into the screen's available area, shrunk to it
+    // where it is larger.
+    static QRect frameOnScreen(QRect frame, QRect available);
 
     // Shows a text in the status line; it clears itself after
     // statusDelay. The empty text clears the line at once.
@@ -150,8 +155,11 @@ private:
     class WindowFilter;
 
     void build();
+    // Keeps the window's frame within its screen's available area.
+    void keepOnScreen();
     void installCallbacks();
     void layoutCentre();
+    QSize paletteSize() const;
     void toggleFlag(const QString& action);
     bool selectedTextRange() const;
     bool inspectorFocusBoardName();
@@ -193,6 +201,7 @@ private:
     QLabel* status_ = nullptr;
     QTimer statusTimer_;
     bool didFit_ = false;
+    bool framed_ = false;
     ObserverToken drawingObserver_;
     std::vector<ObserverToken> statusObservers_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -21,14 +21,36 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 
 #include <algorithm>
 
 namespace kestrova {
 
+namespace {
+
+const QString importFolderKey = QStringLiteral("lastImportFolder");
+const QString exportFolderKey = QStringLiteral("lastExportFolder");
+
+// Where an import or export panel starts: the folder the last one used,
+// else the document's folder, else the home folder.
+QString startFolder(const QString& key, const Document& document) {
+    const QString last = QSettings().value(key).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    if (!document.filePath().isEmpty()) return QFileInfo(document.filePath()).absolutePath();
+    return QDir::homePath();
+}
+
+void rememberFolder(const QString& key, const QString& file) {
+    QSettings().setValue(key, QFileInfo(file).absolutePath());
+}
+
+} // namespace
+
 void WindowController::importFiles() {
     FileDialogs::OpenRequest request;
     request.title = QStringLiteral("Import");
+    request.directory = startFolder(importFolderKey, document_);
     request.filter = QStringLiteral(
         "Importable files (*.svg *.dxf *.png *.jpg *.jpeg *.gif *.tif *.tiff *.heic *.bmp "
         "*.kestrova)");
@@ -37,7 +59,9 @@ void WindowController::importFiles() {
                                   "see-through reference to trace over.");
     const std::weak_ptr<int> alive = alive_;
     const QStringList files = FileDialogs::shared().open(window_, request);
-    if (files.isEmpty() || alive.expired()) return;
+    if (files.isEmpty()) return;
+    rememberFolder(importFolderKey, files.front());
+    if (alive.expired()) return;
     // Every file lands on the same point, a quarter in from the visible
     // area's top-left corner, each as its own step.
     const Rect visible = canvas_->visibleWorld();
@@ -106,6 +130,7 @@ void WindowController::saveExport(const QByteArray& bytes, const QString& ext,
                                   const QString& message, const QString& warning) {
     FileDialogs::SaveRequest request;
     request.title = QStringLiteral("Export");
+    request.directory = startFolder(exportFolderKey, document_);
     // The display name carries no extension already.
     QString name = document_.displayName();
     if (const Board* board = document_.board()) name += QStringLiteral(" - ") + board->name;
@@ -117,6 +142,7 @@ void WindowController::saveExport(const QByteArray& bytes, const QString& ext,
     QString path = FileDialogs::shared().save(window_, request);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + ext;
+    rememberFolder(exportFolderKey, path);
     // Written whole or not at all: an existing file is replaced only once
     // the new contents are complete.
     QSaveFile file(path);

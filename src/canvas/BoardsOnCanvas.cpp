@@ -28,9 +28,7 @@ constexpr double letterWidth = 612;
 constexpr double letterHeight = 792;
 
 QFont labelFont(const QWidget& view) {
-    QFont font = view.font();
-    font.setPointSizeF(11);
-    return font;
+    return Theme::sized(view.font(), 11);
 }
 
 // The first artboard with an id, in place.
@@ -286,8 +284,7 @@ void CanvasView::drawBoardOverlays(QPainter& painter) {
         painter.drawRect(handle.adjusted(0.5, 0.5, -0.5, -0.5));
     }
 
-    QFont font = this->font();
-    font.setPointSizeF(10.5);
+    QFont font = Theme::sized(this->font(), 10.5);
     font.setWeight(QFont::Medium);
     const QFontMetricsF badgeMetrics(font);
     const QString text = boardSizeText(*board);

@@ -50,6 +50,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -175,9 +176,14 @@ public:
     // world point under the view point p in place.
     void setZoom(double z, Point p);
     // Fits a world rectangle with a margin of 64 view points on each side,
-    // at most maxFitZoom. A null or NaN rectangle, or a canvas without
-    // width, changes nothing.
+    // at most maxFitZoom, into the canvas above its covered bottom strip. A
+    // null or NaN rectangle, or a canvas without width, changes nothing.
     void zoomToFit(const Rect& r);
+    // The height of the strip at the canvas's bottom that the window covers
+    // with its floating controls; fits keep the rectangle and the labels
+    // under it clear of the strip.
+    void setCoveredBottom(double height) { coveredBottom_ = std::max(0.0, height); }
+    double coveredBottom() const { return coveredBottom_; }
     // Every visible top-level item and every artboard; (0, 0, 612, 792)
     // when there is nothing.
     void fitAll();
@@ -571,6 +577,7 @@ private:
     std::weak_ptr<const void> docAlive_;
     Tool tool_ = Tool::select;
     std::optional<double> realScale_;
+    double coveredBottom_ = 0;
 
     std::optional<SceneCache> scene_;
     std::optional<Composed> composed_;

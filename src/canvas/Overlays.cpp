@@ -186,8 +186,7 @@ void CanvasView::drawSelection(QPainter& painter) {
 
     // The size label, centred under the lowest corner.
     const QString text = sizeLabel(f);
-    QFont font = this->font();
-    font.setPointSizeF(10.5);
+    QFont font = Theme::sized(this->font(), 10.5);
     font.setWeight(QFont::Medium);
     const QFontMetricsF metrics(font);
     const double textWidth = metrics.horizontalAdvance(text);

@@ -198,8 +198,7 @@ void CanvasView::drawPen(QPainter& painter, const Item& item) {
         painter.setBrush(accent);
         painter.drawEllipse(QRectF(c.x() - 3, c.y() - 3, 6, 6));
 
-        QFont font = painter.font();
-        font.setPointSizeF(10.5);
+        QFont font = Theme::sized(painter.font(), 10.5);
         font.setWeight(QFont::Medium);
         const QFontMetricsF metrics(font);
         const QString text = QStringLiteral("Close shape");

@@ -523,8 +523,7 @@ void CanvasView::drawTextEdit(QPainter& painter, const Item& item) {
 // The composed text in a small underlined label just right of the caret,
 // in the interface font sized to the line within sensible bounds.
 void CanvasView::drawPreedit(QPainter& painter, Point caretTop, double lineHeight) {
-    QFont font = this->font();
-    font.setPointSizeF(std::clamp(lineHeight * 0.6, 11.0, 48.0));
+    QFont font = Theme::sized(this->font(), std::clamp(lineHeight * 0.6, 11.0, 48.0));
     font.setUnderline(true);
     const QFontMetricsF metrics(font);
     const QRectF box(caretTop.x + 2,

@@ -49,11 +49,13 @@ void CanvasView::setZoom(double z, Point p) {
 void CanvasView::zoomToFit(const Rect& r) {
     if (r.isNull() || !(r.size.width >= 0) || !(width() > 0)) return;
     const Rect box = r.standardized();
-    double z = std::min((height() - 128) / std::max(1.0, box.height()),
+    // The part of the canvas above the covered strip.
+    const double h = height() - coveredBottom_;
+    double z = std::min((h - 128) / std::max(1.0, box.height()),
                         (width() - 128) / std::max(1.0, box.width()));
     z = std::max(std::min(z, maxFitZoom), minZoom);
     zoom = z;
-    origin = {width() / 2.0 - z * box.midX(), height() / 2.0 - z * box.midY()};
+    origin = {width() / 2.0 - z * box.midX(), h / 2.0 - z * box.midY()};
     update();
     if (onZoomChange) onZoomChange(zoom / realScale());
 }

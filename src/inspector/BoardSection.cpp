@@ -214,11 +214,13 @@ void Inspector::refreshBoards() {
         for (const Board& b : drawing.boards) {
             const Uuid id = b.id;
             const Rect rect = b.rect;
-            boardList->addWidget(new TextButton(QStringLiteral("  ") + b.name, [self, id, rect] {
+            auto* row = new TextButton(QStringLiteral("  ") + b.name, [self, id, rect] {
                 if (!self) return;
                 if (Document* doc = self->doc()) doc->setSelectedBoard(id);
                 if (self->canvas_) self->canvas_->zoomToFit(rect);
-            }));
+            });
+            row->setTitleAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            boardList->addWidget(row);
         }
         if (drawing.boards.isEmpty()) {
             auto* none = new QLabel(QStringLiteral("None: you are drawing freely on the canvas."));

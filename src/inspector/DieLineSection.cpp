@@ -2,8 +2,6 @@
 // would-be die line and the command that makes it.
 #include "inspector/Inspector.h"
 
-#include "inspector/FieldGrid.h"
-
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "model/PathGeometry.h"
@@ -13,6 +11,7 @@
 #include "ui/Theme.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 
@@ -41,10 +40,20 @@ void Inspector::buildDieLine() {
 
     makeCaption(dieInfo);
 
-    auto* fields = new FieldGrid({{dieOffset}, {dieSmooth}}, 8);
-    auto* checks = new FieldGrid({{dieHoles, Qt::AlignLeft | Qt::AlignVCenter},
-                                  {diePreviewCheck, Qt::AlignRight | Qt::AlignVCenter}},
-                                 8);
+    auto* fields = new QWidget;
+    auto* fieldRow = new QHBoxLayout(fields);
+    fieldRow->setContentsMargins(0, 0, 0, 0);
+    fieldRow->setSpacing(8);
+    fieldRow->addWidget(dieOffset, 1);
+    fieldRow->addWidget(dieSmooth, 1);
+
+    auto* checks = new QWidget;
+    auto* checkRow = new QHBoxLayout(checks);
+    checkRow->setContentsMargins(0, 0, 0, 0);
+    checkRow->setSpacing(8);
+    checkRow->addWidget(dieHoles, 0, Qt::AlignVCenter);
+    checkRow->addStretch(1);
+    checkRow->addWidget(diePreviewCheck, 0, Qt::AlignVCenter);
 
     dieOffset->setToolTip(QStringLiteral("How far the cut line sits outside the art"));
     dieSmooth->setToolTip(QStringLiteral(

@@ -55,6 +55,7 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
     rotField = new Field(QString(), Icon(Icon::rotate));
     radiusField = new Field(QString(), Icon(Icon::cornerRadius));
     familyButton = new TextButton(QStringLiteral("Roboto"));
+    familyButton->setTitleAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     stylePopup = new QComboBox;
     sizeField = new Field(QStringLiteral("Size"));
     trackingField = new Field(QStringLiteral("Spacing"));
@@ -106,6 +107,10 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
 
     // The die-line preview follows the last refresh of a burst.
     connect(dieLineTimer, &QTimer::timeout, this, [this] { updateDiePreview(); });
+
+    // Standard controls (check boxes, pop-up menus, plain labels) take the
+    // interface font from the panel.
+    setFont(Theme::font());
 
     // A scroll column that never scrolls sideways and grows downwards.
     scroll_ = new QScrollArea(this);
@@ -238,9 +243,7 @@ void Inspector::observe() {
 }
 
 void Inspector::makeCaption(QLabel* label) {
-    QFont font = label->font();
-    font.setPointSizeF(10.5);
-    label->setFont(font);
+    label->setFont(Theme::sized(label->font(), 10.5));
     label->setProperty(colorRole, QStringLiteral("secondary"));
     colorLabel(label);
 }

@@ -1,24 +1,56 @@
 #include "inspector/SegmentedControl.h"
 
+#include "ui/Theme.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace kestrova {
+
+namespace {
+
+// One segment, drawn from the theme so that the chosen one stands out in
+// both appearances: the accent with white text when chosen, the field's
+// colour (lighter under the pointer) with the text colour otherwise.
+class Segment final : public QAbstractButton {
+public:
+    Segment(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+        setText(label);
+        setCheckable(true);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 16, 22}; }
+    QSize minimumSizeHint() const override { return {24, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        const bool on = isChecked();
+        const QColor fill = on ? Theme::accent().resolve()
+                               : (underMouse() ? Theme::fieldHover() : Theme::field()).resolve();
+        p.fillPath(box, fill);
+        p.setPen(on ? QColor(Qt::white) : Theme::text().resolve());
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
 
 SegmentedControl::SegmentedControl(const QStringList& labels) : group_(new QButtonGroup(this)) {
     group_->setExclusive(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setSpacing(2);
     for (int i = 0; i < labels.size(); ++i) {
-        auto* button = new QPushButton(labels[i], this);
-        button->setCheckable(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        // The segments share the row's width; the style's minimum push-button
-        // width would make the panel wider than its column.
-        button->setMinimumWidth(24);
+        auto* button = new Segment(labels[i], this);
         group_->addButton(button, i);
         row->addWidget(button);
     }

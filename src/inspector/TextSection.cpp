@@ -2,8 +2,6 @@
 // and alignment of the texts in the selection.
 #include "inspector/Inspector.h"
 
-#include "inspector/FieldGrid.h"
-
 #include "document/Document.h"
 #include "document/PanelEdits.h"
 #include "model/Expression.h"
@@ -13,13 +11,22 @@
 #include "ui/FontPicker.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 
 namespace kestrova {
 
 void Inspector::buildText() {
     stylePopup->setFocusPolicy(Qt::NoFocus);
-    auto* sizes = new FieldGrid({{sizeField}, {trackingField}, {leadingField}}, 8);
+    auto* sizes = new QWidget;
+    auto* grid = new QGridLayout(sizes);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    grid->addWidget(sizeField, 0, 0);
+    grid->addWidget(trackingField, 0, 1);
+    grid->addWidget(leadingField, 1, 0);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
 
     auto* aligns = new QWidget;
     auto* row = new QHBoxLayout(aligns);

@@ -2,8 +2,6 @@
 // preview computed by the panel's own trace runner.
 #include "inspector/Inspector.h"
 
-#include "inspector/FieldGrid.h"
-
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "model/PathGeometry.h"
@@ -12,6 +10,8 @@
 #include "ui/Theme.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include <algorithm>
@@ -89,7 +89,16 @@ void Inspector::buildTrace() {
 
     makeCaption(traceInfo);
 
-    auto* fields = new FieldGrid({{traceThreshold}, {traceNoise}, {tracePaths}, {traceCorners}}, 8);
+    auto* fields = new QWidget;
+    auto* grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    grid->addWidget(traceThreshold, 0, 0);
+    grid->addWidget(traceNoise, 0, 1);
+    grid->addWidget(tracePaths, 1, 0);
+    grid->addWidget(traceCorners, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
 
     tracePreviewCheck->setChecked(false);
     for (QCheckBox* box : {traceInvert, tracePreviewCheck})
@@ -97,9 +106,13 @@ void Inspector::buildTrace() {
             if (self) self->traceToggled();
         });
 
-    auto* checks = new FieldGrid({{traceInvert, Qt::AlignLeft | Qt::AlignVCenter},
-                                  {tracePreviewCheck, Qt::AlignRight | Qt::AlignVCenter}},
-                                 8);
+    auto* checks = new QWidget;
+    auto* row = new QHBoxLayout(checks);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(traceInvert, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(tracePreviewCheck, 0, Qt::AlignVCenter);
 
     auto* trace = new TextButton(QStringLiteral("Trace"), [self] {
         if (self) self->applyTrace();

@@ -20,6 +20,9 @@ public:
     virtual void alert(const QString& title, const QString& message) = 0;
     // Beeps, then posts the reason for the status line.
     void refuse(const QString& reason, const void* origin);
+    // A message that informs rather than warns (help texts); an alert
+    // unless the service shows it otherwise.
+    virtual void inform(const QString& title, const QString& message) { alert(title, message); }
 
     // The installed service (a quiet default until one is installed).
     static Feedback& shared();
@@ -43,8 +46,14 @@ public:
         lastAlertMessage = message;
         ++alerts;
     }
+    void inform(const QString& title, const QString& message) override {
+        lastAlertTitle = title;
+        lastAlertMessage = message;
+        ++informations;
+    }
     int beeps = 0;
     int alerts = 0;
+    int informations = 0;
     QStringList reasons;
     QString lastAlertTitle;
     QString lastAlertMessage;

@@ -131,6 +131,11 @@ void TextButton::setTitle(const QString& title) {
     update();
 }
 
+void TextButton::setTitleAlignment(Qt::Alignment alignment) {
+    titleAlignment_ = alignment;
+    update();
+}
+
 void TextButton::click() {
     if (onClick) onClick();
 }
@@ -162,7 +167,7 @@ void TextButton::paintEvent(QPaintEvent*) {
     const QRect textRect = rect().adjusted(8, 0, -8, 0);
     const QString shown =
         QFontMetricsF(font()).elidedText(title_, Qt::ElideRight, textRect.width());
-    p.drawText(textRect, Qt::AlignCenter, shown);
+    p.drawText(textRect, titleAlignment_, shown);
 }
 
 } // namespace kestrova

@@ -66,6 +66,10 @@ public:
 
     QString title() const { return title_; }
     void setTitle(const QString& title);
+    // Where the title sits: centred unless a row of the panel puts it at
+    // the leading edge.
+    Qt::Alignment titleAlignment() const { return titleAlignment_; }
+    void setTitleAlignment(Qt::Alignment alignment);
     void click();
 
     QColor background() const;
@@ -81,6 +85,7 @@ protected:
 
 private:
     QString title_;
+    Qt::Alignment titleAlignment_ = Qt::AlignCenter;
     bool hovering_ = false;
     bool armed_ = false;
     InputAdapter input_;

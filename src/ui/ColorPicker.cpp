@@ -156,13 +156,9 @@ void ColorPicker::buildView() {
         f->hide();
     }
     // Three numbers share about 90 points: the captionless fields keep only
-    // a small inset, centre their text and use 11-pixel digits (the panels'
-    // 11-point font is wider on desktops of 96 dpi), so "255" shows whole.
-    QFont digits = Theme::mono();
-    digits.setPixelSize(11);
+    // a small inset and centre their text, so "255" shows whole.
     for (Field* f : {hexField_, fields_[0], fields_[1], fields_[2], alphaField_}) {
         f->layout()->setContentsMargins(1, 0, 1, 0);
-        f->input()->setFont(digits);
         f->input()->setTextMargins(0, 0, 0, 0);
         f->input()->setAlignment(Qt::AlignCenter);
     }

@@ -9,10 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <QFontMetricsF>
 #include <QResizeEvent>
 
-#include <algorithm>
 #include <cmath>
 
 namespace kestrova {
@@ -72,6 +70,9 @@ Field::Field(const QString& label, std::optional<Icon> icon, std::optional<doubl
     input_->setFont(Theme::mono());
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
     input_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The input takes the room the row leaves it: a value wider than that is
+    // clipped at its end, never the row widened.
+    input_->setMinimumWidth(1);
     row->addWidget(input_, 1, Qt::AlignVCenter);
     input_->installEventFilter(this);
     inputAdapter_.watch(input_);
@@ -79,8 +80,6 @@ Field::Field(const QString& label, std::optional<Icon> icon, std::optional<doubl
         typed_ = true;
         update();
     });
-    // The font follows the text and the input's width.
-    connect(input_, &QLineEdit::textChanged, this, [this] { fitText(); });
 
     applyTheme();
     themeObserver_ = ObserverToken(Theme::changedNotification, nullptr,
@@ -98,23 +97,15 @@ void Field::applyTheme() {
     update();
 }
 
-void Field::fitText() {
-    // A value wider than the input is drawn smaller (down to 8 points)
-    // rather than scrolled, which would hide its first digits.
-    QFont font = Theme::mono();
-    const double room = input_->width() - 2 * inputTextInset;
-    if (room > 0) {
-        const QString& text = input_->text();
-        while (font.pointSizeF() > 8 && QFontMetricsF(font).horizontalAdvance(text) > room)
-            font.setPointSizeF(std::max(8.0, font.pointSizeF() - 0.5));
-    }
-    if (input_->font() != font) input_->setFont(font);
+void Field::showFromStart() {
+    // The input keeps its caret in view: at the start, the text is shown
+    // from its first character and clipped at the input's end.
+    input_->setCursorPosition(0);
 }
 
 void Field::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     settleLayout();
-    fitText();
 }
 
 QString Field::text() const {
@@ -131,6 +122,9 @@ void Field::setText(const QString& text) {
     }
     heldBack_ = false;
     input_->setText(text);
+    // An arrow step keeps the edited text selected; a shown value starts at
+    // its first character.
+    if (!editing_) showFromStart();
 }
 
 void Field::setFocusTarget(FocusTarget target) {
@@ -278,6 +272,7 @@ bool Field::eventFilter(QObject* watched, QEvent* event) {
             commitIfTyped();
             // An owner's refresh held back during editing shows now.
             if (heldBack_) setText(shown_);
+            showFromStart();
         }
     }
     return QWidget::eventFilter(watched, event);

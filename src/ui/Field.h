@@ -76,9 +76,6 @@ public:
     bool pointerEvent(const PointerEvent& e) override;
     bool keyEvent(const KeyEvent& e) override;
 
-    // Room the input keeps free on each side of its text, in points.
-    static constexpr double inputTextInset = 3;
-
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -87,9 +84,9 @@ protected:
 private:
     void applyTheme();
     void settleLayout() const;
-    // Sets the input's font: the theme's, made smaller when the text does
-    // not fit the input's width otherwise.
-    void fitText();
+    // Scrolls the input back to its first character, so that a value wider
+    // than the input shows its leading digits and sign.
+    void showFromStart();
     void step(double count);
     void commitIfTyped();
     // Gives the focus to the window's focus target; false when there is none.

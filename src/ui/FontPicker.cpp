@@ -31,9 +31,8 @@ constexpr int rowHeight = 36;
 // Pixel size of the names drawn in their own typeface.
 constexpr double previewSize = 18;
 
-QFont systemFont(double points, QFont::Weight weight = QFont::Normal) {
-    QFont f = Theme::font();
-    f.setPointSizeF(points);
+QFont systemFont(double size, QFont::Weight weight = QFont::Normal) {
+    QFont f = Theme::sized(Theme::font(), size);
     f.setWeight(weight);
     return f;
 }

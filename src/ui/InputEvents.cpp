@@ -302,10 +302,10 @@ bool InputAdapter::pointer(QWidget* from, QEvent* event) {
             e.precise = true;
             e.delta = QPointF(w->pixelDelta());
         } else {
-            // 120 eighths of a degree make one notch of a wheel, which
-            // scrolls the desktop's number of lines.
-            const double lines = QApplication::wheelScrollLines();
-            e.delta = QPointF(w->angleDelta()) / 120.0 * lines;
+            // 120 eighths of a degree make one notch of a wheel: one step,
+            // whatever number of lines the desktop scrolls per notch; finer
+            // wheels report parts of a notch.
+            e.delta = QPointF(w->angleDelta()) / 120.0;
         }
         return handler_->scrollEvent(e);
     }
@@ -323,6 +323,17 @@ bool InputAdapter::pointer(QWidget* from, QEvent* event) {
     }
 }
 
+namespace {
+
+// The digit of a main-row key by its position: the X and Wayland keycodes
+// (evdev codes + 8) of the keys 1 to 9 and 0 are 10 to 19 on every layout.
+int digitAtScanCode(quint32 scanCode) {
+    if (scanCode < 10 || scanCode > 19) return 0;
+    return scanCode == 19 ? Qt::Key_0 : Qt::Key_1 + int(scanCode - 10);
+}
+
+} // namespace
+
 bool InputAdapter::key(QKeyEvent* event) {
     KeyEvent e;
     e.kind = event->type() == QEvent::KeyPress ? KeyEvent::Kind::press : KeyEvent::Kind::release;
@@ -331,6 +342,8 @@ bool InputAdapter::key(QKeyEvent* event) {
     e.modifiers = afterKey(event);
     e.keypad = event->modifiers().testFlag(Qt::KeypadModifier);
     e.unshiftedKey = e.modifiers.shift && !e.keypad ? KeyEvent::unshifted(e.key) : e.key;
+    if (!e.keypad)
+        if (const int digit = digitAtScanCode(event->nativeScanCode())) e.unshiftedKey = digit;
     e.isRepeat = event->isAutoRepeat();
     const Modifiers before = modifiers_;
     modifiers_ = e.modifiers;

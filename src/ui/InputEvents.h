@@ -83,9 +83,10 @@ struct KeyEvent {
     // A Qt::Key value (Qt::Key_Return, Qt::Key_A, Qt::Key_Shift...), as the
     // layout gives it: Shift+1 is Qt::Key_Exclam on a US keyboard.
     int key = 0;
-    // The key with Shift's effect on the main-row digits and punctuation of
-    // a US layout undone (Qt::Key_Exclam becomes Qt::Key_1), for commands
-    // bound to Shift with a digit; other keys unchanged.
+    // The key with Shift's effect undone, for commands bound to Shift with a
+    // digit: a main-row digit key gives its digit whatever the layout types
+    // with Shift (read from the key's position, its native scan code); other
+    // shifted punctuation as a US layout shifts it; other keys unchanged.
     int unshiftedKey = 0;
     // The characters the key types, as the keyboard layout gives them (empty
     // for keys that type nothing).

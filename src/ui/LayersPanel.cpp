@@ -193,6 +193,7 @@ void LayersOutline::dragEnterEvent(QDragEnterEvent* event) {
 LayersPanel::LayersPanel(Document* doc, QWidget* parent)
     : QWidget(parent), doc_(doc), model_(new LayersPanelModel(this)),
       delegate_(new LayerRowDelegate(model_, this)), outline_(new LayersOutline(this, model_)) {
+    setFont(Theme::font());
     header_ = new QLabel(QStringLiteral("Layers"), this);
     header_->setFont(Theme::fontSemibold());
     hairline_ = hairline();

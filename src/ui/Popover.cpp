@@ -1,5 +1,6 @@
 #include "ui/Popover.h"
 
+#include "ui/Field.h"
 #include "ui/Theme.h"
 
 #include <QGuiApplication>
@@ -53,6 +54,7 @@ void Popover::showBeside(QWidget* anchor) {
                                     : QRect(area.center(), QSize(0, 0));
     adjustSize();
     move(placement(size(), anchorRect, area));
+    anchorWindow_ = anchor ? anchor->window() : nullptr;
     open_ = true;
     show();
     // No field starts focused: the keyboard goes to the popover itself.
@@ -82,6 +84,8 @@ void Popover::hideEvent(QHideEvent* e) {
     if (!open_) return;
     open_ = false;
     if (onClose) onClose();
+    if (QWidget* target = Field::focusTargetIn(anchorWindow_))
+        target->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace kestrova

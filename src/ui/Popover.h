@@ -5,7 +5,9 @@
 // While transient it closes on a click outside it and on Escape; owners
 // switch that off while a click elsewhere must not close it (the
 // eyedropper samples the screen with the popover open). onClose runs once
-// each time a shown popover closes, however it closed.
+// each time a shown popover closes, however it closed; then the keyboard
+// goes back to the focus target of the anchor's window (the canvas), as it
+// does when a field's editing ends.
 
 #include "platform/NotificationCenter.h"
 
@@ -45,6 +47,7 @@ protected:
 
 private:
     QPointer<QWidget> content_;
+    QPointer<QWidget> anchorWindow_;
     bool transient_ = true;
     bool open_ = false;
     ObserverToken themeObserver_;

@@ -7,7 +7,10 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
+
+#include <cmath>
 
 namespace kestrova {
 
@@ -64,9 +67,8 @@ ThemeColor same(QColor c) {
 
 QFont interfaceFont(QFont::Weight weight) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setPointSizeF(11);
     f.setWeight(weight);
-    return f;
+    return Theme::sized(f, 11);
 }
 
 } // namespace
@@ -103,6 +105,18 @@ const QFont& fontMedium() { static const QFont f = interfaceFont(QFont::Medium);
 const QFont& fontSemibold() { static const QFont f = interfaceFont(QFont::DemiBold); return f; }
 const QFont& mono() { static const QFont f = interfaceFont(QFont::Normal); return f; }
 // clang-format on
+
+QFont sized(const QFont& font, double pixels) {
+    QFont f = font;
+    if (pixels == std::round(pixels)) {
+        f.setPixelSize(int(pixels));
+        return f;
+    }
+    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    f.setPointSizeF(pixels * 72 / dpi);
+    return f;
+}
 
 QPalette palette() {
     const Appearance a = appearance();

@@ -60,13 +60,18 @@ const ThemeColor& rowSelected(); // the selected row of a list
 const ThemeColor& gridMinor();
 const ThemeColor& gridMajor();
 
-// The desktop's default sans font at 11 points: regular, medium, semibold,
+// The desktop's default sans font at 11 pixels: regular, medium, semibold,
 // and the one for numbers typed in fields (regular; the desktop fonts draw
-// their digits at equal widths).
+// their digits at equal widths). Interface text is sized in device-
+// independent pixels like every other length of the interface: Qt's point
+// sizes would be a third larger at 96 dpi.
 const QFont& font();
 const QFont& fontMedium();
 const QFont& fontSemibold();
 const QFont& mono();
+// The font at a size in device-independent pixels; a fractional size goes
+// through points at the screen's logical resolution.
+QFont sized(const QFont& font, double pixels);
 
 // A widget palette of the current appearance for standard widgets (check
 // boxes, pop-up menus, scroll bars, list views) inside a panel: window and

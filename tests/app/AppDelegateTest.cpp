@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandRouter.h"
 #include "app/FileDialogs.h"
+#include "app/MenuBar.h"
 #include "app/WindowController.h"
 #include "document/Document.h"
 #include "platform/DocumentController.h"
@@ -13,7 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,12 +215,38 @@ TEST_F(AppDelegateTest, ShortcutsHelpShowsTheSheet) {
     auto delegate = make();
     CommandRouter::shared().setApplicationResponders({delegate.get()});
     EXPECT_TRUE(CommandRouter::shared().tryToPerform("showHelp:"));
+    // An information, not a warning.
+    EXPECT_EQ(feedback.informations, 1);
+    EXPECT_EQ(feedback.alerts, 0);
     EXPECT_EQ(feedback.lastAlertTitle, "Kestrova shortcuts");
-    const QStringList sheet = feedback.lastAlertMessage.split('\n');
+    const QString text = feedback.lastAlertMessage;
+    const QStringList sheet = text.split('\n');
     ASSERT_EQ(sheet.size(), 16);
     EXPECT_TRUE(sheet.front().startsWith("Tools: V move"));
     EXPECT_TRUE(sheet.back().startsWith("Fields: type sums"));
-    EXPECT_FALSE(feedback.lastAlertMessage.endsWith('\n'));
+    EXPECT_FALSE(text.endsWith('\n'));
+
+    // The keys are named as on this desktop, as the menus name them.
+    for (const char* other : {"⌘", "⌥", "⇧", "Option", "Command", "Control"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(other))) << other;
+    QWidget window;
+    QMenuBar* bar = MenuBar::build(&window, {});
+    QHash<QString, QString> menuKeys;
+    for (QAction* top : bar->actions())
+        for (QAction* a : top->menu()->actions())
+            menuKeys[a->property(MenuBar::actionProperty).toString()] =
+                a->shortcut().toString(QKeySequence::NativeText);
+    for (const char* action : {"toggleLayers:", "toggleGrid:", "toggleSnap:", "renameLayer:"}) {
+        const QString keys = menuKeys.value(QString::fromUtf8(action));
+        ASSERT_FALSE(keys.isEmpty()) << action;
+        EXPECT_TRUE(text.contains(keys + ' ')) << action << " " << keys.toStdString();
+    }
+    for (const char* line :
+         {"Select: click, Shift-click, drag a box · Ctrl-click picks inside groups",
+          "Move: drag (Alt-drag copies)",
+          "Zoom: pinch or Ctrl-scroll · Shift+1 fit · Shift+2 selection · "
+          "Shift+3 artboards · Shift+0 real size"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
 }
 
 TEST_F(AppDelegateTest, WindowsSaveRevertUndoAndCloseThroughTheRouter) {

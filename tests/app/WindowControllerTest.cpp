@@ -18,6 +18,7 @@
 #include "ui/Buttons.h"
 #include "ui/LayersPanel.h"
 #include "ui/LayersPanelModel.h"
+#include "ui/Theme.h"
 
 #include "support/FileHelpers.h"
 
@@ -25,12 +26,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -186,6 +190,83 @@ TEST_F(WindowTest, FirstFitRunsOnceWhenTheCanvasIsWide) {
     win->window()->resize(win->window()->width() + 50, win->window()->height());
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(win->canvas()->zoom, zoom * 3);
+}
+
+// The view of a shown window is that of fitting its laid-out canvas: the
+// same zoom and the fitted rectangle's centre at the same place.
+void expectFittedTo(WindowController* w, Rect fitted) {
+    ASSERT_TRUE(w->didFit());
+    CanvasView* canvas = w->canvas();
+    EXPECT_EQ(canvas->size(), w->centre()->size());
+    const double zoom = canvas->zoom;
+    const Point centre = canvas->toView(Point{fitted.midX(), fitted.midY()});
+    canvas->zoomToFit(fitted);
+    EXPECT_NEAR(zoom, canvas->zoom, 1e-9);
+    const Point fittedCentre = canvas->toView(Point{fitted.midX(), fitted.midY()});
+    EXPECT_NEAR(centre.x, fittedCentre.x, 0.5);
+    EXPECT_NEAR(centre.y, fittedCentre.y, 0.5);
+}
+
+TEST_F(WindowTest, FirstFitIsThatOfTheLaidOutCanvasForNewAndOpenedDocuments) {
+    {
+        SCOPED_TRACE("new document");
+        ASSERT_EQ(doc->drawing.boards.size(), 1);
+        expectFittedTo(win, doc->drawing.boards.first().rect);
+    }
+    // An opened document with an item beside its artboard fits both.
+    add({box("beside", 700, 900, 200, 100)});
+    const QString path = dir.filePath("fit.kestrova");
+    ASSERT_TRUE(controller->saveDocumentAs(*doc, path));
+    QTemporaryDir other;
+    auto documents = kestrova::testing::windowedDocuments(other);
+    auto* opened = static_cast<Document*>(documents->openDocument(path));
+    ASSERT_TRUE(opened);
+    auto* openedWindow = static_cast<WindowController*>(opened->windowControllers().front().get());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("opened document");
+        expectFittedTo(openedWindow,
+                       doc->drawing.boards.first().rect.united(Rect(700, 900, 200, 100)));
+    }
+    documents.reset();
+}
+
+TEST_F(WindowTest, ZoomKeysAnswerOnEveryLayout) {
+    CanvasView* canvas = win->canvas();
+    win->window()->activateWindow();
+    canvas->setFocus();
+    QCoreApplication::processEvents();
+    // Ctrl with "=" (US) and with "+" (a key of its own on German layouts).
+    for (Qt::Key key : {Qt::Key_Equal, Qt::Key_Plus}) {
+        SCOPED_TRACE(key);
+        const double before = canvas->zoom;
+        QTest::keyClick(win->window(), key, Qt::ControlModifier);
+        EXPECT_GT(canvas->zoom, before * 1.1);
+    }
+    // Shift with the 0 key of a German layout, which types "=": real size.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Equal, Qt::ShiftModifier, 19, 0, 0,
+                    QStringLiteral("="));
+    QApplication::sendEvent(canvas, &press);
+    EXPECT_DOUBLE_EQ(canvas->zoom, canvas->realScale());
+}
+
+TEST_F(WindowTest, PaneDividersAreHairlinesOfTheAppearance) {
+    for (Appearance a : {Appearance::dark, Appearance::light}) {
+        SCOPED_TRACE(a == Appearance::dark ? "dark" : "light");
+        Theme::setAppearanceOverride(a);
+        QCoreApplication::processEvents();
+        for (int i : {1, 2}) {
+            QSplitterHandle* handle = win->split()->handle(i);
+            // The line; the handle around it is wider for grabbing.
+            const QRect line = handle->contentsRect();
+            ASSERT_EQ(line.width(), 1);
+            const QImage image = handle->grab().toImage();
+            const QPoint inside = line.center() * image.devicePixelRatio();
+            EXPECT_EQ(image.pixelColor(inside).rgb(), Theme::hairline().resolve(a).rgb());
+        }
+    }
+    Theme::setAppearanceOverride(std::nullopt);
 }
 
 TEST_F(WindowTest, CallbacksOfCanvasAndPaletteAreWired) {
@@ -622,6 +703,35 @@ TEST_F(WindowTest, ImportPlacesEveryFileAtOnePointAsOneStepEach) {
     EXPECT_TRUE(doc->drawing.items.isEmpty());
 }
 
+TEST_F(WindowTest, ImportAndExportPanelsStartInTheirLastFolderElseTheDocumentsFolder) {
+    ScriptedFileDialogs dialogs;
+    add({box("A", 0, 0)});
+    const QString documentFolder = dir.filePath("documents");
+    const QString exports = dir.filePath("exports"), pictures = dir.filePath("pictures");
+    for (const QString& folder : {documentFolder, exports, pictures})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(controller->saveDocumentAs(*doc, documentFolder + "/sticker.kestrova"));
+    const QString picture = pictures + "/part.svg";
+    put(picture, QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='10' "
+                                   "height='10'><rect width='4' height='2'/></svg>"));
+
+    // Nothing exported or imported yet: the document's folder.
+    dialogs.saveAnswers = {exports + "/sticker.svg"};
+    ASSERT_TRUE(send("exportSVG:"));
+    dialogs.openAnswers = {{picture}};
+    ASSERT_TRUE(send("importFile:"));
+    ASSERT_EQ(dialogs.saveRequests.size(), 1);
+    ASSERT_EQ(dialogs.openDetails.size(), 1);
+    EXPECT_EQ(QDir(dialogs.saveRequests[0].directory), QDir(documentFolder));
+    EXPECT_EQ(QDir(dialogs.openDetails[0].directory), QDir(documentFolder));
+
+    // Then each panel starts where the last one of its kind ended.
+    ASSERT_TRUE(send("exportDXF:"));
+    ASSERT_TRUE(send("importFile:"));
+    EXPECT_EQ(QDir(dialogs.saveRequests[1].directory), QDir(exports));
+    EXPECT_EQ(QDir(dialogs.openDetails[1].directory), QDir(pictures));
+}
+
 TEST_F(WindowTest, StatusLineClearsAfterItsDelayAndRestartsOnEachText) {
     EXPECT_EQ(win->statusDelay, std::chrono::milliseconds(6000));
     win->statusDelay = std::chrono::milliseconds(300);
@@ -647,6 +757,34 @@ TEST_F(WindowTest, ALongStatusKeepsTheWindowWidthAndStaysLeftOfThePalette) {
     QCoreApplication::processEvents();
     EXPECT_LE(win->window()->width(), width);
     EXPECT_LE(win->statusLabel()->geometry().right(), win->palette()->geometry().left() - 12);
+}
+
+TEST_F(WindowTest, ThePaletteKeepsClearOfTheButtonsInNarrowWindows) {
+    // From the minimum width up to where the palette is centred again.
+    for (int width : {900, 960, 1000, 1094, 1280}) {
+        SCOPED_TRACE(width);
+        win->window()->resize(width, 700);
+        QCoreApplication::processEvents();
+        const QRect palette = win->palette()->geometry();
+        const QRect centre = win->centre()->rect();
+        EXPECT_TRUE(centre.contains(palette));
+        EXPECT_LE(palette.right() + 1 + 12, win->gridButton()->parentWidget()->geometry().left());
+        EXPECT_LE(palette.right() + 1 + 12, win->zoomButton()->geometry().left());
+        EXPECT_EQ(win->inspector()->width(), 240);
+    }
+}
+
+TEST_F(WindowTest, AFittedArtboardsSizeBadgeStaysClearOfThePalette) {
+    // The badge hangs 8 points under the artboard's bottom edge, about as
+    // high as the 10.5-point text with its margin.
+    const Board& board = doc->drawing.boards.first();
+    for (const char* fit : {"zoomToFit:", "zoomToMat:"}) {
+        SCOPED_TRACE(fit);
+        ASSERT_TRUE(send(fit));
+        CanvasView* canvas = win->canvas();
+        const double badgeBottom = canvas->toView(Point{0, board.rect.maxY()}).y + 8 + 20;
+        EXPECT_LE(badgeBottom, win->palette()->geometry().top());
+    }
 }
 
 TEST_F(WindowTest, ContextMenuIsSharedAndValidatedAlongTheChain) {

@@ -3,11 +3,17 @@
 // selected, and every surface takes the appearance's colours.
 #include "inspector/InspectorSupport.h"
 
+#include "inspector/SegmentedControl.h"
 #include "ui/Theme.h"
+
+#include <QAbstractButton>
 
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace kestrova::test {
 namespace {
@@ -90,26 +96,18 @@ TEST_F(ColumnFitTest, RowsKeepTheirRightMarginWhenTheScrollBarShows) {
     }
 }
 
-TEST_F(ColumnFitTest, FieldPairsSitSideBySideWhenTwoFitAndStackOtherwise) {
+TEST_F(ColumnFitTest, FieldPairsSitSideBySideInThePanelColumn) {
     add({picture()});
-    for (int width : {240, 520}) {
-        SCOPED_TRACE(width);
-        panel->setFixedSize(width, 500);
-        settle();
-        const bool wide = width > 400;
-        for (auto [first, second] :
-             {std::pair<Field*, Field*>{panel->traceThreshold, panel->traceNoise},
-              {panel->dieOffset, panel->dieSmooth}}) {
-            const QPoint a = first->mapTo(panel.get(), QPoint(0, 0));
-            const QPoint b = second->mapTo(panel.get(), QPoint(0, 0));
-            if (wide) {
-                EXPECT_EQ(a.y(), b.y());
-                EXPECT_GT(b.x(), a.x() + first->width());
-            } else {
-                EXPECT_EQ(a.x(), b.x());
-                EXPECT_GT(b.y(), a.y() + first->height() - 1);
-            }
-        }
+    settle();
+    for (auto [first, second] :
+         {std::pair<Field*, Field*>{panel->traceThreshold, panel->traceNoise},
+          {panel->tracePaths, panel->traceCorners},
+          {panel->dieOffset, panel->dieSmooth}}) {
+        const QPoint a = first->mapTo(panel.get(), QPoint(0, 0));
+        const QPoint b = second->mapTo(panel.get(), QPoint(0, 0));
+        EXPECT_EQ(a.y(), b.y());
+        EXPECT_GT(b.x(), a.x() + first->width());
+        EXPECT_NEAR(first->width(), second->width(), 1);
     }
 }
 
@@ -145,6 +143,74 @@ TEST_F(ColumnFitTest, DarkAppearancePaintsEverySurfaceFromTheTheme) {
             EXPECT_EQ(box->palette().color(QPalette::WindowText).rgb(),
                       Theme::text().resolve(a).rgb())
                 << box->text().toStdString();
+    }
+}
+
+TEST_F(ColumnFitTest, FamilyButtonAndArtboardRowsStartTheirTitlesAtTheLeadingEdge) {
+    Theme::setAppearanceOverride(Appearance::light);
+    addBoard(Rect(0, 0, 100, 100));
+    // The artboard list, with nothing selected; then the family of a text.
+    const std::function<TextButton*()> shown[] = {
+        [&]() -> TextButton* {
+            for (TextButton* b :
+                 descendants<TextButton>(panel->section(QStringLiteral("document"))))
+                if (b->title() == QStringLiteral("  Artboard 1")) return b;
+            return nullptr;
+        },
+        [&]() -> TextButton* {
+            add({text("Roboto", "Hi", 12, {0, 0})});
+            return panel->familyButton;
+        },
+    };
+    for (const auto& show : shown) {
+        TextButton* button = show();
+        ASSERT_NE(button, nullptr);
+        settle();
+        SCOPED_TRACE(button->title().toStdString());
+        ASSERT_GT(button->width(), 150);
+        const QImage image = button->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        // The first column holding dark text pixels.
+        int first = -1;
+        for (int x = 0; x < image.width() && first < 0; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y).lightness() < 128) {
+                    first = x;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        EXPECT_LT(first / ratio, 24);
+    }
+}
+
+TEST_F(ColumnFitTest, TheChosenUnitStandsOutInBothAppearances) {
+    settle();
+    SegmentedControl* units = panel->unitControl;
+    ASSERT_TRUE(units->isVisible());
+    const auto distance = [](QColor a, QColor b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                         std::abs(a.blue() - b.blue())});
+    };
+    for (Appearance a : {Appearance::dark, Appearance::light}) {
+        SCOPED_TRACE(a == Appearance::dark ? "dark" : "light");
+        Theme::setAppearanceOverride(a);
+        for (int chosen = 0; chosen < units->segmentCount(); ++chosen) {
+            units->setSelectedSegment(chosen);
+            settle();
+            const QImage image = units->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            // Each segment's interior beside its label.
+            QList<QColor> colours;
+            for (QWidget* segment : descendants<QAbstractButton>(units)) {
+                const QPoint inside =
+                    segment->geometry().topLeft() + QPoint(4, segment->height() / 2);
+                colours.append(image.pixelColor((QPointF(inside) * ratio).toPoint()));
+            }
+            ASSERT_EQ(colours.size(), 3);
+            for (int other = 0; other < 3; ++other)
+                if (other != chosen) EXPECT_GE(distance(colours[chosen], colours[other]), 60);
+            EXPECT_GE(distance(colours[chosen], Theme::panel().resolve(a)), 60);
+        }
     }
 }
 

@@ -203,7 +203,16 @@ void ProgramRun::start(const Options& options) {
     env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     env.insert(QStringLiteral("TMPDIR"), home());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A desktop-sized screen: the offscreen platform's own 800 × 600 is
+    // smaller than a document window.
+    const QString screens = home() + QStringLiteral("/screens.json");
+    QFile screenFile(screens);
+    if (screenFile.open(QIODevice::WriteOnly))
+        screenFile.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1600,
+            "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screenFile.close();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=") + screens);
     for (auto it = options.environment.cbegin(); it != options.environment.cend(); ++it)
         env.insert(it.key(), it.value());
 

@@ -5,7 +5,7 @@
 #include "ui/ViewUtilities.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -406,47 +406,38 @@ TEST_F(FieldTest, BackgroundFollowsHoverAndTheme) {
 
 namespace {
 
-// The text's width in the input's font fits inside the input.
-bool textFits(const Field& f) {
-    const double room = f.input()->width() - 2 * Field::inputTextInset;
-    return QFontMetricsF(f.input()->font()).horizontalAdvance(f.input()->text()) <= room;
-}
-
-TEST_F(FieldTest, ValuesWiderThanTheInputAreDrawnSmallerNotScrolled) {
-    struct FitCase {
-        const char* label;
-        std::optional<double> width;
-        const char* text;
-    };
-    const FitCase cases[] = {
-        {"", 56, "100%"},
-        {"W", 75, "6.448"},
-        {"", 64, "1A1A1A"},
-        {"Offset", 120, "0.125"},
-    };
-    for (const FitCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        Field f(QString::fromUtf8(c.label), std::nullopt, c.width);
+TEST_F(FieldTest, ValuesWiderThanTheInputShowFromTheirFirstCharacter) {
+    // Values of the geometry fields in each unit, wider than their input.
+    const char* const values[] = {"1411.26",   "-12347.27", "55.5625 in",
+                                  "-1234.567", "100000.25", "-40000.125 pt"};
+    for (double width : {50.0, 64.0}) {
+        Field f(QStringLiteral("W"), std::nullopt, width);
         f.show();
         // A window's first input takes the keyboard focus when shown.
         QApplication::processEvents();
         f.input()->clearFocus();
-        f.setText(QString::fromUtf8(c.text));
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(value) + " in a field of " + std::to_string(width));
+            f.setText(QString::fromUtf8(value));
+            QApplication::processEvents();
+            ASSERT_EQ(f.input()->text(), QString::fromUtf8(value));
+            ASSERT_GT(f.input()->fontMetrics().horizontalAdvance(f.input()->text()),
+                      f.input()->width() - 6);
+            // The interface's font, not a smaller one.
+            EXPECT_EQ(QFontInfo(f.input()->font()).pixelSize(),
+                      QFontInfo(Theme::mono()).pixelSize());
+            // The start of the text is at the input's left edge.
+            EXPECT_EQ(f.input()->cursorPosition(), 0);
+            EXPECT_LT(f.input()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 4);
+        }
+        // After editing, the committed value shows from its start as well.
+        f.input()->setFocus();
+        QTest::keyClick(f.input(), Qt::Key_End);
+        QTest::keyClicks(f.input(), QStringLiteral("12345"));
+        f.input()->clearFocus();
         QApplication::processEvents();
-        ASSERT_EQ(f.input()->text(), QString::fromUtf8(c.text));
-        EXPECT_TRUE(textFits(f)) << f.input()->font().pointSizeF();
-        EXPECT_GE(f.input()->font().pointSizeF(), 8);
+        EXPECT_LT(f.input()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 4);
     }
-    // A short value keeps the theme's font, also after a long one.
-    Field f(QStringLiteral("W"), std::nullopt, 75);
-    f.show();
-    QApplication::processEvents();
-    f.input()->clearFocus();
-    f.setText(QStringLiteral("123456789.123"));
-    QApplication::processEvents();
-    EXPECT_LT(f.input()->font().pointSizeF(), Theme::mono().pointSizeF());
-    f.setText(QStringLiteral("6"));
-    EXPECT_EQ(f.input()->font().pointSizeF(), Theme::mono().pointSizeF());
 }
 
 } // namespace

@@ -169,6 +169,48 @@ TEST(InputEventsTest, ShiftedDigitsKeepTheirUnshiftedKey) {
     EXPECT_EQ(KeyEvent::press(Qt::Key_At, {.shift = true}).unshiftedKey, Qt::Key_2);
 }
 
+TEST(InputEventsTest, ShiftedDigitKeysGiveTheirDigitOnEveryLayout) {
+    QWidget view;
+    view.show();
+    Recorder rec;
+    InputAdapter adapter(&view, &rec);
+    // What Shift with a main-row digit key types on German and UK layouts,
+    // with the key's X keycode (its position).
+    struct Case {
+        const char* layout;
+        int key;
+        const char* text;
+        quint32 scanCode;
+        int digit;
+    };
+    const Case cases[] = {
+        {"de", Qt::Key_Equal, "=", 19, Qt::Key_0},
+        {"de", Qt::Key_Exclam, "!", 10, Qt::Key_1},
+        {"de", Qt::Key_QuoteDbl, "\"", 11, Qt::Key_2},
+        {"de", Qt::Key_section, "§", 12, Qt::Key_3},
+        {"uk", Qt::Key_QuoteDbl, "\"", 11, Qt::Key_2},
+        {"uk", Qt::Key_sterling, "£", 12, Qt::Key_3},
+        {"us", Qt::Key_ParenRight, ")", 19, Qt::Key_0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + c.text);
+        rec.keys.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::ShiftModifier, c.scanCode, 0, 0,
+                        QString::fromUtf8(c.text));
+        QApplication::sendEvent(&view, &press);
+        ASSERT_FALSE(rec.keys.empty());
+        EXPECT_EQ(rec.keys.back().unshiftedKey, c.digit);
+        EXPECT_EQ(rec.keys.back().key, c.key);
+    }
+    // The keypad's digits are other keys.
+    rec.keys.clear();
+    QKeyEvent keypad(QEvent::KeyPress, Qt::Key_End, Qt::ShiftModifier | Qt::KeypadModifier, 87, 0,
+                     0);
+    QApplication::sendEvent(&view, &keypad);
+    ASSERT_FALSE(rec.keys.empty());
+    EXPECT_EQ(rec.keys.back().unshiftedKey, Qt::Key_End);
+}
+
 TEST(InputEventsTest, WatchedChildMapsPositionsAndKeepsWhatTheHandlerLeaves) {
     QWidget view;
     view.resize(200, 40);
@@ -207,21 +249,32 @@ TEST(InputEventsTest, WatchedChildMapsPositionsAndKeepsWhatTheHandlerLeaves) {
     EXPECT_EQ(hovers, 1);
 }
 
-TEST(InputEventsTest, WheelNotchesBecomeLinesAndPixelDeltasStayPrecise) {
+TEST(InputEventsTest, AWheelNotchIsOneStepAndPixelDeltasStayPrecise) {
     QWidget view;
     view.resize(100, 100);
+    view.show();
     Recorder rec;
     InputAdapter adapter(&view, &rec);
-    QWheelEvent notch(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&view, &notch);
-    QWheelEvent pixels(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), QPoint(3, -7),
-                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
-    QApplication::sendEvent(&view, &pixels);
-    ASSERT_EQ(rec.scrolls.size(), 2u);
+    // Whatever number of lines the desktop scrolls per notch.
+    const int lines = QApplication::wheelScrollLines();
+    QApplication::setWheelScrollLines(3);
+    const auto wheel = [&](QPoint pixels, QPoint angle, Qt::KeyboardModifiers m) {
+        QWheelEvent e(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), pixels, angle,
+                      Qt::NoButton, m, pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate,
+                      false);
+        QApplication::sendEvent(&view, &e);
+    };
+    wheel({}, {0, 120}, Qt::ControlModifier);  // one notch
+    wheel({}, {0, -40}, Qt::NoModifier);       // a third of a notch (high-resolution wheel)
+    wheel({}, {120, 0}, Qt::NoModifier);       // one notch sideways
+    wheel({3, -7}, {0, -120}, Qt::NoModifier); // a touchpad
+    QApplication::setWheelScrollLines(lines);
+    ASSERT_EQ(rec.scrolls.size(), 4u);
     EXPECT_FALSE(rec.scrolls[0].precise);
-    EXPECT_DOUBLE_EQ(rec.scrolls[0].delta.y(), QApplication::wheelScrollLines());
+    EXPECT_EQ(rec.scrolls[0].delta, QPointF(0, 1));
     EXPECT_TRUE(rec.scrolls[0].modifiers.command);
-    EXPECT_TRUE(rec.scrolls[1].precise);
-    EXPECT_EQ(rec.scrolls[1].delta, QPointF(3, -7));
+    EXPECT_DOUBLE_EQ(rec.scrolls[1].delta.y(), -1.0 / 3);
+    EXPECT_EQ(rec.scrolls[2].delta, QPointF(1, 0));
+    EXPECT_TRUE(rec.scrolls[3].precise);
+    EXPECT_EQ(rec.scrolls[3].delta, QPointF(3, -7));
 }

@@ -2,6 +2,9 @@
 #include "platform/NotificationCenter.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -100,10 +103,15 @@ TEST_F(ThemeTest, ChangesPostOneNotification) {
     EXPECT_EQ(Theme::appearance(), Appearance::light);
 }
 
-TEST_F(ThemeTest, InterfaceFontsAreElevenPoints) {
+TEST_F(ThemeTest, InterfaceFontsAreElevenDeviceIndependentPixels) {
+    // In proportion with the interface's lengths, which are device-
+    // independent pixels, whatever resolution the desktop reports.
     for (const QFont* f :
          {&Theme::font(), &Theme::fontMedium(), &Theme::fontSemibold(), &Theme::mono()})
-        EXPECT_DOUBLE_EQ(f->pointSizeF(), 11);
+        EXPECT_EQ(QFontInfo(*f).pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(Theme::sized(Theme::font(), 13)).pixelSize(), 13);
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    EXPECT_NEAR(Theme::sized(Theme::font(), 10.5).pointSizeF() * dpi / 72, 10.5, 1e-9);
     EXPECT_EQ(Theme::fontMedium().weight(), QFont::Medium);
     EXPECT_EQ(Theme::fontSemibold().weight(), QFont::DemiBold);
     EXPECT_EQ(Theme::font().weight(), QFont::Normal);

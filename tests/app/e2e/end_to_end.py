@@ -40,13 +40,19 @@ def check(ok, what):
 def run_driver(driver, home, args):
     """Runs one driver step; its exit status and output lines."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("KESTROVA_")}
+    # A desktop-sized screen: the offscreen platform's own 800 x 600 is
+    # smaller than a document window.
+    screens = os.path.join(home, "screens.json")
+    with open(screens, "w") as f:
+        f.write('{"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1600, '
+                '"height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}')
     env.update(
         HOME=home,
         XDG_CONFIG_HOME=os.path.join(home, "config"),
         XDG_DATA_HOME=os.path.join(home, "data"),
         XDG_CACHE_HOME=os.path.join(home, "cache"),
         XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
-        QT_QPA_PLATFORM="offscreen",
+        QT_QPA_PLATFORM="offscreen:configfile=" + screens,
     )
     try:
         done = subprocess.run([driver] + args, env=env, stdout=subprocess.PIPE,
@@ -186,9 +192,14 @@ def main():
         print("saved items:", [(i.get("name"), list(i.get("kind", {}))) for i in items])
         if check(len(items) == 2, f"the saved document holds {len(items)} items"):
             rect = items[0]["kind"].get("rect", {})
-            check(rect.get("w") == WIDTH_PT and rect.get("h") == HEIGHT_PT,
+            # Drawn through view points: equal up to the rounding of the
+            # view's zoom and offset, whatever the window's first fit.
+            def near(a, b):
+                return isinstance(a, (int, float)) and abs(a - b) < 1e-6
+            check(near(rect.get("w"), WIDTH_PT) and near(rect.get("h"), HEIGHT_PT),
                   f"saved rectangle {rect}")
-            check(items[0].get("transform", [])[4:] == [72, 72],
+            at = items[0].get("transform", [])[4:]
+            check(len(at) == 2 and near(at[0], 72) and near(at[1], 72),
                   f"saved rectangle at {items[0].get('transform')}")
             text = items[1]["kind"].get("text", {}).get("_0", {})
             # The family the driver picked, as it reported it.
