@@ -1,5 +1,7 @@
 #include "app/UpdateController.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QStandardPaths>
@@ -72,7 +73,8 @@ void UpdateController::startUpdater() {
             if (!self) return;
             QSettings later;
             if (!later.contains(QLatin1String(automaticChecksKey)))
-                later.setValue(QLatin1String(automaticChecksKey), self->presenter_->askAutomaticChecks());
+                later.setValue(QLatin1String(automaticChecksKey),
+                               self->presenter_->askAutomaticChecks());
             self->scheduleBackground();
         });
         return;
@@ -160,9 +162,8 @@ void UpdateController::download(const UpdateItem& item, bool installAfter) {
                 return self->abort(*problem, installAfter);
             // Only verified bytes reach the disk, and atomically.
             QDir().mkpath(self->config_.downloadFolder);
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*body) != body->size() ||
-                !file.commit())
+            QString why;
+            if (!writeAtomically(path, *body, why))
                 return self->abort(QStringLiteral("The update could not be saved."), installAfter);
             self->readyFile_ = path;
             self->busy_ = false;

@@ -13,12 +13,12 @@
 #include "io/png/PrintPNG.h"
 #include "io/svg/SVGWriter.h"
 #include "model/Unit.h"
+#include "platform/AtomicFile.h"
 #include "platform/Feedback.h"
 #include "platform/UndoManager.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -107,11 +107,10 @@ void WindowController::saveExport(const QByteArray& bytes, const QString& ext,
     if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + ext;
     // Written whole or not at all: an existing file is replaced only once
     // the new contents are complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString why;
+    if (!writeAtomically(path, bytes, why)) {
         Feedback::shared().alert(QStringLiteral("The file could not be saved."),
-                                 QFileInfo(path).fileName() + QStringLiteral(": ") +
-                                     file.errorString());
+                                 QFileInfo(path).fileName() + QStringLiteral(": ") + why);
         return;
     }
     if (!alive.expired()) showStatus(QStringLiteral("Exported ") + QFileInfo(path).fileName());
