@@ -2,9 +2,12 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/SingleInstance.h"
 #include "app/WidgetFeedback.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 namespace kestrova {
@@ -27,14 +30,27 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));
+    // Documents named on the command line open instead of an untitled one.
+    QStringList files;
+    for (const QString& file : QApplication::arguments().mid(1))
+        files.append(QFileInfo(file).absoluteFilePath());
+    // One program per user: a later start hands its files to the running
+    // one and ends. Developer runs and test drivers always run on their own.
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const bool single = !hooks.didFinishLaunching &&
+                        !env.contains(QStringLiteral("KESTROVA_SNAPSHOT")) &&
+                        !env.contains(QStringLiteral("KESTROVA_SCENE"));
+    const QString serverName = SingleInstance::serverName();
+    if (single && SingleInstance::handOff(serverName, files)) return 0;
     WidgetFeedback feedback;
     Feedback::install(&feedback);
     int status = 0;
     {
-        AppDelegate delegate; // copies the environment
+        AppDelegate delegate(env);
         if (hooks.snapshot) delegate.setSnapshotHandler(hooks.snapshot);
-        // Documents named on the command line open instead of an untitled one.
-        const QStringList files = QApplication::arguments().mid(1);
+        SingleInstance instance(
+            [&delegate](const QStringList& handed) { delegate.openHandedFiles(handed); });
+        if (single) instance.listen(serverName);
         delegate.applicationDidFinishLaunching(files);
         if (hooks.didFinishLaunching)
             QTimer::singleShot(0, &delegate,
