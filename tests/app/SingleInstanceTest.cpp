@@ -78,13 +78,9 @@ TEST(SingleInstance, HandedFilesOpenAndABareStartMakesAWindow) {
     kestrova::testing::isolateSettingsAndFonts(dir, "SingleInstanceTest");
     RecordingFeedback feedback;
     kestrova::testing::SilentPresenter presenter;
-    AppDelegate::Options options;
-    options.dataFolder = dir.filePath("data");
-    options.autosaveIntervalMs = 0;
-    options.updatePresenter = &presenter;
-    options.consoleWriter = [](const QByteArray&) {};
     {
-        AppDelegate delegate(QProcessEnvironment(), options);
+        AppDelegate delegate(QProcessEnvironment(),
+                             kestrova::testing::quietDelegateOptions(dir, &presenter));
         delegate.applicationDidFinishLaunching();
         DocumentController& documents = delegate.documentController();
         ASSERT_EQ(documents.documents().size(), 1u);

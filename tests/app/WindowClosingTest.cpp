@@ -79,6 +79,12 @@ protected:
         ASSERT_TRUE(canvas->mode.isText());
         QTest::keyClicks(canvas, text);
     }
+    // The document of the file with its window shown and active; null
+    // when it does not open.
+    kestrova::testing::OpenWindow openFile(const QString& path) {
+        auto* doc = static_cast<Document*>(controller->openDocument(path));
+        return {doc, doc ? windowOf(doc) : nullptr};
+    }
     bool send(WindowController* win, const char* action) {
         return CommandRouter::shared().tryToPerform(QString::fromUtf8(action), nullptr,
                                                     win->canvas());
@@ -116,9 +122,8 @@ TEST_F(WindowClosingTest, TypingMarksTheWindowEditedAndClosingAsksAboutIt) {
 
 TEST_F(WindowClosingTest, TextTypedInASavedDocumentReachesTheFileOnClose) {
     const QString path = writeDocument("card.kestrova");
-    auto* doc = static_cast<Document*>(controller->openDocument(path));
+    const auto [doc, win] = openFile(path);
     ASSERT_NE(doc, nullptr);
-    WindowController* win = windowOf(doc);
     typeNewText(win, QStringLiteral("Important"));
     QTest::keyClick(win->window(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(controller->documents().empty());
@@ -127,9 +132,8 @@ TEST_F(WindowClosingTest, TextTypedInASavedDocumentReachesTheFileOnClose) {
 
 TEST_F(WindowClosingTest, AutosaveWritesTheTextBeingTypedAndTheTypingGoesOn) {
     const QString path = writeDocument("card.kestrova");
-    auto* doc = static_cast<Document*>(controller->openDocument(path));
+    const auto [doc, win] = openFile(path);
     ASSERT_NE(doc, nullptr);
-    WindowController* win = windowOf(doc);
     typeNewText(win, QStringLiteral("Impor"));
     controller->autosaveAll();
     EXPECT_TRUE(contents(path).contains("Impor"));
@@ -143,9 +147,8 @@ TEST_F(WindowClosingTest, AutosaveWritesTheTextBeingTypedAndTheTypingGoesOn) {
 
 TEST_F(WindowClosingTest, SaveAndRevertEndTextEditingFirst) {
     const QString path = writeDocument("card.kestrova");
-    auto* doc = static_cast<Document*>(controller->openDocument(path));
+    const auto [doc, win] = openFile(path);
     ASSERT_NE(doc, nullptr);
-    WindowController* win = windowOf(doc);
     typeNewText(win, QStringLiteral("Kept"));
     QTest::keyClick(win->window(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(win->canvas()->mode.isText());
@@ -162,9 +165,8 @@ TEST_F(WindowClosingTest, SaveAndRevertEndTextEditingFirst) {
 
 TEST_F(WindowClosingTest, AWindowWhoseEditsCannotBeWrittenStaysOpen) {
     const QString path = writeDocument("card.kestrova");
-    auto* doc = static_cast<Document*>(controller->openDocument(path));
+    const auto [doc, win] = openFile(path);
     ASSERT_NE(doc, nullptr);
-    WindowController* win = windowOf(doc);
     controller->autosaveAll();
     const QByteArray saved = contents(path);
     doc->change("Grid", [](Drawing& d) { d.gridSize = 18; });
@@ -193,12 +195,8 @@ TEST_F(WindowClosingTest, QuittingStopsAtAWindowWhoseEditsCannotBeWritten) {
     controller.reset();
     Document::setWindowControllerFactory({});
     kestrova::testing::SilentPresenter presenter;
-    AppDelegate::Options options;
-    options.dataFolder = dir.filePath("data");
-    options.autosaveIntervalMs = 0;
-    options.updatePresenter = &presenter;
-    options.consoleWriter = [](const QByteArray&) {};
-    auto delegate = std::make_unique<AppDelegate>(QProcessEnvironment(), options);
+    auto delegate = std::make_unique<AppDelegate>(
+        QProcessEnvironment(), kestrova::testing::quietDelegateOptions(dir, &presenter));
     const QString path = writeDocument("card.kestrova");
     delegate->applicationDidFinishLaunching({path});
     DocumentController& documents = delegate->documentController();
@@ -220,9 +218,8 @@ TEST_F(WindowClosingTest, QuittingStopsAtAWindowWhoseEditsCannotBeWritten) {
 
 TEST_F(WindowClosingTest, SaveAndExportThatDoNotFitAreReportedAndKeepTheFiles) {
     const QString path = writeDocument("card.kestrova");
-    auto* doc = static_cast<Document*>(controller->openDocument(path));
+    const auto [doc, win] = openFile(path);
     ASSERT_NE(doc, nullptr);
-    WindowController* win = windowOf(doc);
     const QByteArray saved = contents(path);
     QList<Item> items;
     for (int i = 0; i < 400; ++i) {
@@ -268,9 +265,8 @@ TEST_F(WindowClosingTest, SaveAndExportThatDoNotFitAreReportedAndKeepTheFiles) {
 
 TEST_F(WindowClosingTest, RevertIsOfferedWhileTheFileHoldsAutosavedEdits) {
     const QString path = writeDocument("card.kestrova");
-    auto* doc = static_cast<Document*>(controller->openDocument(path));
+    const auto [doc, win] = openFile(path);
     ASSERT_NE(doc, nullptr);
-    WindowController* win = windowOf(doc);
     const QByteArray saved = contents(path);
     const auto revertEnabled = [&] {
         return CommandRouter::shared()

@@ -307,38 +307,36 @@ TEST(DocumentController, ClosingWritesEditsInPlaceAndDropsTheAutosave) {
 }
 
 TEST(DocumentController, SavesAndAutosavesThatDoNotFitAreReportedAndKeepTheFile) {
+    const struct {
+        const char* title;
+        bool (DocumentController::*write)(DocumentBase&);
+    } writes[] = {
+        {"The document \u201Cdoc.kestrova\u201D could not be saved.",
+         &DocumentController::saveDocument},
+        {"The document \u201Cdoc.kestrova\u201D could not be autosaved.",
+         &DocumentController::autosaveDocument},
+    };
     // Sizes on both sides of the writer's 16 KiB buffer.
     for (const int size : {10 * 1024, 40 * 1024}) {
-        SCOPED_TRACE(size);
-        Fixture f;
-        const QString path = f.path("doc.kestrova");
-        put(path, "saved");
-        DocumentBase* doc = f.controller.openDocument(path);
-        ASSERT_NE(doc, nullptr);
-        text(doc).edit(QByteArray(size, 'x'));
-        bool saved = true;
-        {
-            FileSizeLimit limit(4096);
-            saved = f.controller.saveDocument(*doc);
+        for (const auto& write : writes) {
+            SCOPED_TRACE(::testing::Message() << size << " " << write.title);
+            Fixture f;
+            const QString path = f.path("doc.kestrova");
+            put(path, "saved");
+            DocumentBase* doc = f.controller.openDocument(path);
+            ASSERT_NE(doc, nullptr);
+            text(doc).edit(QByteArray(size, 'x'));
+            bool written = true;
+            {
+                FileSizeLimit limit(4096);
+                written = (f.controller.*write.write)(*doc);
+            }
+            EXPECT_FALSE(written);
+            EXPECT_EQ(f.feedback.alerts, 1);
+            EXPECT_EQ(f.feedback.lastAlertTitle, write.title);
+            EXPECT_EQ(contents(path), "saved");
+            EXPECT_TRUE(doc->isEdited());
         }
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(f.feedback.alerts, 1);
-        EXPECT_EQ(f.feedback.lastAlertTitle,
-                  "The document \u201Cdoc.kestrova\u201D could not be saved.");
-        EXPECT_EQ(contents(path), "saved");
-        EXPECT_TRUE(doc->isEdited());
-
-        bool autosaved = true;
-        {
-            FileSizeLimit limit(4096);
-            autosaved = f.controller.autosaveDocument(*doc);
-        }
-        EXPECT_FALSE(autosaved);
-        EXPECT_EQ(f.feedback.alerts, 2);
-        EXPECT_EQ(f.feedback.lastAlertTitle,
-                  "The document \u201Cdoc.kestrova\u201D could not be autosaved.");
-        EXPECT_EQ(contents(path), "saved");
-        EXPECT_TRUE(doc->isEdited());
     }
 }
 
@@ -435,12 +433,8 @@ TEST(DocumentController, TheLastExplicitlySavedVersionOutlivesAutosavesAndTheWin
 }
 
 TEST(DocumentController, TwoRunningControllersNeverTakeEachOthersAutosaves) {
-    QTemporaryDir dir;
-    RecordingFeedback feedback;
-    DocumentControllerOptions options;
-    options.dataFolder = dir.filePath("data");
-    options.settingsFile = dir.filePath("settings.ini");
-    options.autosaveIntervalMs = 0;
+    Fixture f;
+    const DocumentControllerOptions options = f.options();
     auto factory = [] { return std::make_unique<TextDocument>(); };
     auto first = std::make_unique<DocumentController>(factory, options);
     DocumentBase* doc = first->newDocument();
@@ -458,7 +452,7 @@ TEST(DocumentController, TwoRunningControllersNeverTakeEachOthersAutosaves) {
     EXPECT_EQ(contents(autosave), "live work");
     EXPECT_EQ(second.restoreAutosavedDocument(autosave), nullptr);
     EXPECT_TRUE(second.documents().empty());
-    EXPECT_EQ(feedback.alerts, 0);
+    EXPECT_EQ(f.feedback.alerts, 0);
 
     // Once its owner is gone it is offered.
     first.reset();
@@ -472,14 +466,9 @@ TEST(DocumentController, TwoRunningControllersNeverTakeEachOthersAutosaves) {
 }
 
 TEST(DocumentController, ADamagedAutosaveIsMovedAsideAndNotOfferedAgain) {
-    QTemporaryDir dir;
-    RecordingFeedback feedback;
-    DocumentControllerOptions options;
-    options.dataFolder = dir.filePath("data");
-    options.settingsFile = dir.filePath("settings.ini");
-    options.autosaveIntervalMs = 0;
-    auto factory = [] { return std::make_unique<TextDocument>(); };
-    DocumentController controller(factory, options);
+    Fixture f;
+    DocumentController& controller = f.controller;
+    RecordingFeedback& feedback = f.feedback;
     QDir().mkpath(controller.autosaveFolder());
     const QString damaged = QDir(controller.autosaveFolder()).filePath("lost.kestrova");
     put(damaged, "bad and truncat");
@@ -492,6 +481,6 @@ TEST(DocumentController, ADamagedAutosaveIsMovedAsideAndNotOfferedAgain) {
     // Its bytes are kept there; the next start offers nothing.
     EXPECT_FALSE(QFile::exists(damaged));
     EXPECT_EQ(contents(QDir(folder).filePath("lost.kestrova")), "bad and truncat");
-    DocumentController next(factory, options);
+    DocumentController next([] { return std::make_unique<TextDocument>(); }, f.options());
     EXPECT_TRUE(next.autosavedUntitledDocuments().isEmpty());
 }
