@@ -221,26 +221,35 @@ TEST_F(WindowClosingTest, SaveAndExportThatDoNotFitAreReportedAndKeepTheFiles) {
     const auto [doc, win] = openFile(path);
     ASSERT_NE(doc, nullptr);
     const QByteArray saved = contents(path);
-    QList<Item> items;
-    for (int i = 0; i < 400; ++i) {
-        Item item;
-        item.name = QStringLiteral("Box %1").arg(i);
-        item.kind = Kind::rect(10 + i, 20);
-        item.transform = AffineTransform::translation(i * 3, i * 2);
-        item.fill = RGBA{1, 0, 0, 1};
-        items.append(item);
-    }
-    doc->insert(items, QStringLiteral("Insert"), false);
+    // Adds boxes until the drawing holds `count` of them.
+    const auto fill = [&, doc = doc](int count) {
+        QList<Item> items;
+        for (int i = int(doc->drawing.items.size()); i < count; ++i) {
+            Item item;
+            item.name = QStringLiteral("Box %1").arg(i);
+            item.kind = Kind::rect(10 + i, 20);
+            item.transform = AffineTransform::translation(i * 3, i * 2);
+            item.fill = RGBA{1, 0, 0, 1};
+            items.append(item);
+        }
+        doc->insert(items, QStringLiteral("Insert"), false);
+    };
     ScriptedFileDialogs dialogs;
     const QString svg = dir.filePath("sticker.svg");
     put(svg, "old export");
-    // Sizes on both sides of the writer's 16 KiB buffer.
-    for (const rlim_t limit : {rlim_t(4 * 1024), rlim_t(20 * 1024)}) {
-        SCOPED_TRACE(limit);
+    // Files on both sides of the writer's 16 KiB buffer, each larger than
+    // what the disk takes.
+    const struct {
+        int boxes;
+        rlim_t limit;
+    } cases[] = {{30, 1024}, {400, 20 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.boxes);
+        fill(c.boxes);
         const int alerts = feedback.alerts;
         win->showStatus({});
         {
-            FileSizeLimit cap(limit);
+            FileSizeLimit cap(c.limit);
             QTest::keyClick(win->window(), Qt::Key_S, Qt::ControlModifier);
             dialogs.saveAnswers = {svg};
             ASSERT_TRUE(send(win, "exportSVG:"));
@@ -252,6 +261,10 @@ TEST_F(WindowClosingTest, SaveAndExportThatDoNotFitAreReportedAndKeepTheFiles) {
         EXPECT_EQ(feedback.alerts, alerts + 2);
         EXPECT_EQ(feedback.lastAlertTitle, "The file could not be saved.");
         EXPECT_TRUE(win->statusLabel()->text().isEmpty());
+        // What was refused, written with room: sizes as the case says.
+        const QByteArray bytes = doc->data(QStringLiteral("kestrova"));
+        EXPECT_GT(bytes.size(), qsizetype(c.limit));
+        EXPECT_EQ(bytes.size() < 16 * 1024, c.boxes < 100) << bytes.size();
     }
     // With room the same writes go through whole.
     QTest::keyClick(win->window(), Qt::Key_S, Qt::ControlModifier);
