@@ -8,6 +8,9 @@
 //   hover hit test: the pointer moving over the scene with no button held;
 //   drag frame: one step of moving an outlined text, model update and
 //   redraw through the drag bitmaps.
+// And on a mat of small shapes, all selected (Select All on a busy mat):
+//   large-selection drag: one step of moving the whole selection and its
+//   redraw, for 500 to 8,000 selected shapes.
 
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
@@ -198,6 +201,52 @@ void BM_DragFrame(benchmark::State& state) {
     s.doc->setSelection({});
 }
 BENCHMARK(BM_DragFrame)->Unit(benchmark::kMillisecond);
+
+void BM_DragLargeSelection(benchmark::State& state) {
+    QTemporaryDir dir;
+    FontStore::setShared(robotoStore(dir));
+    Geometry::resetShared();
+    {
+        Document doc;
+        CanvasView canvas(&doc);
+        canvas.resize(700, 500);
+        const QList<Item> shapes = randomShapes(int(state.range(0)));
+        QList<Uuid> ids;
+        for (const Item& item : shapes)
+            ids.append(item.id);
+        doc.insert(shapes, "Shapes", true);
+        doc.setSelection(ids);
+        canvas.fitSheet();
+        doc.undoManager()->closeGroup();
+        QImage target(canvas.width() * 2, canvas.height() * 2, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(2);
+        const auto frame = [&] {
+            QPainter painter(&target);
+            canvas.draw(painter, canvas.rect());
+        };
+        frame();
+        // Pressed on one of the selected shapes: the whole selection moves.
+        const Point start = canvas.toView(Geometry::shared().worldBounds(shapes.first()).center());
+        canvas.pointerEvent(PointerEvent::press({start.x, start.y}));
+        int step = 0;
+        for (auto _ : state) {
+            step = (step + 1) % 40;
+            const QPointF to(start.x + 10 + step, start.y + 5 + step / 2);
+            canvas.pointerEvent(PointerEvent::drag(to, {1, 0.5}));
+            frame();
+        }
+        canvas.pointerEvent(PointerEvent::release({start.x, start.y}));
+        state.counters["selected"] = double(doc.selection().size());
+    }
+    Geometry::resetShared();
+    FontStore::setShared(nullptr);
+}
+BENCHMARK(BM_DragLargeSelection)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kestrova::bench

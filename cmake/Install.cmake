@@ -31,3 +31,30 @@ foreach(pair "16;16x16" "32;32x32" "64;32x32@2x" "128;128x128" "256;256x256" "51
   install(FILES ${KESTROVA_ICON_DIR}/icon_${name}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kestrova.png)
 endforeach()
+
+# The desktop learns of the document type and the icons: the MIME database
+# and the hicolor icon cache of the prefix are brought up to date when the
+# tools are there. A staged install (DESTDIR, as package builds make) leaves
+# this to the package manager, which updates them on the target system.
+install(CODE "
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+    set(share \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
+    find_program(kestrova_update_mime update-mime-database)
+    if(kestrova_update_mime)
+      execute_process(COMMAND \"\${kestrova_update_mime}\" \"\${share}/mime\"
+                      RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE why)
+      if(failed)
+        message(WARNING \"The MIME database in \${share}/mime was not updated: \${why}\")
+      endif()
+    endif()
+    find_program(kestrova_update_icons gtk-update-icon-cache)
+    if(kestrova_update_icons)
+      execute_process(COMMAND \"\${kestrova_update_icons}\" --quiet --force --ignore-theme-index
+                              \"\${share}/icons/hicolor\"
+                      RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE why)
+      if(failed)
+        message(WARNING \"The icon cache in \${share}/icons/hicolor was not updated: \${why}\")
+      endif()
+    endif()
+  endif()
+")

@@ -24,6 +24,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   fonts-roboto-unhinted fonts-dejavu-core fonts-liberation2
   libssl-dev desktop-file-utils
+  # The install updates the MIME database and icon cache; its test asks
+  # xdg-mime (through GIO) for a document's type
+  shared-mime-info gtk-update-icon-cache xdg-utils libglib2.0-bin
   adwaita-icon-theme librsvg2-bin
   # DXF consumer checks; TIFF, WebP and other picture formats for import
   python3-ezdxf qt6-image-formats-plugins

@@ -98,7 +98,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
         controller.restoreAutosavedDocument(autosave);
     for (const QString& file : files)
         controller.openDocument(file);
-    if (controller.documents().empty()) controller.newDocument();
+    if (controller.documents().empty()) controller.newDocument(true);
     // The snapshot mode starts once the window has settled.
     const QString snapshotKey = QStringLiteral("KESTROVA_SNAPSHOT");
     if (env_.contains(snapshotKey) && snapshot_)

@@ -4,9 +4,9 @@
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/WidgetFeedback.h"
+#include "platform/AppFolders.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -26,22 +26,26 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
     }
 
     QApplication app(argc, argv); // keeps a reference to argc while it lives
+    // Qt has taken its own options out; of the rest only documents are ours.
+    const CommandLine::Documents arguments =
+        CommandLine::documents(QApplication::arguments().mid(1));
+    if (!arguments.unknownOption.isEmpty()) return usageError(arguments.unknownOption);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));
-    // Documents named on the command line open instead of an untitled one.
-    QStringList files;
-    for (const QString& file : QApplication::arguments().mid(1))
-        files.append(QFileInfo(file).absoluteFilePath());
-    // One program per user: a later start hands its files to the running
-    // one and ends. Developer runs and test drivers always run on their own.
+    // Before anything reads its data: what an earlier version kept in the
+    // doubled Kestrova/Kestrova folders moves into the one folder.
+    AppFolders::adoptEarlierFolders();
+    // One program per user: a later start hands its documents to the
+    // running one and ends. Developer runs and test drivers always run on
+    // their own.
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const bool single = !hooks.didFinishLaunching &&
                         !env.contains(QStringLiteral("KESTROVA_SNAPSHOT")) &&
                         !env.contains(QStringLiteral("KESTROVA_SCENE"));
     const QString serverName = SingleInstance::serverName();
-    if (single && SingleInstance::handOff(serverName, files)) return 0;
+    if (single && SingleInstance::handOff(serverName, arguments.files)) return 0;
     WidgetFeedback feedback;
     Feedback::install(&feedback);
     int status = 0;
@@ -51,7 +55,8 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
         SingleInstance instance(
             [&delegate](const QStringList& handed) { delegate.openHandedFiles(handed); });
         if (single) instance.listen(serverName);
-        delegate.applicationDidFinishLaunching(files);
+        // Documents named on the command line open instead of an untitled one.
+        delegate.applicationDidFinishLaunching(arguments.files);
         if (hooks.didFinishLaunching)
             QTimer::singleShot(0, &delegate,
                                [&hooks, &delegate] { hooks.didFinishLaunching(delegate); });

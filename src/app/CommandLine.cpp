@@ -32,6 +32,35 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
     return cl;
 }
 
+CommandLine::Documents CommandLine::documents(const QStringList& arguments) {
+    Documents out;
+    bool optionsEnded = false;
+    for (const QString& argument : arguments) {
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
+            out.unknownOption = argument;
+            out.files.clear();
+            return out;
+        }
+        out.files.append(QFileInfo(argument).absoluteFilePath());
+    }
+    return out;
+}
+
+int usageError(const QString& unknownOption) {
+    const QByteArray text = "kestrova: unknown option " + unknownOption.toLocal8Bit() +
+                            "\n"
+                            "usage: kestrova [FILE.kestrova ...]\n"
+                            "       kestrova --make-icon FOLDER\n"
+                            "       kestrova --make-display-fonts SOURCE TARGET\n";
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    std::fflush(stderr);
+    return 2;
+}
+
 int runMakeDisplayFonts(const QString& source, const QString& target) {
     // The font store behind the clash check wants the application's names for
     // its folders; no event loop is ever started.

@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "platform/AppFolders.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -21,9 +23,7 @@ constexpr qint64 maxRequestBytes = qint64(1) << 20;
 } // namespace
 
 QString SingleInstance::serverName(const QString& dataFolder) {
-    const QString folder = dataFolder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                               : dataFolder;
+    const QString folder = dataFolder.isEmpty() ? AppFolders::data() : dataFolder;
     const QByteArray hash =
         QCryptographicHash::hash(QDir(folder).absolutePath().toUtf8(), QCryptographicHash::Sha1)
             .toHex()

@@ -18,8 +18,7 @@ namespace kestrova {
 
 class SingleInstance : public QObject {
 public:
-    // The socket for a data folder (the application's data location when
-    // empty).
+    // The socket for a data folder (the program's data folder when empty).
     static QString serverName(const QString& dataFolder = {});
 
     // Gives the files to the program listening on `name`; true once it has

@@ -1,5 +1,6 @@
 #include "app/UpdateController.h"
 
+#include "platform/AppFolders.h"
 #include "platform/AtomicFile.h"
 
 #include <QDateTime>
@@ -11,8 +12,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace kestrova {
@@ -46,8 +48,7 @@ UpdateController::UpdateController(Config config, UpdaterDelegate* delegate,
     : QObject(parent), config_(std::move(config)), delegate_(delegate), presenter_(presenter),
       session_(new QNetworkAccessManager(this)) {
     if (config_.downloadFolder.isEmpty())
-        config_.downloadFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                 QStringLiteral("/updates");
+        config_.downloadFolder = AppFolders::cache() + QStringLiteral("/updates");
     if (!config_.installer)
         config_.installer = [](const QString& path) {
             return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -114,7 +115,7 @@ void UpdateController::check(bool userInitiated) {
         return abort(QStringLiteral("The update feed address is not a secure (https) address."),
                      userInitiated);
     QPointer<UpdateController> self(this);
-    get(feed, UpdateFeed::maxFeedBytes,
+    get(feed, UpdateFeed::maxFeedBytes, config_.feedDeadlineMs,
         [self, userInitiated](std::optional<QByteArray> body, QString error) {
             if (!self) return;
             if (!body)
@@ -151,7 +152,9 @@ void UpdateController::found(const UpdateItem& item, bool userInitiated) {
 void UpdateController::download(const UpdateItem& item, bool installAfter) {
     const QString path = QDir(config_.downloadFolder).filePath(safeFileName(item));
     QPointer<UpdateController> self(this);
-    get(item.url, item.length,
+    const qint64 deadline = config_.feedDeadlineMs +
+                            item.length * 1000 / std::max<qint64>(1, config_.slowestBytesPerSecond);
+    get(item.url, item.length, deadline,
         [self, item, installAfter, path](std::optional<QByteArray> body, QString error) {
             if (!self) return;
             if (!body)
@@ -183,7 +186,7 @@ void UpdateController::abort(const QString& description, bool userInitiated) {
     if (userInitiated && presenter_) presenter_->showError(description);
 }
 
-void UpdateController::get(const QUrl& url, qint64 maxBytes,
+void UpdateController::get(const QUrl& url, qint64 maxBytes, qint64 deadlineMs,
                            std::function<void(std::optional<QByteArray>, QString)> done) {
     QNetworkRequest request(url);
     request.setTransferTimeout(config_.timeoutMs);
@@ -207,6 +210,15 @@ void UpdateController::get(const QUrl& url, qint64 maxBytes,
             reply->abort();
         }
     });
+    // The transfer timeout only notices pauses; a server sending a byte now
+    // and then is stopped by this deadline.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply, refused] {
+        if (refused->isEmpty()) *refused = QStringLiteral("the server took too long");
+        reply->abort();
+    });
+    deadline->start(int(std::clamp<qint64>(deadlineMs, 0, std::numeric_limits<int>::max())));
     connect(reply, &QNetworkReply::downloadProgress, reply,
             [reply, maxBytes, refused](qint64 received, qint64 total) {
                 if (refused->isEmpty() && (received > maxBytes || total > maxBytes)) {

@@ -52,7 +52,14 @@ public:
         QByteArray publicKey = UpdateFeed::releaseKey();
         // Certificates trusted besides the system's (a test server's own).
         QList<QSslCertificate> extraCaCertificates;
+        // Longest pause in a transfer.
         int timeoutMs = 20000;
+        // Longest time for the whole feed request, however the server
+        // trickles its answer.
+        int feedDeadlineMs = 20000;
+        // A download may take the feed's time plus its announced length at
+        // this rate.
+        qint64 slowestBytesPerSecond = 64 * 1024;
         // Verified installers are kept here; default: the cache folder's "updates".
         QString downloadFolder;
         // Opens a verified installer file; default: the desktop's handler.
@@ -102,7 +109,9 @@ private:
     void install(const UpdateItem& item, const QString& path);
     void abort(const QString& description, bool userInitiated);
     void scheduleBackground();
-    void get(const QUrl& url, qint64 maxBytes,
+    // Ends with `done` in every case: the answer, or why there is none, at
+    // the latest `deadlineMs` after the request.
+    void get(const QUrl& url, qint64 maxBytes, qint64 deadlineMs,
              std::function<void(std::optional<QByteArray>, QString error)> done);
 
     Config config_;

@@ -6,10 +6,22 @@
 
 namespace kestrova {
 
+namespace {
+
+// Texts in these boxes quote the feed and the network: they are shown as
+// plain text, never read as markup.
+void plain(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+}
+
+} // namespace
+
 void UpdateDialogs::showUpToDate(const QString& currentVersion) {
-    QMessageBox::information(
-        QApplication::activeWindow(), QStringLiteral("No Update Available"),
-        QStringLiteral("Kestrova %1 is the newest version.").arg(currentVersion));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("No Update Available"),
+                    QStringLiteral("Kestrova %1 is the newest version.").arg(currentVersion),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    plain(box);
+    box.exec();
 }
 
 bool UpdateDialogs::offerUpdate(const UpdateItem& item, const QString& currentVersion) {
@@ -17,6 +29,7 @@ bool UpdateDialogs::offerUpdate(const UpdateItem& item, const QString& currentVe
                     QStringLiteral("Kestrova %1 is available (this is %2). Install it now?")
                         .arg(item.displayVersion, currentVersion),
                     QMessageBox::NoButton, QApplication::activeWindow());
+    plain(box);
     QPushButton* install = box.addButton(QStringLiteral("Install"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
     box.exec();
@@ -24,8 +37,10 @@ bool UpdateDialogs::offerUpdate(const UpdateItem& item, const QString& currentVe
 }
 
 void UpdateDialogs::showError(const QString& description) {
-    QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Update Failed"),
-                         description);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Update Failed"), description,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    plain(box);
+    box.exec();
 }
 
 bool UpdateDialogs::askAutomaticChecks() {

@@ -14,7 +14,10 @@
 namespace kestrova::UpdateFeed {
 
 std::optional<QList<int>> versionParts(const QString& version) {
-    static const QRegularExpression form(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    // Anchored to the whole text: "$" alone would also match before a final
+    // line break.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}(\\.[0-9]{1,9}){0,3}")));
     if (!form.match(version).hasMatch()) return std::nullopt;
     QList<int> parts;
     for (const QString& part : version.split(QLatin1Char('.')))
@@ -33,16 +36,28 @@ int compareVersions(const QString& a, const QString& b) {
     return 0;
 }
 
+bool isOneLine(const QString& text) {
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 std::optional<UpdateItem> item(const QJsonObject& entry) {
     UpdateItem it;
     it.version = entry.value(QStringLiteral("version")).toString();
     if (!versionParts(it.version)) return std::nullopt;
+    // The display version is shown in a dialog and printed as part of one
+    // console line: a text that would break the line is not used.
     const QJsonValue display = entry.value(QStringLiteral("displayVersion"));
-    it.displayVersion = display.isString() && !display.toString().trimmed().isEmpty()
-                            ? display.toString().trimmed().left(64)
-                            : it.version;
+    const QString shown = display.toString().trimmed().left(64);
+    it.displayVersion =
+        display.isString() && !shown.isEmpty() && isOneLine(shown) ? shown : it.version;
     it.url = QUrl(entry.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
     if (!it.url.isValid() || !addressAllowed(it.url)) return std::nullopt;
     const QJsonValue length = entry.value(QStringLiteral("length"));
@@ -50,7 +65,8 @@ std::optional<UpdateItem> item(const QJsonObject& entry) {
     if (!length.isDouble() || n < 1 || n > double(maxInstallerBytes) || n != double(qint64(n)))
         return std::nullopt;
     it.length = qint64(n);
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    static const QRegularExpression hex(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{64}")));
     const QString sha = entry.value(QStringLiteral("sha256")).toString();
     if (!hex.match(sha).hasMatch()) return std::nullopt;
     it.sha256 = QByteArray::fromHex(sha.toLatin1());
@@ -101,15 +117,27 @@ bool addressAllowed(const QUrl& url) {
 }
 
 QString redacted(const QString& address) {
-    QUrl url(address);
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        // Not an address: print at most what comes before any query.
-        return address.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0).left(200);
+    QUrl url(address, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty()) {
+        url.setUserInfo(QString());
+        url.setQuery(QString());
+        url.setFragment(QString());
+        return url.toString();
     }
-    url.setUserInfo(QString());
-    url.setQuery(QString());
-    url.setFragment(QString());
-    return url.toString();
+    // Not an address Qt accepts: cut it by hand. Query and fragment go, and
+    // so does everything between "//" and the last "@", wherever the
+    // authority was meant to end.
+    QString text = address.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+    const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        const qsizetype slashes = text.indexOf(QLatin1String("//"));
+        const qsizetype from = slashes >= 0 && slashes < at ? slashes + 2 : 0;
+        text.remove(from, at + 1 - from);
+    }
+    QString line;
+    for (const QChar c : text.left(200))
+        line += isOneLine(QString(c)) ? c : QChar(0xFFFD);
+    return line;
 }
 
 bool signatureValid(const QByteArray& message, const QByteArray& signature,

@@ -21,7 +21,7 @@ namespace kestrova {
 
 struct UpdateItem {
     QString version;        // dotted numbers, compared numerically
-    QString displayVersion; // shown to people; the version when the feed has none
+    QString displayVersion; // shown to people; the version when the feed has none usable
     QUrl url;
     qint64 length = 0;
     QByteArray sha256;    // 32 raw bytes
@@ -54,8 +54,13 @@ std::optional<UpdateItem> newest(const QList<UpdateItem>& items, const QString& 
 // mirrors only). No user info is accepted: credentials do not belong in a
 // feed address that is printed and stored.
 bool addressAllowed(const QUrl& url);
-// The address as it may be printed: without user info, query and fragment.
+// The address as it may be printed: without user info, query and fragment,
+// whether Qt accepts it as an address or not, and on one line.
 QString redacted(const QString& address);
+
+// True when the text holds no control character and no line or paragraph
+// separator: it can be shown and printed as one line.
+bool isOneLine(const QString& text);
 
 // Checks a downloaded file against its item: exact length, SHA-256 and the
 // signature by `publicKey` (32 raw bytes). Returns an error text, or none

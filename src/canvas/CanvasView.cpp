@@ -9,6 +9,7 @@
 #include "text/FontStore.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -122,6 +123,18 @@ void CanvasView::leaveModes() {
 void CanvasView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     draw(painter, event->rect());
+}
+
+void CanvasView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // Whatever takes the keyboard (a dialog, a popup, another window) may
+    // also take the release of a running drag and of the Space bar: the
+    // gesture ends and panning stops, so neither stays stuck.
+    endDrag();
+    if (spaceHeld) {
+        spaceHeld = false;
+        updateCursor();
+    }
 }
 
 void CanvasView::changeEvent(QEvent* event) {

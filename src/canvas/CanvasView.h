@@ -108,6 +108,7 @@ public:
     QList<std::pair<Point, Point>> guides; // smart-guide segments, world
     bool spaceHeld = false;                // the Space bar pans
     std::optional<Point> mouseWorld;       // none once the pointer left
+    std::optional<Point> mouseView;        // the same in view points
     QSet<NodeRef> selectedNodes;
     std::optional<Uuid> penID; // the path the pen is drawing
     int caret = 0;             // text editing: caret index
@@ -410,6 +411,10 @@ public:
     void mouseDown(const PointerEvent& event);
     void mouseDragged(const PointerEvent& event);
     void mouseUp(const PointerEvent& event);
+    // Ends the running gesture as its release does. Also used when the
+    // release is lost: a context menu, a dialog or a focus change takes the
+    // pointer in the middle of a drag.
+    void endDrag();
     void flagsChanged(const Modifiers& modifiers);
     void hover(const PointerEvent& event);
     // The select tool's press in normal mode.
@@ -494,6 +499,7 @@ protected:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -15,6 +15,10 @@ namespace kestrova {
 QMenu* CanvasView::contextMenuAt(Point view) {
     Document* d = doc();
     if (!d) return nullptr;
+    // The menu takes the pointer: a drag running under it (the right button
+    // pressed while the left is held) never sees its release, so it ends
+    // now.
+    endDrag();
     if (!mode.isNormal()) leaveModes();
     if (isVisible()) setFocus(Qt::MouseFocusReason);
     const std::optional<Uuid> hit = hitTest(toWorld(view), false);

@@ -65,12 +65,9 @@ Rect CanvasView::worldBounds(const Item& item) const {
 }
 
 QList<Item> CanvasView::selectedItemsFound() const {
-    QList<Item> items;
     Document* d = doc();
-    if (!d) return items;
-    for (const Uuid& id : d->selection())
-        if (std::optional<Item> item = d->drawing.find(id)) items.append(std::move(*item));
-    return items;
+    if (!d) return {};
+    return d->drawing.findAll(d->selection());
 }
 
 std::optional<Uuid> CanvasView::hitTest(Point world, bool deep) const {
@@ -81,14 +78,7 @@ std::optional<Uuid> CanvasView::hitTest(Point world, bool deep) const {
 
     // Groups holding a selected item are open: a plain click reaches into
     // them, level by level along the selection's ancestry.
-    QSet<Uuid> open;
-    if (!deep)
-        for (const Uuid& id : d->selection()) {
-            QList<Uuid> ancestry = d->drawing.ancestry(id);
-            ancestry.removeLast();
-            for (const Uuid& ancestor : ancestry)
-                open.insert(ancestor);
-        }
+    const QSet<Uuid> open = deep ? QSet<Uuid>() : d->drawing.groupsHolding(d->selection());
 
     // A shape can only be hit within its bounds grown by its stroke and
     // the tolerance band; this skips the outline for most items.

@@ -29,7 +29,8 @@ void CanvasView::updateCursor(std::optional<Point> world) {
         cursor = QCursor(drag ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
     } else if (tool_ == Tool::pen) {
         // The ring shows where a click closes the path.
-        const bool closing = world && penWouldClose(*world);
+        // With no position known at all, the origin stands in.
+        const bool closing = penWouldClose(p ? *p : Point{0, 0});
         choice = closing ? CursorChoice::penClose : CursorChoice::pen;
         cursor = closing ? Cursors::penClose() : Cursors::pen();
     } else if (tool_ == Tool::rect || tool_ == Tool::ellipse || tool_ == Tool::line ||

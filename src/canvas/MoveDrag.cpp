@@ -7,6 +7,7 @@
 #include "canvas/CanvasView.h"
 
 #include "document/Document.h"
+#include "document/TreeWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,12 +76,18 @@ void CanvasView::dragMove(Point w, const Modifiers& modifiers) {
 
     d->beginGesture();
     const AffineTransform shift = AffineTransform::translation(delta.x, delta.y);
+    // One walk over the tree for the whole selection.
     d->change(QStringLiteral("Move"), [&](Drawing& drawing) {
+        QHash<Uuid, int> pending;
+        pending.reserve(move.items.size());
         for (auto it = move.items.cbegin(); it != move.items.cend(); ++it)
-            drawing.update(it.key(), [&](Item& item) {
-                item = it.value();
-                item.apply(shift);
-            });
+            pending.insert(it.key(), 1);
+        TreeWalk::editEach(drawing.items, pending, [&](Item& item) {
+            const auto start = move.items.constFind(item.id);
+            if (start == move.items.cend()) return;
+            item = start.value();
+            item.apply(shift);
+        });
     });
     drag = std::move(move);
 }

@@ -158,12 +158,12 @@ void CanvasView::drawSelection(QPainter& painter) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(pen(accent, 1));
 
-    if (items.size() > 1) {
-        QPainterPath outlines;
+    // Each outline is stroked on its own: one path of thousands of outlines
+    // costs the stroker and the rasterizer far more than its parts, so a
+    // large selection would slow every frame of its drag.
+    if (items.size() > 1)
         for (const Item& item : items)
-            if (std::optional<QPainterPath> outline = outlinePath(item)) outlines.addPath(*outline);
-        painter.drawPath(outlines);
-    }
+            if (std::optional<QPainterPath> outline = outlinePath(item)) painter.drawPath(*outline);
 
     const SelFrame f = frame(items);
     std::array<Point, 4> corners;

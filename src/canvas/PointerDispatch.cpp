@@ -51,6 +51,7 @@ bool CanvasView::pointerEvent(const PointerEvent& event) {
         return true;
     case Kind::leave:
         mouseWorld.reset();
+        mouseView.reset();
         if (hoverID) {
             hoverID.reset();
             update();
@@ -62,12 +63,20 @@ bool CanvasView::pointerEvent(const PointerEvent& event) {
 
 bool CanvasView::keyEvent(const KeyEvent& event) {
     if (!doc()) return false;
+    // The Space bar's release ends panning in every mode: it may have gone
+    // down before a text edit began, and its release would otherwise be
+    // typed into the text and leave every later press panning.
+    if (event.kind == KeyEvent::Kind::release && event.key == Qt::Key_Space && !event.isRepeat &&
+        spaceHeld) {
+        spaceHeld = false;
+        updateCursor();
+    }
     // Escape ends a gesture early; while a text is edited its keys come
     // first; the other keys belong to the tools and commands.
     if (mode.isText() && textKeyDown(event)) return true;
     if (pathKeyDown(event)) return true;
-    if (!mode.isText() && (event.kind == KeyEvent::Kind::press ? canvasKeyDown(event)
-                                                               : canvasKeyUp(event)))
+    if (!mode.isText() &&
+        (event.kind == KeyEvent::Kind::press ? canvasKeyDown(event) : canvasKeyUp(event)))
         return true;
     if (event.kind == KeyEvent::Kind::press && event.key == Qt::Key_Escape) return cancelDrag();
     return false;
@@ -97,6 +106,7 @@ void CanvasView::mouseDown(const PointerEvent& event) {
     const Point v = toPoint(event.pos);
     const Point w = toWorld(v);
     mouseDownView = v;
+    mouseView = v;
     mouseWorld = w;
     dragStarted = false;
     guides.clear();
@@ -232,6 +242,7 @@ void CanvasView::selectMouseDown(Point w, const PointerEvent& event) {
 
 void CanvasView::mouseDragged(const PointerEvent& event) {
     const Point v = toPoint(event.pos);
+    mouseView = v;
     mouseWorld = toWorld(v);
     if (!dragStarted && distance(v, mouseDownView) < dragThreshold) return;
     dragStarted = true;
@@ -255,7 +266,12 @@ void CanvasView::gestureStep(Point w, const Modifiers& modifiers) {
         [&](auto& g) {
             using G = std::decay_t<decltype(g)>;
             if constexpr (std::is_same_v<G, DragCase::Pan>) {
-                origin = g.originStart + (toView(w) - g.viewStart);
+                // The pointer's view position, not the view point of w: a
+                // step run for a modifier change gets the world point of the
+                // last event, which the previous step's pan has moved.
+                const Point v = mouseView ? *mouseView : toView(w);
+                origin = g.originStart + (v - g.viewStart);
+                mouseWorld = toWorld(v);
                 scheduleSettle();
             } else if constexpr (std::is_same_v<G, DragCase::Marquee>) {
                 g.current = w;
@@ -295,6 +311,10 @@ void CanvasView::gestureStep(Point w, const Modifiers& modifiers) {
 }
 
 void CanvasView::mouseUp(const PointerEvent&) {
+    endDrag();
+}
+
+void CanvasView::endDrag() {
     if (!drag) return;
     const Drag gesture = std::move(*drag);
     drag.reset();
@@ -350,8 +370,11 @@ bool CanvasView::cancelDrag() {
 
 void CanvasView::hover(const PointerEvent& event) {
     const Point w = toWorld(toPoint(event.pos));
+    mouseView = toPoint(event.pos);
     mouseWorld = w;
-    if (drag) return;
+    // A move with no button held while a gesture runs: its release went
+    // elsewhere (a popup or a dialog took it), so the gesture ends here.
+    if (drag) endDrag();
     std::optional<Uuid> hovered;
     if (tool_ == Tool::select && mode.isNormal() && !spaceHeld)
         hovered = hitTest(w, event.modifiers.command);
@@ -365,6 +388,5 @@ void CanvasView::hover(const PointerEvent& event) {
 }
 
 // ---- Steps other parts of the canvas provide --------------------------------
-
 
 } // namespace kestrova

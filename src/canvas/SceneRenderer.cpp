@@ -114,9 +114,14 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
         return std::nullopt;
     }
     const Drawing& drawing = d->drawing;
+    // The top-level items that are selected or hold a selected item.
     QSet<Uuid> movingSet;
-    for (const Uuid& id : d->selection())
-        movingSet.insert(drawing.ancestry(id).first());
+    if (const QList<Uuid>& selection = d->selection(); !selection.isEmpty()) {
+        const QSet<Uuid> selected(selection.begin(), selection.end());
+        const QSet<Uuid> holding = drawing.groupsHolding(selection);
+        for (const Item& item : drawing.items)
+            if (selected.contains(item.id) || holding.contains(item.id)) movingSet.insert(item.id);
+    }
     if (drag)
         if (const auto* boardMove = std::get_if<DragCase::BoardMove>(&*drag))
             movingSet = QSet<Uuid>(boardMove->items.keyBegin(), boardMove->items.keyEnd());

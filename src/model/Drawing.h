@@ -9,6 +9,7 @@
 #include "platform/Uuid.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QHash>
@@ -62,6 +63,12 @@ struct Drawing {
     };
 
     std::optional<Item> find(const Uuid& id) const;
+    // find() of each id, in the order given, ids not found skipped: one walk
+    // over the tree however many ids are asked for.
+    QList<Item> findAll(const QList<Uuid>& ids) const;
+    // The groups holding any of the ids, at any depth: the ancestries of
+    // all of them but the ids themselves, from one walk over the tree.
+    QSet<Uuid> groupsHolding(const QList<Uuid>& ids) const;
     std::optional<Location> location(const Uuid& id) const;
     // None both for a top-level item and for an absent id.
     std::optional<Uuid> parent(const Uuid& id) const;

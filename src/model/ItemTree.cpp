@@ -31,6 +31,31 @@ std::optional<Drawing::Location> locate(const QList<Item>& list, const std::opti
     return std::nullopt;
 }
 
+// The first occurrence of each wanted id, in walk order, as find() meets it.
+void firstOccurrences(const QList<Item>& list, const QSet<Uuid>& wanted,
+                      QHash<Uuid, const Item*>& found) {
+    for (const Item& item : list) {
+        if (found.size() == wanted.size()) return;
+        if (wanted.contains(item.id) && !found.contains(item.id)) found.insert(item.id, &item);
+        if (const QList<Item>* kids = item.kind.asGroup()) firstOccurrences(*kids, wanted, found);
+    }
+}
+
+// Adds every group on the way down to a wanted id; answers whether the list
+// holds one.
+bool holders(const QList<Item>& list, const QSet<Uuid>& wanted, QSet<Uuid>& groups) {
+    bool holds = false;
+    for (const Item& item : list) {
+        if (wanted.contains(item.id)) holds = true;
+        if (const QList<Item>* kids = item.kind.asGroup())
+            if (holders(*kids, wanted, groups)) {
+                groups.insert(item.id);
+                holds = true;
+            }
+    }
+    return holds;
+}
+
 void collect(const QList<Item>& list, QList<Item>& out) {
     for (const Item& item : list) {
         out.append(item);
@@ -92,6 +117,24 @@ bool pruneIn(QList<Item>& list) {
 std::optional<Item> Drawing::find(const Uuid& id) const {
     if (const Item* item = findIn(items, id)) return *item;
     return std::nullopt;
+}
+
+QList<Item> Drawing::findAll(const QList<Uuid>& ids) const {
+    const QSet<Uuid> wanted(ids.begin(), ids.end());
+    QHash<Uuid, const Item*> found;
+    found.reserve(wanted.size());
+    firstOccurrences(items, wanted, found);
+    QList<Item> out;
+    out.reserve(found.size());
+    for (const Uuid& id : ids)
+        if (const Item* item = found.value(id)) out.append(*item);
+    return out;
+}
+
+QSet<Uuid> Drawing::groupsHolding(const QList<Uuid>& ids) const {
+    QSet<Uuid> groups;
+    if (!ids.isEmpty()) holders(items, QSet<Uuid>(ids.begin(), ids.end()), groups);
+    return groups;
 }
 
 std::optional<Drawing::Location> Drawing::location(const Uuid& id) const {

@@ -1,5 +1,6 @@
 #include "platform/DocumentController.h"
 
+#include "platform/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Feedback.h"
 #include "platform/Uuid.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <exception>
@@ -53,8 +53,7 @@ std::unique_ptr<QSettings> openSettings(const QString& file) {
 
 DocumentController::DocumentController(DocumentFactory factory, Options options)
     : factory_(std::move(factory)), options_(std::move(options)) {
-    if (options_.dataFolder.isEmpty())
-        options_.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (options_.dataFolder.isEmpty()) options_.dataFolder = AppFolders::data();
     if (options_.autosaveIntervalMs > 0) {
         QObject::connect(&autosaveTimer_, &QTimer::timeout, &timerContext_,
                          [this] { autosaveAll(); });
@@ -121,20 +120,37 @@ void DocumentController::documentStateChanged(DocumentBase& document) {
 
 DocumentBase* DocumentController::adopt(std::unique_ptr<DocumentBase> document) {
     DocumentBase* doc = document.get();
-    records_.push_back(Record{std::move(document), {}, {}, 0, false, nullptr});
+    records_.push_back(Record{std::move(document), {}, {}, 0, false, nullptr, false});
     if (UndoManager* um = doc->undoManager()) records_.back().autosavedAt = um->position();
     doc->makeWindowControllers();
     doc->showWindows();
     return doc;
 }
 
-DocumentBase* DocumentController::newDocument() {
+DocumentBase* DocumentController::newDocument(bool replaceable) {
     auto document = factory_();
     ++untitledCount_;
     document->setUntitledName(untitledCount_ == 1
                                   ? QStringLiteral("Untitled")
                                   : QStringLiteral("Untitled %1").arg(untitledCount_));
-    return adopt(std::move(document));
+    DocumentBase* doc = adopt(std::move(document));
+    if (Record* record = recordFor(*doc)) record->replaceable = replaceable;
+    return doc;
+}
+
+DocumentBase* DocumentController::pristineUntitled() {
+    for (Record& r : records_) {
+        if (!r.replaceable) continue;
+        const DocumentBase& doc = *r.document;
+        const UndoManager* um = doc.undoManager();
+        // An edit undone again still leaves its redo step: that document
+        // was edited.
+        const bool edited = isEdited(doc) || !r.autosavePath.isEmpty() ||
+                            (um && (um->canUndo() || um->canRedo() || um->isGroupOpen()));
+        if (doc.filePath().isEmpty() && !edited) return r.document.get();
+        r.replaceable = false;
+    }
+    return nullptr;
 }
 
 bool DocumentController::readFile(const QString& path, QByteArray& bytes, QString& why) const {
@@ -192,6 +208,7 @@ DocumentBase* DocumentController::openDocument(const QString& path) {
     }
     document->setFilePath(QFileInfo(path).absoluteFilePath());
     noteRecentDocument(document->filePath());
+    DocumentBase* replaced = pristineUntitled();
     DocumentBase* doc = adopt(std::move(document));
     // A saved version kept from an earlier window of this file: the file
     // still holds autosaved edits unless it is that version again.
@@ -204,6 +221,8 @@ DocumentBase* DocumentController::openDocument(const QString& path) {
         else
             recordFor(*doc)->savedCopyPath = kept;
     }
+    // The untouched untitled window goes once the file's window is up.
+    if (replaced) closeDocument(*replaced);
     return doc;
 }
 

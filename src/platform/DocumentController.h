@@ -68,10 +68,13 @@ public:
     std::vector<DocumentBase*> documents() const;
     DocumentBase* documentForPath(const QString& path) const;
 
-    // A new untitled document with its windows shown.
-    DocumentBase* newDocument();
+    // A new untitled document with its windows shown. `replaceable`: the
+    // one the program opens by itself (at launch), which the next document
+    // opened from a file replaces as long as it was never edited.
+    DocumentBase* newDocument(bool replaceable = false);
     // The document of the file (the open one when already open), or null
-    // after reporting why the file cannot be opened.
+    // after reporting why the file cannot be opened. A newly opened file
+    // closes a replaceable untitled document that was never edited.
     DocumentBase* openDocument(const QString& path);
     // Writes a titled document into its file; false for an untitled one
     // (the caller asks for a path and uses saveDocumentAs) or on failure.
@@ -129,10 +132,13 @@ private:
         bool failing = false; // the last autosave failed and was told
         // Held while the untitled autosave is this controller's.
         std::unique_ptr<QLockFile> autosaveLock;
+        bool replaceable = false; // see newDocument
     };
 
     Record* recordFor(const DocumentBase& document);
     const Record* recordFor(const DocumentBase& document) const;
+    // The replaceable untitled document, while it was never edited.
+    DocumentBase* pristineUntitled();
     DocumentBase* adopt(std::unique_ptr<DocumentBase> document);
     bool readFile(const QString& path, QByteArray& bytes, QString& why) const;
     // The document's bytes written to the path; false with the reason.

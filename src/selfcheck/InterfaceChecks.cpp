@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -221,17 +222,37 @@ private:
         delete field;
     }
 
-    // A long status text never widens the window.
+    // A long status text never widens the window. The status line is
+    // placed by hand, so the window's width alone would not notice a line
+    // that asks for room: the line itself is measured too. It must show the
+    // hint, stay within its room, and ask any layout it sits in for no more
+    // width than it has.
     void longHint() {
         layOut(w_.window);
         windowWidth_ = w_.window->width();
-        if (w_.canvas && w_.canvas->onStatus)
-            w_.canvas->onStatus(QStringLiteral("A very long hint that keeps going. ").repeated(40));
+        QLabel* line = w_.controller ? w_.controller->statusLabel() : nullptr;
+        const QRect lineBefore = line ? line->geometry() : QRect();
+        const QString hint = QStringLiteral("A very long hint that keeps going. ").repeated(40);
+        if (w_.canvas && w_.canvas->onStatus) w_.canvas->onStatus(hint);
         layOut(w_.window);
         const double now = w_.window->width();
+        QString lineProblem;
+        if (line && w_.canvas && w_.canvas->onStatus) {
+            const QWidget* room = line->parentWidget();
+            const int asks = QWidgetItem(line).minimumSize().width();
+            if (line->text() != hint)
+                lineProblem = QStringLiteral("the status line does not show the hint");
+            else if (line->width() > lineBefore.width() ||
+                     (room && !room->rect().contains(line->geometry())))
+                lineProblem = QStringLiteral("status line ") + num(lineBefore.width()) +
+                              QStringLiteral(" → ") + num(line->width()) + QStringLiteral(" wide");
+            else if (asks > line->width())
+                lineProblem = QStringLiteral("status line asks for ") + num(asks);
+        }
         check_(QStringLiteral("long hint keeps the window width"),
-               std::abs(now - windowWidth_) < 0.5,
-               num(windowWidth_) + QStringLiteral(" → ") + num(now));
+               std::abs(now - windowWidth_) < 0.5 && lineProblem.isEmpty(),
+               num(windowWidth_) + QStringLiteral(" → ") + num(now) +
+                   (lineProblem.isEmpty() ? QString() : QStringLiteral(", ") + lineProblem));
     }
 
     // Hiding the layers panel gives its room to the canvas
@@ -276,12 +297,11 @@ private:
                listText(picks));
 
         picker.close();
+        // Nothing picked is nothing kept: the check passes only when a
+        // family was tried and heads the recent ones.
         const QStringList recent = FontPicker::recentFonts();
-        const std::optional<QString> first =
-            recent.isEmpty() ? std::nullopt : std::optional<QString>(recent.first());
-        const std::optional<QString> last =
-            picks.isEmpty() ? std::nullopt : std::optional<QString>(picks.last());
-        check_(QStringLiteral("kept font joins recents"), first == last, {});
+        check_(QStringLiteral("kept font joins recents"),
+               !picks.isEmpty() && !recent.isEmpty() && recent.first() == picks.last(), {});
     }
 
     // A document noted as recent heads the Open Recent menu,

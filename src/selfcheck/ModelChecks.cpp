@@ -171,12 +171,25 @@ void SelfTest::modelChecks(Document& document, const selfcheck::Check& check,
 
     fontChecks(fixture, check);
 
-    const qsizetype before = document.drawing.items.size();
+    // The delete must take the four fixture items out, and the undo must
+    // bring back the very list of items from before; a delete that does
+    // nothing fails too.
+    const auto topLevelIds = [&document] {
+        QList<Uuid> ids;
+        for (const Item& item : document.drawing.items)
+            ids.append(item.id);
+        return ids;
+    };
+    const QList<Uuid> before = topLevelIds();
     undoGroup([&] { document.deleteSelection(); });
+    bool deleted = true;
+    for (const Item& item : fixture.all())
+        if (document.drawing.find(item.id)) deleted = false;
     if (UndoManager* undo = document.undoManager()) undo->undo();
-    const qsizetype after = document.drawing.items.size();
-    check(QStringLiteral("undo restores delete"), after == before,
-          QString::number(after) + QStringLiteral(" vs ") + QString::number(before));
+    const QList<Uuid> after = topLevelIds();
+    check(QStringLiteral("undo restores delete"), deleted && after == before,
+          QString::number(after.size()) + QStringLiteral(" vs ") + QString::number(before.size()) +
+              (deleted ? QString() : QStringLiteral(", the delete left the items in place")));
 
     editingChecks(document, fixture, check, undoGroup);
     roundTripChecks(document, fixture, check, outDir);

@@ -1,5 +1,6 @@
 #include "text/FontStore.h"
 
+#include "platform/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 
@@ -18,7 +19,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QTimer>
@@ -135,8 +135,8 @@ std::unique_ptr<FontStore>& sharedSlot() {
 
 FontStore::Config FontStore::Config::standard() {
     Config config;
-    QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QString caches = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QString support = AppFolders::data();
+    QString caches = AppFolders::cache();
     // The store needs both folders; without them it keeps to a private one.
     const QString fallback = QDir::tempPath() + QStringLiteral("/Kestrova");
     if (support.isEmpty()) support = fallback;

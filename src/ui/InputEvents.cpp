@@ -263,6 +263,9 @@ bool InputAdapter::pointer(QWidget* from, QEvent* event) {
         auto* m = static_cast<QMouseEvent*>(event);
         modifiers_ = Modifiers::fromQt(m->modifiers());
         const QPointF pos = toView(m->position());
+        // A move with no button held after a press whose release never came
+        // (a popup or a dialog took it) ends that press here.
+        if (m->buttons() == Qt::NoButton) pressed_ = MouseButton::none;
         const bool held = m->buttons() != Qt::NoButton && pressed_ != MouseButton::none;
         PointerEvent e =
             makePointer(held ? Kind::drag : Kind::hover, pos, held ? pressed_ : MouseButton::none);

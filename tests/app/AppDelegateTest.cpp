@@ -5,9 +5,11 @@
 #include "document/Document.h"
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
+#include "platform/UndoManager.h"
 #include "text/FontStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -121,6 +123,50 @@ TEST_F(AppDelegateTest, FilesOnTheCommandLineOpenInsteadOfAnUntitledDocument) {
     delegate->applicationDidFinishLaunching({path});
     ASSERT_EQ(delegate->documentController().documents().size(), 1u);
     EXPECT_EQ(delegate->documentController().documents().front()->filePath(), path);
+}
+
+// The untitled window of the launch gives way to the first document opened,
+// as long as nobody touched it; an edited one, even with its edit undone,
+// stays beside it.
+TEST_F(AppDelegateTest, OpeningAFileReplacesTheUntouchedUntitledWindow) {
+    const QString first = writeDocument("First.kestrova");
+    const QString second = writeDocument("Second.kestrova");
+    auto shownWindows = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && CommandRouter::shared().windowResponder(w)) ++n;
+        return n;
+    };
+    for (const bool touched : {false, true}) {
+        SCOPED_TRACE(touched ? "edited and undone" : "untouched");
+        auto delegate = make();
+        delegate->applicationDidFinishLaunching();
+        DocumentController& controller = delegate->documentController();
+        ASSERT_EQ(controller.documents().size(), 1u);
+        auto* untitled = static_cast<Document*>(controller.documents().front());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shownWindows(), 1);
+        if (touched) {
+            Item square;
+            square.kind = Kind::rect(10, 10);
+            untitled->insert({square}, QStringLiteral("Test"), true);
+            untitled->undoManager()->closeGroup();
+            ASSERT_TRUE(untitled->undoManager()->undo());
+            ASSERT_FALSE(untitled->isEdited());
+        }
+
+        delegate->openRecent(first);
+        QStringList paths;
+        for (DocumentBase* doc : controller.documents())
+            paths << doc->filePath();
+        EXPECT_EQ(paths, touched ? (QStringList{QString(), first}) : (QStringList{first}));
+        EXPECT_EQ(shownWindows(), touched ? 2 : 1);
+        // Only the first document opened replaces it.
+        delegate->openRecent(second);
+        EXPECT_EQ(controller.documents().size(), touched ? 3u : 2u);
+        EXPECT_EQ(feedback.alerts, 0);
+    }
 }
 
 TEST_F(AppDelegateTest, OpenRecentTellsEqualNamesApartByFolderAndClears) {

@@ -1,16 +1,21 @@
 #include "app/UpdateController.h"
 #include "app/UpdateConsole.h"
+#include "app/UpdateDialogs.h"
 #include "app/UpdateTestSupport.h"
 #include "support/TestHttpsServer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -213,6 +218,58 @@ TEST_F(UpdateControllerTest, EveryFaultyFeedOrDownloadEndsInOneErrorLineAndNothi
     }
 }
 
+// A server that sends one byte every 0.7 s never lets the transfer time
+// out; the deadline ends the check, and the next check works.
+TEST_F(UpdateControllerTest, TricklingFeedEndsAtItsDeadlineAndTheNextCheckWorks) {
+    const QByteArray url = server.baseUrl().toString().toUtf8() + "/kestrova.deb";
+    const QByteArray body =
+        "{\"versions\":[" + test::feedEntry("0.2.0", url, installer, key) + "]}";
+    server.route("/feed.json",
+                 TestHttpsServer::Response{200, body, "application/json", 0, {}, 700});
+    UpdateController::Config c = config();
+    c.feedDeadlineMs = 1500;
+    auto updates = make(c);
+    QElapsedTimer clock;
+    clock.start();
+    updates->checkForUpdates();
+    finish(*updates);
+    EXPECT_LT(clock.elapsed(), 8000);
+    const QString why = "The update feed could not be read: the server took too long.";
+    EXPECT_EQ(lines, QStringList{"update: error " + why});
+    EXPECT_EQ(presenter.shown, QStringList{"error " + why});
+
+    // "Check for Updates…" is not left busy.
+    serveFeed("0.1.0", installer, key);
+    presenter.shown.clear();
+    updates->checkForUpdates();
+    finish(*updates);
+    EXPECT_EQ(presenter.shown, QStringList{"up to date"});
+}
+
+TEST_F(UpdateControllerTest, TricklingDownloadEndsInProportionToItsLength) {
+    const QByteArray small(3000, 's');
+    serveFeed("0.2.0", small, key);
+    server.route("/kestrova.deb",
+                 TestHttpsServer::Response{200, small, "application/octet-stream", 0, {}, 700});
+    UpdateController::Config c = config();
+    c.feedDeadlineMs = 1000;
+    c.slowestBytesPerSecond = 3000; // 3000 bytes: one more second
+    auto updates = make(c);
+    updates->setAutomaticallyDownloadsUpdates(true);
+    QElapsedTimer clock;
+    clock.start();
+    updates->checkForUpdatesInBackground();
+    finish(*updates);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(lines,
+              (QStringList{"update: found Display 0.2.0 (0.2.0)",
+                           "update: error The update could not be downloaded: the server took "
+                           "too long."}));
+    EXPECT_FALSE(updates->readyFile());
+    EXPECT_TRUE(downloaded().isEmpty());
+}
+
 TEST_F(UpdateControllerTest, FeedAddressFromTheDelegateMustBeSecure) {
     serveFeed("0.2.0", installer, key);
     UpdateConsole fromEnv(
@@ -323,10 +380,17 @@ TEST(UpdateLaunch, EnvironmentDecidesWhetherTheUpdaterStarts) {
 TEST(UpdateLaunch, UpdateTestPrintsTheRunningLineWithTheFeedRedacted) {
     QStringList lines;
     auto writer = [&](const QByteArray& line) { lines << QString::fromUtf8(line.chopped(1)); };
-    QProcessEnvironment withFeed;
-    withFeed.insert("KESTROVA_FEED", "https://feeds.example.com/k.json?key=secret");
+    auto feedEnv = [](const char* feed) {
+        QProcessEnvironment env;
+        env.insert("KESTROVA_FEED", feed);
+        return env;
+    };
     for (const auto& [env, expected] : std::vector<std::pair<QProcessEnvironment, QString>>{
-             {withFeed, "update: running 1.2.3, checking https://feeds.example.com/k.json"},
+             {feedEnv("https://feeds.example.com/k.json?key=secret"),
+              "update: running 1.2.3, checking https://feeds.example.com/k.json"},
+             // An address Qt refuses keeps no secret either.
+             {feedEnv("https://alice:hunter2@exa mple.org/feed.json?key=secret#x"),
+              "update: running 1.2.3, checking https://exa mple.org/feed.json"},
              {QProcessEnvironment(), "update: running 1.2.3, checking ?"}}) {
         lines.clear();
         UpdateConsole console(env, writer);
@@ -391,4 +455,43 @@ TEST(UpdateProgram, UpdateSceneChecksTheFeedAndQuitsAfterTwentySeconds) {
     EXPECT_LE(seconds, 45);
     EXPECT_FALSE(
         QDir(home.filePath("cache")).entryList({"*.deb"}, QDir::Files, QDir::NoSort).size());
+}
+
+// The dialogs quote the feed: a display version written as markup is shown
+// as the characters it is made of, never as a link.
+TEST(UpdateDialogs, FeedTextIsShownAsPlainText) {
+    UpdateItem item;
+    item.version = "9.0.0";
+    item.displayVersion = "<a href='https://evil.example'>9</a>";
+    struct Seen {
+        bool found = false;
+        Qt::TextFormat format = Qt::AutoText;
+        QString text;
+    };
+    // Reads the open box's text label, then answers it with Escape.
+    auto answerBox = [](Seen& seen) {
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                seen.found = true;
+                seen.format = label->textFormat();
+                seen.text = label->text();
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    };
+    UpdateDialogs dialogs;
+    Seen offer;
+    answerBox(offer);
+    EXPECT_FALSE(dialogs.offerUpdate(item, "0.1.0"));
+    ASSERT_TRUE(offer.found);
+    EXPECT_EQ(offer.format, Qt::PlainText);
+    EXPECT_TRUE(offer.text.contains(item.displayVersion));
+
+    Seen error;
+    answerBox(error);
+    dialogs.showError("<b>bold</b> from the network");
+    ASSERT_TRUE(error.found);
+    EXPECT_EQ(error.format, Qt::PlainText);
 }

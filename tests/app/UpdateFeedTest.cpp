@@ -20,8 +20,9 @@ TEST(UpdateFeed, VersionsCompareNumericallyAndRefuseGarbage) {
         EXPECT_EQ(UpdateFeed::compareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
         EXPECT_EQ(UpdateFeed::compareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;
     }
-    for (const char* bad : {"", "1.", ".1", "1..2", "v1.2", "1.2-beta", "-1", "1.2.3.4.5",
-                            "1234567890", "1 .2", "١.٢"})
+    for (const char* bad :
+         {"", "1.", ".1", "1..2", "v1.2", "1.2-beta", "-1", "1.2.3.4.5", "1234567890", "1 .2",
+          "١.٢", "9.0.0\n", "\n9.0.0", "9.0.0\r\n", "9.0.0\n\n"})
         EXPECT_FALSE(UpdateFeed::versionParts(bad)) << bad;
 }
 
@@ -51,6 +52,44 @@ TEST(UpdateFeed, ParseKeepsWellFormedEntriesOnly) {
     for (const char* notAFeed : {"", "[]", "{}", "{\"versions\":{}}", "{\"versions\":[", "null"})
         EXPECT_FALSE(UpdateFeed::parse(notAFeed)) << notAFeed;
     EXPECT_FALSE(UpdateFeed::parse(QByteArray(UpdateFeed::maxFeedBytes + 1, ' ')));
+}
+
+TEST(UpdateFeed, WholeFieldsOnlyAndDisplayVersionsOnOneLine) {
+    SigningKey key;
+    const QByteArray file = "installer bytes";
+    const QByteArray url = "https://example.com/k.deb";
+    // A version or checksum with a final line break is no version or checksum.
+    QByteArray entry = test::feedEntry("9.0.0", url, file, key);
+    EXPECT_EQ(UpdateFeed::parse("{\"versions\":[" + entry + "]}")->size(), 1);
+    for (const QByteArray& broken :
+         {QByteArray(entry).replace("\"9.0.0\"", "\"9.0.0\\n\""),
+          QByteArray(entry).replace("\",\"signature", "\\n\",\"signature")})
+        EXPECT_TRUE(UpdateFeed::parse("{\"versions\":[" + broken + "]}")->isEmpty())
+            << broken.data();
+
+    // Display versions that would forge a console line or break the dialog's
+    // line fall back to the version; markup is kept (shown as plain text).
+    const struct {
+        QByteArray display; // as written in the JSON text
+        QString shown;
+    } cases[] = {
+        {"9.0 beta", "9.0 beta"},
+        {"9.0\\nupdate: installing 6.6.6", "9.0.0"},
+        {"9.0\\r", "9.0"}, // trimmed like any blank at the ends
+        {"9\\r0", "9.0.0"},
+        {"9\\u0000", "9.0.0"},
+        {"9\\u001b[2J", "9.0.0"},
+        {"9\\u0085x", "9.0.0"},
+        {"9\\u2028x", "9.0.0"},
+        {"9\\tx", "9.0.0"},
+        {"<a href='https://evil.example'>9</a>", "<a href='https://evil.example'>9</a>"},
+    };
+    for (const auto& c : cases) {
+        const auto items = UpdateFeed::parse(
+            "{\"versions\":[" + test::feedEntry("9.0.0", url, file, key, c.display) + "]}");
+        ASSERT_TRUE(items && items->size() == 1) << c.display.data();
+        EXPECT_EQ(items->front().displayVersion, c.shown) << c.display.data();
+    }
 }
 
 TEST(UpdateFeed, NewestIsStrictlyNewerThanTheRunningVersion) {
@@ -87,11 +126,27 @@ TEST(UpdateFeed, AddressRulesAllowHttpsAndLoopbackHttpOnly) {
 }
 
 TEST(UpdateFeed, PrintedAddressesLoseUserInfoQueryAndFragment) {
-    EXPECT_EQ(UpdateFeed::redacted("https://me:pw@host.example/f.json?token=abc#x"),
-              QStringLiteral("https://host.example/f.json"));
-    EXPECT_EQ(UpdateFeed::redacted("http://127.0.0.1:99/feed.json"),
-              QStringLiteral("http://127.0.0.1:99/feed.json"));
-    EXPECT_EQ(UpdateFeed::redacted("not an address?secret=1"), QStringLiteral("not an address"));
+    const struct {
+        const char* address;
+        const char* printed;
+    } cases[] = {
+        {"https://me:pw@host.example/f.json?token=abc#x", "https://host.example/f.json"},
+        {"http://127.0.0.1:99/feed.json", "http://127.0.0.1:99/feed.json"},
+        {"not an address?secret=1", "not an address"},
+        // Addresses Qt refuses lose the same parts.
+        {"https://alice:hunter2@exa mple.org/feed.json", "https://exa mple.org/feed.json"},
+        {"https://alice:hunter2@exa mple.org/f.json?t=1#frag", "https://exa mple.org/f.json"},
+        {"https://alice:hunter2@host.example:99999/feed.json",
+         "https://host.example:99999/feed.json"},
+        {"alice:hunter2@host.example/feed.json", "host.example/feed.json"},
+        {"https://a@b:hunter2@host.example/feed.json", "https://host.example/feed.json"},
+        {"https://host.example/feed\n.json#a\nb", "https://host.example/feed\uFFFD.json"},
+    };
+    for (const auto& c : cases) {
+        const QString printed = UpdateFeed::redacted(QString::fromUtf8(c.address));
+        EXPECT_EQ(printed, QString::fromUtf8(c.printed)) << c.address;
+        EXPECT_FALSE(printed.contains(QStringLiteral("hunter2"))) << c.address;
+    }
 }
 
 TEST(UpdateFeed, VerifyChecksLengthHashAndSignature) {

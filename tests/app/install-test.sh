@@ -31,6 +31,17 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 grep -q 'glob pattern="\*.kestrova"' "$prefix/share/mime/packages/kestrova.xml" || fail "mime entry lacks the glob"
 
+# The install updated the prefix's MIME database and icon cache: a document
+# is known by its type there (xdg-mime asks GIO, which reads the database).
+for tool in update-mime-database gtk-update-icon-cache xdg-mime gio; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+done
+[[ -s "$prefix/share/icons/hicolor/icon-theme.cache" ]] || fail "the hicolor icon cache was not updated"
+printf '{"version":3,"items":[]}' >"$home/Drawing.kestrova"
+type=$(XDG_CURRENT_DESKTOP=GNOME XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$home/data" \
+  xdg-mime query filetype "$home/Drawing.kestrova")
+[[ "$type" == application/x-kestrova ]] || fail "an installed document's type is ${type:-unknown}, not application/x-kestrova"
+
 # The installed program starts through its launcher link and stays up.
 HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
   QT_QPA_PLATFORM=offscreen "$prefix/bin/kestrova" >"$home/out.txt" 2>&1 &

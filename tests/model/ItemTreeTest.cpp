@@ -78,6 +78,45 @@ TEST(ItemTree, Ancestry) {
     EXPECT_EQ(t.d.ancestry(absent), QList<Uuid>{absent});
 }
 
+TEST(ItemTree, FindAllAgreesWithFindForEachId) {
+    Tree t;
+    Item twin = rect("twin");
+    twin.id = t.s.id; // a repeated id: the first in walk order is found
+    t.d.items.append(twin);
+    const Uuid absent = Uuid::create();
+    const QList<QList<Uuid>> cases{
+        {},
+        {t.c.id, t.r.id, t.f.id},
+        {t.s.id, absent, t.e.id},
+        {t.r.id, t.r.id},
+        {absent},
+    };
+    for (const QList<Uuid>& ids : cases) {
+        QList<Item> expected;
+        for (const Uuid& id : ids)
+            if (std::optional<Item> item = t.d.find(id)) expected.append(*item);
+        EXPECT_EQ(t.d.findAll(ids), expected);
+    }
+}
+
+TEST(ItemTree, GroupsHoldingAreTheAncestriesLessTheIds) {
+    Tree t;
+    const Uuid absent = Uuid::create();
+    const QList<QList<Uuid>> cases{
+        {}, {t.r.id}, {t.r.id, t.s.id}, {t.e.id}, {t.c.id}, {t.f.id}, {t.g.id, t.c.id}, {absent},
+    };
+    for (const QList<Uuid>& ids : cases) {
+        QSet<Uuid> expected;
+        for (const Uuid& id : ids) {
+            QList<Uuid> chain = t.d.ancestry(id);
+            chain.removeLast();
+            for (const Uuid& ancestor : chain)
+                expected.insert(ancestor);
+        }
+        EXPECT_EQ(t.d.groupsHolding(ids), expected);
+    }
+}
+
 TEST(ItemTree, Children) {
     Tree t;
     EXPECT_EQ(t.d.children(std::nullopt), t.d.items);

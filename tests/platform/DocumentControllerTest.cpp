@@ -11,6 +11,7 @@
 #include <QLockFile>
 
 #include <csignal>
+#include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
 
@@ -110,6 +111,41 @@ TEST(DocumentController, SaveOpenAndRecentDocuments) {
     f.controller.clearRecentDocuments();
     EXPECT_TRUE(f.controller.recentDocuments().isEmpty());
     EXPECT_EQ(f.feedback.alerts, 0);
+}
+
+TEST(DocumentController, OnlyAnUntouchedLaunchDocumentIsReplacedByAnOpenedFile) {
+    struct Case {
+        const char* name;
+        bool replaceable;
+        std::function<void(DocumentController&, DocumentBase&)> touch;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"untouched", true, [](DocumentController&, DocumentBase&) {}, true},
+        {"made by New", false, [](DocumentController&, DocumentBase&) {}, false},
+        {"edited", true, [](DocumentController&, DocumentBase& d) { text(&d).edit("x"); }, false},
+        {"edit undone", true,
+         [](DocumentController&, DocumentBase& d) {
+             text(&d).edit("x");
+             d.undoManager()->undo();
+         },
+         false},
+        {"failed open", true,
+         [](DocumentController& c, DocumentBase&) { c.openDocument("/nonexistent.kestrova"); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        put(f.path("one.kestrova"), "one");
+        DocumentBase* launch = f.controller.newDocument(c.replaceable);
+        c.touch(f.controller, *launch);
+        DocumentBase* one = f.controller.openDocument(f.path("one.kestrova"));
+        ASSERT_NE(one, nullptr);
+        const std::vector<DocumentBase*> expected =
+            c.replaced ? std::vector<DocumentBase*>{one} : std::vector<DocumentBase*>{launch, one};
+        EXPECT_EQ(f.controller.documents(), expected);
+    }
 }
 
 TEST(DocumentController, WindowsHearOfEveryChangeOfTheEditedState) {

@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace kestrova;
@@ -74,6 +76,16 @@ std::unique_ptr<QMimeData> copyOf(const QMimeData* data) {
     return copy;
 }
 
+struct WindowRun;
+
+// What a run may break on purpose, to show that a check notices.
+struct Breakage {
+    // The font store holds no family at all.
+    bool noFonts = false;
+    // Runs on the shown window just before the checks.
+    std::function<void(WindowRun&)> beforeChecks;
+};
+
 // One run of the interface checks on the window of the untitled document
 // that the application delegate opens at launch, and what it left behind.
 struct WindowRun {
@@ -93,9 +105,16 @@ struct WindowRun {
     bool layersShownAfter = false;
     QWidget* focusAfter = nullptr;
 
-    WindowRun() {
+    explicit WindowRun(const Breakage& breakage = {}) {
         if (!dir.isValid() || !kestrova::testing::installSelfCheckFonts(dir, "InterfaceChecks"))
             return;
+        if (breakage.noFonts) {
+            FontStore::Config empty;
+            empty.supportDir = dir.filePath("EmptySupport");
+            empty.previewDir = dir.filePath("EmptyPreviews");
+            empty.refreshCatalog = false;
+            FontStore::setShared(std::make_unique<FontStore>(empty));
+        }
         Feedback::install(&feedback);
         AppDelegate::Options options;
         options.dataFolder = dir.filePath("data");
@@ -116,6 +135,7 @@ struct WindowRun {
         constrainBefore = QSettings().value(QStringLiteral("constrainProportions"));
         itemsBefore = doc->drawing.items.size();
 
+        if (breakage.beforeChecks) breakage.beforeChecks(*this);
         // As the runner does: every command from here is one explicit step.
         doc->undoManager()->closeGroup();
         SelfTest::interfaceChecks(*doc, report.check(), selfcheck::undoGroupOf(*doc), dir.path());
@@ -255,6 +275,45 @@ TEST_F(InterfaceCheckRun, EachCommandIsOneUndoStep) {
     while (undo->canRedo())
         undo->redo();
     EXPECT_EQ(run->doc->drawing.items.size(), run->itemsAfter);
+}
+
+// Each check made to face the fault it is about must fail.
+TEST(InterfaceCheckBroken, LongHintFailsWhenTheStatusLineTakesRoomOrShowsNothing) {
+    const struct {
+        const char* name;
+        std::function<void(WindowRun&)> breakIt;
+    } cases[] = {
+        {"a status line that makes room for its whole text",
+         [](WindowRun& r) {
+             QLabel* line = r.window->statusLabel();
+             r.window->canvas()->onStatus = [shown = r.window->canvas()->onStatus,
+                                             line](const QString& text) {
+                 shown(text);
+                 line->setMinimumWidth(line->fontMetrics().horizontalAdvance(text));
+             };
+         }},
+        {"hints that never reach the status line",
+         [](WindowRun& r) { r.window->canvas()->onStatus = [](const QString&) {}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRun run({false, c.breakIt});
+        ASSERT_TRUE(run.app);
+        const Report::Line* l = run.report.find(QStringLiteral("long hint keeps the window width"));
+        ASSERT_NE(l, nullptr) << run.report.text().toStdString();
+        EXPECT_FALSE(l->pass) << selfcheck::reportLine(l->name, l->pass, l->detail).toStdString();
+    }
+}
+
+TEST(InterfaceCheckBroken, KeptFontFailsWhenNothingWasPicked) {
+    WindowRun run({true, {}});
+    ASSERT_TRUE(run.app);
+    const Report::Line* arrows = run.report.find(QStringLiteral("font arrows apply each font"));
+    const Report::Line* kept = run.report.find(QStringLiteral("kept font joins recents"));
+    ASSERT_TRUE(arrows && kept) << run.report.text().toStdString();
+    EXPECT_EQ(arrows->detail, QStringLiteral("[]"));
+    EXPECT_TRUE(run.recentFontsAfter.isEmpty());
+    EXPECT_FALSE(kept->pass);
 }
 
 // Without a document window: the checks need the window's parts.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,8 +66,11 @@ struct ModelRun {
     Report report;
     QString outDir;
 
+    // `undoGroupFor` stands in for the runner's undo-group function (to
+    // break a step on purpose).
     explicit ModelRun(bool withWebFonts = true, const QList<Item>& before = {},
-                      std::optional<QString> out = std::nullopt) {
+                      std::optional<QString> out = std::nullopt,
+                      std::function<selfcheck::UndoGroup(Document&)> undoGroupFor = {}) {
         if (withWebFonts) {
             EXPECT_TRUE(testing::installSelfCheckFonts(dir, "ModelChecksTest"));
         } else {
@@ -81,7 +85,9 @@ struct ModelRun {
         }
         outDir = out.value_or(dir.filePath("out"));
         QDir().mkpath(dir.filePath("out"));
-        SelfTest::modelChecks(*document, report.check(), selfcheck::undoGroupOf(*document), outDir);
+        SelfTest::modelChecks(
+            *document, report.check(),
+            undoGroupFor ? undoGroupFor(*document) : selfcheck::undoGroupOf(*document), outDir);
     }
     ~ModelRun() {
         FontStore::setShared(nullptr);
@@ -190,6 +196,27 @@ TEST(ModelChecks, GroupTakesInItemsThatWereThereBefore) {
     EXPECT_EQ(names, (QStringList{"Before", "Union", "Offset", "Subtract", "Wave"}));
     EXPECT_EQ(run.document->drawing.boards.size(), 1);
     EXPECT_FALSE(run.document->selectedBoard());
+}
+
+// A delete that takes nothing out but still files an undo step: the undo
+// then changes nothing either, and the item count alone would match.
+TEST(ModelChecks, ADeleteThatRemovesNothingFailsUndoRestoresDelete) {
+    ModelRun run(true, {}, std::nullopt, [](Document& document) -> selfcheck::UndoGroup {
+        const selfcheck::UndoGroup real = selfcheck::undoGroupOf(document);
+        auto steps = std::make_shared<int>(0);
+        return [&document, real, steps](const std::function<void()>& step) {
+            // The fixtures' insertion is the first step, the delete the second.
+            if (++*steps != 2) return real(step);
+            real([&document] {
+                document.undoManager()->registerUndo([] {});
+                document.undoManager()->setActionName(QStringLiteral("Delete"));
+            });
+        };
+    });
+    const Report::Line* line = run.report.find(QStringLiteral("undo restores delete"));
+    ASSERT_NE(line, nullptr) << run.report.text().toStdString();
+    EXPECT_FALSE(line->pass);
+    EXPECT_EQ(line->detail, QStringLiteral("4 vs 4, the delete left the items in place"));
 }
 
 TEST(ModelChecks, EveryEditIsItsOwnUndoStep) {

@@ -24,8 +24,9 @@ using testing::webFixtureFontPath;
 using testing::webFixtureFonts;
 
 // The organisation and application names the program gives Qt, which name
-// its settings file and data folder.
-const QString programFolder = QStringLiteral("Kestrova/Kestrova");
+// its settings file; its data folder is named after the application alone.
+const QString settingsName = QStringLiteral("Kestrova/Kestrova");
+const QString dataName = QStringLiteral("Kestrova");
 
 QString shippedCatalogPath() {
     return QStringLiteral(KESTROVA_SOURCE_DIR "/Resources/fonts.json");
@@ -140,10 +141,10 @@ QString ProgramRun::outputDir() const {
     return home() + QStringLiteral("/out");
 }
 QString ProgramRun::settingsFile() const {
-    return configHome() + QLatin1Char('/') + programFolder + QStringLiteral(".conf");
+    return configHome() + QLatin1Char('/') + settingsName + QStringLiteral(".conf");
 }
 QString ProgramRun::programDataDir() const {
-    return dataHome() + QLatin1Char('/') + programFolder;
+    return dataHome() + QLatin1Char('/') + dataName;
 }
 
 bool ProgramRun::seedFonts() {

@@ -97,8 +97,23 @@ void TestHttpsServer::serve(QTcpSocket* socket) {
                               "\r\nContent-Type: " + response.contentType +
                               "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
                               "\r\nConnection: close\r\n" + response.headers + "\r\n";
-            target->write(head + response.body);
-            target->disconnectFromHost();
+            if (response.trickleMs <= 0) {
+                target->write(head + response.body);
+                target->disconnectFromHost();
+                return;
+            }
+            target->write(head);
+            auto* drip = new QTimer(target);
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(drip, &QTimer::timeout, target, [target, drip, sent, response] {
+                if (*sent >= response.body.size()) {
+                    drip->stop();
+                    target->disconnectFromHost();
+                    return;
+                }
+                target->write(response.body.mid((*sent)++, 1));
+            });
+            drip->start(response.trickleMs);
         });
     });
 }

@@ -27,6 +27,9 @@ public:
         int delayMs = 0;
         // Further header lines, each ending in "\r\n" (a redirect's Location).
         QByteArray headers = {};
+        // When above 0, the body goes out one byte every this many
+        // milliseconds after the head (a server that never quite stops).
+        int trickleMs = 0;
     };
     using Handler = std::function<Response(const QUrl& request)>;
 
