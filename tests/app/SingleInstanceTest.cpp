@@ -86,11 +86,12 @@ TEST(SingleInstance, HandedFilesOpenAndABareStartMakesAWindow) {
         ASSERT_EQ(documents.documents().size(), 1u);
         const QString card = dir.filePath("card.kestrova");
         kestrova::testing::put(card, Document(DocumentBase::Undo::none).data("kestrova"));
+        // The file takes the place of the untouched untitled window.
         delegate.openHandedFiles({card});
-        ASSERT_EQ(documents.documents().size(), 2u);
+        ASSERT_EQ(documents.documents().size(), 1u);
         EXPECT_EQ(documents.documents().back()->filePath(), QFileInfo(card).absoluteFilePath());
         delegate.openHandedFiles({});
-        EXPECT_EQ(documents.documents().size(), 3u);
+        EXPECT_EQ(documents.documents().size(), 2u);
         EXPECT_TRUE(documents.documents().back()->filePath().isEmpty());
     }
     CommandRouter::shared().setApplicationResponders({});
