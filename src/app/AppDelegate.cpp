@@ -4,6 +4,7 @@
 #include "app/UpdateDialogs.h"
 #include "app/WindowController.h"
 #include "document/Document.h"
+#include "document/OpenChange.h"
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
 #include "text/FontStore.h"
@@ -72,6 +73,7 @@ DocumentController& AppDelegate::documentController() {
         DocumentController::Options options;
         options.dataFolder = options_.dataFolder;
         options.autosaveIntervalMs = options_.autosaveIntervalMs;
+        options.openChange = hasOpenChange;
         documents_ = std::make_unique<DocumentController>(
             [] { return std::make_unique<Document>(); }, options);
         DocumentController* controller = documents_.get();
@@ -136,6 +138,16 @@ void AppDelegate::openRecent(const QString& path) {
     if (path.isEmpty()) return;
     // Failures are reported by the controller in an alert.
     documentController().openDocument(path);
+}
+
+void AppDelegate::openHandedFiles(const QStringList& files) {
+    DocumentController& controller = documentController();
+    if (files.isEmpty()) {
+        controller.newDocument();
+        return;
+    }
+    for (const QString& file : files)
+        controller.openDocument(file);
 }
 
 QString AppDelegate::shortcutSheet() {

@@ -61,6 +61,9 @@ public:
     // names), a separator and "Clear Menu".
     void menuNeedsUpdate(QMenu* menu);
     void openRecent(const QString& path);
+    // The files of a later start of the program, handed to this one: each
+    // opens (failures in an alert), and none makes a new untitled window.
+    void openHandedFiles(const QStringList& files);
     void showHelp();
 
     // The text of the shortcuts help.

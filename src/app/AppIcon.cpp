@@ -1,12 +1,12 @@
 #include "app/AppIcon.h"
 
+#include "platform/AtomicFile.h"
 #include "ui/Icon.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 
 #include <cmath>
 #include <vector>
@@ -129,9 +129,8 @@ QStringList writeSet(const QString& folder) {
         if (!draw(row.pixels).save(&buffer, "PNG")) continue;
         const QString path =
             QDir(folder).filePath(QStringLiteral("icon_") + row.setName + QStringLiteral(".png"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
-            failed << path;
+        QString why;
+        if (!writeAtomically(path, png, why)) failed << path;
     }
     return failed;
 }

@@ -2,10 +2,12 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/SingleInstance.h"
 #include "app/WidgetFeedback.h"
 #include "platform/AppFolders.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 namespace kestrova {
@@ -35,12 +37,24 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
     // Before anything reads its data: what an earlier version kept in the
     // doubled Kestrova/Kestrova folders moves into the one folder.
     AppFolders::adoptEarlierFolders();
+    // One program per user: a later start hands its documents to the
+    // running one and ends. Developer runs and test drivers always run on
+    // their own.
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const bool single = !hooks.didFinishLaunching &&
+                        !env.contains(QStringLiteral("KESTROVA_SNAPSHOT")) &&
+                        !env.contains(QStringLiteral("KESTROVA_SCENE"));
+    const QString serverName = SingleInstance::serverName();
+    if (single && SingleInstance::handOff(serverName, arguments.files)) return 0;
     WidgetFeedback feedback;
     Feedback::install(&feedback);
     int status = 0;
     {
-        AppDelegate delegate; // copies the environment
+        AppDelegate delegate(env);
         if (hooks.snapshot) delegate.setSnapshotHandler(hooks.snapshot);
+        SingleInstance instance(
+            [&delegate](const QStringList& handed) { delegate.openHandedFiles(handed); });
+        if (single) instance.listen(serverName);
         // Documents named on the command line open instead of an untitled one.
         delegate.applicationDidFinishLaunching(arguments.files);
         if (hooks.didFinishLaunching)

@@ -1,6 +1,7 @@
 #include "app/UpdateController.h"
 
 #include "platform/AppFolders.h"
+#include "platform/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSslConfiguration>
 
@@ -165,9 +165,8 @@ void UpdateController::download(const UpdateItem& item, bool installAfter) {
                 return self->abort(*problem, installAfter);
             // Only verified bytes reach the disk, and atomically.
             QDir().mkpath(self->config_.downloadFolder);
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*body) != body->size() ||
-                !file.commit())
+            QString why;
+            if (!writeAtomically(path, *body, why))
                 return self->abort(QStringLiteral("The update could not be saved."), installAfter);
             self->readyFile_ = path;
             self->busy_ = false;

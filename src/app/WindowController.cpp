@@ -75,8 +75,13 @@ public:
         UndoManager* undo = doc.undoManager();
         if (action == QLatin1String("saveDocument:") || action == QLatin1String("saveDocumentAs:"))
             return Validation{};
+        // Also after autosaves have written the edits into the file.
         if (action == QLatin1String("revertDocumentToSaved:"))
-            return Validation{!doc.filePath().isEmpty() && doc.isEdited(), {}, {}};
+            return Validation{
+                !doc.filePath().isEmpty() &&
+                    (owner_.controller_.isEdited(doc) || owner_.controller_.hasSavedVersion(doc)),
+                {},
+                {}};
         if (action == QLatin1String("undo:")) {
             const bool can = undo && undo->canUndo();
             const QString name = can ? undo->undoActionName() : QString();
@@ -94,6 +99,12 @@ public:
 
     void perform(const QString& action, QObject*) override {
         Document& doc = owner_.document_;
+        // Text being typed, a pen path or point editing end first, so that
+        // what they changed is saved or reverted as one step.
+        if (action == QLatin1String("saveDocument:") ||
+            action == QLatin1String("saveDocumentAs:") ||
+            action == QLatin1String("revertDocumentToSaved:"))
+            owner_.canvas_->leaveModes();
         if (action == QLatin1String("saveDocument:")) {
             owner_.save(false);
         } else if (action == QLatin1String("saveDocumentAs:")) {
@@ -113,7 +124,8 @@ private:
 
 // The window's close becomes the document's close; a resize of the canvas
 // or the window's activation runs the first fit, and so does the canvas's
-// first paint (the first moment it is on screen at its laid-out size).
+// first paint (the first moment it is on screen at its laid-out size);
+// every move and resize of the window saves its frame.
 class WindowController::WindowFilter final : public QObject {
 public:
     explicit WindowFilter(WindowController& owner) : owner_(owner) {}
@@ -129,6 +141,7 @@ public:
             owner_.framed_ = true;
             owner_.keepOnScreen();
         }
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) saveFrame();
         if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Resize) {
             owner_.fitOnce();
             return false;
@@ -136,21 +149,35 @@ public:
         if (event->type() != QEvent::Close) return false;
         auto* close = static_cast<QCloseEvent*>(event);
         if (owner_.closing_) return false;
+        // Typing, a pen path or point editing become their undo step first,
+        // so the edited state below knows of them.
+        owner_.canvas_->leaveModes();
         if (!owner_.mayClose()) {
             close->ignore();
             return true;
         }
         owner_.closing_ = true;
-        QSettings().setValue(frameKey, owner_.window_->saveGeometry());
+        saveFrame();
         // Closing the document destroys this controller; the window itself
         // is only scheduled for deletion, so its close goes on normally.
+        // Edits that cannot be written keep the document, and so the
+        // window, open (and stop a quit).
         DocumentController& controller = owner_.controller_;
         Document& doc = owner_.document_;
-        controller.closeDocument(doc);
+        if (!controller.closeDocument(doc)) {
+            owner_.closing_ = false;
+            close->ignore();
+            return true;
+        }
         return false;
     }
 
 private:
+    void saveFrame() {
+        QMainWindow* window = owner_.window_;
+        if (window && window->isVisible()) QSettings().setValue(frameKey, window->saveGeometry());
+    }
+
     WindowController& owner_;
 };
 
@@ -325,8 +352,11 @@ void WindowController::build() {
     row->addWidget(gridButton_, 0, Qt::AlignVCenter);
     row->addWidget(snapButton_, 0, Qt::AlignVCenter);
 
-    drawingObserver_ = ObserverToken(Notifications::drawingChanged, &document_,
-                                     [this](const Notification&) { refreshToggles(); });
+    drawingObserver_ =
+        ObserverToken(Notifications::drawingChanged, &document_, [this](const Notification&) {
+            refreshToggles();
+            refreshEditedMarker();
+        });
     refreshToggles();
 
     status_->setFont(Theme::font());
@@ -444,10 +474,18 @@ void WindowController::showWindow() {
     window_->activateWindow();
 }
 
+void WindowController::refreshEditedMarker() {
+    if (!window_) return;
+    // While a gesture goes on, the comparison with its start runs only
+    // until the marker shows.
+    if (document_.isGestureOpen() && window_->isWindowModified()) return;
+    window_->setWindowModified(controller_.isEdited(document_));
+}
+
 void WindowController::documentStateChanged() {
     if (!window_) return;
     window_->setWindowTitle(document_.displayName() + QStringLiteral("[*] — Kestrova"));
-    window_->setWindowModified(document_.isEdited());
+    window_->setWindowModified(controller_.isEdited(document_));
     window_->setWindowFilePath(document_.filePath());
 }
 

@@ -101,6 +101,8 @@ public:
 
     void showWindow() override;
     void documentStateChanged() override;
+    // The edited marker, also for an open gesture that changed the drawing.
+    void refreshEditedMarker();
 
     std::optional<Validation> validate(const QString& action) override;
     // As validate(), with the menu item for the answers that depend on it

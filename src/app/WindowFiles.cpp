@@ -15,12 +15,12 @@
 #include "io/svg/SVGWriter.h"
 #include "model/Unit.h"
 #include "pathops/StandInText.h"
+#include "platform/AtomicFile.h"
 #include "platform/Feedback.h"
 #include "platform/UndoManager.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -145,11 +145,10 @@ void WindowController::saveExport(const QByteArray& bytes, const QString& ext,
     rememberFolder(exportFolderKey, path);
     // Written whole or not at all: an existing file is replaced only once
     // the new contents are complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString why;
+    if (!writeAtomically(path, bytes, why)) {
         Feedback::shared().alert(QStringLiteral("The file could not be saved."),
-                                 QFileInfo(path).fileName() + QStringLiteral(": ") +
-                                     file.errorString());
+                                 QFileInfo(path).fileName() + QStringLiteral(": ") + why);
         return;
     }
     if (!alive.expired())

@@ -10,8 +10,16 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why)
         why = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        why = file.errorString();
+    // QSaveFile keeps up to 16 KiB in its buffer and commit() does not look
+    // at the outcome of the last flush: a write that no longer fits would
+    // replace the target with a short file. Every byte is flushed here and
+    // the temporary file's size checked before it may replace the target.
+    const bool whole = file.write(bytes) == bytes.size() && file.flush() &&
+                       file.error() == QFileDevice::NoError && file.size() == bytes.size();
+    if (!whole) {
+        why = file.error() != QFileDevice::NoError
+                  ? file.errorString()
+                  : QStringLiteral("Not all of the file could be written.");
         file.cancelWriting();
         return false;
     }

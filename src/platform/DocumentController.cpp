@@ -37,6 +37,13 @@ QString revertTitle(const QString& file) {
     return QStringLiteral("The document %1 could not be reverted.").arg(quoted(file));
 }
 
+// The lock that says which running controller an untitled autosave
+// belongs to: a hidden file beside it.
+QString lockPathFor(const QString& autosavePath) {
+    const QFileInfo info(autosavePath);
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".lock"));
+}
+
 std::unique_ptr<QSettings> openSettings(const QString& file) {
     if (file.isEmpty()) return std::make_unique<QSettings>();
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
@@ -69,6 +76,13 @@ DocumentController::Record* DocumentController::recordFor(const DocumentBase& do
     return nullptr;
 }
 
+const DocumentController::Record*
+DocumentController::recordFor(const DocumentBase& document) const {
+    for (const Record& r : records_)
+        if (r.document.get() == &document) return &r;
+    return nullptr;
+}
+
 DocumentBase* DocumentController::documentForPath(const QString& path) const {
     const QString wanted = QFileInfo(path).absoluteFilePath();
     for (const Record& r : records_)
@@ -82,6 +96,19 @@ QString DocumentController::autosaveFolder() const {
     return QDir(options_.dataFolder).filePath(QStringLiteral("Autosave"));
 }
 
+QString DocumentController::damagedAutosaveFolder() const {
+    return QDir(options_.dataFolder).filePath(QStringLiteral("Damaged Autosaves"));
+}
+
+QString DocumentController::savedVersionPath(const QString& file) const {
+    const QString folder = QDir(options_.dataFolder).filePath(QStringLiteral("Saved Versions"));
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(QFileInfo(file).absoluteFilePath().toUtf8(),
+                                                     QCryptographicHash::Sha1)
+                                .toHex());
+    return QDir(folder).filePath(name + QLatin1Char('.') + options_.typeName);
+}
+
 void DocumentController::fail(const QString& title, const QString& why) {
     lastError_ = title + QLatin1Char(' ') + why;
     Feedback::shared().alert(title, why);
@@ -93,7 +120,7 @@ void DocumentController::documentStateChanged(DocumentBase& document) {
 
 DocumentBase* DocumentController::adopt(std::unique_ptr<DocumentBase> document) {
     DocumentBase* doc = document.get();
-    records_.push_back(Record{std::move(document), {}, {}, 0, -1});
+    records_.push_back(Record{std::move(document), {}, {}, 0, false, nullptr, false});
     if (UndoManager* um = doc->undoManager()) records_.back().autosavedAt = um->position();
     doc->makeWindowControllers();
     doc->showWindows();
@@ -118,7 +145,7 @@ DocumentBase* DocumentController::pristineUntitled() {
         const UndoManager* um = doc.undoManager();
         // An edit undone again still leaves its redo step: that document
         // was edited.
-        const bool edited = doc.isEdited() || !r.autosavePath.isEmpty() ||
+        const bool edited = isEdited(doc) || !r.autosavePath.isEmpty() ||
                             (um && (um->canUndo() || um->canRedo() || um->isGroupOpen()));
         if (doc.filePath().isEmpty() && !edited) return r.document.get();
         r.replaceable = false;
@@ -182,27 +209,32 @@ DocumentBase* DocumentController::openDocument(const QString& path) {
     document->setFilePath(QFileInfo(path).absoluteFilePath());
     noteRecentDocument(document->filePath());
     DocumentBase* replaced = pristineUntitled();
-    DocumentBase* opened = adopt(std::move(document));
+    DocumentBase* doc = adopt(std::move(document));
+    // A saved version kept from an earlier window of this file: the file
+    // still holds autosaved edits unless it is that version again.
+    const QString kept = savedVersionPath(doc->filePath());
+    QByteArray saved;
+    QString ignored;
+    if (QFileInfo(kept).isFile() && readFile(kept, saved, ignored)) {
+        if (saved == bytes)
+            QFile::remove(kept);
+        else
+            recordFor(*doc)->savedCopyPath = kept;
+    }
     // The untouched untitled window goes once the file's window is up.
     if (replaced) closeDocument(*replaced);
-    return opened;
+    return doc;
 }
 
-bool DocumentController::writeFile(DocumentBase& document, const QString& path,
-                                   const QString& title) {
-    QByteArray bytes;
+bool DocumentController::writeFile(DocumentBase& document, const QString& path, QByteArray& bytes,
+                                   QString& why) {
     try {
         bytes = document.data(options_.typeName);
     } catch (const std::exception& e) {
-        fail(title, QString::fromUtf8(e.what()));
+        why = QString::fromUtf8(e.what());
         return false;
     }
-    QString why;
-    if (!writeAtomically(path, bytes, why)) {
-        fail(title, why);
-        return false;
-    }
-    return true;
+    return writeAtomically(path, bytes, why);
 }
 
 void DocumentController::didSave(Record& record, const QString& path) {
@@ -212,16 +244,20 @@ void DocumentController::didSave(Record& record, const QString& path) {
         um->markSaved();
         record.autosavedAt = um->position();
     }
-    if (!record.autosavePath.isEmpty()) {
-        QFile::remove(record.autosavePath);
-        record.autosavePath.clear();
-    }
+    record.failing = false;
+    dropAutosave(record);
     if (!record.savedCopyPath.isEmpty()) {
         QFile::remove(record.savedCopyPath);
         record.savedCopyPath.clear();
     }
     noteRecentDocument(doc.filePath());
     documentStateChanged(doc);
+}
+
+void DocumentController::dropAutosave(Record& record) {
+    if (!record.autosavePath.isEmpty()) QFile::remove(record.autosavePath);
+    record.autosavePath.clear();
+    record.autosaveLock.reset(); // unlocks and removes the lock file
 }
 
 bool DocumentController::saveDocument(DocumentBase& document) {
@@ -232,9 +268,34 @@ bool DocumentController::saveDocument(DocumentBase& document) {
 bool DocumentController::saveDocumentAs(DocumentBase& document, const QString& path) {
     Record* record = recordFor(document);
     if (!record || path.isEmpty()) return false;
-    if (!writeFile(document, path, saveTitle(QFileInfo(path).fileName()))) return false;
+    QByteArray bytes;
+    QString why;
+    if (!writeFile(document, path, bytes, why)) {
+        fail(saveTitle(QFileInfo(path).fileName()), why);
+        return false;
+    }
+    // Saved under another name: the old file gets back the version the
+    // user saved there, instead of keeping the autosaved edits. Should that
+    // fail, the kept version stays for a later Revert of the old file.
+    const QString oldPath = document.filePath();
+    if (!record->savedCopyPath.isEmpty() && !oldPath.isEmpty() &&
+        QFileInfo(oldPath).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
+        QByteArray saved;
+        if (readFile(record->savedCopyPath, saved, why) && writeAtomically(oldPath, saved, why))
+            QFile::remove(record->savedCopyPath);
+        record->savedCopyPath.clear();
+    }
     didSave(*record, path);
     return true;
+}
+
+bool DocumentController::isEdited(const DocumentBase& document) const {
+    return document.isEdited() || (options_.openChange && options_.openChange(document));
+}
+
+bool DocumentController::hasSavedVersion(const DocumentBase& document) const {
+    const Record* record = recordFor(document);
+    return record && !record->savedCopyPath.isEmpty() && QFile::exists(record->savedCopyPath);
 }
 
 bool DocumentController::revertDocument(DocumentBase& document) {
@@ -281,95 +342,119 @@ bool DocumentController::revertDocument(DocumentBase& document) {
 
 bool DocumentController::autosaveDocument(DocumentBase& document) {
     Record* record = recordFor(document);
+    return !record || autosave(*record, true);
+}
+
+bool DocumentController::autosaveFailed(Record& record, const QString& title, const QString& why,
+                                        bool alwaysTell) {
+    if (alwaysTell || !record.failing)
+        fail(title, why);
+    else
+        lastError_ = title + QLatin1Char(' ') + why;
+    record.failing = true;
+    return false;
+}
+
+bool DocumentController::autosave(Record& record, bool alwaysTell) {
+    DocumentBase& document = *record.document;
     UndoManager* um = document.undoManager();
-    if (!record || !um) return true;
+    if (!um) return true;
     const std::int64_t position = um->position();
-    if (position == record->autosavedAt) return true;
+    // An open change (text being typed) is written as it stands, without
+    // ending the interaction.
+    const bool openChange = options_.openChange && options_.openChange(document);
+    if (position == record.autosavedAt && !openChange) return true;
 
     if (!document.filePath().isEmpty() && document.autosavesInPlace()) {
-        if (!um->isEdited()) {
-            record->autosavedAt = position;
+        if (!isEdited(document)) {
+            record.autosavedAt = position;
             return true;
         }
         const QString path = document.filePath();
         const QString title = autosaveTitle(QFileInfo(path).fileName());
         // Keep the file as the user saved it before writing edits into it.
-        if (record->savedCopyPath.isEmpty() && QFileInfo(path).isFile()) {
-            const QString folder =
-                QDir(options_.dataFolder).filePath(QStringLiteral("Saved Versions"));
-            const QString name = QString::fromLatin1(
-                QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
-            const QString copy = QDir(folder).filePath(name + QLatin1Char('.') + options_.typeName);
+        if (record.savedCopyPath.isEmpty() && QFileInfo(path).isFile()) {
+            const QString copy = savedVersionPath(path);
             QByteArray saved;
             QString why;
-            if (!QDir().mkpath(folder) || !readFile(path, saved, why) ||
-                !writeAtomically(copy, saved, why)) {
-                record->failedAt = position;
-                fail(title,
-                     why.isEmpty() ? QStringLiteral("The data folder cannot be written.") : why);
-                return false;
-            }
-            record->savedCopyPath = copy;
+            if (!QDir().mkpath(QFileInfo(copy).path()) || !readFile(path, saved, why) ||
+                !writeAtomically(copy, saved, why))
+                return autosaveFailed(
+                    record, title,
+                    why.isEmpty() ? QStringLiteral("The data folder cannot be written.") : why,
+                    alwaysTell);
+            record.savedCopyPath = copy;
         }
-        if (!writeFile(document, path, title)) {
-            record->failedAt = position;
-            return false;
+        QByteArray bytes;
+        QString why;
+        if (!writeFile(document, path, bytes, why))
+            return autosaveFailed(record, title, why, alwaysTell);
+        record.failing = false;
+        // Edits undone back to the saved version: the file is that version.
+        QByteArray saved;
+        if (!record.savedCopyPath.isEmpty() && readFile(record.savedCopyPath, saved, why) &&
+            saved == bytes) {
+            QFile::remove(record.savedCopyPath);
+            record.savedCopyPath.clear();
         }
         um->markSaved();
-        record->autosavedAt = um->position();
+        record.autosavedAt = um->position();
         documentStateChanged(document);
         return true;
     }
 
     // Untitled (or a document that does not write in place): the data folder.
-    if (!um->isEdited()) {
-        if (!record->autosavePath.isEmpty()) {
-            QFile::remove(record->autosavePath);
-            record->autosavePath.clear();
-        }
-        record->autosavedAt = position;
+    if (!isEdited(document)) {
+        dropAutosave(record);
+        record.autosavedAt = position;
+        record.failing = false;
         return true;
     }
     const QString title = autosaveTitle(document.displayName());
-    if (!QDir().mkpath(autosaveFolder())) {
-        record->failedAt = position;
-        fail(title, QStringLiteral("The data folder cannot be written."));
-        return false;
-    }
-    if (record->autosavePath.isEmpty())
-        record->autosavePath =
+    if (!QDir().mkpath(autosaveFolder()))
+        return autosaveFailed(record, title, QStringLiteral("The data folder cannot be written."),
+                              alwaysTell);
+    if (record.autosavePath.isEmpty()) {
+        const QString path =
             QDir(autosaveFolder())
                 .filePath(Uuid::create().toString() + QLatin1Char('.') + options_.typeName);
-    if (!writeFile(document, record->autosavePath, title)) {
-        record->failedAt = position;
-        return false;
+        // The file is this controller's while the lock beside it is held.
+        auto lock = std::make_unique<QLockFile>(lockPathFor(path));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            return autosaveFailed(record, title,
+                                  QStringLiteral("The data folder cannot be written."), alwaysTell);
+        record.autosaveLock = std::move(lock);
+        record.autosavePath = path;
     }
-    record->autosavedAt = position;
+    QByteArray bytes;
+    QString why;
+    if (!writeFile(document, record.autosavePath, bytes, why))
+        return autosaveFailed(record, title, why, alwaysTell);
+    record.failing = false;
+    record.autosavedAt = position;
     return true;
 }
 
 void DocumentController::autosaveAll() {
-    for (DocumentBase* doc : documents()) {
-        // A state whose autosave failed was reported once; it is tried
-        // again when the document changes, is saved or is closed.
-        const Record* record = recordFor(*doc);
-        const UndoManager* um = doc->undoManager();
-        if (um && record->failedAt == um->position()) continue;
-        autosaveDocument(*doc);
-    }
+    // A failing document is tried again at every tick, silently until a
+    // write succeeds and ends the run of failures.
+    for (DocumentBase* doc : documents())
+        autosave(*recordFor(*doc), false);
 }
 
-void DocumentController::closeDocument(DocumentBase& document) {
+bool DocumentController::closeDocument(DocumentBase& document) {
     Record* record = recordFor(document);
-    if (!record) return;
-    if (!document.filePath().isEmpty() && document.autosavesInPlace() && document.isEdited()) {
+    if (!record) return true;
+    if (!document.filePath().isEmpty() && document.autosavesInPlace() && isEdited(document)) {
         // Edits that cannot be written keep the document open.
-        if (!autosaveDocument(document)) return;
+        if (!autosave(*record, true)) return false;
         record = recordFor(document);
     }
-    if (!record->autosavePath.isEmpty()) QFile::remove(record->autosavePath);
-    if (!record->savedCopyPath.isEmpty()) QFile::remove(record->savedCopyPath);
+    // The saved version stays: reopening the file can still revert to it.
+    dropAutosave(*record);
     records_.erase(records_.begin() + (record - records_.data()));
+    return true;
 }
 
 QStringList DocumentController::recentDocuments() const {
@@ -395,6 +480,20 @@ void DocumentController::clearRecentDocuments() {
     openSettings(options_.settingsFile)->remove(recentKey);
 }
 
+namespace {
+
+// Whether no running controller holds the autosave's lock: its owner ended
+// (or never took one).
+bool ownerIsGone(const QString& autosavePath) {
+    QLockFile lock(lockPathFor(autosavePath));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) return false;
+    lock.unlock();
+    return true;
+}
+
+} // namespace
+
 QStringList DocumentController::autosavedUntitledDocuments() const {
     const QDir folder(autosaveFolder());
     const QFileInfoList files =
@@ -405,32 +504,47 @@ QStringList DocumentController::autosavedUntitledDocuments() const {
         const bool owned = std::any_of(records_.begin(), records_.end(), [&](const Record& r) {
             return QFileInfo(r.autosavePath).absoluteFilePath() == path;
         });
-        if (!owned) out.append(path);
+        if (!owned && ownerIsGone(path)) out.append(path);
     }
     return out;
 }
 
 DocumentBase* DocumentController::restoreAutosavedDocument(const QString& autosavePath) {
+    const QString path = QFileInfo(autosavePath).absoluteFilePath();
+    auto lock = std::make_unique<QLockFile>(lockPathFor(path));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) return nullptr; // another controller's
     ++untitledCount_;
     const QString name = untitledCount_ == 1 ? QStringLiteral("Untitled")
                                              : QStringLiteral("Untitled %1").arg(untitledCount_);
     QByteArray bytes;
     QString why;
-    if (!readFile(autosavePath, bytes, why)) {
-        fail(openTitle(name), why);
-        return nullptr;
+    std::unique_ptr<DocumentBase> document;
+    if (readFile(path, bytes, why)) {
+        document = factory_();
+        try {
+            document->read(bytes, options_.typeName);
+        } catch (const std::exception& e) {
+            why = QString::fromUtf8(e.what());
+            document.reset();
+        }
     }
-    auto document = factory_();
-    try {
-        document->read(bytes, options_.typeName);
-    } catch (const std::exception& e) {
-        fail(openTitle(name), QString::fromUtf8(e.what()));
+    if (!document) {
+        // Kept, but out of the way: it is not offered again.
+        const QString folder = damagedAutosaveFolder();
+        const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+        if (QFileInfo(path).isFile() && QDir().mkpath(folder) && QFile::rename(path, target))
+            why += QStringLiteral(" The autosaved file was moved to the folder \u201C%1\u201D.")
+                       .arg(QDir::toNativeSeparators(folder));
+        fail(openTitle(name), why);
         return nullptr;
     }
     document->setUntitledName(name);
     if (UndoManager* um = document->undoManager()) um->markUnsaved();
     DocumentBase* doc = adopt(std::move(document));
-    recordFor(*doc)->autosavePath = QFileInfo(autosavePath).absoluteFilePath();
+    Record* record = recordFor(*doc);
+    record->autosavePath = path;
+    record->autosaveLock = std::move(lock);
     return doc;
 }
 
@@ -439,6 +553,10 @@ void DocumentController::discardAutosavedDocument(const QString& autosavePath) {
     if (!path.startsWith(QDir(autosaveFolder()).absolutePath() + QLatin1Char('/'))) return;
     for (const Record& r : records_)
         if (QFileInfo(r.autosavePath).absoluteFilePath() == path) return;
+    // Never another running controller's.
+    QLockFile lock(lockPathFor(path));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) return;
     QFile::remove(path);
 }
 

@@ -5,19 +5,29 @@
 // message saying why) and kept in lastError(); a failed operation leaves the
 // open document and the file on disk as they were.
 //
-// Files are written atomically (a temporary file renamed over the target),
-// so an interrupted or failed write never leaves a damaged file.
+// Files are written atomically (a temporary file renamed over the target,
+// only once every byte is known to be in it), so an interrupted or failed
+// write never leaves a damaged file.
 //
 // Autosave: a titled document that autosaves in place is written into its
-// own file; before the first such write after opening or saving, the file
-// as the user last saved it is copied to the data folder, and Revert goes
-// back to that copy. An untitled document autosaves into the data folder's
-// "Autosave" folder; the file is removed when the document is saved or
-// closed, so any file left there was left by a session that ended
-// abnormally and is offered back by autosavedUntitledDocuments().
+// own file; before the first such write after an explicit save, the file as
+// the user last saved it is copied to the data folder's "Saved Versions".
+// That copy outlives the window and the process: it is kept until the next
+// explicit save of the file, Revert goes back to it, and Save As elsewhere
+// puts it back into the old file. An untitled document autosaves into the
+// data folder's "Autosave" folder; the file is removed when the document is
+// saved or closed. Each autosave file belongs to the controller that writes
+// it (a lock file beside it), so only files whose owner is gone are offered
+// back by autosavedUntitledDocuments(); one that cannot be read back is
+// moved to "Damaged Autosaves" and not offered again.
+//
+// A failed autosave is told once per run of failures; a later success ends
+// the run. Closing a document whose edits cannot be written fails and keeps
+// it open.
 
 #include "platform/DocumentBase.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,6 +46,11 @@ struct DocumentControllerOptions {
     int maximumRecentDocuments = 10;
     qint64 maximumFileSize = qint64(1) << 30; // larger files are refused
     int autosaveIntervalMs = 15000;           // 0: only explicit autosaveAll()
+    // Whether an interaction still in progress (a drag, text being typed)
+    // has changed the document since it began. Such a change is no undo
+    // step yet; autosave writes it as it stands and closing treats it as
+    // an edit. Empty: documents never have one.
+    std::function<bool(const DocumentBase&)> openChange;
 };
 
 class DocumentController {
@@ -66,30 +81,46 @@ public:
     bool saveDocument(DocumentBase& document);
     // Writes the document to the path, which becomes its file.
     bool saveDocumentAs(DocumentBase& document, const QString& path);
-    // Back to the file as last saved; the undo history is emptied.
+    // Back to the file as last explicitly saved; the undo history is
+    // emptied.
     bool revertDocument(DocumentBase& document);
-    // Saves edits not yet autosaved (see above). True when nothing was to
-    // be done or the write succeeded.
+    // Whether the file holds autosaved edits, so that it differs from the
+    // version the user last saved (which Revert brings back).
+    bool hasSavedVersion(const DocumentBase& document) const;
+    // Saves edits not yet autosaved (see above), an open change included.
+    // True when nothing was to be done or the write succeeded; a failure is
+    // always told.
     bool autosaveDocument(DocumentBase& document);
+    // The timer's autosave: a failure is told only when it starts a run of
+    // failures.
     void autosaveAll();
     // Autosaves an edited titled document in place, removes the document's
-    // autosave and saved copy, and forgets it. The caller has already asked
-    // the user about an edited untitled document.
-    void closeDocument(DocumentBase& document);
+    // untitled autosave and forgets it. False, with the document kept open,
+    // when its edits could not be written. The caller has already asked the
+    // user about an edited untitled document.
+    bool closeDocument(DocumentBase& document);
 
     // Most recent first; files that no longer exist are left out.
     QStringList recentDocuments() const;
     void noteRecentDocument(const QString& path);
     void clearRecentDocuments();
 
-    // Untitled autosaves that no open document owns (left by a crash).
+    // Untitled autosaves whose owner is gone (left by a crash); those of a
+    // running controller, here or in another process, are left out.
     QStringList autosavedUntitledDocuments() const;
     // Opens such an autosave as an edited untitled document that goes on
-    // autosaving into the same file; null after reporting a failure.
+    // autosaving into the same file; null after reporting a failure (the
+    // unreadable file is then moved to damagedAutosaveFolder()), or
+    // silently when another controller has taken it meanwhile.
     DocumentBase* restoreAutosavedDocument(const QString& autosavePath);
     void discardAutosavedDocument(const QString& autosavePath);
 
+    // Edited: the undo history has left the saved state, or an open change
+    // (Options::openChange) is under way.
+    bool isEdited(const DocumentBase& document) const;
+
     QString autosaveFolder() const;
+    QString damagedAutosaveFolder() const;
     QString lastError() const { return lastError_; }
 
 private:
@@ -98,18 +129,26 @@ private:
         QString autosavePath;  // untitled autosave
         QString savedCopyPath; // the file as last saved, before autosaves
         std::int64_t autosavedAt = 0;
-        std::int64_t failedAt = -1; // position whose autosave failed
-        bool replaceable = false;   // see newDocument
+        bool failing = false; // the last autosave failed and was told
+        // Held while the untitled autosave is this controller's.
+        std::unique_ptr<QLockFile> autosaveLock;
+        bool replaceable = false; // see newDocument
     };
 
     Record* recordFor(const DocumentBase& document);
+    const Record* recordFor(const DocumentBase& document) const;
     // The replaceable untitled document, while it was never edited.
     DocumentBase* pristineUntitled();
     DocumentBase* adopt(std::unique_ptr<DocumentBase> document);
     bool readFile(const QString& path, QByteArray& bytes, QString& why) const;
-    bool writeFile(DocumentBase& document, const QString& path, const QString& displayName);
+    // The document's bytes written to the path; false with the reason.
+    bool writeFile(DocumentBase& document, const QString& path, QByteArray& bytes, QString& why);
+    bool autosave(Record& record, bool alwaysTell);
+    bool autosaveFailed(Record& record, const QString& title, const QString& why, bool alwaysTell);
     void fail(const QString& title, const QString& why);
     void didSave(Record& record, const QString& path);
+    void dropAutosave(Record& record);
+    QString savedVersionPath(const QString& file) const;
     void documentStateChanged(DocumentBase& document);
 
     DocumentFactory factory_;

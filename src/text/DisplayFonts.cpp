@@ -4,13 +4,14 @@
 #include "text/FontFamily.h"
 #include "text/FontStore.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include FT_TRUETYPE_TABLES_H
@@ -134,9 +135,11 @@ std::optional<Error> readAll(const QString& path, QByteArray& out) {
 }
 
 std::optional<Error> writeAll(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return fileError(QStringLiteral("write"), path, file);
+    QString why;
+    if (!writeAtomically(path, bytes, why))
+        return Error{
+            QStringLiteral("File"), int(QFileDevice::WriteError),
+            QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), why)};
     return std::nullopt;
 }
 

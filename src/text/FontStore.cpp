@@ -1,6 +1,7 @@
 #include "text/FontStore.h"
 
 #include "platform/AppFolders.h"
+#include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QStringDecoder>
@@ -87,17 +87,13 @@ bool isPlainFileName(const QString& name) {
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-// Replaces the file whole or not at all; failures are ignored (the data is
-// still used from memory).
-void writeAtomically(const QString& path, const QByteArray& data) {
+// Replaces the cached file whole or not at all; a failure leaves the old
+// file (or none) and is otherwise ignored: the data is still used from
+// memory and fetched again next time.
+void cacheFile(const QString& path, const QByteArray& data) {
     if (path.isEmpty()) return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    QString why;
+    writeAtomically(path, data, why);
 }
 
 std::optional<QByteArray> readCapped(const QString& path, qint64 maxBytes) {
@@ -399,9 +395,8 @@ void FontStore::refreshCatalogIfOld(const QString& cachePath) {
             QThreadPool::globalInstance()->start([bytes = std::move(*body), cachePath, finish] {
                 bool written = false;
                 if (const std::optional<QByteArray> catalog = catalogFromMetadata(bytes)) {
-                    QSaveFile file(cachePath);
-                    written = file.open(QIODevice::WriteOnly) &&
-                              file.write(*catalog) == catalog->size() && file.commit();
+                    QString why;
+                    written = writeAtomically(cachePath, *catalog, why);
                 }
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [finish, written] { finish(written); },
@@ -592,7 +587,7 @@ void FontStore::download(const QString& family, const QString& variant) {
         if (face) {
             if (!destination.isEmpty()) {
                 QDir().mkpath(QFileInfo(destination).path());
-                writeAtomically(destination, *data);
+                cacheFile(destination, *data);
             }
             cgFonts_.insert(key, face);
             lastError_.reset();
@@ -636,7 +631,7 @@ FontFacePtr FontStore::preview(const QString& typed) {
             failed_.insert(key);
             return;
         }
-        writeAtomically(path, *data);
+        cacheFile(path, *data);
         previews_.insert(family, face);
         NotificationCenter::shared().post(Notifications::previewFontLoaded, nullptr, family);
     });

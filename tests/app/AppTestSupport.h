@@ -2,6 +2,7 @@
 // Shared set-up of the application shell's tests: settings in a temporary
 // folder, an offline font store, and an update presenter that says nothing.
 
+#include "app/AppDelegate.h"
 #include "app/UpdateController.h"
 #include "text/FontStore.h"
 
@@ -33,5 +34,17 @@ struct SilentPresenter : UpdatePresenter {
     void showError(const QString&) override {}
     bool askAutomaticChecks() override { return false; }
 };
+
+// A delegate's options for a test: documents in the folder's "data", no
+// autosave timer, the presenter given, console lines dropped.
+inline AppDelegate::Options quietDelegateOptions(const QTemporaryDir& dir,
+                                                 UpdatePresenter* presenter) {
+    AppDelegate::Options options;
+    options.dataFolder = dir.filePath("data");
+    options.autosaveIntervalMs = 0;
+    options.updatePresenter = presenter;
+    options.consoleWriter = [](const QByteArray&) {};
+    return options;
+}
 
 } // namespace kestrova::testing

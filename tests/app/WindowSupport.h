@@ -4,6 +4,7 @@
 
 #include "app/WindowController.h"
 #include "document/Document.h"
+#include "document/OpenChange.h"
 #include "platform/DocumentController.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ inline std::unique_ptr<DocumentController> windowedDocuments(const QTemporaryDir
     options.dataFolder = dir.filePath("data");
     options.settingsFile = dir.filePath("recent.ini");
     options.autosaveIntervalMs = 0;
+    options.openChange = hasOpenChange;
     auto controller =
         std::make_unique<DocumentController>([] { return std::make_unique<Document>(); }, options);
     DocumentController* documents = controller.get();

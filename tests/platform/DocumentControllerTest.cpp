@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLockFile>
+
 #include <csignal>
 #include <functional>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 
 using namespace kestrova;
 using kestrova::testing::contents;
+using kestrova::testing::FileSizeLimit;
 using kestrova::testing::put;
 
 namespace {
@@ -335,5 +338,185 @@ TEST(DocumentController, ClosingWritesEditsInPlaceAndDropsTheAutosave) {
     f.controller.closeDocument(*untitled);
     EXPECT_TRUE(QDir(f.controller.autosaveFolder()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(f.controller.documents().empty());
+    // The saved version of the titled file stays for a later Revert.
+    EXPECT_EQ(QDir(f.path("data/Saved Versions")).entryList(QDir::Files).size(), 1);
+}
+
+TEST(DocumentController, SavesAndAutosavesThatDoNotFitAreReportedAndKeepTheFile) {
+    const struct {
+        const char* title;
+        bool (DocumentController::*write)(DocumentBase&);
+    } writes[] = {
+        {"The document \u201Cdoc.kestrova\u201D could not be saved.",
+         &DocumentController::saveDocument},
+        {"The document \u201Cdoc.kestrova\u201D could not be autosaved.",
+         &DocumentController::autosaveDocument},
+    };
+    // Sizes on both sides of the writer's 16 KiB buffer.
+    for (const int size : {10 * 1024, 40 * 1024}) {
+        for (const auto& write : writes) {
+            SCOPED_TRACE(::testing::Message() << size << " " << write.title);
+            Fixture f;
+            const QString path = f.path("doc.kestrova");
+            put(path, "saved");
+            DocumentBase* doc = f.controller.openDocument(path);
+            ASSERT_NE(doc, nullptr);
+            text(doc).edit(QByteArray(size, 'x'));
+            bool written = true;
+            {
+                FileSizeLimit limit(4096);
+                written = (f.controller.*write.write)(*doc);
+            }
+            EXPECT_FALSE(written);
+            EXPECT_EQ(f.feedback.alerts, 1);
+            EXPECT_EQ(f.feedback.lastAlertTitle, write.title);
+            EXPECT_EQ(contents(path), "saved");
+            EXPECT_TRUE(doc->isEdited());
+        }
+    }
+}
+
+TEST(DocumentController, UnwritableEditsKeepTheDocumentOpenAndAreToldOncePerRun) {
+    Fixture f;
+    const QString path = f.path("doc.kestrova");
+    put(path, "saved");
+    DocumentBase* doc = f.controller.openDocument(path);
+    ASSERT_NE(doc, nullptr);
+    f.controller.autosaveAll(); // the saved version is copied on the first write
+    {
+        FileSizeLimit limit(64);
+        text(doc).edit(QByteArray(1000, 'a'));
+        f.controller.autosaveAll();
+        EXPECT_EQ(f.feedback.alerts, 1);
+        // The timer goes on failing with every further edit, silently.
+        for (char c : {'b', 'c', 'd'}) {
+            text(doc).edit(QByteArray(1000, c));
+            f.controller.autosaveAll();
+        }
+        EXPECT_EQ(f.feedback.alerts, 1);
+        // Closing cannot write the edits: the document stays, and says why.
+        EXPECT_FALSE(f.controller.closeDocument(*doc));
+        EXPECT_EQ(f.feedback.alerts, 2);
+        ASSERT_EQ(f.controller.documents().size(), 1u);
+        EXPECT_TRUE(doc->isEdited());
+        EXPECT_EQ(contents(path), "saved");
+    }
+    // Room again: the next autosave ends the run of failures.
+    f.controller.autosaveAll();
+    EXPECT_EQ(contents(path), QByteArray(1000, 'd'));
+    {
+        FileSizeLimit limit(64);
+        text(doc).edit(QByteArray(1000, 'e'));
+        f.controller.autosaveAll();
+        EXPECT_EQ(f.feedback.alerts, 3); // a new run is told again
+    }
+    EXPECT_TRUE(f.controller.closeDocument(*doc));
+    EXPECT_EQ(contents(path), QByteArray(1000, 'e'));
+}
+
+TEST(DocumentController, TheLastExplicitlySavedVersionOutlivesAutosavesAndTheWindow) {
+    Fixture f;
+    const QString path = f.path("doc.kestrova");
+    put(path, "saved");
+    DocumentBase* doc = f.controller.openDocument(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(f.controller.hasSavedVersion(*doc));
+    text(doc).edit("autosaved");
+    f.controller.autosaveAll();
+    EXPECT_EQ(contents(path), "autosaved");
+    EXPECT_FALSE(doc->isEdited());
+    EXPECT_TRUE(f.controller.hasSavedVersion(*doc)); // Revert stays possible
+
+    // Closed and opened again: Revert still brings back the saved version.
+    ASSERT_TRUE(f.controller.closeDocument(*doc));
+    doc = f.controller.openDocument(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(text(doc).text, "autosaved");
+    EXPECT_TRUE(f.controller.hasSavedVersion(*doc));
+    ASSERT_TRUE(f.controller.revertDocument(*doc));
+    EXPECT_EQ(text(doc).text, "saved");
+    EXPECT_EQ(contents(path), "saved");
+    EXPECT_FALSE(f.controller.hasSavedVersion(*doc));
+
+    // Edits undone back to the saved version: nothing left to revert.
+    text(doc).edit("autosaved");
+    f.controller.autosaveAll();
+    EXPECT_TRUE(f.controller.hasSavedVersion(*doc));
+    doc->undoManager()->undo();
+    f.controller.autosaveAll();
+    EXPECT_EQ(contents(path), "saved");
+    EXPECT_FALSE(f.controller.hasSavedVersion(*doc));
+
+    // Save As after an autosave: the edits go to the new file, the old one
+    // gets its saved version back.
+    text(doc).edit("autosaved again");
+    f.controller.autosaveAll();
+    EXPECT_EQ(contents(path), "autosaved again");
+    const QString copy = f.path("copy.kestrova");
+    ASSERT_TRUE(f.controller.saveDocumentAs(*doc, copy));
+    EXPECT_EQ(contents(copy), "autosaved again");
+    EXPECT_EQ(contents(path), "saved");
+    EXPECT_FALSE(f.controller.hasSavedVersion(*doc));
     EXPECT_TRUE(QDir(f.path("data/Saved Versions")).entryList(QDir::Files).isEmpty());
+
+    // An explicit save ends keeping the version.
+    text(doc).edit("next");
+    f.controller.autosaveAll();
+    EXPECT_TRUE(f.controller.hasSavedVersion(*doc));
+    ASSERT_TRUE(f.controller.saveDocument(*doc));
+    EXPECT_FALSE(f.controller.hasSavedVersion(*doc));
+    EXPECT_TRUE(QDir(f.path("data/Saved Versions")).entryList(QDir::Files).isEmpty());
+}
+
+TEST(DocumentController, TwoRunningControllersNeverTakeEachOthersAutosaves) {
+    Fixture f;
+    const DocumentControllerOptions options = f.options();
+    auto factory = [] { return std::make_unique<TextDocument>(); };
+    auto first = std::make_unique<DocumentController>(factory, options);
+    DocumentBase* doc = first->newDocument();
+    text(doc).edit("live work");
+    first->autosaveAll();
+    const QStringList files = QDir(first->autosaveFolder()).entryList({"*.kestrova"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString autosave = QDir(first->autosaveFolder()).filePath(files[0]);
+
+    // A second program on the same data folder sees the file but not as
+    // left behind, and cannot discard or restore it.
+    DocumentController second(factory, options);
+    EXPECT_TRUE(second.autosavedUntitledDocuments().isEmpty());
+    second.discardAutosavedDocument(autosave);
+    EXPECT_EQ(contents(autosave), "live work");
+    EXPECT_EQ(second.restoreAutosavedDocument(autosave), nullptr);
+    EXPECT_TRUE(second.documents().empty());
+    EXPECT_EQ(f.feedback.alerts, 0);
+
+    // Once its owner is gone it is offered.
+    first.reset();
+    EXPECT_EQ(second.autosavedUntitledDocuments(), QStringList{autosave});
+    DocumentBase* restored = second.restoreAutosavedDocument(autosave);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(text(restored).text, "live work");
+    // Now it is the second one's.
+    DocumentController third(factory, options);
+    EXPECT_TRUE(third.autosavedUntitledDocuments().isEmpty());
+}
+
+TEST(DocumentController, ADamagedAutosaveIsMovedAsideAndNotOfferedAgain) {
+    Fixture f;
+    DocumentController& controller = f.controller;
+    RecordingFeedback& feedback = f.feedback;
+    QDir().mkpath(controller.autosaveFolder());
+    const QString damaged = QDir(controller.autosaveFolder()).filePath("lost.kestrova");
+    put(damaged, "bad and truncat");
+    ASSERT_EQ(controller.autosavedUntitledDocuments(), QStringList{damaged});
+    EXPECT_EQ(controller.restoreAutosavedDocument(damaged), nullptr);
+    EXPECT_EQ(feedback.alerts, 1);
+    const QString folder = controller.damagedAutosaveFolder();
+    EXPECT_TRUE(feedback.lastAlertMessage.contains(QDir::toNativeSeparators(folder)))
+        << feedback.lastAlertMessage.toStdString();
+    // Its bytes are kept there; the next start offers nothing.
+    EXPECT_FALSE(QFile::exists(damaged));
+    EXPECT_EQ(contents(QDir(folder).filePath("lost.kestrova")), "bad and truncat");
+    DocumentController next([] { return std::make_unique<TextDocument>(); }, f.options());
+    EXPECT_TRUE(next.autosavedUntitledDocuments().isEmpty());
 }

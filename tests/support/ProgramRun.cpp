@@ -191,6 +191,38 @@ void ProgramRun::start(const Options& options) {
     }
     writeSettings(options);
 
+    process_->setProcessEnvironment(environment(options));
+    process_->setWorkingDirectory(home());
+    process_->setProgram(binary());
+    process_->setArguments(options.arguments);
+    deadline_ = QDateTime::currentMSecsSinceEpoch() + options.timeoutMs;
+    process_->start();
+    if (!process_->waitForStarted(10000)) startFailed_ = true;
+}
+
+ProgramRun::Result ProgramRun::runAgain(const QStringList& arguments, int timeoutMs) const {
+    QProcess process;
+    process.setProcessEnvironment(environment(Options()));
+    process.setWorkingDirectory(home());
+    process.setProgram(binary());
+    process.setArguments(arguments);
+    process.start();
+    Result result;
+    if (!process.waitForStarted(10000)) return result;
+    result.started = true;
+    if (!process.waitForFinished(timeoutMs)) {
+        result.timedOut = true;
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.exitedNormally = !result.timedOut && process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = process.exitCode();
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    return result;
+}
+
+QProcessEnvironment ProgramRun::environment(const Options& options) const {
     // Only what a desktop session would hand any program, nothing of this
     // user's: no KESTROVA_ switches, no scale factor, no display.
     const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
@@ -215,14 +247,7 @@ void ProgramRun::start(const Options& options) {
                QStringLiteral("offscreen:configfile=") + screens);
     for (auto it = options.environment.cbegin(); it != options.environment.cend(); ++it)
         env.insert(it.key(), it.value());
-
-    process_->setProcessEnvironment(env);
-    process_->setWorkingDirectory(home());
-    process_->setProgram(binary());
-    process_->setArguments(options.arguments);
-    deadline_ = QDateTime::currentMSecsSinceEpoch() + options.timeoutMs;
-    process_->start();
-    if (!process_->waitForStarted(10000)) startFailed_ = true;
+    return env;
 }
 
 bool ProgramRun::done() const {

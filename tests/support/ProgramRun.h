@@ -91,6 +91,10 @@ public:
         return wait();
     }
     Result run() { return run(Options()); }
+    // Starts the program once more in the same home, while the started
+    // one may still run (as a second start from a file manager would), and
+    // waits for this second process to end.
+    Result runAgain(const QStringList& arguments, int timeoutMs = 30000) const;
     // Waits for several started runs at once.
     static QList<Result> waitAll(const QList<ProgramRun*>& runs);
 
@@ -98,6 +102,7 @@ public:
     bool done() const;
 
 private:
+    QProcessEnvironment environment(const Options& options) const;
     bool seedFonts();
     void writeSettings(const Options& options);
     Result collect();
