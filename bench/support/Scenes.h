@@ -4,7 +4,8 @@
 //   Roboto, in 10 rows of 6 (the font comes from makeRobotoStore);
 // - 3,000 small random rectangles and ellipses, some rotated and stroked,
 //   on a 12-inch mat;
-// - a 2400 × 2400 px picture with transparency, placed 576 pt wide.
+// - a 2400 × 2400 px picture with transparency, placed 576 pt wide;
+// - 3,000 curved shapes (circles, ellipses, rounded rectangles, wavy paths).
 
 #include "model/Item.h"
 
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <random>
 
 namespace kestrova::bench {
@@ -98,6 +100,47 @@ inline Item pictureItem(const QImage& image) {
 
 inline Item stickerPicture() {
     return pictureItem(stickerImage());
+}
+
+// 3,000 curved shapes on a grid: circles, ellipses, rounded rectangles and
+// closed wavy paths of five nodes.
+inline QList<Item> curvedShapes(int shapeCount = 3000) {
+    std::mt19937 rng(3000);
+    std::uniform_real_distribution<double> size(20, 90);
+    std::uniform_real_distribution<double> wobble(-12, 12);
+    QList<Item> items;
+    for (int k = 0; k < shapeCount; ++k) {
+        Item item;
+        item.fill = RGBA{0.8, 0.8, 0.8, 1};
+        item.transform = AffineTransform::translation(100 * (k % 60), 100 * (k / 60));
+        const double w = size(rng), h = size(rng);
+        switch (k % 4) {
+        case 0:
+            item.kind = Kind::ellipse(w, w);
+            break;
+        case 1:
+            item.kind = Kind::ellipse(w, h);
+            break;
+        case 2:
+            item.kind = Kind::rect(w, h, 8);
+            break;
+        default: {
+            SubPath sub;
+            sub.closed = true;
+            const Point c{45, 45};
+            for (int j = 0; j < 5; ++j) {
+                const double a = j * 2 * 3.141592653589793 / 5;
+                const Point p = c + Point(std::cos(a), std::sin(a)) * (w / 2);
+                const Point t =
+                    Point(-std::sin(a), std::cos(a)) * 12 + Point(wobble(rng), wobble(rng));
+                sub.nodes.append({p, p - t, p + t});
+            }
+            item.kind = Kind::path({sub});
+        }
+        }
+        items.append(item);
+    }
+    return items;
 }
 
 } // namespace kestrova::bench
