@@ -1,5 +1,7 @@
 // Speed and accuracy of the bitmap tracer on pictures with known true
-// outlines, and the tools to hold it against another tracer.
+// outlines, and the tools to hold it against another tracer. Also the
+// raster alone, per picture format, and a trace-preview update after a
+// settings change through the trace runner.
 //
 //   bench_tracer                          benchmarks, then the accuracy table
 //   bench_tracer --quality                the accuracy table only
@@ -8,9 +10,11 @@
 //   bench_tracer --png NAME FILE          our trace of NAME drawn over the picture
 #include "pathops/Tracer.h"
 #include "../tests/pathops/TraceFixtures.h"
+#include "pathops/TraceRunner.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPen>
@@ -60,6 +64,63 @@ void BM_TraceOnly(benchmark::State& state, const std::string& name) {
     const auto bitmap = Tracer::bitmap(fixture(name).image);
     for (auto _ : state)
         benchmark::DoNotOptimize(Tracer::trace(*bitmap, Tracer::Options{}));
+}
+
+// The picture in the formats decoders hand out: grey, opaque colour, and
+// colour with an alpha channel whose light parts are transparent.
+QImage inFormat(const QImage& grey, const std::string& format) {
+    if (format == "grey") return grey;
+    if (format == "rgb") return grey.convertToFormat(QImage::Format_RGB32);
+    QImage argb = grey.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            row[x] = qRgba(0, 0, 0, 255 - qGray(row[x]));
+    }
+    return argb;
+}
+
+void BM_Bitmap(benchmark::State& state, const std::string& name, const std::string& format) {
+    const QImage picture = inFormat(fixture(name).image, format);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Tracer::bitmap(picture));
+}
+
+// A trace-preview update after the threshold changed on the same picture,
+// from the request to the delivered result, as the inspector makes it. With
+// `fresh` every update gets a new runner, so the picture is decoded and
+// rasterised again each time: the cost the raster reuse saves.
+void BM_PreviewUpdate(benchmark::State& state, const std::string& name, bool fresh) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const QImage& picture = fixture(name).image;
+    picture.save(&buffer, "PNG");
+    Item item;
+    item.kind = Kind::image(ImageSpec{png, double(picture.width()), double(picture.height())});
+
+    auto runner = std::make_unique<TraceRunner>();
+    int delivered = 0;
+    const auto update = [&](int threshold) {
+        Tracer::Options options;
+        options.threshold = threshold;
+        const int before = delivered;
+        runner->run(item, options, [&](const TraceRunner::Result&) { ++delivered; });
+        runner->waitForIdle();
+        while (delivered == before)
+            QCoreApplication::processEvents();
+    };
+    update(127); // the preview shown before the change
+    int threshold = 128;
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            runner = std::make_unique<TraceRunner>();
+            state.ResumeTiming();
+        }
+        update(threshold);
+        threshold = threshold == 128 ? 129 : 128; // a new setting every time
+    }
 }
 
 void printRow(const char* who, const std::string& name, double ms, const QList<SubPath>& paths) {
@@ -242,6 +303,15 @@ int main(int argc, char** argv) {
                                      name)
             ->Unit(benchmark::kMillisecond);
     }
+    for (const char* name : {"circle", "sheet"})
+        for (const char* format : {"grey", "rgb", "argb"})
+            benchmark::RegisterBenchmark((std::string("BM_Bitmap/") + name + "/" + format).c_str(),
+                                         BM_Bitmap, name, format)
+                ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PreviewUpdate/sheet/reused", BM_PreviewUpdate, "sheet", false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PreviewUpdate/sheet/redrawn", BM_PreviewUpdate, "sheet", true)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,6 +8,7 @@
 // - a 4000 × 2968 px photo-like picture, placed 432 pt wide as an imported
 //   picture is, traced and applied: a group of 223 black shapes and white
 //   holes with 10,626 nodes in all.
+// - 3,000 curved shapes (circles, ellipses, rounded rectangles, wavy paths).
 
 #include "model/Item.h"
 #include "model/PathGeometry.h"
@@ -163,6 +164,47 @@ inline Item tracedPhoto() {
     group.kind = Kind::group(std::move(layers));
     group.strokeWidth = 1;
     return group;
+}
+
+// 3,000 curved shapes on a grid: circles, ellipses, rounded rectangles and
+// closed wavy paths of five nodes.
+inline QList<Item> curvedShapes(int shapeCount = 3000) {
+    std::mt19937 rng(3000);
+    std::uniform_real_distribution<double> size(20, 90);
+    std::uniform_real_distribution<double> wobble(-12, 12);
+    QList<Item> items;
+    for (int k = 0; k < shapeCount; ++k) {
+        Item item;
+        item.fill = RGBA{0.8, 0.8, 0.8, 1};
+        item.transform = AffineTransform::translation(100 * (k % 60), 100 * (k / 60));
+        const double w = size(rng), h = size(rng);
+        switch (k % 4) {
+        case 0:
+            item.kind = Kind::ellipse(w, w);
+            break;
+        case 1:
+            item.kind = Kind::ellipse(w, h);
+            break;
+        case 2:
+            item.kind = Kind::rect(w, h, 8);
+            break;
+        default: {
+            SubPath sub;
+            sub.closed = true;
+            const Point c{45, 45};
+            for (int j = 0; j < 5; ++j) {
+                const double a = j * 2 * 3.141592653589793 / 5;
+                const Point p = c + Point(std::cos(a), std::sin(a)) * (w / 2);
+                const Point t =
+                    Point(-std::sin(a), std::cos(a)) * 12 + Point(wobble(rng), wobble(rng));
+                sub.nodes.append({p, p - t, p + t});
+            }
+            item.kind = Kind::path({sub});
+        }
+        }
+        items.append(item);
+    }
+    return items;
 }
 
 } // namespace kestrova::bench

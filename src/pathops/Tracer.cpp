@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QPainter>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -47,16 +51,49 @@ bool validBitmap(const Bitmap& b) {
 
 // Draws the picture over a raster of the given size on the given background
 // and hands back the ARGB pixels, or a null image when memory runs out.
+// Pictures in other formats are converted once to the 32-bit format the
+// smooth scaler reads directly; scaling them as they are converts every
+// sample it reads, several times per source pixel, with the same result.
 QImage render(const QImage& picture, const RasterSize& size, QColor background) {
+    const QImage::Format direct =
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage source = picture.format() == direct ? picture : picture.convertToFormat(direct);
+    if (source.isNull()) return {};
     QImage canvas(size.w, size.h, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) return {};
     canvas.fill(background);
     QPainter painter(&canvas);
     if (!painter.isActive()) return {};
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(QRectF(0, 0, size.w, size.h), picture);
+    painter.drawImage(QRectF(0, 0, size.w, size.h), source);
     painter.end();
     return canvas;
+}
+
+// qGray of a row of opaque ARGB pixels: (11 r + 16 g + 5 b) / 32.
+void grayRow(const QRgb* row, std::uint8_t* out, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: red and blue, then green, as pairs of 16-bit
+    // lanes, weighted and summed per pixel by multiply-add.
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i blueRed = _mm_set1_epi32((11 << 16) | 5);
+    const __m128i green = _mm_set1_epi32(16);
+    const auto four = [&](const QRgb* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i br = _mm_and_si128(v, lowBytes);
+        const __m128i ga = _mm_and_si128(_mm_srli_epi32(v, 8), lowBytes);
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(br, blueRed), _mm_madd_epi16(ga, green));
+        return _mm_srli_epi32(sum, 5);
+    };
+    for (; x + 16 <= count; x += 16) {
+        const __m128i lo = _mm_packs_epi32(four(row + x), four(row + x + 4));
+        const __m128i hi = _mm_packs_epi32(four(row + x + 8), four(row + x + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = static_cast<std::uint8_t>(qGray(row[x]));
 }
 
 // The grey value of the raster at integer pixel coordinates, with the
@@ -110,12 +147,9 @@ std::optional<Bitmap> bitmap(const QImage& picture) {
     if (canvas.isNull()) return std::nullopt;
     Bitmap b{size->w, size->h, size->scale, {}};
     b.gray.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
-    auto* out = b.gray.data();
-    for (int y = 0; y < b.h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-        for (int x = 0; x < b.w; ++x)
-            *out++ = static_cast<std::uint8_t>(qGray(row[x]));
-    }
+    for (int y = 0; y < b.h; ++y)
+        grayRow(reinterpret_cast<const QRgb*>(canvas.constScanLine(y)),
+                b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w), b.w);
     return b;
 }
 
