@@ -409,6 +409,21 @@ TEST_F(LayersRenameTest, TabAndShiftTabEndTheRenameAndKeepTheSelection) {
     }
 }
 
+TEST_F(LayersRenameTest, TheSelectedNameShowsHighlighted) {
+    doc.setSelection({id("B")});
+    panel->renameSelected();
+    QLineEdit* field = editor();
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->selectedText(), "B");
+    const QRgb accent = Theme::accent().resolve().rgb();
+    const QImage image = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int highlighted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            highlighted += image.pixel(x, y) == accent;
+    EXPECT_GT(highlighted, 20);
+}
+
 TEST_F(LayersRenameTest, BlankNameAndEscapeChangeNothing) {
     doc.setSelection({id("C")});
     panel->renameSelected();
