@@ -4,6 +4,7 @@
 
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
+#include "platform/UndoManager.h"
 #include "ui/Buttons.h"
 #include "ui/Field.h"
 #include "ui/Swatch.h"
@@ -232,6 +233,13 @@ void Inspector::observe() {
         else
             self->refresh();
     });
+    // An undo asked for while a colour edit is pending ends the edit first,
+    // as its own step, so that the undo takes it back at once.
+    if (doc_ && doc_->undoManager())
+        observers_.emplace_back(UndoManager::willUndoNotification, doc_->undoManager(),
+                                [self](const Notification&) {
+                                    if (self) self->commitColour();
+                                });
     observers_.emplace_back(Notifications::fontsChanged, nullptr, [self](const Notification&) {
         if (self) self->refresh();
     });

@@ -2,6 +2,8 @@
 
 #include "ui/Theme.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QPainterPath>
 
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -252,7 +255,31 @@ bool Field::keyEvent(const KeyEvent& e) {
     }
 }
 
+bool Field::passWheel(QWheelEvent* event) {
+    // The viewport of the nearest scroll area holding the field.
+    QWidget* viewport = parentWidget();
+    for (; viewport; viewport = viewport->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(viewport->parentWidget());
+        if (area && area->viewport() == viewport) break;
+    }
+    if (!viewport) return false;
+    const QPointF global = event->globalPosition();
+    QWheelEvent passed(viewport->mapFromGlobal(global), global, event->pixelDelta(),
+                       event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
+                       event->inverted(), event->source(), event->pointingDevice());
+    passed.setTimestamp(event->timestamp());
+    QCoreApplication::sendEvent(viewport, &passed);
+    event->setAccepted(passed.isAccepted());
+    return true;
+}
+
 bool Field::eventFilter(QObject* watched, QEvent* event) {
+    // The field has no use for the wheel; it scrolls the column the field
+    // lies in. The input keeps pointer events from travelling up to its
+    // parents, so the wheel is handed to the column here.
+    if (watched == input_ && event->type() == QEvent::Wheel &&
+        passWheel(static_cast<QWheelEvent*>(event)))
+        return true;
     if (watched == input_) {
         const auto reason = [event] { return static_cast<QFocusEvent*>(event)->reason(); };
         // A popup (the input's context menu) or another window taking the

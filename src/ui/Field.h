@@ -30,6 +30,7 @@
 
 class QLabel;
 class QLineEdit;
+class QWheelEvent;
 
 namespace kestrova {
 
@@ -89,6 +90,9 @@ private:
     void showFromStart();
     void step(double count);
     void commitIfTyped();
+    // Hands a wheel event over the input to the scroll area the field lies
+    // in; false when it lies in none.
+    bool passWheel(QWheelEvent* event);
     // Gives the focus to the window's focus target; false when there is none.
     bool handFocusBack();
 

@@ -128,6 +128,13 @@ bool LayersOutline::pointerEvent(const PointerEvent& e) {
     return false;
 }
 
+void LayersOutline::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem)
+        hint = QAbstractItemDelegate::SubmitModelCache;
+    QTreeView::closeEditor(editor, hint);
+}
+
 bool LayersOutline::keyEvent(const KeyEvent& e) {
     if (e.kind != KeyEvent::Kind::press || state() == EditingState) return false;
     if (e.key == Qt::Key_Backspace || e.key == Qt::Key_Delete) {

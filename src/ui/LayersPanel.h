@@ -71,6 +71,11 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
 
+protected slots:
+    // Tab and Shift+Tab end a rename as Return does: the editor never moves
+    // on to the next or previous row, which would change the selection.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
     void setHovered(std::optional<Uuid> id);
 

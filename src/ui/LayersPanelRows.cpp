@@ -123,6 +123,10 @@ QWidget* LayerRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Theme::panel().resolve());
     palette.setColor(QPalette::Text, Theme::text().resolve());
+    // The list hides the style's highlight behind its own row painting; the
+    // field's selected text shows in the accent colour as in any field.
+    palette.setColor(QPalette::Highlight, Theme::accent().resolve());
+    palette.setColor(QPalette::HighlightedText, QColor(Qt::white));
     field->setPalette(palette);
     return field;
 }

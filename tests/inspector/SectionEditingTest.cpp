@@ -196,6 +196,23 @@ TEST_F(EditingTest, OneColourStepPerDrag) {
     EXPECT_EQ(doc->drawing.find(id)->fill, red);
 }
 
+TEST_F(EditingTest, UndoRightAfterAPickTakesTheColourBack) {
+    add({rect(0, 0, 10, 10, red)});
+    const Uuid id = doc->selection().front();
+    doc->nudge(5, 0);
+    doc->undoManager()->closeGroup();
+    ASSERT_EQ(undoName(), "Nudge");
+    panel->fillSwatch->pick(RGBA{0, 1, 0, 1});
+    ASSERT_TRUE(doc->isGestureOpen());
+    // Undo at once, before the colour timer ends the edit.
+    EXPECT_TRUE(doc->undoManager()->undo());
+    EXPECT_FALSE(doc->isGestureOpen());
+    EXPECT_FALSE(panel->colorTimer->isActive());
+    EXPECT_EQ(doc->drawing.find(id)->fill, red);
+    EXPECT_EQ(undoName(), "Nudge");
+    EXPECT_EQ(doc->undoManager()->redoActionName(), "Colour");
+}
+
 TEST_F(EditingTest, ColourCommitLeavesSomeoneElsesGestureOpen) {
     add({rect(0, 0, 10, 10, red)});
     // A gesture already open takes the colour in and is not closed by it.

@@ -364,7 +364,6 @@ TEST_F(LayersRenameTest, RenameCommandEditsTheFirstSelectedNameAndCommitsTrimmed
     EXPECT_EQ(field->text(), "B");
     EXPECT_EQ(field->selectedText(), "B");
 
-    // (A tab would move to the next row, as in any list.)
     QTest::keyClicks(field, "  New name  ");
     QTest::keyClick(field, Qt::Key_Return);
     QApplication::processEvents(); // Return commits on the next pass
@@ -375,6 +374,54 @@ TEST_F(LayersRenameTest, RenameCommandEditsTheFirstSelectedNameAndCommitsTrimmed
     closeStep();
     doc.undoManager()->undo();
     EXPECT_TRUE(doc.drawing.find(id("B")).has_value());
+}
+
+TEST_F(LayersRenameTest, TabAndShiftTabEndTheRenameAndKeepTheSelection) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 keysym;
+        QString newName;
+    };
+    // X11 scan code 23 is the Tab key; with Shift it reports Backtab.
+    const Case cases[] = {{Qt::Key_Tab, Qt::NoModifier, 0xff09, QStringLiteral("Round")},
+                          {Qt::Key_Backtab, Qt::ShiftModifier, 0xfe20, QStringLiteral("Square")}};
+    QString current = QStringLiteral("B");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newName.toStdString());
+        const Uuid renamed = id(current);
+        doc.setSelection({renamed});
+        panel->renameSelected();
+        QLineEdit* field = editor();
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, c.newName);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, 23, c.keysym,
+                        c.modifiers == Qt::ShiftModifier ? 1 : 0, QString());
+        QApplication::sendEvent(field, &press);
+        QApplication::processEvents();
+        EXPECT_EQ(doc.drawing.find(renamed)->name, c.newName);
+        EXPECT_EQ(undoName(), "Rename");
+        EXPECT_EQ(doc.selection(), QList<Uuid>{renamed});
+        EXPECT_EQ(panel->selectedRowIDs(), QList<Uuid>{renamed});
+        EXPECT_EQ(QApplication::focusWidget(), canvas);
+        closeStep();
+        current = c.newName;
+    }
+}
+
+TEST_F(LayersRenameTest, TheSelectedNameShowsHighlighted) {
+    doc.setSelection({id("B")});
+    panel->renameSelected();
+    QLineEdit* field = editor();
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->selectedText(), "B");
+    const QRgb accent = Theme::accent().resolve().rgb();
+    const QImage image = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int highlighted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            highlighted += image.pixel(x, y) == accent;
+    EXPECT_GT(highlighted, 20);
 }
 
 TEST_F(LayersRenameTest, BlankNameAndEscapeChangeNothing) {
