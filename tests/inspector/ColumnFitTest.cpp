@@ -208,7 +208,9 @@ TEST_F(ColumnFitTest, TheChosenUnitStandsOutInBothAppearances) {
             }
             ASSERT_EQ(colours.size(), 3);
             for (int other = 0; other < 3; ++other)
-                if (other != chosen) EXPECT_GE(distance(colours[chosen], colours[other]), 60);
+                if (other != chosen) {
+                    EXPECT_GE(distance(colours[chosen], colours[other]), 60);
+                }
             EXPECT_GE(distance(colours[chosen], Theme::panel().resolve(a)), 60);
         }
     }
