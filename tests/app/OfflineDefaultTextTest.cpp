@@ -109,19 +109,19 @@ TEST_F(OfflineDefaultText, NewTextIsDrawnAndOutlinedInTheShippedRoboto) {
     RecordingFeedback feedback;
 
     Document doc;
-    TextSpec spec = doc.textDefaults;
-    EXPECT_EQ(spec.family, "Roboto");
-    EXPECT_EQ(spec.variant, "400");
-    spec.string = QStringLiteral("Hoi");
+    TextSpec textSpec = doc.textDefaults;
+    EXPECT_EQ(textSpec.family, "Roboto");
+    EXPECT_EQ(textSpec.variant, "400");
+    textSpec.string = QStringLiteral("Hoi");
     Item item;
     item.name = QStringLiteral("Hoi");
-    item.kind = Kind::text(spec);
+    item.kind = Kind::text(textSpec);
     item.fill = RGBA{0, 0, 0, 1};
     item.transform = AffineTransform::translation(30, 50);
     doc.insert({item}, QStringLiteral("Text"), true);
 
     // Drawn in the family's own face, not a stand-in.
-    EXPECT_TRUE(Geometry::shared().layout(spec)->loaded());
+    EXPECT_TRUE(Geometry::shared().layout(textSpec)->loaded());
 
     doc.outline();
     EXPECT_EQ(feedback.beeps, 0);
@@ -134,7 +134,7 @@ TEST_F(OfflineDefaultText, NewTextIsDrawnAndOutlinedInTheShippedRoboto) {
     const std::map<char32_t, FileGlyph> glyphs = fileGlyphs(QStringLiteral("Hoi"));
     ASSERT_EQ(glyphs.size(), 3u);
     ASSERT_GT(unitsPerEm, 0);
-    const double scale = spec.size / unitsPerEm;
+    const double scale = textSpec.size / unitsPerEm;
     for (const Item& letter : *letters) {
         SCOPED_TRACE(letter.name.toStdString());
         ASSERT_EQ(letter.name.size(), 1);

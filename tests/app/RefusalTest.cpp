@@ -48,14 +48,14 @@ Item box(const char* name, double x, double y, RGBA fill = {1, 0, 0, 1}) {
 }
 
 Item text(const char* name, const QString& string, const QString& family) {
-    TextSpec spec;
-    spec.string = string;
-    spec.family = family;
-    spec.variant = QStringLiteral("400");
-    spec.size = 48;
+    TextSpec textSpec;
+    textSpec.string = string;
+    textSpec.family = family;
+    textSpec.variant = QStringLiteral("400");
+    textSpec.size = 48;
     Item item;
     item.name = QString::fromUtf8(name);
-    item.kind = Kind::text(spec);
+    item.kind = Kind::text(textSpec);
     item.transform = AffineTransform::translation(40, 40);
     item.fill = RGBA{0, 0, 0, 1};
     return item;

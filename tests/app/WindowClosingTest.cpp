@@ -39,7 +39,7 @@ namespace {
 QStringList texts(const Document& doc) {
     QStringList out;
     for (const Item& item : doc.drawing.items)
-        if (const TextSpec* spec = item.kind.asText()) out.append(spec->string);
+        if (const TextSpec* textSpec = item.kind.asText()) out.append(textSpec->string);
     return out;
 }
 

@@ -78,11 +78,11 @@ QList<Item> scene() {
         {}, RGBA{0, 0.6, 0.2, 0.6});
     holed.evenOdd = true;
     Item picture;
-    ImageSpec spec;
-    spec.data = checkerPNG();
-    spec.width = 30;
-    spec.height = 30;
-    picture.kind = Kind::image(spec);
+    ImageSpec imageSpec;
+    imageSpec.data = checkerPNG();
+    imageSpec.width = 30;
+    imageSpec.height = 30;
+    picture.kind = Kind::image(imageSpec);
     picture.transform = AffineTransform::translation(160, 70);
     picture.opacity = 0.8;
     Item faint =
