@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -339,6 +340,8 @@ TEST_F(AppDelegateTest, SnapshotModeStartsWithItsPathAfterTheWindowSettled) {
         std::unique_ptr<AppDelegate> delegate;
         QStringList calls;
         bool windowOpenAtCall = false;
+        QElapsedTimer sinceLaunch;
+        qint64 calledAfterMs = -1;
     };
     std::vector<std::unique_ptr<Launch>> launches;
     for (const auto& c : cases) {
@@ -347,15 +350,13 @@ TEST_F(AppDelegateTest, SnapshotModeStartsWithItsPathAfterTheWindowSettled) {
         Launch* l = launch.get();
         l->delegate->setSnapshotHandler([l](const QString& path) {
             l->calls << path;
+            l->calledAfterMs = l->sinceLaunch.elapsed();
             l->windowOpenAtCall = !l->delegate->documentController().documents().empty();
         });
+        l->sinceLaunch.start();
         l->delegate->applicationDidFinishLaunching();
         launches.push_back(std::move(launch));
     }
-    // Not at once: the window settles first.
-    QTest::qWait(500);
-    for (const auto& launch : launches)
-        EXPECT_TRUE(launch->calls.isEmpty());
     // Timers only ever fire late: wait for the starting launches as long as
     // a loaded machine needs; the others share their delay.
     const auto started = [&] {
@@ -368,5 +369,10 @@ TEST_F(AppDelegateTest, SnapshotModeStartsWithItsPathAfterTheWindowSettled) {
         const bool starts = cases[i].starts;
         EXPECT_EQ(launches[i]->calls, starts ? QStringList{"/tmp/out/shot.png"} : QStringList{});
         EXPECT_EQ(launches[i]->windowOpenAtCall, starts);
+        // Not at once: the window settles first. Measured from each launch,
+        // so a slow machine cannot make the handler look early.
+        if (starts) {
+            EXPECT_GE(launches[i]->calledAfterMs, 500) << "launch " << i;
+        }
     }
 }
