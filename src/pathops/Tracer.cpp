@@ -1,6 +1,7 @@
 #include "pathops/Tracer.h"
 
 #include "pathops/CurveFit.h"
+#include "platform/VectorState.h"
 
 #include <QImage>
 #include <QPainter>
@@ -438,6 +439,7 @@ std::optional<FitInput> prepare(const std::vector<Point>& p, const Options& opti
 
 QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
                      const std::function<bool()>& cancelled) {
+    VectorState::clearUpperHalves();
     const double noise = options.noise < 2 ? 1 : options.noise;
     const double scale = std::max(bitmap.scale, 1.0);
     const double smallest = noise * scale * scale;
