@@ -270,3 +270,114 @@ TEST(DocumentReader, KeyOrderDoesNotMatter) {
         expectSameOutcome(reversed);
     }
 }
+
+// The messages of the tree reader, kept word for word: syntax first, then
+// content in each type's own key order, a repeated key with its last value.
+TEST(DocumentReader, MessagesOfDamagedDocuments) {
+    const QByteArray item = R"({"items":[{"id":"6F1C2A3B-0000-4000-8000-000000000001","name":"n",)";
+    auto itemDoc = [&](const char* members) { return item + members + "}]}"; };
+    auto textDoc = [&](const char* members) {
+        return item +
+               R"("kind":{"text":{"_0":{"family":"F","lineHeight":1,"size":12,"string":"a",)"
+               R"("tracking":0,"variant":"400",)" +
+               members + "}}}}]}";
+    };
+    const std::string syntax = "The data is not valid JSON: parse error at line 1, ";
+    const struct {
+        QByteArray text;
+        std::string message; // empty: the text reads
+    } cases[] = {
+        {"", syntax + "column 1: syntax error while parsing value - unexpected end of input; "
+                      "expected '[', '{', or a literal"},
+        {"not json",
+         syntax + "column 2: syntax error while parsing value - invalid literal; last read: 'no'"},
+        {R"({"items":[]} x)", syntax +
+                                  R"(column 14: syntax error while parsing value - invalid )"
+                                  R"(literal; last read: '"items":[]} x'; expected end of input)"},
+        {R"({"items":[])",
+         syntax + "column 12: syntax error while parsing object - unexpected end of input; "
+                  "expected '}'"},
+        {R"({"items":[1,2,})", syntax + "column 15: syntax error while parsing value - unexpected "
+                                        "'}'; expected '[', '{', or a literal"},
+        {R"({"items":[{"kind":tru}]})",
+         syntax + R"(column 22: syntax error while parsing value - invalid literal; last read: )"
+                  R"('"kind":tru}')"},
+        {R"({"name":"\ud800"})",
+         syntax + R"(column 16: syntax error while parsing value - invalid string: surrogate )"
+                  R"(U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last read: '"\ud800"')"},
+        {"{\"name\":\"\xff\"}", syntax +
+                                    "column 10: syntax error while parsing value - invalid "
+                                    "string: ill-formed UTF-8 byte; last read: '\"\xef\xbf\xbd'"},
+        {R"({"gridSize":1e400})", "The data is not valid JSON: number overflow parsing '1e400'"},
+        {QByteArray(DocumentFormat::maxDepth + 1, '['),
+         "The data nests more than 512 levels deep and cannot be read."},
+        // A syntax error after an error of content.
+        {R"({"unit":"cm","items":[})",
+         syntax + "column 23: syntax error while parsing value - unexpected '}'; expected '[', "
+                  "'{', or a literal"},
+        {QByteArray("{\"items\":[]}\0x", 14), ""},
+        {"[]", "Expected an object but found an array."},
+        {"null", "Expected an object but found null."},
+        {R"({"unit":"cm"})", R"(unit: The unit "cm" is not one of mm, in and pt.)"},
+        {R"({"unit":1})", "unit: Expected a string but found a number."},
+        {R"({"gridSize":"9"})", "gridSize: Expected a number but found a string."},
+        {R"({"showGrid":null,"snapToGrid":0})",
+         "snapToGrid: Expected a boolean but found a number."},
+        {R"({"boards":[{}]})", R"(boards[0]: No value for the key "id".)"},
+        {R"({"boards":[{"id":null}]})", R"(boards[0]: The key "id" holds null.)"},
+        {R"({"boards":[{"color":{"a":1,"b":1,"g":1,"r":1},"id":"6F1C2A3B-0000-4000-8000-00000000000G","name":"x","rect":[[0,0],[1,1]]}]})",
+         R"(boards[0].id: The text "6F1C2A3B-0000-4000-8000-00000000000G" is not a UUID.)"},
+        {R"({"boards":[{"color":{"a":1,"b":1,"g":1,"r":1},"id":"6F1C2A3B-0000-4000-8000-000000000001","name":"x","rect":[[0,0]]}]})",
+         "boards[0].rect: Expected an origin and a size."},
+        // The rectangle's failure comes before the colour's missing "r".
+        {R"({"boards":[{"color":{"a":1,"b":1,"g":1},"id":"6F1C2A3B-0000-4000-8000-000000000001","name":"x","rect":[[0,0],[1,"1"]]}]})",
+         "boards[0].rect[1][1]: Expected a number but found a string."},
+        {R"({"sheet":[864]})", "sheet: Expected two numbers but found 1."},
+        {R"({"sheet":[864,"x"],"boards":[]})", ""},
+        {R"({"sheet":[864,"x"],"boards":null})", "sheet[1]: Expected a number but found a string."},
+        {R"({"canvasColor":{"r":1,"g":1,"b":1}})", R"(canvasColor: No value for the key "a".)"},
+        {R"({"unit":"cm","unit":"mm"})", ""},
+        {R"({"unit":"mm","unit":"cm"})", R"(unit: The unit "cm" is not one of mm, in and pt.)"},
+        {R"({"smartGuides":1,"unit":"cm","items":[{}]})",
+         R"(items[0]: No value for the key "id".)"},
+        {R"({"items":[{"name":5}]})", R"(items[0]: No value for the key "id".)"},
+        {itemDoc(R"("kind":{"rect":null})"), R"(items[0].kind: The key "rect" holds null.)"},
+        {itemDoc(R"("kind":{"rect":{"h":1,"radius":0,"w":2},"path":{"_0":[]}})"),
+         "items[0].kind: Invalid number of keys found, expected one."},
+        {itemDoc(R"("kind":{"rect":{"h":1,"w":2}})"),
+         R"(items[0].kind.rect: No value for the key "radius".)"},
+        {itemDoc(R"("kind":{"path":{"_0":[{"closed":true,"nodes":[{"i":[0,0],"o":[0]}]}]}})"),
+         R"(items[0].kind.path._0[0].nodes[0]: No value for the key "p".)"},
+        {itemDoc(R"("kind":{"image":{"_0":{"data":"AA=C","height":1,"width":1}}})"),
+         "items[0].kind.image._0.data: The picture data is not valid Base64."},
+        {itemDoc(R"("kind":{"ellipse":{"h":1,"w":2}},"transform":[1,0,null,1,0,0])"),
+         "items[0].transform[2]: Expected a number but found null."},
+        {itemDoc(R"("kind":{"ellipse":{"h":1,"w":2}},"transform":[1,0,0,1,0])"),
+         "items[0].transform: Expected six numbers but found 5."},
+        {itemDoc(R"("kind":{"group":{"_0":[{"id":"x"}]}})"),
+         R"(items[0].kind.group._0[0].id: The text "x" is not a UUID.)"},
+        {textDoc(R"("align":1e300)"),
+         "items[0].kind.text._0.align: The alignment 1e+300 is not one of 0, 1 and 2."},
+        {textDoc(R"("align":1.5)"),
+         "items[0].kind.text._0.align: The alignment 1.5 is not one of 0, 1 and 2."},
+        {textDoc(R"("align":3)"),
+         "items[0].kind.text._0.align: The alignment 3 is not one of 0, 1 and 2."},
+        // Kerning keys are settled in byte order.
+        {textDoc(R"("align":0,"kerning":{"b":1,"a":"x"})"),
+         R"(items[0].kind.text._0.kerning.a: The kerning key "a" is not a decimal integer.)"},
+        {textDoc(R"("align":0,"kerning":{"5":"x","+5":1})"),
+         "items[0].kind.text._0.kerning.5: Expected a number but found a string."},
+        {textDoc(R"("align":0,"kerning":{"5":null})"),
+         "items[0].kind.text._0.kerning.5: Expected a number but found null."},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        try {
+            DocumentFormat::readDrawing(c.text);
+        } catch (const FormatError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message) << c.text.left(200).toStdString();
+        expectSameOutcome(c.text);
+    }
+}
