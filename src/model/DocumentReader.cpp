@@ -72,9 +72,19 @@ void expectType(JsonReader& r, Type type, const char* name) {
     if (r.peek() != type) mismatch(r, name);
 }
 
-std::string indexText(std::size_t index) {
-    return "[" + std::to_string(index) + "]";
-}
+// A key or an array index, spelled out only when a read fails.
+class Part {
+public:
+    Part(const char* key) : key_(key) {}
+    Part(std::size_t index) : index_(index) {}
+    std::string text() const {
+        return key_ ? std::string(key_) : "[" + std::to_string(index_) + "]";
+    }
+
+private:
+    const char* key_ = nullptr;
+    std::size_t index_ = 0;
+};
 
 // One member or element: missing until read, then its value or its failure.
 template <class T> struct Slot {
@@ -105,9 +115,9 @@ template <class T> struct Slot {
     }
 
     // The value, or its failure thrown with `part` added to its place.
-    T take(std::string part) {
+    T take(Part part) {
         if (state == State::failed) {
-            failure->path.push_back(std::move(part));
+            failure->path.push_back(part.text());
             throw std::move(*failure);
         }
         return std::move(*value);
@@ -153,7 +163,7 @@ template <class F> auto listOf(JsonReader& r, F decode) {
         try {
             list.append(decode(r));
         } catch (ReadFailure& e) {
-            e.path.push_back(indexText(std::size_t(list.size())));
+            e.path.push_back(Part(std::size_t(list.size())).text());
             failure.emplace(std::move(e));
         }
     }
@@ -199,7 +209,15 @@ QString string(JsonReader& r) {
 
 Uuid uuid(JsonReader& r) {
     const std::string_view s = utf8(r);
-    auto id = Uuid::fromString(QString::fromUtf8(s.data(), qsizetype(s.size())));
+    // Only 36 ASCII characters can form a UUID: other bytes, widened, are
+    // no hex digits either.
+    std::optional<Uuid> id;
+    if (s.size() == 36) {
+        char16_t wide[36];
+        for (std::size_t k = 0; k < 36; ++k)
+            wide[k] = char16_t(static_cast<unsigned char>(s[k]));
+        id = Uuid::fromString(QStringView(wide, 36));
+    }
     if (!id) fail("The text \"" + std::string(s.substr(0, 64)) + "\" is not a UUID.");
     return *id;
 }
@@ -247,8 +265,8 @@ std::pair<double, double> twoNumbers(JsonReader& r) {
     std::array<Slot<double>, 2> v;
     const std::size_t count = leading(r, v, number);
     if (count < 2) fail("Expected two numbers but found " + std::to_string(count) + ".");
-    const double first = v[0].take(indexText(0));
-    return {first, v[1].take(indexText(1))};
+    const double first = v[0].take(std::size_t(0));
+    return {first, v[1].take(std::size_t(1))};
 }
 
 Point point(JsonReader& r) {
@@ -268,8 +286,8 @@ Rect rect(JsonReader& r) {
         return point(r);
     });
     if (!v[1].present()) fail("Expected an origin and a size.");
-    const Point origin = v[0].take(indexText(0));
-    const Point s = v[1].take(indexText(1));
+    const Point origin = v[0].take(std::size_t(0));
+    const Point s = v[1].take(std::size_t(1));
     return {origin, Size{s.x, s.y}};
 }
 
@@ -279,7 +297,7 @@ AffineTransform transform(JsonReader& r) {
     if (count < 6) fail("Expected six numbers but found " + std::to_string(count) + ".");
     double m[6];
     for (std::size_t k = 0; k < 6; ++k)
-        m[k] = v[k].take(indexText(k));
+        m[k] = v[k].take(k);
     return {m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
@@ -389,10 +407,10 @@ std::map<std::int64_t, double> kerning(JsonReader& r) {
         try {
             gap = decimalKey(key);
         } catch (ReadFailure& e) {
-            e.path.push_back(key);
+            e.path.push_back(Part(key.c_str()).text());
             throw;
         }
-        map[gap] = slot.take(key);
+        map[gap] = slot.take(key.c_str());
     }
     return map;
 }
@@ -668,8 +686,16 @@ Drawing drawing(JsonReader& r) {
     return d;
 }
 
-// Refuses nesting beyond maxDepth before anything is read, so neither the
-// reader nor the recursive decoders can run out of stack.
+FormatError tooDeep() {
+    return FormatError("The data nests more than " + std::to_string(DocumentFormat::maxDepth) +
+                       " levels deep and cannot be read.");
+}
+
+// Refuses text whose brackets outside strings nest beyond maxDepth anywhere,
+// also where the text is not JSON or after its end: such text fails with
+// this message whatever else is wrong with it. The pull reader stops at the
+// limit itself, so its decoders cannot run out of stack; this scan runs only
+// when the reader did not read the whole text.
 void checkDepth(const QByteArray& bytes) {
     int depth = 0;
     bool inString = false;
@@ -686,10 +712,7 @@ void checkDepth(const QByteArray& bytes) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > DocumentFormat::maxDepth)
-                throw FormatError("The data nests more than " +
-                                  std::to_string(DocumentFormat::maxDepth) +
-                                  " levels deep and cannot be read.");
+            if (++depth > DocumentFormat::maxDepth) throw tooDeep();
         } else if (c == ']' || c == '}') {
             --depth;
         }
@@ -757,8 +780,8 @@ FormatError syntaxError(const QByteArray& bytes) {
 }
 
 template <class F> auto readValue(const QByteArray& bytes, F decode) {
-    checkDepth(bytes);
-    JsonReader r(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    JsonReader r(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                 std::size_t(DocumentFormat::maxDepth));
     std::optional<decltype(decode(r))> value;
     std::optional<ReadFailure> failure;
     try {
@@ -769,8 +792,15 @@ template <class F> auto readValue(const QByteArray& bytes, F decode) {
         }
         r.end();
     } catch (const JsonReader::Malformed&) {
+        // Nesting too deep anywhere in the text is reported first.
+        checkDepth(bytes);
         throw syntaxError(bytes);
+    } catch (const JsonReader::TooDeep&) {
+        // All before it was JSON, so the text nests too deep just here.
+        throw tooDeep();
     }
+    // Text after a zero byte is not read, but its nesting counts too.
+    if (r.offset() != std::size_t(bytes.size())) checkDepth(bytes);
     if (failure) {
         std::string where;
         for (auto it = failure->path.rbegin(); it != failure->path.rend(); ++it) {

@@ -79,7 +79,8 @@ bool overflows(std::string_view text) {
 
 } // namespace
 
-JsonReader::JsonReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {
+JsonReader::JsonReader(std::string_view text, std::size_t maxDepth)
+    : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {
     if (text.size() >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
     open_.reserve(64);
 }
@@ -91,12 +92,6 @@ void JsonReader::malformed() {
 void JsonReader::skipSpace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
         ++p_;
-}
-
-char JsonReader::next() {
-    skipSpace();
-    if (p_ == end_) malformed();
-    return *p_;
 }
 
 void JsonReader::expect(char c) {
@@ -152,27 +147,38 @@ bool JsonReader::boolean() {
 }
 
 double JsonReader::number() {
+    // The digits are gathered as they are checked: most numbers of a
+    // document convert exactly from them (below).
+    std::uint64_t digits = 0;
+    int count = 0;
+    auto digit = [&](char c) {
+        if (++count <= 19) digits = digits * 10 + std::uint64_t(c - '0');
+    };
     const char* s = p_;
-    if (s != end_ && *s == '-') ++s;
+    const bool negative = s != end_ && *s == '-';
+    if (negative) ++s;
     if (s == end_) malformed();
     if (*s == '0') {
         ++s;
     } else if (*s >= '1' && *s <= '9') {
         while (s != end_ && isDigit(*s))
-            ++s;
+            digit(*s++);
     } else {
         malformed();
     }
     bool integral = true;
+    int fraction = 0;
     if (s != end_ && *s == '.') {
         integral = false;
         ++s;
         if (s == end_ || !isDigit(*s)) malformed();
-        while (s != end_ && isDigit(*s))
-            ++s;
+        for (; s != end_ && isDigit(*s); ++fraction)
+            digit(*s++);
     }
+    bool exponent = false;
     if (s != end_ && (*s == 'e' || *s == 'E')) {
         integral = false;
+        exponent = true;
         ++s;
         if (s != end_ && (*s == '+' || *s == '-')) ++s;
         if (s == end_ || !isDigit(*s)) malformed();
@@ -180,6 +186,18 @@ double JsonReader::number() {
             ++s;
     }
     numberText_ = std::string_view(p_, std::size_t(s - p_));
+    // Digits that form an integer below 2^53 and a power of ten up to
+    // 10^22 are both exact doubles, so one division is correctly rounded,
+    // like any conversion of the text.
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!exponent && count <= 19 && digits <= (std::uint64_t(1) << 53) && fraction <= 22) {
+        p_ = s;
+        const double value = double(digits) / powers[fraction];
+        // An integer reads as an integer first, so "-0" is a plain zero.
+        return negative && !(integral && digits == 0) ? -value : value;
+    }
     double value = 0;
     const auto res = std::from_chars(p_, s, value);
     p_ = s;
@@ -311,14 +329,18 @@ std::string_view JsonReader::string() {
     return scanString();
 }
 
-void JsonReader::beginObject() {
+void JsonReader::open(std::uint8_t kind) {
+    if (open_.size() >= maxDepth_) throw TooDeep{};
     ++p_;
-    open_.push_back(objectBit);
+    open_.push_back(kind);
+}
+
+void JsonReader::beginObject() {
+    open(objectBit);
 }
 
 void JsonReader::beginArray() {
-    ++p_;
-    open_.push_back(0);
+    open(0);
 }
 
 bool JsonReader::more(char close) {

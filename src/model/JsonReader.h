@@ -8,6 +8,7 @@
 // wherever it is met; the reader gives no reason, the caller asks the full
 // parser for its message.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,9 +22,12 @@ public:
 
     // The text is not JSON (at or before the point reached).
     struct Malformed {};
+    // Containers nest deeper than the reader was given.
+    struct TooDeep {};
 
-    // The text must outlive the reader.
-    explicit JsonReader(std::string_view text);
+    // The text must outlive the reader. Opening a container beyond maxDepth
+    // open ones throws TooDeep.
+    explicit JsonReader(std::string_view text, std::size_t maxDepth = SIZE_MAX);
 
     // The type of the next value, which is left unread.
     Type peek();
@@ -52,18 +56,29 @@ public:
 
     // Only white space follows the value read (up to a zero byte, if any).
     void end();
+    // How many bytes of the text have been read.
+    std::size_t offset() const { return std::size_t(p_ - begin_); }
 
 private:
     [[noreturn]] static void malformed();
     void skipSpace();
-    char next(); // the next byte after white space, not consumed
+    // The next byte after white space, not consumed.
+    char next() {
+        if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return *p_;
+        skipSpace();
+        if (p_ == end_) malformed();
+        return *p_;
+    }
+    void open(std::uint8_t kind);
     void expect(char c);
     std::string_view scanString();
     // Before an element or a key: a comma unless it is the first.
     bool more(char close);
 
+    const char* begin_;
     const char* p_;
     const char* end_;
+    std::size_t maxDepth_;
     // One entry per open container: whether it is an object, and whether
     // an element has been read in it.
     std::vector<std::uint8_t> open_;

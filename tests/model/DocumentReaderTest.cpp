@@ -283,6 +283,7 @@ TEST(DocumentReader, MessagesOfDamagedDocuments) {
                members + "}}}}]}";
     };
     const std::string syntax = "The data is not valid JSON: parse error at line 1, ";
+    const std::string tooDeep = "The data nests more than 512 levels deep and cannot be read.";
     const struct {
         QByteArray text;
         std::string message; // empty: the text reads
@@ -309,8 +310,14 @@ TEST(DocumentReader, MessagesOfDamagedDocuments) {
                                     "column 10: syntax error while parsing value - invalid "
                                     "string: ill-formed UTF-8 byte; last read: '\"\xef\xbf\xbd'"},
         {R"({"gridSize":1e400})", "The data is not valid JSON: number overflow parsing '1e400'"},
-        {QByteArray(DocumentFormat::maxDepth + 1, '['),
-         "The data nests more than 512 levels deep and cannot be read."},
+        {QByteArray(DocumentFormat::maxDepth + 1, '['), tooDeep},
+        {R"({"items":[{"id":1},)" + QByteArray(DocumentFormat::maxDepth, '['), tooDeep},
+        // Nesting too deep wins over a syntax error before it, and counts
+        // also after a zero byte that ends the text.
+        {"x" + QByteArray(DocumentFormat::maxDepth + 1, '{'), tooDeep},
+        {QByteArray("{\"items\":[]}\0", 13) + QByteArray(DocumentFormat::maxDepth + 1, '['),
+         tooDeep},
+        {QByteArray("{\"items\":[]}\0", 13) + QByteArray(DocumentFormat::maxDepth, '['), ""},
         // A syntax error after an error of content.
         {R"({"unit":"cm","items":[})",
          syntax + "column 23: syntax error while parsing value - unexpected '}'; expected '[', "

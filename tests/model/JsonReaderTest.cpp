@@ -227,6 +227,26 @@ TEST(JsonReader, NumbersAsTheLibrary) {
     }
 }
 
+// Random decimals of every length, with and without a fraction and an
+// exponent: short ones convert from their digits, long ones by the library.
+TEST(JsonReader, RandomNumbersAsTheLibrary) {
+    test::Random rng{31337};
+    for (int k = 0; k < 20000; ++k) {
+        std::string digits;
+        const int n = 1 + int(rng.below(24));
+        for (int d = 0; d < n; ++d)
+            digits += char('0' + rng.below(10));
+        if (digits.size() > 1 && digits[0] == '0') digits[0] = '1';
+        std::string text = rng.below(2) ? "-" : "";
+        const qsizetype point = rng.below(qsizetype(digits.size()));
+        text += point > 0
+                    ? digits.substr(0, std::size_t(point)) + "." + digits.substr(std::size_t(point))
+                    : digits;
+        if (rng.below(4) == 0) text += "e" + std::to_string(int(rng.below(50)) - 25);
+        expectSameAsLibrary("[" + text + "]");
+    }
+}
+
 TEST(JsonReader, StringsAsTheLibrary) {
     const char* const texts[] = {"\"plain\"",
                                  "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"",
