@@ -1,6 +1,7 @@
 #include "model/JsonReader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -21,6 +22,15 @@ int hexValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// Printable ASCII other than the quote and the backslash: bytes a string
+// holds as they are.
+constexpr auto plainByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x80; ++c)
+        t[std::size_t(c)] = c != '"' && c != '\\';
+    return t;
+}();
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -220,6 +230,9 @@ std::string_view JsonReader::scanString() {
     const auto* start = s;
     bool escaped = false;
     for (;;) {
+        if (!escaped)
+            while (s != end && plainByte[*s])
+                ++s;
         if (s == end) malformed();
         const unsigned char c = *s;
         if (c >= 0x20 && c < 0x80) {
