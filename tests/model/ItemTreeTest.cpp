@@ -85,7 +85,11 @@ TEST(ItemTree, FindAllAgreesWithFindForEachId) {
     t.d.items.append(twin);
     const Uuid absent = Uuid::create();
     const QList<QList<Uuid>> cases{
-        {}, {t.c.id, t.r.id, t.f.id}, {t.s.id, absent, t.e.id}, {t.r.id, t.r.id}, {absent},
+        {},
+        {t.c.id, t.r.id, t.f.id},
+        {t.s.id, absent, t.e.id},
+        {t.r.id, t.r.id},
+        {absent},
     };
     for (const QList<Uuid>& ids : cases) {
         QList<Item> expected;
