@@ -160,7 +160,7 @@ double JsonReader::number() {
     // The digits are gathered as they are checked: most numbers of a
     // document convert exactly from them (below).
     std::uint64_t digits = 0;
-    int count = 0;
+    std::size_t count = 0;
     auto digit = [&](char c) {
         if (++count <= 19) digits = digits * 10 + std::uint64_t(c - '0');
     };
@@ -177,7 +177,7 @@ double JsonReader::number() {
         malformed();
     }
     bool integral = true;
-    int fraction = 0;
+    std::size_t fraction = 0;
     if (s != end_ && *s == '.') {
         integral = false;
         ++s;
