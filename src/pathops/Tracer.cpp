@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 
@@ -29,8 +31,7 @@ constexpr double straightRunDeviation = 0.25;
 constexpr std::size_t minStraightRun = 8;
 
 // Index steps and unit moves of the four walking directions: right, down,
-// left, up. Direction d is flagged by bit 1 << d; bit 1 << (d + 4) marks it
-// walked.
+// left, up.
 constexpr std::array<int, 4> dx{1, 0, -1, 0};
 constexpr std::array<int, 4> dy{0, 1, 0, -1};
 
@@ -182,7 +183,7 @@ double area(const std::vector<Point>& ring) {
     const std::size_t n = ring.size();
     for (std::size_t i = 0; i < n; ++i) {
         const Point a = ring[i];
-        const Point b = ring[(i + 1) % n];
+        const Point b = ring[i + 1 < n ? i + 1 : 0];
         sum += a.x * b.y - b.x * a.y;
     }
     return sum / 2;
@@ -190,77 +191,130 @@ double area(const std::vector<Point>& ring) {
 
 namespace {
 
+// Whether each pixel of a raster row is traced, as 0 or 1.
+void tracedRow(const std::uint8_t* gray, std::uint8_t* out, int count, std::uint8_t t,
+               bool invert) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(t));
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
+        // t − g saturates to 0 exactly where g ≥ t.
+        const __m128i atLeast = _mm_cmpeq_epi8(_mm_subs_epu8(limit, g), zero);
+        const __m128i traced =
+            invert ? _mm_and_si128(atLeast, one) : _mm_andnot_si128(atLeast, one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), traced);
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = invert ? gray[x] >= t : gray[x] < t;
+}
+
+// The edge flags of a row of `count` vertices from the traced pixels of the
+// rows above and below it (0 or 1, padded with an untraced pixel at each
+// end, so index x is pixel x − 1): bit d is set when the boundary leaves the
+// vertex in direction d, the traced pixel on its right-hand side.
+void edgeRow(const std::uint8_t* above, const std::uint8_t* below, std::uint8_t* flags, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Every lane holds 0 or 1, so 16-bit shifts by at most 3 stay inside
+    // their byte.
+    for (; x + 16 <= count; x += 16) {
+        const auto load = [](const std::uint8_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        const __m128i a0 = load(above + x), a1 = load(above + x + 1);
+        const __m128i b0 = load(below + x), b1 = load(below + x + 1);
+        const __m128i f = _mm_or_si128(
+            _mm_or_si128(_mm_andnot_si128(a1, b1), _mm_slli_epi16(_mm_andnot_si128(b1, b0), 1)),
+            _mm_or_si128(_mm_slli_epi16(_mm_andnot_si128(b0, a0), 2),
+                         _mm_slli_epi16(_mm_andnot_si128(a0, a1), 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + x), f);
+    }
+#endif
+    for (; x < count; ++x) {
+        const int a0 = above[x], a1 = above[x + 1], b0 = below[x], b1 = below[x + 1];
+        flags[x] = static_cast<std::uint8_t>((b1 & ~a1) | ((b0 & ~b1) << 1) | ((a0 & ~b0) << 2) |
+                                             ((a1 & ~a0) << 3));
+    }
+}
+
+// The first index from i on whose byte is not zero, or n.
+std::size_t nextSet(const std::uint8_t* bytes, std::size_t i, std::size_t n) {
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word != 0) break;
+    }
+    while (i < n && bytes[i] == 0)
+        ++i;
+    return i;
+}
+
 // Walks every boundary of the thresholded bitmap and hands each ring to
-// `take`; stops early, answering false, when `cancelled` says so.
+// `take` (the same buffer every time, so `take` copies what it keeps); stops
+// early, answering false, when `cancelled` says so.
 template <typename Take>
 bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& cancelled,
           Take&& take) {
     if (!validBitmap(b)) return true;
-    const int t = std::clamp(options.threshold, 0, 255);
+    const auto t = static_cast<std::uint8_t>(std::clamp(options.threshold, 0, 255));
     const int w = b.w;
     const int h = b.h;
-    std::vector<std::uint8_t> traced(b.gray.size());
-    for (std::size_t i = 0; i < b.gray.size(); ++i)
-        traced[i] = options.invert ? b.gray[i] >= t : b.gray[i] < t;
-    const auto isTraced = [&](int x, int y) {
-        return traced[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                      static_cast<std::size_t>(x)] != 0;
-    };
 
+    // One byte per vertex: bit 1 << d is set while the edge leaving it in
+    // direction d is still to be walked.
     const std::size_t stride = static_cast<std::size_t>(w) + 1;
-    std::vector<std::uint8_t> flags(stride * (static_cast<std::size_t>(h) + 1), 0);
-    const auto vertex = [&](int x, int y) {
-        return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x);
-    };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!isTraced(x, y)) continue;
-            if (y == 0 || !isTraced(x, y - 1)) flags[vertex(x, y)] |= 1;
-            if (x == w - 1 || !isTraced(x + 1, y)) flags[vertex(x + 1, y)] |= 2;
-            if (y == h - 1 || !isTraced(x, y + 1)) flags[vertex(x + 1, y + 1)] |= 4;
-            if (x == 0 || !isTraced(x - 1, y)) flags[vertex(x, y + 1)] |= 8;
-        }
-    }
-    const auto unwalked = [&](std::size_t v, int d) {
-        return (flags[v] & (1 << d)) != 0 && (flags[v] & (1 << (d + 4))) == 0;
-    };
-    const auto anyUnwalked = [&](std::size_t v) {
-        return ((flags[v] & 0x0F) & ~(flags[v] >> 4)) != 0;
-    };
-    const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
-
+    const std::size_t vertices = stride * (static_cast<std::size_t>(h) + 1);
+    std::vector<std::uint8_t> flags(vertices);
+    std::vector<std::uint8_t> above(stride + 1, 0);
+    std::vector<std::uint8_t> below(stride + 1, 0);
     for (int vy = 0; vy <= h; ++vy) {
-        for (int vx = 0; vx <= w; ++vx) {
-            const std::size_t start = vertex(vx, vy);
-            while (anyUnwalked(start)) {
-                if (cancelled && cancelled()) return false;
-                int d = 0;
-                while (!unwalked(start, d))
-                    ++d;
-                std::vector<Point> ring;
-                std::size_t v = start;
-                int x = vx;
-                int y = vy;
-                for (;;) {
-                    ring.emplace_back(x, y);
-                    flags[v] |= static_cast<std::uint8_t>(1 << (d + 4));
-                    v = static_cast<std::size_t>(static_cast<long>(v) + step[d]);
-                    x += dx[d];
-                    y += dy[d];
-                    if (v == start || !anyUnwalked(v)) break;
-                    const int right = (d + 1) % 4;
-                    const int left = (d + 3) % 4;
-                    if (unwalked(v, right))
-                        d = right;
-                    else if (unwalked(v, d))
-                        ;
-                    else if (unwalked(v, left))
-                        d = left;
-                    else
-                        break; // only the way back is left: cannot happen on a sound edge map
-                }
-                take(std::move(ring));
+        if (vy < h)
+            tracedRow(b.gray.data() + static_cast<std::size_t>(vy) * static_cast<std::size_t>(w),
+                      below.data() + 1, w, t, options.invert);
+        else
+            std::fill(below.begin(), below.end(), 0);
+        edgeRow(above.data(), below.data(), flags.data() + static_cast<std::size_t>(vy) * stride,
+                w + 1);
+        std::swap(above, below);
+    }
+
+    const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
+    std::vector<Point> ring;
+    // Rings start at their first vertex in row order, and in a vertex's
+    // lowest open direction.
+    for (std::size_t start = nextSet(flags.data(), 0, vertices); start < vertices;
+         start = nextSet(flags.data(), start + 1, vertices)) {
+        while (flags[start] != 0) {
+            if (cancelled && cancelled()) return false;
+            int d = std::countr_zero(static_cast<unsigned>(flags[start]));
+            ring.clear();
+            std::size_t v = start;
+            int x = static_cast<int>(start % stride);
+            int y = static_cast<int>(start / stride);
+            for (;;) {
+                ring.emplace_back(x, y);
+                flags[v] &= static_cast<std::uint8_t>(~(1u << d));
+                v = static_cast<std::size_t>(static_cast<long>(v) + step[d]);
+                x += dx[d];
+                y += dy[d];
+                const unsigned open = flags[v];
+                if (v == start || open == 0) break;
+                const int right = (d + 1) & 3;
+                const int left = (d + 3) & 3;
+                if (open & (1u << right))
+                    d = right;
+                else if (open & (1u << d))
+                    ;
+                else if (open & (1u << left))
+                    d = left;
+                else
+                    break; // only the way back is left: cannot happen on a sound edge map
             }
+            take(static_cast<const std::vector<Point>&>(ring));
         }
     }
     return true;
@@ -308,7 +362,7 @@ std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& 
                                            const std::function<bool()>& cancelled) {
     std::vector<std::vector<Point>> rings;
     if (!walk(bitmap, options, cancelled,
-              [&](std::vector<Point>&& ring) { rings.push_back(std::move(ring)); }))
+              [&](const std::vector<Point>& ring) { rings.push_back(ring); }))
         return {};
     return rings;
 }
@@ -442,14 +496,15 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
     const double scale = std::max(bitmap.scale, 1.0);
     const double smallest = noise * scale * scale;
     QList<SubPath> result;
-    const bool finished = detail::walk(bitmap, options, cancelled, [&](std::vector<Point>&& ring) {
-        if (std::abs(detail::area(ring)) < smallest) return;
-        const auto input = detail::prepare(ring, options, bitmap);
-        if (!input) return;
-        auto fitted = PathOps::fitLoop(input->points, input->corners,
-                                       input->tolerance * input->tolerance, 3, {});
-        if (fitted) result.push_back(std::move(*fitted));
-    });
+    const bool finished =
+        detail::walk(bitmap, options, cancelled, [&](const std::vector<Point>& ring) {
+            if (std::abs(detail::area(ring)) < smallest) return;
+            const auto input = detail::prepare(ring, options, bitmap);
+            if (!input) return;
+            auto fitted = PathOps::fitLoop(input->points, input->corners,
+                                           input->tolerance * input->tolerance, 3, {});
+            if (fitted) result.push_back(std::move(*fitted));
+        });
     if (!finished) return {};
     return result;
 }
