@@ -12,10 +12,18 @@ Point normalized(Point v) {
     return len > 0 ? v / len : v;
 }
 
-Point bezier(const Cubic& c, double u) {
+// The Bernstein weights of a cubic at one parameter.
+struct Weights {
+    double b0, b1, b2, b3;
+};
+
+Weights weights(double u) {
     const double v = 1 - u;
-    return c[0] * (v * v * v) + c[1] * (3 * u * v * v) + c[2] * (3 * u * u * v) +
-           c[3] * (u * u * u);
+    return {v * v * v, 3 * u * v * v, 3 * u * u * v, u * u * u};
+}
+
+Point bezier(const Cubic& c, const Weights& w) {
+    return c[0] * w.b0 + c[1] * w.b1 + c[2] * w.b2 + c[3] * w.b3;
 }
 
 Point bezierD1(const Cubic& c, double u) {
@@ -27,34 +35,34 @@ Point bezierD2(const Cubic& c, double u) {
     return (c[2] - c[1] * 2 + c[0]) * (6 * (1 - u)) + (c[3] - c[2] * 2 + c[1]) * (6 * u);
 }
 
-// Least-squares handle lengths along fixed tangents for the current
-// parameters; falls back to a third of the chord when the system is singular
-// or the lengths are implausible (negative, tiny or over three chords).
-Cubic generate(const Polygon& pts, int first, int last, const std::vector<double>& u, Point t1,
-               Point t2) {
-    const Point p0 = pts[first];
-    const Point p3 = pts[last];
+// The sums of the least-squares system for the two handle lengths, one
+// point at a time.
+struct Normal {
     double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
-    for (int j = 0; j <= last - first; ++j) {
-        const double s = u[j];
-        const double v = 1 - s;
-        const double b0 = v * v * v, b1 = 3 * s * v * v, b2 = 3 * s * s * v, b3 = s * s * s;
-        const Point a1 = t1 * b1;
-        const Point a2 = t2 * b2;
-        const Point d = pts[first + j] - (p0 * (b0 + b1) + p3 * (b2 + b3));
+
+    void add(const Weights& w, Point p, Point p0, Point p3, Point t1, Point t2) {
+        const Point a1 = t1 * w.b1;
+        const Point a2 = t2 * w.b2;
+        const Point d = p - (p0 * (w.b0 + w.b1) + p3 * (w.b2 + w.b3));
         c11 += dot(a1, a1);
         c12 += dot(a1, a2);
         c22 += dot(a2, a2);
         x1 += dot(a1, d);
         x2 += dot(a2, d);
     }
-    const double det = c11 * c22 - c12 * c12;
-    const double seg = distance(p0, p3);
+};
+
+// Least-squares handle lengths along fixed tangents for the current
+// parameters; falls back to a third of the chord (of length `seg`) when the
+// system is singular or the lengths are implausible (negative, tiny or over
+// three chords).
+Cubic generate(Point p0, Point p3, double seg, const Normal& n, Point t1, Point t2) {
+    const double det = n.c11 * n.c22 - n.c12 * n.c12;
     const double eps = 1e-6 * seg;
     double al = 0, ar = 0;
     if (std::abs(det) > 1e-12) {
-        al = (x1 * c22 - x2 * c12) / det;
-        ar = (c11 * x2 - c12 * x1) / det;
+        al = (n.x1 * n.c22 - n.x2 * n.c12) / det;
+        ar = (n.c11 * n.x2 - n.c12 * n.x1) / det;
     }
     // Written so that a NaN length also takes the fallback.
     if (!(al >= eps && ar >= eps && al <= 3 * seg && ar <= 3 * seg)) {
@@ -70,12 +78,14 @@ struct FitError {
 };
 
 // Largest squared distance of an interior point from the cubic at its
-// parameter; ties go to the later point.
-FitError measure(const Polygon& pts, int first, int last, const std::vector<double>& u,
-                 const Cubic& c) {
+// parameter (given by its weights); ties go to the later point. Each
+// interior point's offset from the curve is left in `offset`.
+FitError measure(const Polygon& pts, int first, int last, const std::vector<Weights>& w,
+                 const Cubic& c, std::vector<Point>& offset) {
     FitError e{0, first + (last - first) / 2};
     for (int j = 1; j < last - first; ++j) {
-        const Point d = bezier(c, u[j]) - pts[first + j];
+        const Point d = bezier(c, w[j]) - pts[first + j];
+        offset[j] = d;
         const double err = dot(d, d);
         if (err >= e.maxErr) {
             e.maxErr = err;
@@ -115,10 +125,17 @@ std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reac
     const int iterations = reach < 2 ? 6 : 24;
     const double gate = (reach < 2 ? 16 : 400) * err2;
 
+    // The polyline's edge lengths, shared by every run it is split into.
+    std::vector<double> edge(static_cast<std::size_t>(last - first + 1), 0.0);
+    for (int j = first + 1; j <= last; ++j)
+        edge[j - first] = distance(points[j], points[j - 1]);
+
     // Depth-first with an explicit stack (left run on top), so that long
     // noisy runs cannot exhaust the call stack and cubics come out in order.
     std::vector<Run> stack{{first, last, t1, t2}};
     std::vector<double> u;
+    std::vector<Weights> w;
+    std::vector<Point> offset;
     while (!stack.empty()) {
         const Run r = stack.back();
         stack.pop_back();
@@ -132,27 +149,42 @@ std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reac
         const int count = r.last - r.first + 1;
         u.assign(count, 0.0);
         for (int j = 1; j < count; ++j)
-            u[j] = u[j - 1] + distance(points[r.first + j], points[r.first + j - 1]);
+            u[j] = u[j - 1] + edge[r.first - first + j];
         const double total = std::max(u[count - 1], 1e-12);
         for (double& v : u)
             v /= total;
 
-        Cubic c = generate(points, r.first, r.last, u, r.t1, r.t2);
-        FitError e = measure(points, r.first, r.last, u, c);
+        const double seg = distance(p0, p3);
+        w.resize(count);
+        offset.resize(count);
+        Normal sums;
+        for (int j = 0; j < count; ++j) {
+            w[j] = weights(u[j]);
+            sums.add(w[j], points[r.first + j], p0, p3, r.t1, r.t2);
+        }
+        Cubic c = generate(p0, p3, seg, sums, r.t1, r.t2);
+        FitError e = measure(points, r.first, r.last, w, c, offset);
         bool fitted = e.maxErr < err2;
         if (!fitted && e.maxErr < gate) {
             for (int it = 0; it < iterations && !fitted; ++it) {
+                // A Newton step towards each point's nearest parameter on the
+                // curve, then the handles again for the new parameters.
+                sums = Normal{};
                 for (int j = 0; j < count; ++j) {
-                    const Point q = bezier(c, u[j]) - points[r.first + j];
+                    const Point q = j == 0 || j == count - 1 ? bezier(c, w[j]) - points[r.first + j]
+                                                             : offset[j];
                     const Point d1 = bezierD1(c, u[j]);
                     const Point d2 = bezierD2(c, u[j]);
                     const double num = dot(q, d1);
                     const double den = dot(d1, d1) + dot(q, d2);
-                    if (std::abs(den) > 1e-12)
+                    if (std::abs(den) > 1e-12) {
                         u[j] = std::max(0.0, std::min(1.0, u[j] - num / den));
+                        w[j] = weights(u[j]);
+                    }
+                    sums.add(w[j], points[r.first + j], p0, p3, r.t1, r.t2);
                 }
-                c = generate(points, r.first, r.last, u, r.t1, r.t2);
-                e = measure(points, r.first, r.last, u, c);
+                c = generate(p0, p3, seg, sums, r.t1, r.t2);
+                e = measure(points, r.first, r.last, w, c, offset);
                 fitted = e.maxErr < err2;
             }
         }
