@@ -35,14 +35,47 @@ constexpr std::size_t minStraightRun = 8;
 constexpr std::array<int, 4> dx{1, 0, -1, 0};
 constexpr std::array<int, 4> dy{0, 1, 0, -1};
 
+// The lengths of whole-number vectors up to this long on either axis, as
+// std::hypot gives them: the steps between nearby ring vertices.
+constexpr int shortStep = 8;
+using StepLengths = std::array<double, (2 * shortStep + 1) * (2 * shortStep + 1)>;
+
+const StepLengths& stepLengths() {
+    static const StepLengths lengths = [] {
+        StepLengths t{};
+        for (int y = -shortStep; y <= shortStep; ++y)
+            for (int x = -shortStep; x <= shortStep; ++x)
+                t[static_cast<std::size_t>((y + shortStep) * (2 * shortStep + 1) + x + shortStep)] =
+                    std::hypot(double(x), double(y));
+        return t;
+    }();
+    return lengths;
+}
+
+double length(Point v) {
+    if (std::abs(v.x) <= shortStep && std::abs(v.y) <= shortStep) {
+        const int x = static_cast<int>(v.x);
+        const int y = static_cast<int>(v.y);
+        if (x == v.x && y == v.y)
+            return stepLengths()[static_cast<std::size_t>((y + shortStep) * (2 * shortStep + 1) +
+                                                          x + shortStep)];
+    }
+    return v.length();
+}
+
 Point normalised(Point v) {
-    const double l = v.length();
+    const double l = length(v);
     return l > 0 ? v / l : v;
 }
 
+// v[i], the index taken round the ring.
 template <typename T> const T& at(const std::vector<T>& v, long i) {
     const long n = static_cast<long>(v.size());
-    return v[static_cast<std::size_t>(((i % n) + n) % n)];
+    if (i >= n)
+        i = i - n < n ? i - n : i % n;
+    else if (i < 0)
+        i = i + n >= 0 ? i + n : (i % n + n) % n;
+    return v[static_cast<std::size_t>(i)];
 }
 
 bool validBitmap(const Bitmap& b) {
@@ -104,11 +137,12 @@ struct Sampler {
     const Bitmap& b;
     bool invert;
 
+    double tone(int v) const { return invert ? 255 - v : v; }
+
     double value(long x, long y) const {
         if (x < 0 || y < 0 || x >= b.w || y >= b.h) return 255;
-        const int v = b.gray[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) +
-                             static_cast<std::size_t>(x)];
-        return invert ? 255 - v : v;
+        return tone(b.gray[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) +
+                           static_cast<std::size_t>(x)]);
     }
 
     // Bilinear interpolation between pixel centres.
@@ -123,8 +157,22 @@ struct Sampler {
         // conversion to integers defined.
         const long x0 = static_cast<long>(std::clamp(fx0, -2.0, double(b.w) + 1));
         const long y0 = static_cast<long>(std::clamp(fy0, -2.0, double(b.h) + 1));
-        return (1 - fy) * ((1 - fx) * value(x0, y0) + fx * value(x0 + 1, y0)) +
-               fy * ((1 - fx) * value(x0, y0 + 1) + fx * value(x0 + 1, y0 + 1));
+        double v00, v10, v01, v11;
+        if (x0 >= 0 && y0 >= 0 && x0 + 1 < b.w && y0 + 1 < b.h) {
+            const std::uint8_t* row = b.gray.data() +
+                                      static_cast<std::size_t>(y0) * static_cast<std::size_t>(b.w) +
+                                      static_cast<std::size_t>(x0);
+            v00 = tone(row[0]);
+            v10 = tone(row[1]);
+            v01 = tone(row[b.w]);
+            v11 = tone(row[b.w + 1]);
+        } else {
+            v00 = value(x0, y0);
+            v10 = value(x0 + 1, y0);
+            v01 = value(x0, y0 + 1);
+            v11 = value(x0 + 1, y0 + 1);
+        }
+        return (1 - fy) * ((1 - fx) * v00 + fx * v10) + fy * ((1 - fx) * v01 + fx * v11);
     }
 };
 
