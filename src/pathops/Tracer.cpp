@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,11 +13,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <numbers>
+#include <span>
 
 namespace kestrova::Tracer {
 
@@ -69,7 +74,7 @@ Point normalised(Point v) {
 }
 
 // v[i], the index taken round the ring.
-template <typename T> const T& at(const std::vector<T>& v, long i) {
+template <typename Ring> const auto& at(const Ring& v, long i) {
     const long n = static_cast<long>(v.size());
     if (i >= n)
         i = i - n < n ? i - n : i % n;
@@ -415,8 +420,10 @@ std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& 
     return rings;
 }
 
-std::optional<FitInput> prepare(const std::vector<Point>& p, const Options& options,
-                                const Bitmap& bitmap) {
+namespace {
+
+std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& options,
+                                    const Bitmap& bitmap) {
     const long n = static_cast<long>(p.size());
     if (n < 4) return std::nullopt;
 
@@ -536,24 +543,111 @@ std::optional<FitInput> prepare(const std::vector<Point>& p, const Options& opti
     return out;
 }
 
+} // namespace
+
+std::optional<FitInput> prepare(const std::vector<Point>& ring, const Options& options,
+                                const Bitmap& bitmap) {
+    return prepareRing(ring, options, bitmap);
+}
+
 } // namespace detail
+
+namespace {
+
+// Below this many boundary points in all, the calling thread fits them alone.
+constexpr std::size_t pointsPerHelper = 8192;
+
+// Work shared by the calling thread and the helpers it starts. A helper
+// may start after the work is over: it then finds nothing to claim and
+// touches nothing but this state, which it keeps alive.
+struct SharedFits {
+    std::size_t count = 0;
+    std::function<void(std::size_t)> fit; // used only under a claim
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<bool> stop{false};
+
+    // Claims and fits the next item; false when none is left.
+    bool runOne() {
+        const std::size_t i = next.fetch_add(1);
+        if (i >= count) return false;
+        if (!stop.load()) fit(i);
+        if (finished.fetch_add(1) + 1 == count) finished.notify_all();
+        return true;
+    }
+};
+
+// Calls fit(i) for every i < count, on the calling thread and on idle
+// threads of the global pool, biggest share of `points` first. `cancelled`
+// is asked on the calling thread before each item it takes; false when it
+// said yes.
+bool fitAll(std::size_t count, std::size_t points, const std::function<bool()>& cancelled,
+            std::function<void(std::size_t)> fit) {
+    auto shared = std::make_shared<SharedFits>();
+    shared->count = count;
+    shared->fit = std::move(fit);
+    const std::size_t wanted =
+        std::min({static_cast<std::size_t>(std::max(QThread::idealThreadCount() - 1, 0)),
+                  points / pointsPerHelper, count > 0 ? count - 1 : 0});
+    for (std::size_t h = 0; h < wanted; ++h)
+        if (!QThreadPool::globalInstance()->tryStart([shared] {
+                while (shared->runOne()) {
+                }
+            }))
+            break;
+    for (;;) {
+        if (cancelled && !shared->stop.load() && cancelled()) shared->stop.store(true);
+        if (!shared->runOne()) break;
+    }
+    for (std::size_t f = shared->finished.load(); f != count; f = shared->finished.load())
+        shared->finished.wait(f);
+    return !shared->stop.load();
+}
+
+} // namespace
 
 QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
                      const std::function<bool()>& cancelled) {
     const double noise = options.noise < 2 ? 1 : options.noise;
     const double scale = std::max(bitmap.scale, 1.0);
     const double smallest = noise * scale * scale;
-    QList<SubPath> result;
-    const bool finished =
-        detail::walk(bitmap, options, cancelled, [&](const std::vector<Point>& ring) {
+
+    // The boundaries big enough to keep, one after another, found in order
+    // on this thread.
+    std::vector<Point> points;
+    std::vector<std::size_t> ends;
+    if (!detail::walk(bitmap, options, cancelled, [&](const std::vector<Point>& ring) {
             if (std::abs(detail::area(ring)) < smallest) return;
-            const auto input = detail::prepare(ring, options, bitmap);
-            if (!input) return;
-            auto fitted = PathOps::fitLoop(input->points, input->corners,
-                                           input->tolerance * input->tolerance, 3, {});
-            if (fitted) result.push_back(std::move(*fitted));
-        });
+            points.insert(points.end(), ring.begin(), ring.end());
+            ends.push_back(points.size());
+        }))
+        return {};
+
+    // Each fitted apart, the longest first so that helpers finish together;
+    // the results keep the order the boundaries were found in.
+    const std::size_t count = ends.size();
+    const auto ring = [&](std::size_t i) {
+        const std::size_t begin = i > 0 ? ends[i - 1] : 0;
+        return std::span<const Point>(points.data() + begin, ends[i] - begin);
+    };
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ring(a).size() > ring(b).size(); });
+    std::vector<std::optional<SubPath>> fitted(count);
+    const bool finished = fitAll(count, points.size(), cancelled, [&](std::size_t k) {
+        const std::size_t i = order[k];
+        const auto input = detail::prepareRing(ring(i), options, bitmap);
+        if (!input) return;
+        fitted[i] = PathOps::fitLoop(input->points, input->corners,
+                                     input->tolerance * input->tolerance, 3, {});
+    });
     if (!finished) return {};
+    QList<SubPath> result;
+    result.reserve(static_cast<qsizetype>(count));
+    for (auto& path : fitted)
+        if (path) result.push_back(std::move(*path));
     return result;
 }
 
