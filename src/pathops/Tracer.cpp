@@ -40,37 +40,39 @@ constexpr std::size_t minStraightRun = 8;
 constexpr std::array<int, 4> dx{1, 0, -1, 0};
 constexpr std::array<int, 4> dy{0, 1, 0, -1};
 
-// The lengths of whole-number vectors up to this long on either axis, as
-// std::hypot gives them: the steps between nearby ring vertices.
-constexpr int shortStep = 8;
-using StepLengths = std::array<double, (2 * shortStep + 1) * (2 * shortStep + 1)>;
-
-const StepLengths& stepLengths() {
-    static const StepLengths lengths = [] {
-        StepLengths t{};
-        for (int y = -shortStep; y <= shortStep; ++y)
-            for (int x = -shortStep; x <= shortStep; ++x)
-                t[static_cast<std::size_t>((y + shortStep) * (2 * shortStep + 1) + x + shortStep)] =
-                    std::hypot(double(x), double(y));
-        return t;
-    }();
-    return lengths;
+Point divided(Point v) {
+    const double l = v.length();
+    return l > 0 ? v / l : v;
 }
 
-double length(Point v) {
+// Unit vectors along the whole-number vectors up to this long on either
+// axis (the steps between nearby ring vertices), worked out once and exactly
+// as for any other vector.
+constexpr int shortStep = 8;
+constexpr int stepSide = 2 * shortStep + 1;
+using StepDirections = std::array<Point, stepSide * stepSide>;
+
+const StepDirections& stepDirections() {
+    static const StepDirections directions = [] {
+        StepDirections t{};
+        for (int y = -shortStep; y <= shortStep; ++y)
+            for (int x = -shortStep; x <= shortStep; ++x)
+                t[static_cast<std::size_t>((y + shortStep) * stepSide + x + shortStep)] =
+                    divided(Point(x, y));
+        return t;
+    }();
+    return directions;
+}
+
+Point normalised(Point v) {
     if (std::abs(v.x) <= shortStep && std::abs(v.y) <= shortStep) {
         const int x = static_cast<int>(v.x);
         const int y = static_cast<int>(v.y);
         if (x == v.x && y == v.y)
-            return stepLengths()[static_cast<std::size_t>((y + shortStep) * (2 * shortStep + 1) +
-                                                          x + shortStep)];
+            return stepDirections()[static_cast<std::size_t>((y + shortStep) * stepSide + x +
+                                                             shortStep)];
     }
-    return v.length();
-}
-
-Point normalised(Point v) {
-    const double l = length(v);
-    return l > 0 ? v / l : v;
+    return divided(v);
 }
 
 // v[i], the index taken round the ring.
