@@ -3,6 +3,7 @@
 #include "pathops/CurveFit.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
+#include "platform/VectorState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,7 @@ std::shared_ptr<const DieLineArt> dieLineArt(const QList<Item>& items, bool keep
 }
 
 PolygonList dieLineRegion(const DieLineArt& art, double distance, double smooth) {
+    VectorState::clearUpperHalves();
     if (art.parts.parts.empty()) return {};
     const double s = nonNegative(smooth);
     const double grow = nonNegative(distance) + s;

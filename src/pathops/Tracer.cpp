@@ -1,6 +1,7 @@
 #include "pathops/Tracer.h"
 
 #include "pathops/CurveFit.h"
+#include "platform/VectorState.h"
 
 #include <QImage>
 #include <QPainter>
@@ -610,6 +611,7 @@ bool fitAll(std::size_t count, std::size_t points, const std::function<bool()>& 
 
 QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
                      const std::function<bool()>& cancelled) {
+    VectorState::clearUpperHalves();
     const double noise = options.noise < 2 ? 1 : options.noise;
     const double scale = std::max(bitmap.scale, 1.0);
     const double smallest = noise * scale * scale;

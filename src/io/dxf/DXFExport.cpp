@@ -3,6 +3,7 @@
 #include "model/PathGeometry.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
+#include "platform/VectorState.h"
 
 #include <algorithm>
 #include <array>
@@ -66,6 +67,15 @@ Point unit(Point v) {
     return len > 0 ? v / len : v;
 }
 
+// tan(θ / 2) for the angle θ of the vector (x, y): the bulge of an arc that
+// turns by 2θ. sin θ / (1 + cos θ), or (1 − cos θ) / sin θ near a half turn,
+// where the first loses its precision.
+double halfAngleTangent(double x, double y) {
+    const double r = std::sqrt(x * x + y * y);
+    if (!(r > 0)) return 0;
+    return x >= 0 ? y / (r + x) : (r - x) / y;
+}
+
 // The largest value of f on lo…hi found by golden-section search, for a
 // function with one peak there.
 template <class F> double peakBetween(const F& f, double lo, double hi) {
@@ -123,8 +133,8 @@ void appendBiarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth,
     // then tangent to each other there.
     const double a = (v - p3).length(), b = (p3 - p0).length(), c = (p0 - v).length();
     const Point j = (a * p0 + b * v + c * p3) / (a + b + c);
-    const double b1 = std::tan(0.5 * std::atan2(cross(t0, j - p0), dot(t0, j - p0)));
-    const double b2 = std::tan(0.5 * std::atan2(cross(p3 - j, t1), dot(p3 - j, t1)));
+    const double b1 = halfAngleTangent(dot(t0, j - p0), cross(t0, j - p0));
+    const double b2 = halfAngleTangent(dot(p3 - j, t1), cross(p3 - j, t1));
 
     // The distance is measured along the whole piece, ends included: a
     // piece turns by less than a right angle, so samples this close cannot
@@ -254,12 +264,15 @@ void writeContour(std::string& out, const std::string& layer, const QList<DXFVer
 
 std::optional<ArcCircle> bulgeCircle(Point a, Point b, double bulge) {
     if (!(std::abs(bulge) >= 1e-9)) return std::nullopt;
-    const double theta = 4 * std::atan(bulge);
     const double chord = (b - a).length();
     if (!(chord > 0)) return std::nullopt;
-    const double r = chord / (2 * std::sin(theta / 2));
+    // The arc turns by 4·atan(bulge); with half of it φ = 2·atan(bulge),
+    // sin φ = 2b / (1 + b²) and cos φ = (1 − b²) / (1 + b²), so the radius
+    // chord / (2 sin φ) and the centre's offset r·cos φ need no trigonometry.
+    const double r = chord * (1 + bulge * bulge) / (4 * bulge);
+    const double offset = chord * (1 - bulge * bulge) / (4 * bulge);
     const Point n = Point(-(b.y - a.y), b.x - a.x) / chord;
-    return ArcCircle{(a + b) / 2 + r * std::cos(theta / 2) * n, std::abs(r)};
+    return ArcCircle{(a + b) / 2 + offset * n, std::abs(r)};
 }
 
 QList<DXFVertex> biarcs(Point p0, Point c1, Point c2, Point p3, double tol, int depth) {
@@ -269,6 +282,7 @@ QList<DXFVertex> biarcs(Point p0, Point c1, Point c2, Point p3, double tol, int 
 }
 
 QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
+    VectorState::clearUpperHalves();
     QList<Item> leaves;
     for (const Item& item : items)
         if (!item.hidden) leaves.append(PathOps::leaves(item));

@@ -6,6 +6,7 @@
 #include "model/SVGPath.h"
 #include "pathops/CurveFit.h"
 #include "platform/Numbers.h"
+#include "platform/VectorState.h"
 
 #include <QStringView>
 
@@ -536,10 +537,12 @@ std::optional<SubPath> bulgePath(const QList<Vertex>& vertices, bool closed) {
             sub.nodes.append(PathNode::corner(b));
             continue;
         }
-        const double theta = 4 * std::atan(std::abs(a.bulge));
-        const double r = distance(a.p, b) / (2 * std::sin(theta / 2));
-        appendPieces(sub,
-                     SVGPath::arcToCubics(a.p, b, r, r, 0, theta > std::numbers::pi, a.bulge < 0));
+        // The arc turns by 4·atan|bulge| (more than half a turn when
+        // |bulge| > 1); its radius chord / (2 sin(2·atan|bulge|)) is
+        // chord · (1 + b²) / (4 |b|).
+        const double bulge = std::abs(a.bulge);
+        const double r = distance(a.p, b) * (1 + bulge * bulge) / (4 * bulge);
+        appendPieces(sub, SVGPath::arcToCubics(a.p, b, r, r, 0, bulge > 1, a.bulge < 0));
     }
     if (closed && sub.nodes.size() > 1 &&
         distance(sub.nodes.last().p, sub.nodes.first().p) <= 1e-6) {
@@ -682,6 +685,7 @@ QList<SubPath> chain(const QList<SubPath>& paths, double tol) {
 }
 
 QList<Item> parse(const QString& text, Unit defaultUnit) {
+    VectorState::clearUpperHalves();
     // Lines two by two; a two whose first line is no integer is dropped.
     std::vector<Pair> pairs;
     LineReader lines(text);
