@@ -594,6 +594,8 @@ bool fitAll(std::size_t count, std::size_t points, const std::function<bool()>& 
                   points / pointsPerHelper, count > 0 ? count - 1 : 0});
     for (std::size_t h = 0; h < wanted; ++h)
         if (!QThreadPool::globalInstance()->tryStart([shared] {
+                // Pool threads may come from work that left the vector state dirty.
+                VectorState::clearUpperHalves();
                 while (shared->runOne()) {
                 }
             }))
