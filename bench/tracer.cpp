@@ -3,6 +3,9 @@
 // raster alone, per picture format, and a trace-preview update after a
 // settings change through the trace runner.
 //
+// The tracer fits on several threads and Qt's scaler uses its pool, so times
+// are wall time and CPU time is the whole process's.
+//
 //   bench_tracer                          benchmarks, then the accuracy table
 //   bench_tracer --quality                the accuracy table only
 //   bench_tracer --write-fixtures DIR     the test pictures as DIR/<name>.pgm
@@ -298,20 +301,30 @@ int main(int argc, char** argv) {
 
     for (const char* name : order) {
         benchmark::RegisterBenchmark((std::string("BM_Trace/") + name).c_str(), BM_Trace, name)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark((std::string("BM_TraceOnly/") + name).c_str(), BM_TraceOnly,
                                      name)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
     }
     for (const char* name : {"circle", "sheet"})
         for (const char* format : {"grey", "rgb", "argb"})
             benchmark::RegisterBenchmark((std::string("BM_Bitmap/") + name + "/" + format).c_str(),
                                          BM_Bitmap, name, format)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("BM_PreviewUpdate/sheet/reused", BM_PreviewUpdate, "sheet", false)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("BM_PreviewUpdate/sheet/redrawn", BM_PreviewUpdate, "sheet", true)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

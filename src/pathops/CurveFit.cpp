@@ -1,7 +1,12 @@
 #include "pathops/CurveFit.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kestrova::PathOps {
 
@@ -12,49 +17,112 @@ Point normalized(Point v) {
     return len > 0 ? v / len : v;
 }
 
-Point bezier(const Cubic& c, double u) {
-    const double v = 1 - u;
-    return c[0] * (v * v * v) + c[1] * (3 * u * v * v) + c[2] * (3 * u * u * v) +
-           c[3] * (u * u * u);
+// Two doubles side by side, for one quantity of two neighbouring points:
+// every operation is the scalar one on each lane, so results are exactly
+// those of two scalar computations.
+#if defined(__SSE2__)
+struct Pair {
+    __m128d v;
+
+    static Pair all(double s) { return {_mm_set1_pd(s)}; }
+    static Pair load(const double* p) { return {_mm_loadu_pd(p)}; }
+    void store(double* p) const { _mm_storeu_pd(p, v); }
+    double first() const { return _mm_cvtsd_f64(v); }
+    double second() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+
+    friend Pair operator+(Pair a, Pair b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend Pair operator-(Pair a, Pair b) { return {_mm_sub_pd(a.v, b.v)}; }
+    friend Pair operator*(Pair a, Pair b) { return {_mm_mul_pd(a.v, b.v)}; }
+    friend Pair operator/(Pair a, Pair b) { return {_mm_div_pd(a.v, b.v)}; }
+    // std::max(0.0, std::min(1.0, x)), NaN included.
+    friend Pair clampUnit(Pair x) {
+        return {_mm_max_pd(_mm_min_pd(x.v, _mm_set1_pd(1.0)), _mm_setzero_pd())};
+    }
+    // Per lane: `a` where |test| > limit, else `b`.
+    friend Pair whereAbove(Pair test, double limit, Pair a, Pair b) {
+        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), test.v);
+        const __m128d take = _mm_cmpgt_pd(magnitude, _mm_set1_pd(limit));
+        return {_mm_or_pd(_mm_and_pd(take, a.v), _mm_andnot_pd(take, b.v))};
+    }
+};
+#else
+struct Pair {
+    double a, b;
+
+    static Pair all(double s) { return {s, s}; }
+    static Pair load(const double* p) { return {p[0], p[1]}; }
+    void store(double* p) const {
+        p[0] = a;
+        p[1] = b;
+    }
+    double first() const { return a; }
+    double second() const { return b; }
+
+    friend Pair operator+(Pair x, Pair y) { return {x.a + y.a, x.b + y.b}; }
+    friend Pair operator-(Pair x, Pair y) { return {x.a - y.a, x.b - y.b}; }
+    friend Pair operator*(Pair x, Pair y) { return {x.a * y.a, x.b * y.b}; }
+    friend Pair operator/(Pair x, Pair y) { return {x.a / y.a, x.b / y.b}; }
+    friend Pair clampUnit(Pair x) {
+        return {std::max(0.0, std::min(1.0, x.a)), std::max(0.0, std::min(1.0, x.b))};
+    }
+    friend Pair whereAbove(Pair test, double limit, Pair x, Pair y) {
+        return {std::abs(test.a) > limit ? x.a : y.a, std::abs(test.b) > limit ? x.b : y.b};
+    }
+};
+#endif
+
+// The Bernstein weights of a cubic at parameters u.
+struct Weights {
+    Pair b0, b1, b2, b3;
+};
+
+Weights weights(Pair u) {
+    const Pair v = Pair::all(1) - u;
+    const Pair three = Pair::all(3);
+    return {v * v * v, three * u * v * v, three * u * u * v, u * u * u};
 }
 
-Point bezierD1(const Cubic& c, double u) {
-    const double v = 1 - u;
-    return (c[1] - c[0]) * (3 * v * v) + (c[2] - c[1]) * (6 * u * v) + (c[3] - c[2]) * (3 * u * u);
-}
+// A cubic's control points, their differences and second differences, x
+// and y apart, each on both lanes.
+struct Controls {
+    Pair x[4], y[4];
+    Pair dx[3], dy[3];   // c[i + 1] − c[i]
+    Pair ddx[2], ddy[2]; // c[i + 2] − c[i + 1] · 2 + c[i]
 
-Point bezierD2(const Cubic& c, double u) {
-    return (c[2] - c[1] * 2 + c[0]) * (6 * (1 - u)) + (c[3] - c[2] * 2 + c[1]) * (6 * u);
-}
+    explicit Controls(const Cubic& c) {
+        for (int i = 0; i < 4; ++i) {
+            x[i] = Pair::all(c[i].x);
+            y[i] = Pair::all(c[i].y);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const Point d = c[i + 1] - c[i];
+            dx[i] = Pair::all(d.x);
+            dy[i] = Pair::all(d.y);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const Point dd = c[i + 2] - c[i + 1] * 2 + c[i];
+            ddx[i] = Pair::all(dd.x);
+            ddy[i] = Pair::all(dd.y);
+        }
+    }
+};
+
+// The sums of the least-squares system for the two handle lengths.
+struct Normal {
+    double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
+};
 
 // Least-squares handle lengths along fixed tangents for the current
-// parameters; falls back to a third of the chord when the system is singular
-// or the lengths are implausible (negative, tiny or over three chords).
-Cubic generate(const Polygon& pts, int first, int last, const std::vector<double>& u, Point t1,
-               Point t2) {
-    const Point p0 = pts[first];
-    const Point p3 = pts[last];
-    double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
-    for (int j = 0; j <= last - first; ++j) {
-        const double s = u[j];
-        const double v = 1 - s;
-        const double b0 = v * v * v, b1 = 3 * s * v * v, b2 = 3 * s * s * v, b3 = s * s * s;
-        const Point a1 = t1 * b1;
-        const Point a2 = t2 * b2;
-        const Point d = pts[first + j] - (p0 * (b0 + b1) + p3 * (b2 + b3));
-        c11 += dot(a1, a1);
-        c12 += dot(a1, a2);
-        c22 += dot(a2, a2);
-        x1 += dot(a1, d);
-        x2 += dot(a2, d);
-    }
-    const double det = c11 * c22 - c12 * c12;
-    const double seg = distance(p0, p3);
+// parameters; falls back to a third of the chord (of length `seg`) when the
+// system is singular or the lengths are implausible (negative, tiny or over
+// three chords).
+Cubic generate(Point p0, Point p3, double seg, const Normal& n, Point t1, Point t2) {
+    const double det = n.c11 * n.c22 - n.c12 * n.c12;
     const double eps = 1e-6 * seg;
     double al = 0, ar = 0;
     if (std::abs(det) > 1e-12) {
-        al = (x1 * c22 - x2 * c12) / det;
-        ar = (c11 * x2 - c12 * x1) / det;
+        al = (n.x1 * n.c22 - n.x2 * n.c12) / det;
+        ar = (n.c11 * n.x2 - n.c12 * n.x1) / det;
     }
     // Written so that a NaN length also takes the fallback.
     if (!(al >= eps && ar >= eps && al <= 3 * seg && ar <= 3 * seg)) {
@@ -69,21 +137,130 @@ struct FitError {
     int split = 0;
 };
 
-// Largest squared distance of an interior point from the cubic at its
-// parameter; ties go to the later point.
-FitError measure(const Polygon& pts, int first, int last, const std::vector<double>& u,
-                 const Cubic& c) {
-    FitError e{0, first + (last - first) / 2};
-    for (int j = 1; j < last - first; ++j) {
-        const Point d = bezier(c, u[j]) - pts[first + j];
-        const double err = dot(d, d);
-        if (err >= e.maxErr) {
-            e.maxErr = err;
-            e.split = first + j;
+// One run of points being fitted with one cubic: the points, their curve
+// parameters and weights, and their offsets from the current curve, each
+// quantity as a list of its own so that two points are handled at a time.
+class RunFit {
+public:
+    // Starts on the points from `first` on, parameters by chord length;
+    // `edge[j]` is the distance from point j − 1 to point j. The lists are
+    // kept from run to run.
+    void start(const Polygon& points, int first, int count, const double* edge, Point t1,
+               Point t2) {
+        p0_ = points[first];
+        p3_ = points[first + count - 1];
+        t1_ = t1;
+        t2_ = t2;
+        count_ = count;
+        // Points go two at a time: an odd count is padded with a copy of
+        // the last point, whose results are never used.
+        const std::size_t padded = static_cast<std::size_t>(count + count % 2);
+        for (std::vector<double>* v : {&px_, &py_, &u_, &b0_, &b1_, &b2_, &b3_, &ox_, &oy_, &err_})
+            v->resize(padded);
+        for (int j = 0; j < count; ++j) {
+            px_[j] = points[first + j].x;
+            py_[j] = points[first + j].y;
+        }
+        u_[0] = 0;
+        for (int j = 1; j < count; ++j)
+            u_[j] = u_[j - 1] + edge[j];
+        const double total = std::max(u_[count - 1], 1e-12);
+        for (int j = 0; j < count; ++j)
+            u_[j] /= total;
+        if (count % 2) {
+            px_[count] = px_[count - 1];
+            py_[count] = py_[count - 1];
+            u_[count] = u_[count - 1];
         }
     }
-    return e;
-}
+
+    // The handles for the current parameters, after a Newton step of every
+    // parameter towards its point's nearest one on the curve `c` when given.
+    Cubic fit(double seg, const Cubic* c) {
+        const Pair x0 = Pair::all(p0_.x), y0 = Pair::all(p0_.y);
+        const Pair x3 = Pair::all(p3_.x), y3 = Pair::all(p3_.y);
+        const Pair t1x = Pair::all(t1_.x), t1y = Pair::all(t1_.y);
+        const Pair t2x = Pair::all(t2_.x), t2y = Pair::all(t2_.y);
+        const Pair three = Pair::all(3), six = Pair::all(6), one = Pair::all(1);
+        const std::optional<Controls> k = c ? std::optional<Controls>(*c) : std::nullopt;
+        Normal n;
+        for (int j = 0; j < count_; j += 2) {
+            const bool two = j + 1 < count_;
+            Pair u = Pair::load(&u_[j]);
+            Weights w;
+            if (k) {
+                const Pair v = one - u;
+                const Pair qx = Pair::load(&ox_[j]), qy = Pair::load(&oy_[j]);
+                const Pair s0 = three * v * v, s1 = six * u * v, s2 = three * u * u;
+                const Pair d1x = k->dx[0] * s0 + k->dx[1] * s1 + k->dx[2] * s2;
+                const Pair d1y = k->dy[0] * s0 + k->dy[1] * s1 + k->dy[2] * s2;
+                const Pair e0 = six * (one - u), e1 = six * u;
+                const Pair d2x = k->ddx[0] * e0 + k->ddx[1] * e1;
+                const Pair d2y = k->ddy[0] * e0 + k->ddy[1] * e1;
+                const Pair num = qx * d1x + qy * d1y;
+                const Pair den = (d1x * d1x + d1y * d1y) + (qx * d2x + qy * d2y);
+                u = whereAbove(den, 1e-12, clampUnit(u - num / den), u);
+                u.store(&u_[j]);
+            }
+            w = weights(u);
+            w.b0.store(&b0_[j]);
+            w.b1.store(&b1_[j]);
+            w.b2.store(&b2_[j]);
+            w.b3.store(&b3_[j]);
+            const Pair a1x = t1x * w.b1, a1y = t1y * w.b1;
+            const Pair a2x = t2x * w.b2, a2y = t2y * w.b2;
+            const Pair s = w.b0 + w.b1, e = w.b2 + w.b3;
+            const Pair dx = Pair::load(&px_[j]) - (x0 * s + x3 * e);
+            const Pair dy = Pair::load(&py_[j]) - (y0 * s + y3 * e);
+            const Pair c11 = a1x * a1x + a1y * a1y, c12 = a1x * a2x + a1y * a2y,
+                       c22 = a2x * a2x + a2y * a2y, x1 = a1x * dx + a1y * dy,
+                       x2 = a2x * dx + a2y * dy;
+            n.c11 += c11.first();
+            n.c12 += c12.first();
+            n.c22 += c22.first();
+            n.x1 += x1.first();
+            n.x2 += x2.first();
+            if (!two) break;
+            n.c11 += c11.second();
+            n.c12 += c12.second();
+            n.c22 += c22.second();
+            n.x1 += x1.second();
+            n.x2 += x2.second();
+        }
+        return generate(p0_, p3_, seg, n, t1_, t2_);
+    }
+
+    // Largest squared distance of an interior point from the cubic at its
+    // parameter, ties going to the later point; every point's offset from
+    // the curve is kept for the next Newton step. `first` is the run's
+    // first index in the polyline.
+    FitError measure(const Cubic& c, int first) {
+        const Controls k(c);
+        for (int j = 0; j < count_; j += 2) {
+            const Pair b0 = Pair::load(&b0_[j]), b1 = Pair::load(&b1_[j]), b2 = Pair::load(&b2_[j]),
+                       b3 = Pair::load(&b3_[j]);
+            const Pair dx =
+                (k.x[0] * b0 + k.x[1] * b1 + k.x[2] * b2 + k.x[3] * b3) - Pair::load(&px_[j]);
+            const Pair dy =
+                (k.y[0] * b0 + k.y[1] * b1 + k.y[2] * b2 + k.y[3] * b3) - Pair::load(&py_[j]);
+            dx.store(&ox_[j]);
+            dy.store(&oy_[j]);
+            (dx * dx + dy * dy).store(&err_[j]);
+        }
+        FitError e{0, first + (count_ - 1) / 2};
+        for (int j = 1; j < count_ - 1; ++j)
+            if (err_[j] >= e.maxErr) {
+                e.maxErr = err_[j];
+                e.split = first + j;
+            }
+        return e;
+    }
+
+private:
+    Point p0_, p3_, t1_, t2_;
+    int count_ = 0;
+    std::vector<double> px_, py_, u_, b0_, b1_, b2_, b3_, ox_, oy_, err_;
+};
 
 struct Run {
     int first, last;
@@ -115,10 +292,15 @@ std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reac
     const int iterations = reach < 2 ? 6 : 24;
     const double gate = (reach < 2 ? 16 : 400) * err2;
 
+    // The polyline's edge lengths, shared by every run it is split into.
+    std::vector<double> edge(static_cast<std::size_t>(last - first + 1), 0.0);
+    for (int j = first + 1; j <= last; ++j)
+        edge[j - first] = distance(points[j], points[j - 1]);
+
     // Depth-first with an explicit stack (left run on top), so that long
     // noisy runs cannot exhaust the call stack and cubics come out in order.
     std::vector<Run> stack{{first, last, t1, t2}};
-    std::vector<double> u;
+    RunFit run;
     while (!stack.empty()) {
         const Run r = stack.back();
         stack.pop_back();
@@ -129,30 +311,16 @@ std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reac
             out.push_back({p0, p0 + r.t1 * d, p3 + r.t2 * d, p3});
             continue;
         }
-        const int count = r.last - r.first + 1;
-        u.assign(count, 0.0);
-        for (int j = 1; j < count; ++j)
-            u[j] = u[j - 1] + distance(points[r.first + j], points[r.first + j - 1]);
-        const double total = std::max(u[count - 1], 1e-12);
-        for (double& v : u)
-            v /= total;
-
-        Cubic c = generate(points, r.first, r.last, u, r.t1, r.t2);
-        FitError e = measure(points, r.first, r.last, u, c);
+        run.start(points, r.first, r.last - r.first + 1, edge.data() + (r.first - first), r.t1,
+                  r.t2);
+        const double seg = distance(p0, p3);
+        Cubic c = run.fit(seg, nullptr);
+        FitError e = run.measure(c, r.first);
         bool fitted = e.maxErr < err2;
         if (!fitted && e.maxErr < gate) {
             for (int it = 0; it < iterations && !fitted; ++it) {
-                for (int j = 0; j < count; ++j) {
-                    const Point q = bezier(c, u[j]) - points[r.first + j];
-                    const Point d1 = bezierD1(c, u[j]);
-                    const Point d2 = bezierD2(c, u[j]);
-                    const double num = dot(q, d1);
-                    const double den = dot(d1, d1) + dot(q, d2);
-                    if (std::abs(den) > 1e-12)
-                        u[j] = std::max(0.0, std::min(1.0, u[j] - num / den));
-                }
-                c = generate(points, r.first, r.last, u, r.t1, r.t2);
-                e = measure(points, r.first, r.last, u, c);
+                c = run.fit(seg, &c);
+                e = run.measure(c, r.first);
                 fitted = e.maxErr < err2;
             }
         }

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,9 +14,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <numbers>
+#include <span>
 
 namespace kestrova::Tracer {
 
@@ -30,19 +37,53 @@ constexpr double straightRunDeviation = 0.25;
 constexpr std::size_t minStraightRun = 8;
 
 // Index steps and unit moves of the four walking directions: right, down,
-// left, up. Direction d is flagged by bit 1 << d; bit 1 << (d + 4) marks it
-// walked.
+// left, up.
 constexpr std::array<int, 4> dx{1, 0, -1, 0};
 constexpr std::array<int, 4> dy{0, 1, 0, -1};
 
-Point normalised(Point v) {
+Point divided(Point v) {
     const double l = v.length();
     return l > 0 ? v / l : v;
 }
 
-template <typename T> const T& at(const std::vector<T>& v, long i) {
+// Unit vectors along the whole-number vectors up to this long on either
+// axis (the steps between nearby ring vertices), worked out once and exactly
+// as for any other vector.
+constexpr int shortStep = 8;
+constexpr int stepSide = 2 * shortStep + 1;
+using StepDirections = std::array<Point, stepSide * stepSide>;
+
+const StepDirections& stepDirections() {
+    static const StepDirections directions = [] {
+        StepDirections t{};
+        for (int y = -shortStep; y <= shortStep; ++y)
+            for (int x = -shortStep; x <= shortStep; ++x)
+                t[static_cast<std::size_t>((y + shortStep) * stepSide + x + shortStep)] =
+                    divided(Point(x, y));
+        return t;
+    }();
+    return directions;
+}
+
+Point normalised(Point v) {
+    if (std::abs(v.x) <= shortStep && std::abs(v.y) <= shortStep) {
+        const int x = static_cast<int>(v.x);
+        const int y = static_cast<int>(v.y);
+        if (x == v.x && y == v.y)
+            return stepDirections()[static_cast<std::size_t>((y + shortStep) * stepSide + x +
+                                                             shortStep)];
+    }
+    return divided(v);
+}
+
+// v[i], the index taken round the ring.
+template <typename Ring> const auto& at(const Ring& v, long i) {
     const long n = static_cast<long>(v.size());
-    return v[static_cast<std::size_t>(((i % n) + n) % n)];
+    if (i >= n)
+        i = i - n < n ? i - n : i % n;
+    else if (i < 0)
+        i = i + n >= 0 ? i + n : (i % n + n) % n;
+    return v[static_cast<std::size_t>(i)];
 }
 
 bool validBitmap(const Bitmap& b) {
@@ -104,11 +145,12 @@ struct Sampler {
     const Bitmap& b;
     bool invert;
 
+    double tone(int v) const { return invert ? 255 - v : v; }
+
     double value(long x, long y) const {
         if (x < 0 || y < 0 || x >= b.w || y >= b.h) return 255;
-        const int v = b.gray[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) +
-                             static_cast<std::size_t>(x)];
-        return invert ? 255 - v : v;
+        return tone(b.gray[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) +
+                           static_cast<std::size_t>(x)]);
     }
 
     // Bilinear interpolation between pixel centres.
@@ -123,8 +165,22 @@ struct Sampler {
         // conversion to integers defined.
         const long x0 = static_cast<long>(std::clamp(fx0, -2.0, double(b.w) + 1));
         const long y0 = static_cast<long>(std::clamp(fy0, -2.0, double(b.h) + 1));
-        return (1 - fy) * ((1 - fx) * value(x0, y0) + fx * value(x0 + 1, y0)) +
-               fy * ((1 - fx) * value(x0, y0 + 1) + fx * value(x0 + 1, y0 + 1));
+        double v00, v10, v01, v11;
+        if (x0 >= 0 && y0 >= 0 && x0 + 1 < b.w && y0 + 1 < b.h) {
+            const std::uint8_t* row = b.gray.data() +
+                                      static_cast<std::size_t>(y0) * static_cast<std::size_t>(b.w) +
+                                      static_cast<std::size_t>(x0);
+            v00 = tone(row[0]);
+            v10 = tone(row[1]);
+            v01 = tone(row[b.w]);
+            v11 = tone(row[b.w + 1]);
+        } else {
+            v00 = value(x0, y0);
+            v10 = value(x0 + 1, y0);
+            v01 = value(x0, y0 + 1);
+            v11 = value(x0 + 1, y0 + 1);
+        }
+        return (1 - fy) * ((1 - fx) * v00 + fx * v10) + fy * ((1 - fx) * v01 + fx * v11);
     }
 };
 
@@ -183,7 +239,7 @@ double area(const std::vector<Point>& ring) {
     const std::size_t n = ring.size();
     for (std::size_t i = 0; i < n; ++i) {
         const Point a = ring[i];
-        const Point b = ring[(i + 1) % n];
+        const Point b = ring[i + 1 < n ? i + 1 : 0];
         sum += a.x * b.y - b.x * a.y;
     }
     return sum / 2;
@@ -191,77 +247,130 @@ double area(const std::vector<Point>& ring) {
 
 namespace {
 
+// Whether each pixel of a raster row is traced, as 0 or 1.
+void tracedRow(const std::uint8_t* gray, std::uint8_t* out, int count, std::uint8_t t,
+               bool invert) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(t));
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
+        // t − g saturates to 0 exactly where g ≥ t.
+        const __m128i atLeast = _mm_cmpeq_epi8(_mm_subs_epu8(limit, g), zero);
+        const __m128i traced =
+            invert ? _mm_and_si128(atLeast, one) : _mm_andnot_si128(atLeast, one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), traced);
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = invert ? gray[x] >= t : gray[x] < t;
+}
+
+// The edge flags of a row of `count` vertices from the traced pixels of the
+// rows above and below it (0 or 1, padded with an untraced pixel at each
+// end, so index x is pixel x − 1): bit d is set when the boundary leaves the
+// vertex in direction d, the traced pixel on its right-hand side.
+void edgeRow(const std::uint8_t* above, const std::uint8_t* below, std::uint8_t* flags, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Every lane holds 0 or 1, so 16-bit shifts by at most 3 stay inside
+    // their byte.
+    for (; x + 16 <= count; x += 16) {
+        const auto load = [](const std::uint8_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        const __m128i a0 = load(above + x), a1 = load(above + x + 1);
+        const __m128i b0 = load(below + x), b1 = load(below + x + 1);
+        const __m128i f = _mm_or_si128(
+            _mm_or_si128(_mm_andnot_si128(a1, b1), _mm_slli_epi16(_mm_andnot_si128(b1, b0), 1)),
+            _mm_or_si128(_mm_slli_epi16(_mm_andnot_si128(b0, a0), 2),
+                         _mm_slli_epi16(_mm_andnot_si128(a0, a1), 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + x), f);
+    }
+#endif
+    for (; x < count; ++x) {
+        const int a0 = above[x], a1 = above[x + 1], b0 = below[x], b1 = below[x + 1];
+        flags[x] = static_cast<std::uint8_t>((b1 & ~a1) | ((b0 & ~b1) << 1) | ((a0 & ~b0) << 2) |
+                                             ((a1 & ~a0) << 3));
+    }
+}
+
+// The first index from i on whose byte is not zero, or n.
+std::size_t nextSet(const std::uint8_t* bytes, std::size_t i, std::size_t n) {
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word != 0) break;
+    }
+    while (i < n && bytes[i] == 0)
+        ++i;
+    return i;
+}
+
 // Walks every boundary of the thresholded bitmap and hands each ring to
-// `take`; stops early, answering false, when `cancelled` says so.
+// `take` (the same buffer every time, so `take` copies what it keeps); stops
+// early, answering false, when `cancelled` says so.
 template <typename Take>
 bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& cancelled,
           Take&& take) {
     if (!validBitmap(b)) return true;
-    const int t = std::clamp(options.threshold, 0, 255);
+    const auto t = static_cast<std::uint8_t>(std::clamp(options.threshold, 0, 255));
     const int w = b.w;
     const int h = b.h;
-    std::vector<std::uint8_t> traced(b.gray.size());
-    for (std::size_t i = 0; i < b.gray.size(); ++i)
-        traced[i] = options.invert ? b.gray[i] >= t : b.gray[i] < t;
-    const auto isTraced = [&](int x, int y) {
-        return traced[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                      static_cast<std::size_t>(x)] != 0;
-    };
 
+    // One byte per vertex: bit 1 << d is set while the edge leaving it in
+    // direction d is still to be walked.
     const std::size_t stride = static_cast<std::size_t>(w) + 1;
-    std::vector<std::uint8_t> flags(stride * (static_cast<std::size_t>(h) + 1), 0);
-    const auto vertex = [&](int x, int y) {
-        return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x);
-    };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!isTraced(x, y)) continue;
-            if (y == 0 || !isTraced(x, y - 1)) flags[vertex(x, y)] |= 1;
-            if (x == w - 1 || !isTraced(x + 1, y)) flags[vertex(x + 1, y)] |= 2;
-            if (y == h - 1 || !isTraced(x, y + 1)) flags[vertex(x + 1, y + 1)] |= 4;
-            if (x == 0 || !isTraced(x - 1, y)) flags[vertex(x, y + 1)] |= 8;
-        }
-    }
-    const auto unwalked = [&](std::size_t v, int d) {
-        return (flags[v] & (1 << d)) != 0 && (flags[v] & (1 << (d + 4))) == 0;
-    };
-    const auto anyUnwalked = [&](std::size_t v) {
-        return ((flags[v] & 0x0F) & ~(flags[v] >> 4)) != 0;
-    };
-    const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
-
+    const std::size_t vertices = stride * (static_cast<std::size_t>(h) + 1);
+    std::vector<std::uint8_t> flags(vertices);
+    std::vector<std::uint8_t> above(stride + 1, 0);
+    std::vector<std::uint8_t> below(stride + 1, 0);
     for (int vy = 0; vy <= h; ++vy) {
-        for (int vx = 0; vx <= w; ++vx) {
-            const std::size_t start = vertex(vx, vy);
-            while (anyUnwalked(start)) {
-                if (cancelled && cancelled()) return false;
-                int d = 0;
-                while (!unwalked(start, d))
-                    ++d;
-                std::vector<Point> ring;
-                std::size_t v = start;
-                int x = vx;
-                int y = vy;
-                for (;;) {
-                    ring.emplace_back(x, y);
-                    flags[v] |= static_cast<std::uint8_t>(1 << (d + 4));
-                    v = static_cast<std::size_t>(static_cast<long>(v) + step[d]);
-                    x += dx[d];
-                    y += dy[d];
-                    if (v == start || !anyUnwalked(v)) break;
-                    const int right = (d + 1) % 4;
-                    const int left = (d + 3) % 4;
-                    if (unwalked(v, right))
-                        d = right;
-                    else if (unwalked(v, d))
-                        ;
-                    else if (unwalked(v, left))
-                        d = left;
-                    else
-                        break; // only the way back is left: cannot happen on a sound edge map
-                }
-                take(std::move(ring));
+        if (vy < h)
+            tracedRow(b.gray.data() + static_cast<std::size_t>(vy) * static_cast<std::size_t>(w),
+                      below.data() + 1, w, t, options.invert);
+        else
+            std::fill(below.begin(), below.end(), 0);
+        edgeRow(above.data(), below.data(), flags.data() + static_cast<std::size_t>(vy) * stride,
+                w + 1);
+        std::swap(above, below);
+    }
+
+    const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
+    std::vector<Point> ring;
+    // Rings start at their first vertex in row order, and in a vertex's
+    // lowest open direction.
+    for (std::size_t start = nextSet(flags.data(), 0, vertices); start < vertices;
+         start = nextSet(flags.data(), start + 1, vertices)) {
+        while (flags[start] != 0) {
+            if (cancelled && cancelled()) return false;
+            int d = std::countr_zero(static_cast<unsigned>(flags[start]));
+            ring.clear();
+            std::size_t v = start;
+            int x = static_cast<int>(start % stride);
+            int y = static_cast<int>(start / stride);
+            for (;;) {
+                ring.emplace_back(x, y);
+                flags[v] &= static_cast<std::uint8_t>(~(1u << d));
+                v = static_cast<std::size_t>(static_cast<long>(v) + step[d]);
+                x += dx[d];
+                y += dy[d];
+                const unsigned open = flags[v];
+                if (v == start || open == 0) break;
+                const int right = (d + 1) & 3;
+                const int left = (d + 3) & 3;
+                if (open & (1u << right))
+                    d = right;
+                else if (open & (1u << d))
+                    ;
+                else if (open & (1u << left))
+                    d = left;
+                else
+                    break; // only the way back is left: cannot happen on a sound edge map
             }
+            take(static_cast<const std::vector<Point>&>(ring));
         }
     }
     return true;
@@ -309,13 +418,15 @@ std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& 
                                            const std::function<bool()>& cancelled) {
     std::vector<std::vector<Point>> rings;
     if (!walk(bitmap, options, cancelled,
-              [&](std::vector<Point>&& ring) { rings.push_back(std::move(ring)); }))
+              [&](const std::vector<Point>& ring) { rings.push_back(ring); }))
         return {};
     return rings;
 }
 
-std::optional<FitInput> prepare(const std::vector<Point>& p, const Options& options,
-                                const Bitmap& bitmap) {
+namespace {
+
+std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& options,
+                                    const Bitmap& bitmap) {
     const long n = static_cast<long>(p.size());
     if (n < 4) return std::nullopt;
 
@@ -435,7 +546,70 @@ std::optional<FitInput> prepare(const std::vector<Point>& p, const Options& opti
     return out;
 }
 
+} // namespace
+
+std::optional<FitInput> prepare(const std::vector<Point>& ring, const Options& options,
+                                const Bitmap& bitmap) {
+    return prepareRing(ring, options, bitmap);
+}
+
 } // namespace detail
+
+namespace {
+
+// Below this many boundary points in all, the calling thread fits them alone.
+constexpr std::size_t pointsPerHelper = 8192;
+
+// Work shared by the calling thread and the helpers it starts. A helper
+// may start after the work is over: it then finds nothing to claim and
+// touches nothing but this state, which it keeps alive.
+struct SharedFits {
+    std::size_t count = 0;
+    std::function<void(std::size_t)> fit; // used only under a claim
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<bool> stop{false};
+
+    // Claims and fits the next item; false when none is left.
+    bool runOne() {
+        const std::size_t i = next.fetch_add(1);
+        if (i >= count) return false;
+        if (!stop.load()) fit(i);
+        if (finished.fetch_add(1) + 1 == count) finished.notify_all();
+        return true;
+    }
+};
+
+// Calls fit(i) for every i < count, on the calling thread and on idle
+// threads of the global pool, biggest share of `points` first. `cancelled`
+// is asked on the calling thread before each item it takes; false when it
+// said yes.
+bool fitAll(std::size_t count, std::size_t points, const std::function<bool()>& cancelled,
+            std::function<void(std::size_t)> fit) {
+    auto shared = std::make_shared<SharedFits>();
+    shared->count = count;
+    shared->fit = std::move(fit);
+    const std::size_t wanted =
+        std::min({static_cast<std::size_t>(std::max(QThread::idealThreadCount() - 1, 0)),
+                  points / pointsPerHelper, count > 0 ? count - 1 : 0});
+    for (std::size_t h = 0; h < wanted; ++h)
+        if (!QThreadPool::globalInstance()->tryStart([shared] {
+                // Pool threads may come from work that left the vector state dirty.
+                VectorState::clearUpperHalves();
+                while (shared->runOne()) {
+                }
+            }))
+            break;
+    for (;;) {
+        if (cancelled && !shared->stop.load() && cancelled()) shared->stop.store(true);
+        if (!shared->runOne()) break;
+    }
+    for (std::size_t f = shared->finished.load(); f != count; f = shared->finished.load())
+        shared->finished.wait(f);
+    return !shared->stop.load();
+}
+
+} // namespace
 
 QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
                      const std::function<bool()>& cancelled) {
@@ -443,16 +617,43 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
     const double noise = options.noise < 2 ? 1 : options.noise;
     const double scale = std::max(bitmap.scale, 1.0);
     const double smallest = noise * scale * scale;
-    QList<SubPath> result;
-    const bool finished = detail::walk(bitmap, options, cancelled, [&](std::vector<Point>&& ring) {
-        if (std::abs(detail::area(ring)) < smallest) return;
-        const auto input = detail::prepare(ring, options, bitmap);
+
+    // The boundaries big enough to keep, one after another, found in order
+    // on this thread.
+    std::vector<Point> points;
+    std::vector<std::size_t> ends;
+    if (!detail::walk(bitmap, options, cancelled, [&](const std::vector<Point>& ring) {
+            if (std::abs(detail::area(ring)) < smallest) return;
+            points.insert(points.end(), ring.begin(), ring.end());
+            ends.push_back(points.size());
+        }))
+        return {};
+
+    // Each fitted apart, the longest first so that helpers finish together;
+    // the results keep the order the boundaries were found in.
+    const std::size_t count = ends.size();
+    const auto ring = [&](std::size_t i) {
+        const std::size_t begin = i > 0 ? ends[i - 1] : 0;
+        return std::span<const Point>(points.data() + begin, ends[i] - begin);
+    };
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ring(a).size() > ring(b).size(); });
+    std::vector<std::optional<SubPath>> fitted(count);
+    const bool finished = fitAll(count, points.size(), cancelled, [&](std::size_t k) {
+        const std::size_t i = order[k];
+        const auto input = detail::prepareRing(ring(i), options, bitmap);
         if (!input) return;
-        auto fitted = PathOps::fitLoop(input->points, input->corners,
-                                       input->tolerance * input->tolerance, 3, {});
-        if (fitted) result.push_back(std::move(*fitted));
+        fitted[i] = PathOps::fitLoop(input->points, input->corners,
+                                     input->tolerance * input->tolerance, 3, {});
     });
     if (!finished) return {};
+    QList<SubPath> result;
+    result.reserve(static_cast<qsizetype>(count));
+    for (auto& path : fitted)
+        if (path) result.push_back(std::move(*path));
     return result;
 }
 

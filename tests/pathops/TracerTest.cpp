@@ -1,4 +1,5 @@
 #include "pathops/Tracer.h"
+#include "pathops/CurveFit.h"
 #include "pathops/TraceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,28 @@ TEST(TracerCancel, CancellationGivesAnEmptyListAndIsAskedPerBoundary) {
     asked = 0;
     EXPECT_TRUE(Tracer::trace(*b, standard, [&] { return ++asked > 50; }).isEmpty());
     EXPECT_EQ(asked, 51);
+}
+
+// The boundaries of a big picture are fitted on several threads; the result
+// is what the stages give one boundary after another, in the order found.
+TEST(TracerStages, TraceIsTheStagesInTheOrderTheBoundariesWereFound) {
+    const auto b = Tracer::bitmap(tf::stickerSheet().image);
+    ASSERT_TRUE(b);
+    for (const Tracer::Options& options : {standard, lightAreas}) {
+        QList<SubPath> expected;
+        for (const auto& ring : Tracer::detail::boundaries(*b, options)) {
+            if (std::abs(Tracer::detail::area(ring)) <
+                options.noise * std::max(b->scale, 1.0) * std::max(b->scale, 1.0))
+                continue;
+            const auto input = Tracer::detail::prepare(ring, options, *b);
+            if (!input) continue;
+            if (auto path = PathOps::fitLoop(input->points, input->corners,
+                                             input->tolerance * input->tolerance, 3, {}))
+                expected.push_back(*path);
+        }
+        ASSERT_GT(expected.size(), 100);
+        EXPECT_EQ(Tracer::trace(*b, options), expected);
+    }
 }
 
 TEST(TracerCancel, MalformedBitmapsTraceNothing) {
