@@ -273,6 +273,7 @@ void BM_DragLargeSelection(benchmark::State& state) {
         }
         canvas.pointerEvent(PointerEvent::release({start.x, start.y}));
         state.counters["selected"] = double(doc.selection().size());
+        state.counters["bitmaps"] = canvas.movingRenderCount();
     }
     Geometry::resetShared();
     FontStore::setShared(nullptr);
