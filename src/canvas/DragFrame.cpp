@@ -326,12 +326,15 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
 std::optional<SelFrame> CanvasView::drawMovedOutlines(QPainter& painter) {
     if (!movedBy_ || !movingBitmaps_ || !movingBitmaps_->frame) return std::nullopt;
     const MovingBitmaps& m = *movingBitmaps_;
-    const QPoint offset = pixelOffset(*movedBy_, zoom, backingScale());
+    const double backing = backingScale();
+    const QPoint offset = pixelOffset(*movedBy_, zoom, backing);
     if (!m.outlines.image.isNull())
-        painter.drawImage(viewPosition(m.outlines.pixels.topLeft() + offset, backingScale()),
+        painter.drawImage(viewPosition(m.outlines.pixels.topLeft() + offset, backing),
                           m.outlines.image);
+    // The frame goes with the items as they are drawn, by whole pixels.
     SelFrame f = *m.frame;
-    f.transform = f.transform * AffineTransform::translation(movedBy_->x, movedBy_->y);
+    f.transform = f.transform * AffineTransform::translation(offset.x() / (zoom * backing),
+                                                             offset.y() / (zoom * backing));
     return f;
 }
 
