@@ -8,6 +8,7 @@
 //   CanvasView.cpp     life cycle, observers, modes, tools
 //   Viewport.cpp       world/view mapping, zoom, pan, fit, real size
 //   SceneRenderer.cpp  the redraw, the scene and drag bitmaps, settling
+//   DragFrame.cpp      move drags drawn from the moving items' own bitmaps
 //   ItemPainter.cpp    artboards with shadows, grid, items, pictures
 //   Overlays.cpp       what is drawn over the items
 //   HitTesting.cpp     what lies under the pointer, the selection frame
