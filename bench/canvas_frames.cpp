@@ -173,24 +173,22 @@ void BM_HoverHitTestMiss(benchmark::State& state) {
 }
 BENCHMARK(BM_HoverHitTestMiss)->Unit(benchmark::kMillisecond);
 
-// A view point on a glyph of an outlined text outside the picture; none
-// when no point hits it.
-std::optional<Point> gripPoint(Scene& s) {
+// A view point on a glyph of an outlined text outside the picture; none,
+// skipping the benchmark, when no point hits it.
+std::optional<Point> gripPoint(Scene& s, benchmark::State& state) {
     const Item& item = s.doc->drawing.items[39];
     const Rect bounds = Geometry::shared().worldBounds(item);
     for (double y = bounds.minY(); y < bounds.maxY(); y += 1)
         for (double x = bounds.minX(); x < bounds.maxX(); x += 1)
             if (s.canvas->hitTest({x, y}, false) == item.id) return s.canvas->toView({x, y});
+    state.SkipWithError("no point hits the item");
     return std::nullopt;
 }
 
 void BM_DragFrame(benchmark::State& state) {
     Scene& s = scene();
-    const std::optional<Point> grip = gripPoint(s);
-    if (!grip) {
-        state.SkipWithError("no point hits the item");
-        return;
-    }
+    const std::optional<Point> grip = gripPoint(s, state);
+    if (!grip) return;
     const Point start = *grip;
     s.doc->undoManager()->closeGroup(); // the move gets an undo step of its own
     s.canvas->pointerEvent(PointerEvent::press({start.x, start.y}));
@@ -213,11 +211,8 @@ BENCHMARK(BM_DragFrame)->Unit(benchmark::kMillisecond);
 // later steps are drawn from. Each run starts from the settled scene.
 void BM_DragFirstFrame(benchmark::State& state) {
     Scene& s = scene();
-    const std::optional<Point> grip = gripPoint(s);
-    if (!grip) {
-        state.SkipWithError("no point hits the item");
-        return;
-    }
+    const std::optional<Point> grip = gripPoint(s, state);
+    if (!grip) return;
     const Point start = *grip;
     for (auto _ : state) {
         state.PauseTiming();
