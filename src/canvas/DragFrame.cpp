@@ -106,10 +106,7 @@ PlacedBitmap CanvasView::placedBitmap(const QRectF& content, double backing,
     placed.pixels = content.intersected(QRectF(reach)).toAlignedRect() & reach;
     if (placed.pixels.isEmpty()) return placed;
     QImage image(placed.pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        placed.pixels = QRect();
-        return placed;
-    }
+    if (image.isNull()) return placed;
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -299,13 +296,20 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
         offset = QPoint();
     }
     const MovingBitmaps& m = *movingBitmaps_;
+    // Without memory for the bitmaps (a placed bitmap with pixels but no
+    // image) the items are drawn live.
+    if ((!m.moving.pixels.isEmpty() && m.moving.image.isNull()) ||
+        (!m.outlines.pixels.isEmpty() && m.outlines.image.isNull())) {
+        dropMoveBitmaps();
+        return false;
+    }
 
     // The items that stay put, then, only where the moving items land, the
     // lower items, the moving ones and the upper ones over them, on whole
     // view points around the moving bitmap.
     drawOpaque(painter, layers.above.isNull() ? layers.base : layers.still);
     const QRect landed = m.moving.pixels.translated(offset) & canvas;
-    if (!landed.isEmpty() && !m.moving.image.isNull()) {
+    if (!landed.isEmpty()) {
         painter.save();
         if (!layers.above.isNull()) {
             const QRect points = QRectF(landed.left() / backing, landed.top() / backing,
