@@ -7,7 +7,8 @@
 //   pan/zoom frame: the scene bitmap scaled by a zoom step;
 //   hover hit test: the pointer moving over the scene with no button held;
 //   drag frame: one step of moving an outlined text, model update and
-//   redraw through the drag bitmaps.
+//   redraw through the drag bitmaps;
+//   first drag frame: the first step of that drag, which makes the bitmaps.
 // And on a mat of small shapes, all selected (Select All on a busy mat):
 //   large-selection drag: one step of moving the whole selection and its
 //   redraw, for 500 to 8,000 selected shapes.
@@ -172,20 +173,23 @@ void BM_HoverHitTestMiss(benchmark::State& state) {
 }
 BENCHMARK(BM_HoverHitTestMiss)->Unit(benchmark::kMillisecond);
 
-void BM_DragFrame(benchmark::State& state) {
-    Scene& s = scene();
-    // An outlined text outside the picture, pressed on one of its glyphs.
+// A view point on a glyph of an outlined text outside the picture; none,
+// skipping the benchmark, when no point hits it.
+std::optional<Point> gripPoint(Scene& s, benchmark::State& state) {
     const Item& item = s.doc->drawing.items[39];
     const Rect bounds = Geometry::shared().worldBounds(item);
-    std::optional<Point> grip;
-    for (double y = bounds.minY(); y < bounds.maxY() && !grip; y += 1)
-        for (double x = bounds.minX(); x < bounds.maxX() && !grip; x += 1)
-            if (s.canvas->hitTest({x, y}, false) == item.id) grip = Point{x, y};
-    if (!grip) {
-        state.SkipWithError("no point hits the item");
-        return;
-    }
-    const Point start = s.canvas->toView(*grip);
+    for (double y = bounds.minY(); y < bounds.maxY(); y += 1)
+        for (double x = bounds.minX(); x < bounds.maxX(); x += 1)
+            if (s.canvas->hitTest({x, y}, false) == item.id) return s.canvas->toView({x, y});
+    state.SkipWithError("no point hits the item");
+    return std::nullopt;
+}
+
+void BM_DragFrame(benchmark::State& state) {
+    Scene& s = scene();
+    const std::optional<Point> grip = gripPoint(s, state);
+    if (!grip) return;
+    const Point start = *grip;
     s.doc->undoManager()->closeGroup(); // the move gets an undo step of its own
     s.canvas->pointerEvent(PointerEvent::press({start.x, start.y}));
     int step = 0;
@@ -201,6 +205,33 @@ void BM_DragFrame(benchmark::State& state) {
     s.doc->setSelection({});
 }
 BENCHMARK(BM_DragFrame)->Unit(benchmark::kMillisecond);
+
+// The first frame of a drag: the first step past the drag threshold after
+// a press on the outlined text, and its redraw, which makes the bitmaps the
+// later steps are drawn from. Each run starts from the settled scene.
+void BM_DragFirstFrame(benchmark::State& state) {
+    Scene& s = scene();
+    const std::optional<Point> grip = gripPoint(s, state);
+    if (!grip) return;
+    const Point start = *grip;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.doc->undoManager()->closeGroup();
+        s.canvas->pointerEvent(PointerEvent::press({start.x, start.y}));
+        s.frame();
+        state.ResumeTiming();
+        s.canvas->pointerEvent(PointerEvent::drag({start.x + 10, start.y + 5}, {10, 5}));
+        s.frame();
+        state.PauseTiming();
+        s.canvas->pointerEvent(PointerEvent::release({start.x + 10, start.y + 5}));
+        s.doc->undoManager()->closeGroup();
+        if (s.doc->undoManager()->undoActionName() == "Move") s.doc->undoManager()->undo();
+        s.doc->setSelection({});
+        s.frame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DragFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DragLargeSelection(benchmark::State& state) {
     QTemporaryDir dir;
@@ -237,6 +268,7 @@ void BM_DragLargeSelection(benchmark::State& state) {
         }
         canvas.pointerEvent(PointerEvent::release({start.x, start.y}));
         state.counters["selected"] = double(doc.selection().size());
+        state.counters["bitmaps"] = canvas.movingRenderCount();
     }
     Geometry::resetShared();
     FontStore::setShared(nullptr);

@@ -81,6 +81,8 @@ void CanvasView::drawingDidChange() {
 void CanvasView::fontsDidChange() {
     bounds_.clear(); // text boxes and text bitmaps depend on the fonts
     itemBitmaps_.clear();
+    dragCache_.reset();
+    dropMoveBitmaps();
     invalidateScene();
     const std::optional<QString>& error = FontStore::shared().lastError();
     if (error && onStatus) onStatus(*error);

@@ -8,6 +8,7 @@
 //   CanvasView.cpp     life cycle, observers, modes, tools
 //   Viewport.cpp       world/view mapping, zoom, pan, fit, real size
 //   SceneRenderer.cpp  the redraw, the scene and drag bitmaps, settling
+//   DragFrame.cpp      move drags drawn from the moving items' own bitmaps
 //   ItemPainter.cpp    artboards with shadows, grid, items, pictures
 //   Overlays.cpp       what is drawn over the items
 //   HitTesting.cpp     what lies under the pointer, the selection frame
@@ -26,6 +27,7 @@
 
 #include "canvas/CanvasState.h"
 #include "canvas/Cursors.h"
+#include "canvas/DragFrame.h"
 #include "canvas/ScreenInfo.h"
 #include "canvas/SmartGuides.h"
 #include "ui/InputEvents.h"
@@ -232,6 +234,9 @@ public:
     // The drag bitmaps to draw with, made when the key changed; none when
     // the state is not a cacheable drag or nothing moves.
     std::optional<DragLayers> dragLayers();
+    // The top-level items a drag moves: those selected or holding a
+    // selected item, the items on a moved artboard, the pen's path.
+    QSet<Uuid> movingItems() const;
     // (Re)starts the timer that drops a scaled scene bitmap 0.12 s after
     // the last zoom or pan redraw.
     void scheduleSettle();
@@ -246,7 +251,18 @@ public:
     int renderCount() const { return renderCount_; }
     bool settlePending() const { return settleTimer_.isActive(); }
     bool hasSceneBitmap() const { return scene_.has_value(); }
-    bool hasDragBitmaps() const { return dragCache_.has_value(); }
+    bool hasDragBitmaps() const { return dragCache_.has_value() || movingBitmaps_.has_value(); }
+    // Bitmaps made of the moving items and their outlines in move drags.
+    int movingRenderCount() const { return movingRenders_; }
+
+    // ---- Move drag frames (DragFrame.cpp) ----------------------------------
+
+    // In a frame drawMoveFrame drew: the selection outlines from their
+    // bitmap, answering the selection frame of the moved items. None, and
+    // nothing drawn, otherwise.
+    std::optional<SelFrame> drawMovedOutlines(QPainter& painter);
+    // Forgets the bitmaps of a move drag.
+    void dropMoveBitmaps();
 
     // ---- Artboards, grid and items (ItemPainter.cpp) -----------------------
 
@@ -371,6 +387,10 @@ public:
     // The rectangle between two world points, filled and outlined.
     void drawMarquee(QPainter& painter, Point a, Point b);
     void drawRadiusHandles(QPainter& painter);
+    // The outlines of several selected items, one path each.
+    QList<QPainterPath> selectionOutlines(const QList<Item>& items);
+    // Strokes selection outlines as the selection shows them.
+    void strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines) const;
     // The text under the selection frame: "W × H" in the document's unit.
     QString sizeLabel(const SelFrame& frame) const;
 
@@ -569,6 +589,13 @@ private:
         QImage image;
     };
 
+    // The frame of a move drag from the pictures of the items that stay put
+    // and the moving items' own bitmaps, made when needed; `sheet` and
+    // `backdrop` are the background's key and painting. False, drawing
+    // nothing, when the state is not a move of whole top-level items.
+    bool drawMoveFrame(QPainter& painter, const SheetKey& sheet,
+                       const std::function<void(QPainter&, const QRectF&)>& backdrop);
+
     void drawingDidChange();
     void fontsDidChange();
     void drawArtboardShadow(QPainter& painter, const QRectF& viewRect);
@@ -586,6 +613,17 @@ private:
     int renderCount_ = 0;
     QTimer settleTimer_;
     std::optional<DragLayers> dragCache_;
+    std::optional<MovingBitmaps> movingBitmaps_;
+    // The shift of the moving items from their bitmap in the frame being
+    // drawn, when it is drawn from them.
+    std::optional<Point> movedBy_;
+    int movingRenders_ = 0;
+    // A bitmap of `content` (device pixels, clipped to around the canvas),
+    // painted in view points.
+    PlacedBitmap placedBitmap(const QRectF& content, double backing,
+                              const std::function<void(QPainter&)>& paint);
+    void renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>& movingIDs,
+                             double backing);
 
     // A blurred square of the artboard shadow, cut into nine pieces when
     // drawn; made for one backing scale.
@@ -624,6 +662,26 @@ private:
     void drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
                        const QSize& pixels);
     QHash<Uuid, ItemBitmap> itemBitmaps_;
+
+    // The pictures of the items that stay put in a move drag. The bitmaps
+    // are kept after the drag and painted again for the next one: fresh
+    // memory for canvas-sized bitmaps costs more than painting them.
+    struct MoveLayers {
+        bool valid = false;
+        LayerView view;
+        SheetKey sheet;
+        QList<Uuid> movingIDs; // the moving top-level items, in drawing order
+        QList<Item> staying;   // the other top-level items, in drawing order
+        qsizetype below = 0;   // how many of them are below the first moving one
+        QImage base;           // the background with the lower items, opaque
+        QImage above;          // the upper items; null when there are none
+        QImage still;          // base with the upper items over it
+        int serial = 0;        // counts the times they were painted
+    };
+    MoveLayers moveLayers_;
+    // Paints the move layers again for the drawing's items now.
+    void renderMoveLayers(const LayerView& view, const SheetKey& sheet, const QSet<Uuid>& moving,
+                          const std::function<void(QPainter&, const QRectF&)>& backdrop);
 
     struct BoundsEntry {
         Kind kind;

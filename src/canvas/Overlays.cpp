@@ -150,22 +150,41 @@ QString CanvasView::sizeLabel(const SelFrame& f) const {
     return text;
 }
 
+QList<QPainterPath> CanvasView::selectionOutlines(const QList<Item>& items) {
+    QList<QPainterPath> outlines;
+    outlines.reserve(items.size());
+    for (const Item& item : items)
+        if (std::optional<QPainterPath> outline = outlinePath(item)) outlines.append(*outline);
+    return outlines;
+}
+
+void CanvasView::strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines) const {
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(Theme::accent().resolve(), 1));
+    // Each outline is stroked on its own: one path of thousands of outlines
+    // costs the stroker and the rasterizer far more than its parts.
+    for (const QPainterPath& outline : outlines)
+        painter.drawPath(outline);
+    painter.restore();
+}
+
 void CanvasView::drawSelection(QPainter& painter) {
-    const QList<Item> items = selectedItemsFound();
-    if (items.isEmpty()) return;
+    // In a move drawn from bitmaps the outlines come from theirs and the
+    // frame is that of the moved items.
+    const std::optional<SelFrame> moved = drawMovedOutlines(painter);
+    QList<Item> items;
+    if (!moved) {
+        items = selectedItemsFound();
+        if (items.isEmpty()) return;
+        if (items.size() > 1) strokeOutlines(painter, selectionOutlines(items));
+    }
     const QColor accent = Theme::accent().resolve();
     painter.save();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(pen(accent, 1));
 
-    // Each outline is stroked on its own: one path of thousands of outlines
-    // costs the stroker and the rasterizer far more than its parts, so a
-    // large selection would slow every frame of its drag.
-    if (items.size() > 1)
-        for (const Item& item : items)
-            if (std::optional<QPainterPath> outline = outlinePath(item)) painter.drawPath(*outline);
-
-    const SelFrame f = frame(items);
+    const SelFrame f = moved ? *moved : frame(items);
     std::array<Point, 4> corners;
     QPolygonF polygon;
     for (int i = 0; i < 4; ++i) {

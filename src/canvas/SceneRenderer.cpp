@@ -5,7 +5,8 @@
 // version), when the canvas's size or pixel density changes, and 0.12 s
 // after zooming or panning stops, being shown scaled until then. During a
 // drag, two bitmaps hold the items below and above the moving ones, which
-// are drawn live between them.
+// are drawn live between them, or in a move from bitmaps of their own
+// (DragFrame.cpp).
 
 #include "canvas/CanvasView.h"
 
@@ -107,12 +108,9 @@ bool CanvasView::cacheableDrag() const {
     }
 }
 
-std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
+QSet<Uuid> CanvasView::movingItems() const {
     Document* d = doc();
-    if (!cacheableDrag() || !d) {
-        dragCache_.reset();
-        return std::nullopt;
-    }
+    if (!d) return {};
     const Drawing& drawing = d->drawing;
     // The top-level items that are selected or hold a selected item.
     QSet<Uuid> movingSet;
@@ -126,6 +124,18 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
         if (const auto* boardMove = std::get_if<DragCase::BoardMove>(&*drag))
             movingSet = QSet<Uuid>(boardMove->items.keyBegin(), boardMove->items.keyEnd());
     if (penID) movingSet.insert(*penID);
+    return movingSet;
+}
+
+std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
+    Document* d = doc();
+    if (!cacheableDrag() || !d) {
+        dragCache_.reset();
+        dropMoveBitmaps();
+        return std::nullopt;
+    }
+    const Drawing& drawing = d->drawing;
+    const QSet<Uuid> movingSet = movingItems();
     if (movingSet.isEmpty()) return std::nullopt;
 
     const double backing = backingScale();
@@ -172,6 +182,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         ~BackingScope() { slot = 0; }
     } scope{drawBacking_};
     drawBacking_ = paintScale(painter);
+    movedBy_.reset(); // set again when a move frame is drawn from bitmaps
     const Drawing& drawing = d->drawing;
     const QColor background =
         drawing.canvasColor ? srgb(*drawing.canvasColor) : Theme::canvas().resolve();
@@ -195,16 +206,19 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     // background lets the window through or the picture cannot be made.
     // Redraws that change neither the items under it, the viewport nor the
     // sheet (hover, selection, drag steps) copy it.
+    auto sheetKey = [&](qint64 scene) {
+        return SheetKey{scene,
+                        drawing.boards,
+                        drawing.showGrid,
+                        drawing.gridSize,
+                        drawing.unit,
+                        background.rgba(),
+                        Theme::gridMinor().resolve().rgba(),
+                        Theme::gridMajor().resolve().rgba()};
+    };
     auto composedWith = [&](const QImage& layer) -> const QImage* {
         if (background.alpha() != 255) return nullptr;
-        const SheetKey key{layer.cacheKey(),
-                           drawing.boards,
-                           drawing.showGrid,
-                           drawing.gridSize,
-                           drawing.unit,
-                           background.rgba(),
-                           Theme::gridMinor().resolve().rgba(),
-                           Theme::gridMajor().resolve().rgba()};
+        const SheetKey key = sheetKey(layer.cacheKey());
         if (composed_ && composed_->key == key) return &composed_->image;
         QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) {
@@ -227,6 +241,12 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         painter.restore();
     };
 
+    // A move of whole items: from the moving items' own bitmaps.
+    if (background.alpha() == 255 && drawMoveFrame(painter, sheetKey(0), backdrop)) {
+        dragCache_.reset();
+        drawOverlays(painter);
+        return;
+    }
     if (std::optional<DragLayers> layers = dragLayers()) {
         if (const QImage* base = composedWith(layers->below)) {
             drawOpaque(*base);

@@ -1,0 +1,345 @@
+// The frames of a move drag drawn from the moving items' own bitmaps; see
+// DragFrame.h.
+
+#include "canvas/DragFrame.h"
+
+#include "canvas/CanvasView.h"
+
+#include "document/Document.h"
+#include "io/paint/ItemPainter.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrova {
+
+namespace {
+
+// Whether `to` is `from` with every leaf's transform followed by the
+// translation d; `d` is taken from the first leaf when not known yet.
+bool translated(const Item& from, const Item& to, std::optional<Point>& d) {
+    const QList<Item>* fromChildren = from.kind.asGroup();
+    const QList<Item>* toChildren = to.kind.asGroup();
+    if (fromChildren || toChildren) {
+        if (!fromChildren || !toChildren || fromChildren->size() != toChildren->size())
+            return false;
+        // A group keeps its transform; only its leaves move.
+        Item rest = to;
+        rest.kind = from.kind;
+        if (!(rest == from)) return false;
+        for (qsizetype i = 0; i < fromChildren->size(); ++i)
+            if (!translated((*fromChildren)[i], (*toChildren)[i], d)) return false;
+        return true;
+    }
+    const AffineTransform& f = from.transform;
+    const AffineTransform& t = to.transform;
+    if (f.a != t.a || f.b != t.b || f.c != t.c || f.d != t.d) return false;
+    const Point step{t.tx - f.tx, t.ty - f.ty};
+    if (!std::isfinite(step.x) || !std::isfinite(step.y)) return false;
+    if (!d) d = step;
+    if (std::abs(step.x - d->x) > translationTolerance ||
+        std::abs(step.y - d->y) > translationTolerance)
+        return false;
+    Item rest = to;
+    rest.transform = from.transform;
+    return rest == from;
+}
+
+// Draws a bitmap of the whole canvas over what is there, replacing it.
+void drawOpaque(QPainter& painter, const QImage& image) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+}
+
+// A placed bitmap's device-pixel position in view points.
+QPointF viewPosition(QPoint pixels, double backing) {
+    return QPointF(pixels.x() / backing, pixels.y() / backing);
+}
+
+} // namespace
+
+std::optional<Point> commonTranslation(const QList<Item>& from, const QList<Item>& to) {
+    if (from.size() != to.size()) return std::nullopt;
+    std::optional<Point> d;
+    for (qsizetype i = 0; i < from.size(); ++i)
+        if (!translated(from[i], to[i], d)) return std::nullopt;
+    return d;
+}
+
+bool PlacedBitmap::covers(QPoint offset, const QRect& canvas) const {
+    const QRectF shown = content.translated(offset).intersected(QRectF(canvas));
+    if (shown.isEmpty()) return true;
+    return pixels.translated(offset).contains(shown.toAlignedRect());
+}
+
+QPoint pixelOffset(Point translation, double zoom, double backing) {
+    const double x = std::round(translation.x * zoom * backing);
+    const double y = std::round(translation.y * zoom * backing);
+    // Offsets past the reach of any bitmap are all the same to it.
+    constexpr double far = 1 << 28;
+    return QPoint(int(std::clamp(x, -far, far)), int(std::clamp(y, -far, far)));
+}
+
+void CanvasView::dropMoveBitmaps() {
+    moveLayers_.valid = false; // the bitmaps stay for the next drag
+    movingBitmaps_.reset();
+    movedBy_.reset();
+}
+
+PlacedBitmap CanvasView::placedBitmap(const QRectF& content, double backing,
+                                      const std::function<void(QPainter&)>& paint) {
+    PlacedBitmap placed;
+    placed.content = content;
+    if (content.isEmpty()) return placed;
+    // Clipped to the canvas and a quarter of its size around it: a drag
+    // that brings more into view makes the bitmap again.
+    const int pw = int(width() * backing);
+    const int ph = int(height() * backing);
+    const QRect reach = QRect(0, 0, pw, ph).adjusted(-pw / 4, -ph / 4, pw / 4, ph / 4);
+    placed.pixels = content.intersected(QRectF(reach)).toAlignedRect() & reach;
+    if (placed.pixels.isEmpty()) return placed;
+    QImage image(placed.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return placed;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // View points, on the canvas's pixel grid.
+    painter.translate(-placed.pixels.left(), -placed.pixels.top());
+    painter.scale(backing, backing);
+    const QRectF area(placed.pixels.left() / backing, placed.pixels.top() / backing,
+                      placed.pixels.width() / backing, placed.pixels.height() / backing);
+    drawVisible =
+        Rect::spanning(toWorld({area.left(), area.top()}), toWorld({area.right(), area.bottom()}));
+    paint(painter);
+    drawVisible.reset();
+    painter.end();
+    image.setDevicePixelRatio(backing);
+    placed.image = image;
+    ++movingRenders_;
+    return placed;
+}
+
+void CanvasView::renderMoveLayers(const LayerView& view, const SheetKey& sheet,
+                                  const QSet<Uuid>& moving,
+                                  const std::function<void(QPainter&, const QRectF&)>& backdrop) {
+    Document* d = doc();
+    MoveLayers& m = moveLayers_;
+    m.valid = false;
+    if (!d) return;
+    m.view = view;
+    m.sheet = sheet;
+    m.movingIDs.clear();
+    m.staying.clear();
+    QList<Item> below, above;
+    for (const Item& item : d->drawing.items) {
+        if (moving.contains(item.id)) {
+            m.movingIDs.append(item.id);
+            continue;
+        }
+        m.staying.append(item);
+        (m.movingIDs.isEmpty() ? below : above).append(item);
+    }
+    m.below = below.size();
+
+    const QSize pixels(int(view.size.width() * view.backing),
+                       int(view.size.height() * view.backing));
+    // The bitmap of the last drag when it has the size and no other user.
+    auto bitmap = [&](QImage& image) {
+        if (image.size() != pixels || !image.isDetached())
+            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(view.backing);
+        return !image.isNull();
+    };
+    auto paintItems = [&](QPainter& painter, const QList<Item>& items) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(worldToView().toQTransform());
+        drawVisible = visibleWorld();
+        drawItemsInto(painter, items, view.backing, pixels);
+        drawVisible.reset();
+    };
+    if (!bitmap(m.base)) return;
+    {
+        QPainter painter(&m.base);
+        painter.setRenderHint(QPainter::Antialiasing);
+        backdrop(painter, QRectF(QPointF(0, 0), view.size));
+        paintItems(painter, below);
+    }
+    if (above.isEmpty()) {
+        m.above = QImage();
+        m.still = QImage();
+    } else {
+        if (!bitmap(m.above) || !bitmap(m.still)) return;
+        m.above.fill(Qt::transparent);
+        {
+            QPainter painter(&m.above);
+            paintItems(painter, above);
+        }
+        QPainter painter(&m.still);
+        drawOpaque(painter, m.base);
+        painter.drawImage(QPointF(0, 0), m.above);
+    }
+    ++m.serial;
+    m.valid = true;
+}
+
+void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>& movingIDs,
+                                     double backing) {
+    Document* d = doc();
+    if (!d) return;
+    MovingBitmaps m;
+    m.layers = moveLayers_.serial;
+    m.items = moving;
+    m.selection = d->selection();
+    const QTransform toView = worldToView().toQTransform();
+    const QTransform toPixels = toView * QTransform::fromScale(backing, backing);
+
+    // The items, with two pixels around them for the smoothing of edges,
+    // as the bitmaps of single items have.
+    Rect bounds = Rect::null();
+    for (const Item& item : moving)
+        if (!item.hidden) bounds = bounds.united(ItemPainter::paintBounds(item));
+    QRectF items;
+    if (!bounds.isNull() && bounds.isFinite())
+        items = toPixels.mapRect(bounds.toQRectF()).adjusted(-2, -2, 2, 2);
+    m.moving = placedBitmap(items, backing, [&](QPainter& painter) {
+        painter.setTransform(toView, true);
+        for (const Item& item : moving)
+            drawItem(painter, item);
+    });
+
+    // The selection moves with the items when it is just them: its frame is
+    // theirs, and the outlines of a selection of several items go into a
+    // bitmap of their own, drawn over the items above them as they are.
+    const QSet<Uuid> selected(m.selection.begin(), m.selection.end());
+    if (selected == movingIDs) {
+        m.frame = frame(moving);
+        if (moving.size() > 1) {
+            const QList<QPainterPath> outlines = selectionOutlines(moving);
+            QRectF area;
+            for (const QPainterPath& outline : outlines)
+                area |= outline.boundingRect();
+            // The pen and the smoothing of its edges reach past them.
+            const QRectF pixels =
+                area.isEmpty()
+                    ? QRectF()
+                    : QRectF(area.topLeft() * backing, area.size() * backing)
+                          .adjusted(-2 * backing, -2 * backing, 2 * backing, 2 * backing);
+            m.outlines = placedBitmap(
+                pixels, backing, [&](QPainter& painter) { strokeOutlines(painter, outlines); });
+        }
+    }
+    movingBitmaps_ = std::move(m);
+}
+
+bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
+                               const std::function<void(QPainter&, const QRectF&)>& backdrop) {
+    movedBy_.reset();
+    Document* d = doc();
+    const auto* move = drag ? std::get_if<DragCase::Move>(&*drag) : nullptr;
+    if (!d || !move || !cacheableDrag()) {
+        dropMoveBitmaps();
+        return false;
+    }
+    // Only whole top-level items moved by the drag go as one bitmap; a
+    // drag of items inside groups draws the groups live.
+    const QSet<Uuid> movingSet = movingItems();
+    bool whole = !movingSet.isEmpty();
+    for (auto it = movingSet.begin(); whole && it != movingSet.end(); ++it)
+        whole = move->items.contains(*it);
+    const double backing = backingScale();
+    const QRect canvas(0, 0, int(width() * backing), int(height() * backing));
+    if (!whole || canvas.isEmpty()) {
+        dropMoveBitmaps();
+        return false;
+    }
+
+    // The moving items now; the pictures of the others are painted again
+    // when anything they show changed.
+    const LayerView view{zoom, origin, backing, QSizeF(width(), height())};
+    MoveLayers& layers = moveLayers_;
+    bool same = layers.valid && layers.view == view && layers.sheet == sheet;
+    QList<Item> moving;
+    QList<Uuid> movingIDs;
+    qsizetype staying = 0;
+    for (const Item& item : d->drawing.items) {
+        if (movingSet.contains(item.id)) {
+            if (moving.isEmpty()) same = same && staying == layers.below;
+            moving.append(item);
+            movingIDs.append(item.id);
+            continue;
+        }
+        same = same && staying < layers.staying.size() && layers.staying[staying] == item;
+        ++staying;
+    }
+    same = same && staying == layers.staying.size() && movingIDs == layers.movingIDs;
+    if (!same) {
+        renderMoveLayers(view, sheet, movingSet, backdrop);
+        if (!layers.valid) return false;
+    }
+
+    std::optional<Point> shift;
+    if (movingBitmaps_ && movingBitmaps_->layers == layers.serial &&
+        movingBitmaps_->selection == d->selection())
+        shift = commonTranslation(movingBitmaps_->items, moving);
+    QPoint offset = shift ? pixelOffset(*shift, zoom, backing) : QPoint();
+    if (!shift || !movingBitmaps_->moving.covers(offset, canvas) ||
+        !movingBitmaps_->outlines.covers(offset, canvas)) {
+        renderMovingBitmaps(moving, movingSet, backing);
+        shift = Point{0, 0};
+        offset = QPoint();
+    }
+    const MovingBitmaps& m = *movingBitmaps_;
+    // Without memory for the bitmaps (a placed bitmap with pixels but no
+    // image) the items are drawn live.
+    if ((!m.moving.pixels.isEmpty() && m.moving.image.isNull()) ||
+        (!m.outlines.pixels.isEmpty() && m.outlines.image.isNull())) {
+        dropMoveBitmaps();
+        return false;
+    }
+
+    // The items that stay put, then, only where the moving items land, the
+    // lower items, the moving ones and the upper ones over them, on whole
+    // view points around the moving bitmap.
+    drawOpaque(painter, layers.above.isNull() ? layers.base : layers.still);
+    const QRect landed = m.moving.pixels.translated(offset) & canvas;
+    if (!landed.isEmpty()) {
+        painter.save();
+        if (!layers.above.isNull()) {
+            const QRect points = QRectF(landed.left() / backing, landed.top() / backing,
+                                        landed.width() / backing, landed.height() / backing)
+                                     .toAlignedRect();
+            painter.setClipRect(points, Qt::IntersectClip);
+            drawOpaque(painter, layers.base);
+        }
+        painter.drawImage(viewPosition(m.moving.pixels.topLeft() + offset, backing),
+                          m.moving.image);
+        if (!layers.above.isNull()) painter.drawImage(QPointF(0, 0), layers.above);
+        painter.restore();
+    }
+    movedBy_ = *shift;
+    return true;
+}
+
+std::optional<SelFrame> CanvasView::drawMovedOutlines(QPainter& painter) {
+    if (!movedBy_ || !movingBitmaps_ || !movingBitmaps_->frame) return std::nullopt;
+    const MovingBitmaps& m = *movingBitmaps_;
+    const double backing = backingScale();
+    const QPoint offset = pixelOffset(*movedBy_, zoom, backing);
+    if (!m.outlines.image.isNull())
+        painter.drawImage(viewPosition(m.outlines.pixels.topLeft() + offset, backing),
+                          m.outlines.image);
+    // The frame goes with the items as they are drawn, by whole pixels.
+    SelFrame f = *m.frame;
+    f.transform = f.transform * AffineTransform::translation(offset.x() / (zoom * backing),
+                                                             offset.y() / (zoom * backing));
+    return f;
+}
+
+} // namespace kestrova
