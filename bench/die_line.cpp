@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("dieLine/traced photo, nudged, main thread",
                                  [&](benchmark::State& s) { nudged(s, traced); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        // The outline, waited for outside the timing, takes far longer.
+        ->Iterations(8);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -49,17 +49,19 @@ void DieLineRunner::run(const QList<Item>& items, double distance, double smooth
                         Done done) {
     if (!done) return;
     const std::uint64_t token = shared_->next();
-    std::shared_ptr<const PathOps::DieLineArt> art = PathOps::dieLineArt(items, keepHoles);
-    if (art->points <= inlinePoints) {
-        done(PathOps::dieLine(*art, distance, smooth));
+    PathOps::DieLineInk ink = PathOps::dieLineInk(items, keepHoles);
+    if (ink.points <= inlinePoints) {
+        done(PathOps::dieLine(*PathOps::dieLineArt(ink), distance, smooth));
         return;
     }
     std::weak_ptr<Shared> weak = shared_;
     QPointer<DieLineRunner> owner(this);
-    worker_.start([weak, owner, token, art = std::move(art), distance, smooth,
+    worker_.start([weak, owner, token, ink = std::move(ink), distance, smooth,
                    done = std::move(done)]() mutable {
         const auto shared = weak.lock();
         if (!shared || !shared->isCurrent(token)) return;
+        const std::shared_ptr<const PathOps::DieLineArt> art = PathOps::dieLineArt(ink);
+        if (!shared->isCurrent(token)) return;
         QList<SubPath> line = PathOps::dieLine(*art, distance, smooth);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || !shared->isCurrent(token)) return;
