@@ -1,29 +1,16 @@
 #include "pathops/DieLineRunner.h"
 
 #include "pathops/DieLine.h"
+#include "pathops/NewestRequest.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
 
 #include <cstdint>
 
 namespace kestrova {
 
-struct DieLineRunner::Shared {
-    QMutex lock;
-    std::uint64_t latest = 0; // token of the newest request, guarded by lock
-
-    std::uint64_t next() {
-        QMutexLocker locker(&lock);
-        return ++latest;
-    }
-    bool isCurrent(std::uint64_t token) {
-        QMutexLocker locker(&lock);
-        return latest == token;
-    }
-};
+struct DieLineRunner::Shared : NewestRequest {};
 
 DieLineRunner::DieLineRunner(QObject* parent)
     : QObject(parent), shared_(std::make_shared<Shared>()) {
@@ -38,7 +25,7 @@ DieLineRunner::~DieLineRunner() {
 }
 
 void DieLineRunner::invalidate() {
-    shared_->next();
+    shared_->invalidate();
 }
 
 void DieLineRunner::waitForIdle() {
