@@ -8,9 +8,13 @@
 // - a 2400 × 2400 px picture with transparency: cold (its alpha traced) and
 //   as the preview recomputes it (outline cached);
 // - a traced photo (223 shapes and holes, 10,626 nodes): cold, and as the
-//   preview recomputes it while the offset is stepped up and down.
+//   preview recomputes it while the offset is stepped up and down;
+// - the traced photo nudged by 1 pt with the preview on: the time the
+//   preview runner holds up the main thread per nudge (the outline itself,
+//   made in the background, is waited for outside the timing).
 
 #include "pathops/DieLine.h"
+#include "pathops/DieLineRunner.h"
 #include "pathops/Geometry.h"
 #include "pathops/ImageArea.h"
 #include "support/BenchSupport.h"
@@ -50,6 +54,30 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
     state.counters["outlines"] = double(shapes);
 }
 
+// Each iteration nudges the items 1 pt to the right (as the program does,
+// by a translation appended to every leaf) and asks the runner for the
+// preview; only run() on the main thread is timed.
+void nudged(benchmark::State& state, QList<Item> items) {
+    DieLineRunner runner;
+    int delivered = 0;
+    const auto done = [&](const QList<SubPath>&) { ++delivered; };
+    runner.run(items, distanceOut, smooth, false, done);
+    runner.waitForIdle();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Item& item : items)
+            item.apply(AffineTransform::translation(1, 0));
+        state.ResumeTiming();
+        runner.run(items, distanceOut, smooth, false, done);
+        state.PauseTiming();
+        runner.waitForIdle();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["delivered"] = double(delivered);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +113,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("dieLine/traced photo, preview, offset stepped",
                                  [&](benchmark::State& s) { run(s, traced, false, false, true); })
         ->Unit(benchmark::kMillisecond);
+
+    benchmark::RegisterBenchmark("dieLine/traced photo, nudged, main thread",
+                                 [&](benchmark::State& s) { nudged(s, traced); })
+        ->Unit(benchmark::kMillisecond)
+        // The outline, waited for outside the timing, takes far longer.
+        ->Iterations(8);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,8 +5,14 @@
 #include "pathops/PathOps.h"
 #include "platform/VectorState.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace kestrova::PathOps {
 
@@ -21,42 +27,138 @@ double nonNegative(double v) {
 // tolerance of the construction's decisions on what to bridge.
 constexpr double widening = 0.02;
 
-struct LastArt {
-    QList<Item> items;
-    bool keepHoles = false;
-    std::uint64_t generation = 0;
-    std::shared_ptr<const DieLineArt> art;
+// What an item's ink depends on apart from where it is: a contribution
+// made under an equal key is the item's, moved by the translation between.
+struct InkKey {
+    Kind kind;
+    double a = 1, b = 0, c = 0, d = 1;
+    bool fill = false;
+    bool stroke = false;
+    double strokeWidth = 0;
+    bool evenOdd = false;
+    std::optional<double> cornerRadius;
+
+    explicit InkKey(const Item& item)
+        : kind(item.kind), a(item.transform.a), b(item.transform.b), c(item.transform.c),
+          d(item.transform.d), fill(item.fill.has_value()), stroke(item.stroke.has_value()),
+          strokeWidth(item.strokeWidth), evenOdd(item.evenOdd), cornerRadius(item.cornerRadius) {}
+    friend bool operator==(const InkKey&, const InkKey&) = default;
 };
+
+struct CachedInk {
+    InkKey key;
+    Point at; // the item's translation when its ink was made
+    std::shared_ptr<const InkParts> ink;
+};
+
+// The contributions of the items of the last gathering. Main thread only.
+struct InkCache {
+    std::uint64_t generation = 0;
+    QHash<Uuid, CachedInk> items;
+};
+
+std::size_t pointCount(const PolygonList& region) {
+    std::size_t n = 0;
+    for (const Polygon& ring : region)
+        n += ring.size();
+    return n;
+}
 
 std::size_t pointCount(const SplitRegion& split) {
     std::size_t n = 0;
     for (const PolygonList& part : split.parts)
-        for (const Polygon& ring : part)
-            n += ring.size();
+        n += pointCount(part);
     return n;
 }
 
+void gather(const Item& item, const QHash<Uuid, CachedInk>& before, QHash<Uuid, CachedInk>& now,
+            DieLineInk& out) {
+    if (item.hidden) return;
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        for (const Item& child : *children)
+            gather(child, before, now, out);
+        return;
+    }
+    const Point at(item.transform.tx, item.transform.ty);
+    InkKey key(item);
+    std::shared_ptr<const InkParts> ink;
+    Point shift;
+    // A transform that is not finite has no ink, and no move to carry.
+    const bool finite = item.transform.isFinite();
+    if (const auto it = before.constFind(item.id);
+        finite && it != before.constEnd() && it->key == key) {
+        ink = it->ink;
+        shift = at - it->at;
+        now.insert(item.id, *it);
+    } else {
+        auto made = std::make_shared<InkParts>();
+        addLeafInk(item, *made);
+        ink = std::move(made);
+        if (finite) now.insert(item.id, CachedInk{std::move(key), at, ink});
+    }
+    for (const PolygonList& region : ink->regions)
+        out.points += pointCount(region);
+    out.pieces.push_back({std::move(ink), shift});
+}
+
+struct LastArt {
+    std::vector<DieLineInk::Piece> pieces;
+    bool keepHoles = false;
+    std::shared_ptr<const DieLineArt> art;
+};
+
 } // namespace
+
+DieLineInk dieLineInk(const QList<Item>& items, bool keepHoles) {
+    static InkCache cache;
+    const std::uint64_t generation = Geometry::shared().generation();
+    if (cache.generation != generation) cache = InkCache{generation, {}};
+    DieLineInk out;
+    out.keepHoles = keepHoles;
+    QHash<Uuid, CachedInk> now;
+    for (const Item& item : items)
+        gather(item, cache.items, now, out);
+    cache.items = std::move(now);
+    return out;
+}
+
+std::shared_ptr<const DieLineArt> dieLineArt(const DieLineInk& ink) {
+    static QMutex lock;
+    static LastArt last;
+    {
+        QMutexLocker locker(&lock);
+        if (last.art && last.keepHoles == ink.keepHoles && last.pieces == ink.pieces)
+            return last.art;
+    }
+    InkParts parts;
+    for (const DieLineInk::Piece& piece : ink.pieces) {
+        for (std::size_t k = 0; k < piece.ink->regions.size(); ++k) {
+            PolygonList region = piece.ink->regions[k];
+            if (piece.shift != Point())
+                for (Polygon& ring : region)
+                    for (Point& p : ring)
+                        p += piece.shift;
+            parts.add(std::move(region), piece.ink->normalised[k]);
+        }
+    }
+    PolygonList r = uniteRegions(std::move(parts.regions), parts.normalised);
+    if (!ink.keepHoles) r = outsides(r);
+    auto art = std::make_shared<DieLineArt>();
+    art->parts = splitForOffset(r);
+    art->keepHoles = ink.keepHoles;
+    art->points = pointCount(art->parts);
+    QMutexLocker locker(&lock);
+    last = LastArt{ink.pieces, ink.keepHoles, art};
+    return art;
+}
+
+std::shared_ptr<const DieLineArt> dieLineArt(const QList<Item>& items, bool keepHoles) {
+    return dieLineArt(dieLineInk(items, keepHoles));
+}
 
 double dieLineTolerance(double smooth) {
     const double s = nonNegative(smooth);
     return std::max(std::min(0.02 * s, 0.3), fitTolerance);
-}
-
-std::shared_ptr<const DieLineArt> dieLineArt(const QList<Item>& items, bool keepHoles) {
-    static LastArt last;
-    const std::uint64_t generation = Geometry::shared().generation();
-    if (last.art && last.generation == generation && last.keepHoles == keepHoles &&
-        last.items == items)
-        return last.art;
-    PolygonList r = inkArea(items);
-    if (!keepHoles) r = outsides(r);
-    auto art = std::make_shared<DieLineArt>();
-    art->parts = splitForOffset(r);
-    art->keepHoles = keepHoles;
-    art->points = pointCount(art->parts);
-    last = LastArt{items, keepHoles, generation, art};
-    return art;
 }
 
 PolygonList dieLineRegion(const DieLineArt& art, double distance, double smooth) {

@@ -5,11 +5,14 @@
 // into them.
 
 #include "model/Item.h"
+#include "pathops/PathOps.h"
 #include "pathops/RegionOps.h"
 
 #include <QList>
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace kestrova::PathOps {
 
@@ -27,20 +30,37 @@ QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth,
 // art is widened, never thinned, before growing.
 PolygonList dieLineRegion(const QList<Item>& items, double distance, double smooth, bool keepHoles);
 
-// The first steps of the die line, which read the items: their ink area
-// (outer rings only unless holes are kept), split into parts for growing.
-// Made on the main thread; read-only afterwards, so that the remaining steps
-// can run on any thread.
+// The items' ink as the die line needs it, gathered on the main thread and
+// read-only afterwards: each visible item's contributions (see inkArea), in
+// world coordinates once `shift` is added to every point. A contribution is
+// remembered per item while the item's shape, the linear part of its
+// transform, fill, stroke and corner radius stay the same and the geometry
+// cache (fonts) is unchanged, so moving items gathers nothing again: the
+// shift carries the move.
+struct DieLineInk {
+    struct Piece {
+        std::shared_ptr<const InkParts> ink;
+        Point shift;
+        friend bool operator==(const Piece&, const Piece&) = default;
+    };
+    std::vector<Piece> pieces;
+    bool keepHoles = false;
+    std::size_t points = 0; // in all contributions, a measure of the work left
+};
+DieLineInk dieLineInk(const QList<Item>& items, bool keepHoles);
+
+// The next steps, on any thread: the ink united (outer rings only unless
+// holes are kept) and split into parts for growing. The preview asks again
+// for the same ink with other settings after every change: the art of the
+// last ink is remembered.
 struct DieLineArt {
     SplitRegion parts;
     bool keepHoles = false;
-    std::size_t points = 0; // in the ink area, a measure of the work left
+    std::size_t points = 0; // in the ink area
 };
+std::shared_ptr<const DieLineArt> dieLineArt(const DieLineInk& ink);
 
-// The art of the items. The live preview asks again for the same items with
-// other settings after every change: the art of the last item list is
-// remembered while the geometry cache, which it is derived from, is
-// unchanged. Main thread only.
+// dieLineArt(dieLineInk(items, keepHoles)); main thread only.
 std::shared_ptr<const DieLineArt> dieLineArt(const QList<Item>& items, bool keepHoles);
 
 // The remaining steps, on any thread.

@@ -1,29 +1,16 @@
 #include "pathops/DieLineRunner.h"
 
 #include "pathops/DieLine.h"
+#include "pathops/NewestRequest.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
 
 #include <cstdint>
 
 namespace kestrova {
 
-struct DieLineRunner::Shared {
-    QMutex lock;
-    std::uint64_t latest = 0; // token of the newest request, guarded by lock
-
-    std::uint64_t next() {
-        QMutexLocker locker(&lock);
-        return ++latest;
-    }
-    bool isCurrent(std::uint64_t token) {
-        QMutexLocker locker(&lock);
-        return latest == token;
-    }
-};
+struct DieLineRunner::Shared : NewestRequest {};
 
 DieLineRunner::DieLineRunner(QObject* parent)
     : QObject(parent), shared_(std::make_shared<Shared>()) {
@@ -38,7 +25,7 @@ DieLineRunner::~DieLineRunner() {
 }
 
 void DieLineRunner::invalidate() {
-    shared_->next();
+    shared_->invalidate();
 }
 
 void DieLineRunner::waitForIdle() {
@@ -49,17 +36,19 @@ void DieLineRunner::run(const QList<Item>& items, double distance, double smooth
                         Done done) {
     if (!done) return;
     const std::uint64_t token = shared_->next();
-    std::shared_ptr<const PathOps::DieLineArt> art = PathOps::dieLineArt(items, keepHoles);
-    if (art->points <= inlinePoints) {
-        done(PathOps::dieLine(*art, distance, smooth));
+    PathOps::DieLineInk ink = PathOps::dieLineInk(items, keepHoles);
+    if (ink.points <= inlinePoints) {
+        done(PathOps::dieLine(*PathOps::dieLineArt(ink), distance, smooth));
         return;
     }
     std::weak_ptr<Shared> weak = shared_;
     QPointer<DieLineRunner> owner(this);
-    worker_.start([weak, owner, token, art = std::move(art), distance, smooth,
+    worker_.start([weak, owner, token, ink = std::move(ink), distance, smooth,
                    done = std::move(done)]() mutable {
         const auto shared = weak.lock();
         if (!shared || !shared->isCurrent(token)) return;
+        const std::shared_ptr<const PathOps::DieLineArt> art = PathOps::dieLineArt(ink);
+        if (!shared->isCurrent(token)) return;
         QList<SubPath> line = PathOps::dieLine(*art, distance, smooth);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || !shared->isCurrent(token)) return;

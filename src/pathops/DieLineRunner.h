@@ -1,11 +1,13 @@
 #pragma once
 // Runs the die line for the live preview without holding up the window.
 //
-// The items' art (their ink area) is gathered on the main thread, where the
-// geometry cache lives; it is remembered for the last items, so a change of
-// the settings gathers nothing again. Art of few points is outlined at once.
-// Larger art is outlined on one background thread, and only the newest
-// request is ever delivered: every request, and every invalidate(), makes
+// The items' ink is gathered on the main thread, where the geometry cache
+// lives: item by item, remembered per item, so that moving items or changing
+// the settings gathers nothing again (see PathOps::dieLineInk). Ink of few
+// points is united and outlined at once. Larger ink is united (remembered
+// for the last ink, so a change of the settings unites nothing again) and
+// outlined on one background thread, and only the newest request is ever
+// delivered: every request, and every invalidate(), makes
 // all earlier ones stale, and stale work is dropped before it starts and
 // once more on the main thread.
 
@@ -25,7 +27,7 @@ class DieLineRunner : public QObject {
 public:
     using Done = std::function<void(const QList<SubPath>&)>;
 
-    // Art of at most this many points is outlined at once: within a few
+    // Ink of at most this many points is outlined at once: within a few
     // hundredths of a second.
     static constexpr std::size_t inlinePoints = 20000;
 

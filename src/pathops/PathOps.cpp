@@ -162,30 +162,15 @@ QList<SubPath> offsetArea(const QList<Item>& items, double d, bool round) {
     return fit(offset(r, round ? Join::round : Join::miter, End::polygon, d));
 }
 
-namespace {
+void InkParts::add(PolygonList region, bool isNormalised) {
+    regions.push_back(std::move(region));
+    normalised.push_back(isNormalised ? 1 : 0);
+}
 
-// The contributions, each a region of its own, and whether it is
-// normalised: areas and picture outlines come from the bridge, stroke
-// outlines are fitted curves flattened again.
-struct Contributions {
-    std::vector<PolygonList> regions;
-    std::vector<char> normalised;
-
-    void add(PolygonList region, bool isNormalised) {
-        regions.push_back(std::move(region));
-        normalised.push_back(isNormalised ? 1 : 0);
-    }
-};
-
-void walkInk(const Item& item, Contributions& out) {
-    if (item.hidden) return;
+void addLeafInk(const Item& item, InkParts& out) {
+    if (item.hidden || item.kind.isGroup()) return;
     if (item.kind.isImage()) {
         out.add(imageArea(item), true);
-        return;
-    }
-    if (const QList<Item>* children = item.kind.asGroup()) {
-        for (const Item& child : *children)
-            walkInk(child, out);
         return;
     }
     const bool usableStroke = item.stroke && item.strokeWidth > 0;
@@ -193,10 +178,22 @@ void walkInk(const Item& item, Contributions& out) {
     if (usableStroke) out.add(flattenedPolygons(outlineStroke(item)), false);
 }
 
+namespace {
+
+void walkInk(const Item& item, InkParts& out) {
+    if (item.hidden) return;
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        for (const Item& child : *children)
+            walkInk(child, out);
+        return;
+    }
+    addLeafInk(item, out);
+}
+
 } // namespace
 
 PolygonList inkArea(const QList<Item>& items) {
-    Contributions ink;
+    InkParts ink;
     for (const Item& item : items)
         walkInk(item, ink);
     return uniteRegions(std::move(ink.regions), ink.normalised);

@@ -75,6 +75,20 @@ QList<SubPath> outlineStroke(const Item& item);
 // or miter joins, fitted to curves.
 QList<SubPath> offsetArea(const QList<Item>& items, double d, bool round);
 
+// Ink contribution by contribution: each a region of its own, and whether
+// it is normalised already (areas and picture outlines are; stroke bands,
+// flattened from fitted curves, are not). Their union is the ink area.
+struct InkParts {
+    std::vector<PolygonList> regions;
+    std::vector<char> normalised;
+
+    void add(PolygonList region, bool isNormalised);
+};
+
+// Adds the contributions of one visible item that is not a group (see
+// inkArea); hidden items and groups add nothing.
+void addLeafInk(const Item& item, InkParts& out);
+
 // Everything that puts ink on the page, as one region: visible fills, stroke
 // bands and the opaque parts of pictures. An item with neither fill nor a
 // usable stroke counts with its filled shape; a stroked item without fill

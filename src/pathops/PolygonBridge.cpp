@@ -344,6 +344,11 @@ CL::Paths bevelOffset(const CL::Paths& input, CL::EndType end, double delta, dou
 // Cosine of the turn beyond which the outline counts as turning right back.
 constexpr double reversalCos = -0.999;
 
+// cos(a / 2) from cos(a), for turns of less than a right angle.
+double cosHalf(double cosA) {
+    return std::sqrt((1 + cosA) / 2);
+}
+
 CL::Paths roundPolygonOffset(const CL::Paths& input, double delta, double arcTol) {
     CL::Paths paths;
     for (const CL::Path& p : input) {
@@ -435,6 +440,14 @@ CL::Paths roundPolygonOffset(const CL::Paths& input, double delta, double arcTol
                     out.push_back(v);
                     out.push_back(at(v, b.x * delta, b.y * delta));
                 }
+                continue;
+            }
+            // A turn so slight that the corner where the two offset edges
+            // meet lies within the arc tolerance outside the arc: that one
+            // point instead of the arc's two ends.
+            if (cosA[j] > 0 && absDelta * (1 - cosHalf(cosA[j])) <= y * cosHalf(cosA[j])) {
+                const double f = delta / (1 + cosA[j]);
+                out.push_back(at(v, (a.x + b.x) * f, (a.y + b.y) * f));
                 continue;
             }
             // A round join from the in normal to the out normal, in equal

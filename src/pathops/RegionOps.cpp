@@ -46,6 +46,7 @@ struct Part {
     Point centre;
     Box box;
     std::size_t points = 0;
+    bool changed = false; // by widening: its rings may cross
 };
 
 std::size_t pointCount(const PolygonList& polygons) {
@@ -68,9 +69,10 @@ Part makePart(PolygonList polygons) {
     return part;
 }
 
-// Offsets the parts in leaves of nearby parts, one library call per leaf,
-// and appends the results to `out`: the parts are split at the median along
-// the longer side of their centres' extent until a leaf holds few points.
+// Offsets the parts in leaves of nearby parts, one call of `leaf` per leaf
+// (told whether widening changed one of its parts), and appends the results
+// to `out`: the parts are split at the median along the longer side of their
+// centres' extent until a leaf holds few points.
 template <typename Leaf>
 void offsetLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last, const Leaf& leaf,
                   PolygonList& out) {
@@ -79,10 +81,13 @@ void offsetLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last,
         points += parts[i].points;
     if (last - first == 1 || points <= leafPoints) {
         PolygonList all;
-        for (std::size_t i = first; i < last; ++i)
+        bool changed = false;
+        for (std::size_t i = first; i < last; ++i) {
             all.insert(all.end(), std::make_move_iterator(parts[i].polygons.begin()),
                        std::make_move_iterator(parts[i].polygons.end()));
-        PolygonList done = leaf(all);
+            changed = changed || parts[i].changed;
+        }
+        PolygonList done = leaf(all, changed);
         out.insert(out.end(), std::make_move_iterator(done.begin()),
                    std::make_move_iterator(done.end()));
         return;
@@ -356,6 +361,15 @@ PolygonList rectangles(const CellGrid& grid, const std::vector<char>& marked) {
     return out;
 }
 
+// Any points of the outlines mark cells that lie inside the growth. Every
+// other sample, two cells apart, marks nearly as many as all of them (the
+// envelope of their discs dips by about a sixteenth of a cell between two)
+// at half the cost.
+void addEveryOther(const std::vector<Point>& samples, std::vector<Point>& out) {
+    for (std::size_t k = 0; k < samples.size(); k += 2)
+        out.push_back(samples[k]);
+}
+
 // Drops the parts whose growth by delta adds nothing to the growth of the
 // whole (see above) and returns the cells to add instead, as rectangles.
 PolygonList dropBuried(std::vector<Part>& parts, double delta) {
@@ -378,7 +392,7 @@ PolygonList dropBuried(std::vector<Part>& parts, double delta) {
     std::vector<Point> all;
     for (const Part& p : parts) {
         samples.push_back(outlineSamples(p.polygons, step));
-        all.insert(all.end(), samples.back().begin(), samples.back().end());
+        addEveryOther(samples.back(), all);
     }
     std::vector<char> known = grid.within(all, delta - coverMargin);
     grid.count(known);
@@ -404,7 +418,7 @@ PolygonList dropBuried(std::vector<Part>& parts, double delta) {
     all.clear();
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (drop[i]) continue;
-        all.insert(all.end(), samples[i].begin(), samples[i].end());
+        addEveryOther(samples[i], all);
         kept.push_back(std::move(parts[i]));
     }
     parts = std::move(kept);
@@ -581,8 +595,12 @@ SplitRegion widened(const SplitRegion& region, double tolerance, double reach) {
     SplitRegion out;
     out.widened = true;
     out.parts.reserve(region.parts.size());
-    for (const PolygonList& part : region.parts)
+    out.changed.reserve(region.parts.size());
+    for (const PolygonList& part : region.parts) {
         out.parts.push_back(widened(part, tolerance, reach));
+        const PolygonList& made = out.parts.back();
+        out.changed.push_back(made.size() != part.size() || pointCount(made) != pointCount(part));
+    }
     return out;
 }
 
@@ -593,16 +611,21 @@ PolygonList offsetRound(const PolygonList& region, double delta) {
 PolygonList offsetRound(const SplitRegion& region, double delta) {
     if (region.parts.empty() || !std::isfinite(delta)) return {};
     const bool wide = region.widened;
-    // Rings widened apart from each other are normalised again first.
-    auto offsetLeaf = [delta, wide](const PolygonList& rings) {
-        return offset(wide ? unite(rings, FillRule::nonZero) : rings, Join::round, End::polygon,
-                      delta);
+    auto changed = [&](std::size_t k) {
+        return wide && (k >= region.changed.size() || region.changed[k]);
     };
-    if (region.parts.size() == 1) return offsetLeaf(region.parts.front());
+    // Rings that widening changed are normalised again first.
+    auto offsetLeaf = [delta](const PolygonList& rings, bool normalise) {
+        return offset(normalise ? unite(rings, FillRule::nonZero) : rings, Join::round,
+                      End::polygon, delta);
+    };
+    if (region.parts.size() == 1) return offsetLeaf(region.parts.front(), changed(0));
     std::vector<Part> parts;
     parts.reserve(region.parts.size());
-    for (const PolygonList& c : region.parts)
-        parts.push_back(makePart(c));
+    for (std::size_t k = 0; k < region.parts.size(); ++k) {
+        parts.push_back(makePart(region.parts[k]));
+        parts.back().changed = changed(k);
+    }
     PolygonList filler =
         delta > 0 && parts.size() >= minPartsToDrop ? dropBuried(parts, delta) : PolygonList();
     PolygonList grown;

@@ -33,8 +33,10 @@ struct SplitRegion {
     std::vector<PolygonList> parts;
     // Widened rings can cross themselves and each other where the outline
     // touches or nearly touches itself; they are united under the non-zero
-    // rule before offsetting.
+    // rule before offsetting. Only parts that widening changed (marked, when
+    // widened, one entry per part) need it.
     bool widened = false;
+    std::vector<char> changed;
 };
 SplitRegion splitForOffset(const PolygonList& region);
 PolygonList offsetRound(const SplitRegion& region, double delta);

@@ -1,10 +1,9 @@
 #include "pathops/TraceRunner.h"
 
+#include "pathops/NewestRequest.h"
 #include "pathops/PictureDecoder.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
 
 #include <atomic>
@@ -13,10 +12,7 @@
 
 namespace kestrova {
 
-struct TraceRunner::Shared {
-    QMutex lock;
-    std::uint64_t latest = 0; // token of the newest request, guarded by lock
-
+struct TraceRunner::Shared : NewestRequest {
     // The last rasterised picture. Touched only by work on the worker, which
     // runs one task at a time. Keyed by the item and the picture bytes
     // themselves, so replacing a picture with one of the same byte count
@@ -28,15 +24,6 @@ struct TraceRunner::Shared {
     };
     std::optional<Cached> bitmap;
     std::atomic<int> rasterisations{0};
-
-    std::uint64_t next() {
-        QMutexLocker locker(&lock);
-        return ++latest;
-    }
-    bool isCurrent(std::uint64_t token) {
-        QMutexLocker locker(&lock);
-        return latest == token;
-    }
 };
 
 namespace {
@@ -63,7 +50,7 @@ TraceRunner::~TraceRunner() {
 }
 
 void TraceRunner::invalidate() {
-    shared_->next();
+    shared_->invalidate();
 }
 
 void TraceRunner::waitForIdle() {

@@ -1,0 +1,202 @@
+// The die line's ink is remembered item by item: moving items reuses it,
+// shifted, and any other change to what puts ink on the page gathers that
+// item's ink again. The preview runner delivers only the newest request.
+
+#include "pathops/DieLine.h"
+#include "pathops/DieLineRunner.h"
+#include "pathops/Geometry.h"
+
+#include "ArtFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace kestrova {
+namespace {
+
+using namespace artfixtures;
+
+constexpr double distance = 3;
+constexpr double smoothing = 1;
+
+// A rounded, stroked rectangle; a stroked ellipse without fill; a text; a
+// square with a square hole under the even-odd rule (the non-zero rule
+// fills it); a picture with see-through pixels. Holes are kept, so that
+// fills and fill rules show in the die line.
+QList<Item> scene() {
+    Item rounded = pathItem("M0 0 H60 V40 H0 Z");
+    rounded.cornerRadius = 6;
+    rounded.stroke = RGBA{0, 0, 0, 1};
+    rounded.strokeWidth = 2;
+    Item ring = shape(Kind::ellipse(40, 30), AffineTransform::translation(100, 0));
+    ring.fill.reset();
+    ring.stroke = RGBA{0, 0, 0, 1};
+    ring.strokeWidth = 4;
+    Item holed = pathItem("M200 0 H260 V60 H200 Z M215 15 H245 V45 H215 Z");
+    holed.evenOdd = true;
+    return {rounded, ring, text("Hi", 40, AffineTransform::translation(0, 80)), holed,
+            picture(seeThroughImage(), 100, 100, AffineTransform::translation(300, 0))};
+}
+
+PolygonList region(const QList<Item>& items) {
+    return PathOps::dieLineRegion(items, distance, smoothing, true);
+}
+
+// The die line's rings with the geometry cache, and so the remembered ink,
+// emptied first.
+PolygonList regionFromScratch(const QList<Item>& items) {
+    Geometry::resetShared();
+    return region(items);
+}
+
+// The largest distance from a corner of either region to the other's
+// outline; infinite when they have different numbers of rings.
+double gap(const PolygonList& a, const PolygonList& b) {
+    if (a.size() != b.size() || a.empty()) return std::numeric_limits<double>::infinity();
+    double worst = 0;
+    for (const auto& [from, to] : {std::pair(&a, &b), std::pair(&b, &a)})
+        for (const Polygon& ring : *from)
+            for (Point p : ring)
+                worst = std::max(worst, distanceToBoundary(p, *to));
+    return worst;
+}
+
+class DieLineInkTest : public ::testing::Test {
+protected:
+    RobotoStore fonts;
+};
+
+struct Change {
+    const char* name;
+    std::function<void(QList<Item>&)> apply;
+};
+
+const Change changes[] = {
+    {"moved",
+     [](QList<Item>& items) {
+         for (Item& item : items)
+             item.apply(AffineTransform::translation(12.5, -7.25));
+     }},
+    {"nodeMoved", [](QList<Item>& items) { items[0].kind = pathItem("M0 0 H75 V40 H0 Z").kind; }},
+    {"scaled", [](QList<Item>& items) { items[0].apply(AffineTransform::scale(1.5, 1)); }},
+    {"rotated",
+     [](QList<Item>& items) {
+         items[1].apply(AffineTransform::rotation(std::numbers::pi / 2) *
+                        AffineTransform::translation(150, 0));
+     }},
+    {"fillRemoved", [](QList<Item>& items) { items[0].fill.reset(); }},
+    {"fillAdded", [](QList<Item>& items) { items[1].fill = grey; }},
+    {"strokeWidened", [](QList<Item>& items) { items[1].strokeWidth = 10; }},
+    {"strokeRemoved", [](QList<Item>& items) { items[0].stroke.reset(); }},
+    {"fillRule", [](QList<Item>& items) { items[3].evenOdd = false; }},
+    {"cornerRadius", [](QList<Item>& items) { items[0].cornerRadius = 18; }},
+    {"textEdited", [](QList<Item>& items) { items[2].kind = text("Ho", 40).kind; }},
+    {"textResized", [](QList<Item>& items) { items[2].kind = text("Hi", 60).kind; }},
+    {"fontChanged",
+     [](QList<Item>& items) {
+         TextSpec spec = *items[2].kind.asText();
+         spec.family = "No Such Family";
+         items[2].kind = Kind::text(spec);
+     }},
+    {"hidden", [](QList<Item>& items) { items[2].hidden = true; }},
+    {"pictureReplaced",
+     [](QList<Item>& items) { items[4].kind = picture(opaqueImage(), 100, 100).kind; }},
+};
+
+class DieLineAfterAChange : public DieLineInkTest, public ::testing::WithParamInterface<Change> {};
+
+// Computed with the ink of the items before the change remembered, the die
+// line is the one made from scratch; and the change shows in it.
+TEST_P(DieLineAfterAChange, IsTheOneMadeFromScratch) {
+    QList<Item> items = scene();
+    const PolygonList before = region(items);
+    GetParam().apply(items);
+    const PolygonList after = region(items);
+    EXPECT_LT(gap(after, regionFromScratch(items)), 1e-3);
+    EXPECT_GT(gap(before, after), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, DieLineAfterAChange, ::testing::ValuesIn(changes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A move gathers nothing again: every item's ink is the one remembered,
+// shifted by the move; a change to one item gathers that item's alone.
+TEST_F(DieLineInkTest, MovingItemsReusesTheirInk) {
+    QList<Item> items = scene();
+    const PathOps::DieLineInk first = PathOps::dieLineInk(items, true);
+    ASSERT_EQ(first.pieces.size(), 5);
+    for (int step = 0; step < 2; ++step)
+        for (Item& item : items)
+            item.apply(AffineTransform::translation(5, 3));
+    const PathOps::DieLineInk moved = PathOps::dieLineInk(items, true);
+    ASSERT_EQ(moved.pieces.size(), 5);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(moved.pieces[k].ink, first.pieces[k].ink) << k;
+        EXPECT_EQ(moved.pieces[k].shift, Point(10, 6)) << k;
+    }
+
+    items[1].strokeWidth = 6;
+    const PathOps::DieLineInk changed = PathOps::dieLineInk(items, true);
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(changed.pieces[k].ink == first.pieces[k].ink, k != 1) << k;
+    EXPECT_EQ(changed.pieces[1].shift, Point());
+}
+
+// A font arriving changes text layouts: every item's ink is gathered again.
+TEST_F(DieLineInkTest, FontsArrivingGatherTheInkAgain) {
+    const QList<Item> items = scene();
+    const PathOps::DieLineInk first = PathOps::dieLineInk(items, true);
+    NotificationCenter::shared().post(Notifications::fontsChanged);
+    const PathOps::DieLineInk again = PathOps::dieLineInk(items, true);
+    ASSERT_EQ(again.pieces.size(), first.pieces.size());
+    for (std::size_t k = 0; k < first.pieces.size(); ++k)
+        EXPECT_NE(again.pieces[k].ink, first.pieces[k].ink) << k;
+}
+
+// A filled path of 30,000 corners wobbling round a circle of radius 100 at
+// (150, 150): more than the runner outlines at once.
+Item wobblyRing() {
+    SubPath ring;
+    ring.closed = true;
+    constexpr int corners = 30000;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2 * std::numbers::pi * i / corners, r = 100 + 0.3 * std::sin(600 * a);
+        const Point p{150 + r * std::cos(a), 150 + r * std::sin(a)};
+        ring.nodes.append(PathNode(p, p, p));
+    }
+    return shape(Kind::path({ring}));
+}
+
+// Large art moved while its preview is made in the background: only the
+// outline for the last place arrives, and it is the one made from scratch.
+TEST_F(DieLineInkTest, RunnerDeliversTheNewestPlaceOnly) {
+    QList<Item> items{wobblyRing()};
+    DieLineRunner runner;
+    QList<QList<SubPath>> delivered;
+    const auto done = [&](const QList<SubPath>& line) { delivered.append(line); };
+    runner.run(items, 8, 2, false, done);
+    for (int step = 0; step < 3; ++step) {
+        items[0].apply(AffineTransform::translation(20, -10));
+        runner.run(items, 8, 2, false, done);
+    }
+    EXPECT_TRUE(delivered.isEmpty()); // in the background
+    runner.waitForIdle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delivered.size(), 1);
+    Geometry::resetShared();
+    const QList<SubPath> expected = PathOps::dieLine(items, 8, 2, false);
+    ASSERT_EQ(delivered[0].size(), expected.size());
+    EXPECT_TRUE(near(boundsOf(delivered[0]), boundsOf(expected), 1e-3));
+    // Centred on the ring's last place, (210, 120).
+    EXPECT_NEAR(boundsOf(delivered[0]).midX(), 210, 0.05);
+    EXPECT_NEAR(boundsOf(delivered[0]).midY(), 120, 0.05);
+}
+
+} // namespace
+} // namespace kestrova
