@@ -131,6 +131,7 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
     // setWidget() turns the column's background filling on, which would
     // paint the application palette's window colour over the panel's own.
     column_->setAutoFillBackground(false);
+    watchScrolling();
 
     build();
     applyTheme();
