@@ -7,13 +7,19 @@
 #include "inspector/Inspector.h"
 #include "platform/UndoManager.h"
 #include "text/FontStore.h"
+#include "ui/Buttons.h"
+#include "ui/FontPicker.h"
+#include "ui/LayersPanel.h"
+#include "ui/LayersPanelModel.h"
 
 #include "support/FileHelpers.h"
+#include "text/FontStoreSupport.h"
 
 #include "AppTestSupport.h"
 #include "WindowSupport.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -52,6 +58,10 @@ class InspectorInWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // Two families in the font picker (Lora is never fetched: no network).
+        ASSERT_TRUE(test::writeAll(
+            dir.filePath("Support/catalog.json"),
+            test::compactCatalog({{"Roboto", "Sans Serif", {"400"}}, {"Lora", "Serif", {"400"}}})));
         kestrova::testing::isolateSettingsAndFonts(dir, "InspectorInWindowTest");
         controller = kestrova::testing::windowedDocuments(dir);
         const kestrova::testing::OpenWindow opened = kestrova::testing::openWindow(*controller);
@@ -157,6 +167,48 @@ TEST_F(InspectorInWindowTest, ReselectingAPictureBringsBackTheSectionTheUserScro
             EXPECT_EQ(bar()->value(), position);
         }
     }
+}
+
+// T, a click and "Mira" typed on the canvas, then a family picked in the
+// font picker while the typing goes on: the family button shows the new
+// family and the layers row the typed name before the editing ends.
+TEST_F(InspectorInWindowTest, TextSectionAndLayerNameFollowTheTyping) {
+    CanvasView* canvas = win->canvas();
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_T);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center());
+    ASSERT_TRUE(canvas->mode.isText());
+    QTest::keyClicks(canvas, QStringLiteral("Mira"));
+    settle();
+    ASSERT_EQ(doc->selection().size(), 1);
+    const Uuid typed = doc->selection().front();
+    LayersPanelModel* rows = win->layers()->model();
+    EXPECT_EQ(rows->data(rows->indexOf(typed)).toString(), QStringLiteral("Mira"));
+
+    Inspector* inspector = panel();
+    QTest::mouseClick(inspector->familyButton, Qt::LeftButton, Qt::NoModifier,
+                      inspector->familyButton->rect().center());
+    FontPicker* picker = inspector->fontPicker();
+    ASSERT_TRUE(picker && picker->popover());
+    QTest::keyClick(picker->search(), Qt::Key_Down);
+    settle();
+    ASSERT_TRUE(canvas->mode.isText());
+    const QString family = doc->drawing.find(typed)->kind.asText()->family;
+    ASSERT_NE(family, QStringLiteral("Roboto"));
+    EXPECT_EQ(inspector->familyButton->title().trimmed().section(QStringLiteral("  "), 0, 0),
+              family);
+    picker->close();
+
+    // Typing on keeps the name in step; the end of the edit leaves it.
+    canvas->setFocus();
+    QTest::keyClicks(canvas, QStringLiteral("bel"));
+    settle();
+    EXPECT_EQ(rows->data(rows->indexOf(typed)).toString(), QStringLiteral("Mirabel"));
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(canvas->mode.isText());
+    EXPECT_EQ(doc->drawing.find(typed)->name, QStringLiteral("Mirabel"));
+    EXPECT_EQ(rows->data(rows->indexOf(typed)).toString(), QStringLiteral("Mirabel"));
 }
 
 } // namespace
