@@ -335,6 +335,12 @@ private:
     // The text an input method is composing, shown at the caret until it
     // is committed.
     QString preedit_;
+    // While the edited text bears a name given by editing (the default
+    // "Text", an empty one, or one this edit made from its words), that
+    // name: every change of the string renames the text after its first
+    // line, so the layers list follows the typing. Empty when the text
+    // has a name of the user's.
+    std::optional<QString> givenName_;
 
 public:
     // ---- end of text editing ------------------------------------------------

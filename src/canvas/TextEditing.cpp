@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestrova {
 
@@ -155,6 +156,12 @@ void CanvasView::setText(const QString& string, std::optional<KerningMap> kernin
             textSpec.string = string;
             textSpec.kerning = std::move(kerning);
             item.kind = Kind::text(std::move(textSpec));
+            // Until its first line has words, the text keeps the default name.
+            if (givenName_ && item.name == *givenName_) {
+                const QString name = nameFor(string);
+                item.name = name.isEmpty() ? QStringLiteral("Text") : name;
+                givenName_ = item.name;
+            }
         });
     });
 }
@@ -183,7 +190,8 @@ void CanvasView::textToolMouseDown(Point w, const PointerEvent&) {
     textSpec.string.clear();
     Item item;
     item.name = QStringLiteral("Text");
-    item.transform = AffineTransform::translation(w.x, w.y - textSpec.size * textSpec.lineHeight / 2);
+    item.transform =
+        AffineTransform::translation(w.x, w.y - textSpec.size * textSpec.lineHeight / 2);
     item.kind = Kind::text(std::move(textSpec));
     item.fill = RGBA{0, 0, 0, 1};
     item.stroke = std::nullopt;
@@ -199,6 +207,7 @@ void CanvasView::textToolMouseDown(Point w, const PointerEvent&) {
     d->setSelection({item.id});
     setTool(Tool::select);
     mode = Mode::text(item.id);
+    givenName_ = item.name;
     caret = anchor = 0;
     setInputMethodEnabled(true);
     update();
@@ -211,6 +220,11 @@ void CanvasView::beginTextEdit(const Uuid& id, std::optional<Point> w, bool sele
     if (!item || !item->kind.isText() || item->locked) return;
     if (mode.isText() && mode.id != id) endTextEdit();
 
+    // Editing on in the same text keeps what this edit gave it.
+    if (!mode.isText())
+        givenName_ = item->name.isEmpty() || item->name == QStringLiteral("Text")
+                         ? std::optional<QString>(item->name)
+                         : std::nullopt;
     d->setSelection({id});
     mode = Mode::text(id);
     d->beginGesture();
@@ -232,6 +246,7 @@ void CanvasView::endTextEdit() {
     mode = Mode::normal();
     caret = anchor = 0;
     preedit_.clear();
+    const std::optional<QString> givenName = std::exchange(givenName_, std::nullopt);
     if (drag && std::holds_alternative<DragCase::TextSelect>(*drag)) drag.reset();
     setInputMethodEnabled(false);
 
@@ -248,7 +263,9 @@ void CanvasView::endTextEdit() {
             QList<Uuid> selection = d->selection();
             selection.removeAll(id);
             d->setSelection(std::move(selection));
-        } else if (item->name.isEmpty() || item->name == QStringLiteral("Text")) {
+        } else if (item->name.isEmpty() || item->name == QStringLiteral("Text") ||
+                   item->name == givenName) {
+            // A default name, or the one the typing gave: the first line's.
             const QString name = nameFor(string);
             d->change(QStringLiteral("Typing"), [&](Drawing& drawing) {
                 drawing.update(id, [&](Item& it) { it.name = name; });

@@ -131,6 +131,7 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
     // setWidget() turns the column's background filling on, which would
     // paint the application palette's window colour over the panel's own.
     column_->setAutoFillBackground(false);
+    watchScrolling();
 
     build();
     applyTheme();
@@ -227,11 +228,17 @@ void Inspector::observe() {
     observers_.emplace_back(Notifications::drawingChanged, object, [self](const Notification&) {
         if (!self) return;
         Document* d = self->doc();
-        // During a gesture only the layout fields follow.
-        if (d && d->isGestureOpen())
+        // During a gesture only the layout fields follow, and while a text
+        // is edited the text section too: a font, style or size picked
+        // during the typing shows at once.
+        if (d && d->isGestureOpen()) {
             self->refreshLayout();
-        else
+            if (self->canvas_ && self->canvas_->mode.isText())
+                if (const QList<Item> texts = d->textItemsInSelection(); !texts.isEmpty())
+                    self->refreshText(texts.front());
+        } else {
             self->refresh();
+        }
     });
     // An undo asked for while a colour edit is pending ends the edit first,
     // as its own step, so that the undo takes it back at once.

@@ -82,6 +82,7 @@ int unitSegment(Unit unit) {
 void Inspector::refresh() {
     Document* d = doc();
     if (!d) return;
+    const QStringList shownBefore = sectionKeys(true);
 
     ratioButton->setOn(QSettings().value(QLatin1String(constrainProportionsKey)).toBool());
 
@@ -169,6 +170,13 @@ void Inspector::refresh() {
     if (!offsetField->isEditing() && offsetUnit != unit) {
         offsetField->setText(defaultOffset(unit));
         offsetUnit = unit;
+    }
+
+    // Another set of sections: the one the user was in returns to the top
+    // of the view as the column is laid out again.
+    if (sectionKeys(true) != shownBefore) {
+        const QWidget* anchor = sections.value(anchorKey_);
+        anchorPending_ = anchor && !anchor->isHidden();
     }
 }
 

@@ -339,8 +339,18 @@ void LayersPanel::resizeEvent(QResizeEvent*) {
 // ---- Reload and selection sync ------------------------------------------------
 
 void LayersPanel::reloadIfNeeded() {
-    if (!doc_ || doc_->isGestureOpen()) return;
-    reload();
+    if (!doc_) return;
+    if (!doc_->isGestureOpen()) {
+        reload();
+        return;
+    }
+    // Inside a gesture the list stays as it is, but the row of a single
+    // selected item keeps its name up to date: a text being typed is named
+    // after its words as they come.
+    const QList<Uuid>& selection = doc_->selection();
+    if (selection.size() != 1) return;
+    if (const std::optional<Item> item = doc_->drawing.find(selection.front()))
+        model_->updateName(item->id, item->name);
 }
 
 void LayersPanel::selectionChanged() {

@@ -106,6 +106,14 @@ void LayersPanelModel::rebuild(const Drawing& drawing) {
     endResetModel();
 }
 
+void LayersPanelModel::updateName(const Uuid& id, const QString& name) {
+    const QModelIndex index = indexOf(id);
+    LayerNode* n = nodeAt(index);
+    if (!n || n->name == name) return;
+    n->name = name;
+    emit dataChanged(index, index, {Qt::DisplayRole});
+}
+
 LayerNode* LayersPanelModel::nodeAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return nullptr;
     return static_cast<LayerNode*>(index.internalPointer());

@@ -56,6 +56,9 @@ public:
 
     // Replaces the tree with the drawing's, as one model reset.
     void rebuild(const Drawing& drawing);
+    // Gives the listed row of the item its new name and redraws that row;
+    // nothing when the item is not listed or keeps its name.
+    void updateName(const Uuid& id, const QString& name);
 
     // The node of an id, made on first use.
     LayerNode* node(const Uuid& id);

@@ -107,6 +107,7 @@ struct StagedCase {
 };
 
 TEST_F(SceneWindows, EachSceneStagesItsDocument) {
+    const QString typed = QStringLiteral("<typed>");
     const QList<StagedCase> cases = {
         {"demo", demoNames, {"Hello there"}, "Demo", nullptr},
         {"no such scene", demoNames, {"Hello there"}, "Demo", nullptr},
@@ -120,16 +121,27 @@ TEST_F(SceneWindows, EachSceneStagesItsDocument) {
         {"dieline", demoNames, {"Hello there"}, "Demo", nullptr},
         {"trace", {"Image"}, {"Image"}, "Place Image", nullptr},
         {"trace-layers", {"Image"}, {"Image"}, "Place Image", nullptr},
-        // A text being typed keeps its default name until the typing ends.
-        {"text", demoNames + QStringList{"Text"}, {"Text"}, nullptr, nullptr},
-        {"outline", {"Text"}, {"Text"}, nullptr, nullptr},
+        // A text being typed is named after its words as they come
+        // (`typed` stands for the text's own string).
+        {"text", demoNames + QStringList{typed}, {typed}, nullptr, nullptr},
+        {"outline", {typed}, {typed}, nullptr, nullptr},
     };
     for (const StagedCase& c : cases) {
         SCOPED_TRACE(c.scene);
         WindowController* win = staged(QString::fromUtf8(c.scene));
         const Document& doc = win->document();
-        EXPECT_EQ(topNames(doc), c.items);
-        EXPECT_EQ(names(doc, doc.selection()), c.selection);
+        // The string of the text being edited, if any.
+        QString string;
+        if (const CanvasView* canvas = win->canvas(); canvas && canvas->mode.isText())
+            if (const auto item = doc.drawing.find(canvas->mode.id); item && item->kind.asText())
+                string = item->kind.asText()->string;
+        const auto expected = [&](QStringList list) {
+            for (QString& name : list)
+                if (name == typed) name = string;
+            return list;
+        };
+        EXPECT_EQ(topNames(doc), expected(c.items));
+        EXPECT_EQ(names(doc, doc.selection()), expected(c.selection));
         if (c.undo) {
             EXPECT_EQ(undoName(doc), QString::fromUtf8(c.undo));
         }

@@ -8,6 +8,7 @@
 #include "ui/Swatch.h"
 #include "ui/UiSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
@@ -496,4 +497,45 @@ TEST_F(ColorPickerTest, PopoverClosesOnOutsideClicksOnlyWhileTransient) {
     QTest::keyClick(&popover, Qt::Key_Escape);
     EXPECT_FALSE(popover.isVisible());
     EXPECT_EQ(closes, 2);
+}
+
+namespace {
+
+// The height of the ink of a grabbed field input: rows holding pixels much
+// darker than its background.
+int inkHeight(QWidget* input) {
+    const QImage image = input->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 110) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+} // namespace
+
+// Component numbers of two and three digits are drawn in one size: the
+// fields of a shown picker grabbed for 51, 128 and 255.
+TEST_F(ColorPickerTest, ComponentDigitsHaveOneSize) {
+    Probe p(Mode::rgb);
+    p.picker.show({0.2, 128 / 255.0, 1, 1}, nullptr);
+    ASSERT_TRUE(p.picker.popover());
+    QApplication::processEvents();
+    const QList<Field*> fields = p.picker.shownFields();
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(p.texts().mid(0, 3), QStringList({"51", "128", "255"}));
+    const int size = fields[0]->input()->font().pixelSize();
+    const int ink = inkHeight(fields[0]->input());
+    ASSERT_GT(ink, 0);
+    for (Field* f : fields) {
+        SCOPED_TRACE(f->text().toStdString());
+        EXPECT_EQ(f->input()->font().pixelSize(), size);
+        EXPECT_EQ(f->input()->fontInfo().pixelSize(), fields[0]->input()->fontInfo().pixelSize());
+        EXPECT_EQ(inkHeight(f->input()), ink);
+    }
+    p.picker.close();
 }
