@@ -236,6 +236,9 @@ public:
     // the last zoom or pan redraw.
     void scheduleSettle();
     static constexpr int settleMs = 120;
+    // What the settle timer does when it fires: the next redraw renders
+    // the scene sharp for the current viewport.
+    void settle();
 
     // Pixels per view point: while draw() runs, that of the painter's
     // target; otherwise that of the window, 2 without a window.

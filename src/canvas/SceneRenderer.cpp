@@ -68,6 +68,12 @@ void CanvasView::scheduleSettle() {
     settleTimer_.start();
 }
 
+void CanvasView::settle() {
+    settleTimer_.stop();
+    scene_.reset();
+    update();
+}
+
 QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
     const int pw = int(width() * backing);
     const int ph = int(height() * backing);
