@@ -219,6 +219,11 @@ public:
     // `backing` pixels per view point; transparent where nothing is drawn.
     // Null when the canvas has no pixels.
     QImage renderLayer(const QList<Item>& items, double backing);
+    // The scene bitmap for the current viewport: after a pan by whole
+    // pixels at the same zoom, the one the settle dropped with its pixels
+    // moved and only the uncovered strips drawn; otherwise all items
+    // rendered again.
+    QImage renderScene(double backing);
     // Whether the current state draws through the drag bitmaps.
     bool cacheableDrag() const;
 
@@ -247,6 +252,8 @@ public:
     // Rendering counters, for tests and diagnostics.
     int sceneVersion() const { return version_; }
     int renderCount() const { return renderCount_; }
+    // Pixels of the scene and drag bitmaps drawn so far (not copied).
+    qint64 renderedPixels() const { return renderedPixels_; }
     bool settlePending() const { return settleTimer_.isActive(); }
     bool hasSceneBitmap() const { return scene_.has_value(); }
     bool hasDragBitmaps() const { return dragCache_.has_value(); }
@@ -583,6 +590,10 @@ private:
     double coveredBottom_ = 0;
 
     std::optional<SceneCache> scene_;
+    // The scene bitmap the last settle dropped, until the next render
+    // takes what it can of it.
+    std::optional<SceneCache> settledFrom_;
+    qint64 renderedPixels_ = 0;
     std::optional<Composed> composed_;
     double drawBacking_ = 0; // the target's pixels per point during draw()
     int version_ = 0;

@@ -3,11 +3,14 @@
 // zoom step. The scene bitmap holds every item at the viewport it was
 // rendered for; it is rendered again when the items change (the scene
 // version), when the canvas's size or pixel density changes, and 0.12 s
-// after zooming or panning stops, being shown scaled until then. During a
+// after zooming or panning stops, being shown scaled until then. After a
+// pan that render keeps the pixels the old bitmap holds and draws only
+// the strips the pan uncovered. During a
 // drag, two bitmaps hold the items below and above the moving ones, which
 // are drawn live between them.
 
 #include "canvas/CanvasView.h"
+#include "canvas/SceneReuse.h"
 
 #include "ui/Theme.h"
 
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestrova {
 
@@ -70,6 +74,7 @@ void CanvasView::scheduleSettle() {
 
 void CanvasView::settle() {
     settleTimer_.stop();
+    if (scene_) settledFrom_ = std::move(scene_);
     scene_.reset();
     update();
 }
@@ -89,6 +94,37 @@ QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
     drawItemsInto(painter, items, backing, image.size());
     drawVisible.reset();
     painter.end();
+    ++renderCount_;
+    renderedPixels_ += qint64(pw) * ph;
+    return image;
+}
+
+QImage CanvasView::renderScene(double backing) {
+    const std::optional<SceneCache> before = std::exchange(settledFrom_, std::nullopt);
+    Document* d = doc();
+    if (!d) return {};
+    const QSizeF size(width(), height());
+    std::optional<QPoint> shift;
+    if (before && before->version == version_ && before->size == size &&
+        before->backing == backing && before->zoom == zoom)
+        shift = wholePixelShift(before->origin, origin, backing);
+    if (!shift) return renderLayer(d->drawing.items, backing);
+
+    // Items are drawn straight onto the strips, clipped to them, and only
+    // those that reach them.
+    const QTransform toPixels =
+        worldToView().toQTransform() * QTransform::fromScale(backing, backing);
+    const QTransform toWorld = toPixels.inverted();
+    QImage image = shiftedBitmap(before->image, *shift, [&](QPainter& painter, const QRect& part) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(toPixels);
+        drawVisible = Rect::fromQRectF(toWorld.mapRect(QRectF(part).adjusted(-1, -1, 1, 1)));
+        for (const Item& item : d->drawing.items)
+            drawItem(painter, item);
+        drawVisible.reset();
+        renderedPixels_ += qint64(part.width()) * part.height();
+    });
+    if (image.isNull()) return renderLayer(d->drawing.items, backing);
     ++renderCount_;
     return image;
 }
@@ -276,7 +312,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         painter.restore();
         scheduleSettle();
     } else {
-        QImage image = renderLayer(drawing.items, backing);
+        QImage image = renderScene(backing);
         if (!image.isNull()) {
             scene_ = SceneCache{image, version_, zoom, origin, size, backing};
             copyBitmap(painter, image);
