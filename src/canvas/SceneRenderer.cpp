@@ -3,7 +3,8 @@
 // zoom step. The scene bitmap holds every item at the viewport it was
 // rendered for; it is rendered again when the items change (the scene
 // version), when the canvas's size or pixel density changes, and 0.12 s
-// after zooming or panning stops, being shown scaled until then. After a
+// after zooming or panning stops, being shown scaled until then (with the
+// background and sheet it was composed with, as one copy). After a
 // pan that render keeps the pixels the old bitmap holds and draws only
 // the strips the pan uncovered. During a
 // drag, two bitmaps hold the items below and above the moving ones, which
@@ -17,6 +18,7 @@
 #include "document/Document.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QStringList>
 #include <QWindow>
 
@@ -237,16 +239,19 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     // background lets the window through or the picture cannot be made.
     // Redraws that change neither the items under it, the viewport nor the
     // sheet (hover, selection, drag steps) copy it.
+    auto sheetKey = [&](const QImage& layer) {
+        return SheetKey{layer.cacheKey(),
+                        drawing.boards,
+                        drawing.showGrid,
+                        drawing.gridSize,
+                        drawing.unit,
+                        background.rgba(),
+                        Theme::gridMinor().resolve().rgba(),
+                        Theme::gridMajor().resolve().rgba()};
+    };
     auto composedWith = [&](const QImage& layer) -> const QImage* {
         if (background.alpha() != 255) return nullptr;
-        const SheetKey key{layer.cacheKey(),
-                           drawing.boards,
-                           drawing.showGrid,
-                           drawing.gridSize,
-                           drawing.unit,
-                           background.rgba(),
-                           Theme::gridMinor().resolve().rgba(),
-                           Theme::gridMajor().resolve().rgba()};
+        const SheetKey key = sheetKey(layer);
         if (composed_ && composed_->key == key) return &composed_->image;
         QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) {
@@ -295,6 +300,35 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
             drawOverlays(painter);
             return;
         }
+    }
+    if (usable && !exact && background.alpha() == 255 && composed_ &&
+        composed_->key == sheetKey(scene_->image)) {
+        // The composed picture of the last sharp frame, scaled and shifted:
+        // one opaque copy. Only the margins it leaves get the background
+        // and the sheet drawn live.
+        const double s = zoom / scene_->zoom;
+        const QPointF shift(origin.x - scene_->origin.x * s, origin.y - scene_->origin.y * s);
+        const QRectF covered(shift, size * s);
+        const QRect inner(
+            QPoint(int(std::ceil(covered.left())) + 1, int(std::ceil(covered.top())) + 1),
+            QPoint(int(std::floor(covered.right())) - 2, int(std::floor(covered.bottom())) - 2));
+        const QRegion margins = QRegion(rect()) - QRegion(inner);
+        if (!margins.isEmpty()) {
+            painter.save();
+            painter.setClipRegion(margins);
+            backdrop(painter, rect());
+            painter.restore();
+        }
+        painter.save();
+        painter.translate(shift);
+        painter.scale(s, s);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(0, 0), composed_->image);
+        painter.restore();
+        scheduleSettle();
+        drawOverlays(painter);
+        return;
     }
     composed_.reset();
     backdrop(painter, dirty);

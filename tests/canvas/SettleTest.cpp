@@ -4,6 +4,8 @@
 
 #include "CanvasSupport.h"
 
+#include "canvas/SceneReuse.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -64,6 +66,23 @@ protected:
         image.fill(Qt::magenta);
         QPainter painter(&image);
         fresh.draw(painter, fresh.rect());
+        return image;
+    }
+    // The artboard and grid alone at the canvas's viewport, 2 pixels per
+    // point.
+    QImage sheetOnly() {
+        Document empty;
+        empty.drawing = doc->drawing;
+        empty.drawing.items.clear();
+        CanvasView sheet(&empty);
+        sheet.resize(canvas->size());
+        sheet.zoom = canvas->zoom;
+        sheet.origin = canvas->origin;
+        QImage image(canvas->width() * 2, canvas->height() * 2,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        QPainter painter(&image);
+        sheet.draw(painter, sheet.rect());
         return image;
     }
 };
@@ -159,6 +178,50 @@ TEST_F(SettleTest, AnEditBeforeTheSettleIsDrawnWhereThePanKeptPixels) {
     EXPECT_LT(canvas->renderedPixels() - pixels, qint64(settled.width()) * settled.height() / 4);
     EXPECT_EQ(at(panned, 110, 135), QColor(Qt::blue));
     EXPECT_LE(largestDifference(panned, freshAt(2)), tolerance);
+}
+
+// Pixels of the stand-in colour frame bitmaps are filled with before
+// drawing: none means every pixel was drawn.
+qint64 undrawn(const QImage& image) {
+    qint64 n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == QColor(Qt::magenta).rgba()) ++n;
+    return n;
+}
+
+TEST_F(SettleTest, InterimFramesShowTheOldPictureMovedAndTheSheetAroundIt) {
+    addScene();
+    doc->change("Grid", [](Drawing& d) { d.showGrid = true; });
+    struct Step {
+        Point pan;
+        double zoom; // factor about (200, 150)
+    };
+    const Step steps[] = {{{100, 0}, 1}, {{-37, 25}, 1}, {{0, 0}, 0.8}, {{0, 0}, 1.3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.pan.x << ", " << step.pan.y << " × " << step.zoom);
+        canvas->zoom = 1.1;
+        canvas->origin = {-20, -10};
+        frame();
+        const QImage before = frame();
+        canvas->origin += step.pan;
+        canvas->setZoom(canvas->zoom * step.zoom, {200, 150});
+        const QImage interim = frame();
+        EXPECT_TRUE(canvas->settlePending());
+        EXPECT_EQ(undrawn(interim), 0);
+        if (step.zoom == 1) {
+            // Where the old picture still covers the canvas, its pixels
+            // moved; elsewhere the sheet, live.
+            const QRect all = interim.rect();
+            const QPoint shift(int(step.pan.x * 2), int(step.pan.y * 2));
+            const QRect kept = all & all.translated(shift);
+            EXPECT_EQ(interim.copy(kept), before.copy(kept.translated(-shift)));
+            const QImage sheet = sheetOnly();
+            for (const QRect& part : uncoveredBy(shift, all.size()))
+                EXPECT_EQ(interim.copy(part), sheet.copy(part));
+        }
+        canvas->settle();
+    }
 }
 
 // A shown canvas, panned and zoomed with the wheel: Qt's events, the
