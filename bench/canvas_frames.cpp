@@ -5,10 +5,11 @@
 //   full redraw after an edit: every item rendered again;
 //   cached redraw: the scene bitmap copied;
 //   pan/zoom frame: the scene bitmap scaled by a zoom step;
-//   settle after a pan / after a zoom: the sharp frame drawn when the
-//   settle timer fires after the view was moved by a pan of 60 × 40
-//   points or zoomed by a factor of 1.25 (the interim frame before it
-//   is not timed);
+//   settle after a pan / after a zoom: the redraws from the firing of the
+//   settle timer to the sharp picture, after the view was moved by a pan
+//   of 60 × 40 points or zoomed by a factor of 1.25 (the interim frame
+//   before is not timed); "longest ms" is the longest of those redraws
+//   (wall time), for a settle drawn in pieces;
 //   hover hit test: the pointer moving over the scene with no button held;
 //   drag frame: one step of moving an outlined text, model update and
 //   redraw through the drag bitmaps.
@@ -27,6 +28,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QPainter>
+
+#include <algorithm>
+#include <chrono>
 
 namespace kestrova::bench {
 namespace {
@@ -177,6 +181,8 @@ void BM_SettleAfterZoom(benchmark::State& state) {
     const double zoom = s.canvas->zoom;
     const Point centre(s.canvas->width() / 2.0, s.canvas->height() / 2.0);
     bool in = true;
+    double longest = 0;
+    qint64 frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.canvas->setZoom(in ? zoom * 1.25 : zoom, centre);
@@ -184,11 +190,24 @@ void BM_SettleAfterZoom(benchmark::State& state) {
         s.frame(); // the interim frame
         state.ResumeTiming();
         s.canvas->settle();
-        s.frame();
+        // Redraws until the sharp picture is complete; the longest one is
+        // how long the settle keeps input waiting.
+        do {
+            const auto start = std::chrono::steady_clock::now();
+            s.frame();
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, took.count());
+            ++frames;
+        } while (s.canvas->settling());
     }
+    state.counters["redraws"] = double(frames) / double(state.iterations());
+    state.counters["longest ms"] = longest;
     s.canvas->setZoom(zoom, centre);
     s.canvas->settle();
-    s.frame();
+    do
+        s.frame();
+    while (s.canvas->settling());
 }
 BENCHMARK(BM_SettleAfterZoom)->Unit(benchmark::kMillisecond);
 

@@ -11,7 +11,6 @@
 // are drawn live between them.
 
 #include "canvas/CanvasView.h"
-#include "canvas/SceneReuse.h"
 
 #include "ui/Theme.h"
 
@@ -24,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace kestrova {
 
@@ -98,36 +96,6 @@ QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
     painter.end();
     ++renderCount_;
     renderedPixels_ += qint64(pw) * ph;
-    return image;
-}
-
-QImage CanvasView::renderScene(double backing) {
-    const std::optional<SceneCache> before = std::exchange(settledFrom_, std::nullopt);
-    Document* d = doc();
-    if (!d) return {};
-    const QSizeF size(width(), height());
-    std::optional<QPoint> shift;
-    if (before && before->version == version_ && before->size == size &&
-        before->backing == backing && before->zoom == zoom)
-        shift = wholePixelShift(before->origin, origin, backing);
-    if (!shift) return renderLayer(d->drawing.items, backing);
-
-    // Items are drawn straight onto the strips, clipped to them, and only
-    // those that reach them.
-    const QTransform toPixels =
-        worldToView().toQTransform() * QTransform::fromScale(backing, backing);
-    const QTransform toWorld = toPixels.inverted();
-    QImage image = shiftedBitmap(before->image, *shift, [&](QPainter& painter, const QRect& part) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setTransform(toPixels);
-        drawVisible = Rect::fromQRectF(toWorld.mapRect(QRectF(part).adjusted(-1, -1, 1, 1)));
-        for (const Item& item : d->drawing.items)
-            drawItem(painter, item);
-        drawVisible.reset();
-        renderedPixels_ += qint64(part.width()) * part.height();
-    });
-    if (image.isNull()) return renderLayer(d->drawing.items, backing);
-    ++renderCount_;
     return image;
 }
 
@@ -291,6 +259,49 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         return;
     }
 
+    // A settle render in pieces for another viewport or other items is
+    // dropped; what it replaced is shown scaled again.
+    if (pieces_ && !(pieces_->scene.version == version_ && pieces_->scene.zoom == zoom &&
+                     pieces_->scene.origin == origin && pieces_->scene.size == size &&
+                     pieces_->scene.backing == backing)) {
+        scene_ = std::move(pieces_->from);
+        pieces_.reset();
+    }
+    // A picture of another viewport, shown scaled and shifted: the composed
+    // picture made from it as one opaque copy, with the background and the
+    // sheet drawn live only in the margins it leaves; without one, the
+    // items over the live background.
+    auto drawScaled = [&](const SceneCache& from) {
+        const double s = zoom / from.zoom;
+        const QPointF shift(origin.x - from.origin.x * s, origin.y - from.origin.y * s);
+        const bool whole =
+            background.alpha() == 255 && composed_ && composed_->key == sheetKey(from.image);
+        if (whole) {
+            const QRectF covered(shift, size * s);
+            const QRect inner(
+                QPoint(int(std::ceil(covered.left())) + 1, int(std::ceil(covered.top())) + 1),
+                QPoint(int(std::floor(covered.right())) - 2,
+                       int(std::floor(covered.bottom())) - 2));
+            const QRegion margins = QRegion(rect()) - QRegion(inner);
+            if (!margins.isEmpty()) {
+                painter.save();
+                painter.setClipRegion(margins);
+                backdrop(painter, rect());
+                painter.restore();
+            }
+        } else {
+            composed_.reset();
+            backdrop(painter, dirty);
+        }
+        painter.save();
+        painter.translate(shift);
+        painter.scale(s, s);
+        if (whole) painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(0, 0), whole ? composed_->image : from.image);
+        painter.restore();
+    };
+
     const bool usable =
         scene_ && scene_->version == version_ && scene_->size == size && scene_->backing == backing;
     const bool exact = usable && scene_->zoom == zoom && scene_->origin == origin;
@@ -300,58 +311,44 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
             drawOverlays(painter);
             return;
         }
-    }
-    if (usable && !exact && background.alpha() == 255 && composed_ &&
-        composed_->key == sheetKey(scene_->image)) {
-        // The composed picture of the last sharp frame, scaled and shifted:
-        // one opaque copy. Only the margins it leaves get the background
-        // and the sheet drawn live.
-        const double s = zoom / scene_->zoom;
-        const QPointF shift(origin.x - scene_->origin.x * s, origin.y - scene_->origin.y * s);
-        const QRectF covered(shift, size * s);
-        const QRect inner(
-            QPoint(int(std::ceil(covered.left())) + 1, int(std::ceil(covered.top())) + 1),
-            QPoint(int(std::floor(covered.right())) - 2, int(std::floor(covered.bottom())) - 2));
-        const QRegion margins = QRegion(rect()) - QRegion(inner);
-        if (!margins.isEmpty()) {
-            painter.save();
-            painter.setClipRegion(margins);
-            backdrop(painter, rect());
-            painter.restore();
-        }
-        painter.save();
-        painter.translate(shift);
-        painter.scale(s, s);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPointF(0, 0), composed_->image);
-        painter.restore();
+    } else if (usable) {
+        // Until the settle timer renders again.
+        drawScaled(*scene_);
         scheduleSettle();
         drawOverlays(painter);
         return;
     }
-    composed_.reset();
-    backdrop(painter, dirty);
-    if (exact) {
-        copyBitmap(painter, scene_->image);
-    } else if (usable) {
-        // Shown scaled and shifted until the settle timer renders again;
-        // parts that were outside the canvas stay empty until then.
-        const double s = zoom / scene_->zoom;
-        painter.save();
-        painter.translate(origin.x - scene_->origin.x * s, origin.y - scene_->origin.y * s);
-        painter.scale(s, s);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPointF(0, 0), scene_->image);
-        painter.restore();
-        scheduleSettle();
-    } else {
-        QImage image = renderScene(backing);
+    QImage image;
+    if (!exact) {
+        image = pieces_ ? QImage() : renderScene(backing);
+        if (pieces_) {
+            if (drawPiece()) {
+                image = pieces_->scene.image;
+                pieces_.reset();
+            } else {
+                // The next piece at the next redraw, after the events
+                // waiting now.
+                drawScaled(pieces_->from);
+                QTimer::singleShot(0, this, [this] { update(); });
+                drawOverlays(painter);
+                return;
+            }
+        }
         if (!image.isNull()) {
             scene_ = SceneCache{image, version_, zoom, origin, size, backing};
-            copyBitmap(painter, image);
+            if (const QImage* base = composedWith(image)) {
+                drawOpaque(*base);
+                drawOverlays(painter);
+                return;
+            }
         }
     }
+    composed_.reset();
+    backdrop(painter, dirty);
+    if (exact)
+        copyBitmap(painter, scene_->image);
+    else if (!image.isNull())
+        copyBitmap(painter, image);
     drawOverlays(painter);
 }
 
