@@ -190,6 +190,34 @@ qint64 undrawn(const QImage& image) {
     return n;
 }
 
+TEST_F(SettleTest, AZoomSettlesInPiecesAndAStalePieceIsDropped) {
+    addScene();
+    canvas->settlePieceMs = 0; // a few items per redraw
+    frame();
+    canvas->setZoom(1.6, {120, 80});
+    const QImage interim = frame();
+    canvas->settle();
+    const int renders = canvas->renderCount();
+    QImage image = frame();
+    EXPECT_TRUE(canvas->settling());
+    EXPECT_EQ(image, interim); // the old picture, scaled, until the last piece
+    // Zoomed again in the middle: the pieces drawn so far are dropped.
+    canvas->setZoom(1.9, {300, 200});
+    frame();
+    EXPECT_FALSE(canvas->settling());
+    EXPECT_TRUE(canvas->settlePending());
+    canvas->settle();
+    int redraws = 0;
+    do {
+        image = frame();
+        ++redraws;
+        EXPECT_EQ(undrawn(image), 0);
+    } while (canvas->settling() && redraws < 100);
+    EXPECT_GT(redraws, 2);
+    EXPECT_EQ(canvas->renderCount(), renders + 1);
+    EXPECT_EQ(largestDifference(image, freshAt(2)), 0);
+}
+
 TEST_F(SettleTest, InterimFramesShowTheOldPictureMovedAndTheSheetAroundIt) {
     addScene();
     doc->change("Grid", [](Drawing& d) { d.showGrid = true; });
@@ -273,13 +301,20 @@ TEST_F(ShownSettleTest, AWheelPanDrawsOnlyTheUncoveredStrips) {
 
 TEST_F(ShownSettleTest, AWheelZoomSettlesToTheFreshPicture) {
     const double backing = canvas->devicePixelRatioF();
+    canvas->settlePieceMs = 0; // pieces over several of the window's redraws
     canvas->grab();
     wheel({0, 120}, Qt::ControlModifier);
     canvas->grab();
     wheel({0, 120}, Qt::ControlModifier);
     canvas->grab();
     EXPECT_NEAR(canvas->zoom, 1.21 * std::exp(0.16), 1e-9);
-    const QImage image = settled();
+    EXPECT_TRUE(canvas->settlePending());
+    const int renders = canvas->renderCount();
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas->settlePending() && !canvas->settling() &&
+                                 canvas->renderCount() == renders + 1,
+                             5000);
+    const QImage image = canvas->grab().toImage();
+    EXPECT_EQ(canvas->renderCount(), renders + 1);
     EXPECT_LE(largestDifference(image, freshAt(backing)), tolerance);
 }
 
