@@ -183,8 +183,7 @@ void CanvasView::textToolMouseDown(Point w, const PointerEvent&) {
     textSpec.string.clear();
     Item item;
     item.name = QStringLiteral("Text");
-    item.transform =
-        AffineTransform::translation(w.x, w.y - textSpec.size * textSpec.lineHeight / 2);
+    item.transform = AffineTransform::translation(w.x, w.y - textSpec.size * textSpec.lineHeight / 2);
     item.kind = Kind::text(std::move(textSpec));
     item.fill = RGBA{0, 0, 0, 1};
     item.stroke = std::nullopt;
