@@ -6,7 +6,8 @@
 // after zooming or panning stops, being shown scaled until then (with the
 // background and sheet it was composed with, as one copy). After a
 // pan that render keeps the pixels the old bitmap holds and draws only
-// the strips the pan uncovered. During a
+// the strips the pan uncovered; after a zoom it comes in pieces over
+// several redraws (SceneSettle.cpp). During a
 // drag, two bitmaps hold the items below and above the moving ones, which
 // are drawn live between them.
 
