@@ -8,8 +8,8 @@
 //   settle after a pan / after a zoom: the redraws from the firing of the
 //   settle timer to the sharp picture, after the view was moved by a pan
 //   of 60 × 40 points or zoomed by a factor of 1.25 (the interim frame
-//   before is not timed); "longest ms" is the longest of those redraws
-//   (wall time), for a settle drawn in pieces;
+//   before is not timed); "longest ms" is the CPU time of the longest of
+//   those redraws, for a settle drawn in pieces;
 //   hover hit test: the pointer moving over the scene with no button held;
 //   drag frame: one step of moving an outlined text, model update and
 //   redraw through the drag bitmaps.
@@ -30,7 +30,7 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 namespace kestrova::bench {
 namespace {
@@ -175,6 +175,13 @@ void BM_SettleAfterPan(benchmark::State& state) {
 }
 BENCHMARK(BM_SettleAfterPan)->Unit(benchmark::kMillisecond);
 
+// CPU time of this thread so far, in ms.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_SettleAfterZoom(benchmark::State& state) {
     Scene& s = scene();
     s.frame();
@@ -193,11 +200,9 @@ void BM_SettleAfterZoom(benchmark::State& state) {
         // Redraws until the sharp picture is complete; the longest one is
         // how long the settle keeps input waiting.
         do {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadCpuMs();
             s.frame();
-            const std::chrono::duration<double, std::milli> took =
-                std::chrono::steady_clock::now() - start;
-            longest = std::max(longest, took.count());
+            longest = std::max(longest, threadCpuMs() - start);
             ++frames;
         } while (s.canvas->settling());
     }

@@ -66,9 +66,8 @@ void CanvasView::forgetOtherViewBitmaps(double backing) {
 }
 
 bool CanvasView::drawPiece() {
-    // Items go a few at a time through the painter of whole layers (with
-    // the bitmaps of costly items), so the time is looked at between them.
-    constexpr qsizetype itemsAtOnce = 4;
+    // Items go one at a time through the painter of whole layers (with the
+    // bitmaps of costly items), so the time is looked at between them.
     QElapsedTimer clock;
     clock.start();
     ScenePieces& p = *pieces_;
@@ -78,9 +77,8 @@ bool CanvasView::drawPiece() {
     painter.setTransform(worldToView().toQTransform());
     drawVisible = visibleWorld();
     do {
-        const QList<Item> some = p.items.mid(p.next, itemsAtOnce);
-        drawItemsInto(painter, some, p.scene.backing, image.size());
-        p.next += some.size();
+        drawItemsInto(painter, {p.items[p.next]}, p.scene.backing, image.size());
+        ++p.next;
     } while (p.next < p.items.size() && clock.nsecsElapsed() < settlePieceMs * 1e6);
     drawVisible.reset();
     painter.end();
