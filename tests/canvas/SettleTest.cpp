@@ -54,6 +54,18 @@ protected:
         canvas->draw(painter, canvas->rect());
         return image;
     }
+    // The redraws after the settle timer fired, until the render is
+    // complete (a zoom's comes in pieces); the last one.
+    QImage settledAt(double backing) {
+        canvas->settle();
+        QImage image;
+        for (int redraws = 0; redraws < 1000; ++redraws) {
+            image = frameAt(backing);
+            if (!canvas->settling()) break;
+        }
+        EXPECT_FALSE(canvas->settling());
+        return image;
+    }
     // The same viewport rendered by a canvas that has drawn nothing before.
     QImage freshAt(double backing) {
         CanvasView fresh(doc.get());
@@ -125,9 +137,8 @@ TEST_F(SettleTest, PansSettleToTheFreshPictureAtOneAndTwoPixelsPerPoint) {
                          << "backing " << backing << ", pan " << step.x << ", " << step.y);
             canvas->origin += step;
             frameAt(backing); // the interim frame
-            canvas->settle();
             const qint64 pixels = canvas->renderedPixels();
-            const QImage settled = frameAt(backing);
+            const QImage settled = settledAt(backing);
             const qint64 drawn = canvas->renderedPixels() - pixels;
             EXPECT_LE(largestDifference(settled, freshAt(backing)), tolerance);
             const qint64 all = qint64(settled.width()) * settled.height();
@@ -148,9 +159,8 @@ TEST_F(SettleTest, AZoomSettlesToTheFreshPicture) {
     frame();
     canvas->setZoom(1.7, {333.3, 121.9});
     frame();
-    canvas->settle();
     const qint64 pixels = canvas->renderedPixels();
-    const QImage settled = frame();
+    const QImage settled = settledAt(2);
     EXPECT_EQ(canvas->renderedPixels() - pixels, qint64(settled.width()) * settled.height());
     EXPECT_LE(largestDifference(settled, freshAt(2)), tolerance);
 }
@@ -172,9 +182,8 @@ TEST_F(SettleTest, AnEditBeforeTheSettleIsDrawnWhereThePanKeptPixels) {
     // And after the edit, a pan keeps the changed item's new pixels.
     canvas->origin += Point(-35, 10);
     frame();
-    canvas->settle();
     const qint64 pixels = canvas->renderedPixels();
-    const QImage panned = frame();
+    const QImage panned = settledAt(2);
     EXPECT_LT(canvas->renderedPixels() - pixels, qint64(settled.width()) * settled.height() / 4);
     EXPECT_EQ(at(panned, 110, 135), QColor(Qt::blue));
     EXPECT_LE(largestDifference(panned, freshAt(2)), tolerance);
@@ -230,8 +239,8 @@ TEST_F(SettleTest, InterimFramesShowTheOldPictureMovedAndTheSheetAroundIt) {
         SCOPED_TRACE(testing::Message() << step.pan.x << ", " << step.pan.y << " × " << step.zoom);
         canvas->zoom = 1.1;
         canvas->origin = {-20, -10};
-        frame();
-        const QImage before = frame();
+        settledAt(2);
+        const QImage before = frame(); // sharp
         canvas->origin += step.pan;
         canvas->setZoom(canvas->zoom * step.zoom, {200, 150});
         const QImage interim = frame();
@@ -248,7 +257,6 @@ TEST_F(SettleTest, InterimFramesShowTheOldPictureMovedAndTheSheetAroundIt) {
             for (const QRect& part : uncoveredBy(shift, all.size()))
                 EXPECT_EQ(interim.copy(part), sheet.copy(part));
         }
-        canvas->settle();
     }
 }
 
