@@ -222,11 +222,15 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         if (background.alpha() != 255) return nullptr;
         const SheetKey key = sheetKey(layer);
         if (composed_ && composed_->key == key) return &composed_->image;
-        QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) {
-            composed_.reset();
-            return nullptr;
-        }
+        // The last picture's pixels are all painted over: its memory is
+        // taken when it has the size (no fresh allocation per render).
+        QImage image;
+        if (composed_ && composed_->image.size() == layer.size())
+            image = std::move(composed_->image);
+        composed_.reset();
+        if (image.isNull() || !image.isDetached())
+            image = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return nullptr;
         image.setDevicePixelRatio(backing);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
