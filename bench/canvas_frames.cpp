@@ -5,6 +5,11 @@
 //   full redraw after an edit: every item rendered again;
 //   cached redraw: the scene bitmap copied;
 //   pan/zoom frame: the scene bitmap scaled by a zoom step;
+//   settle after a pan / after a zoom: the redraws from the firing of the
+//   settle timer to the sharp picture, after the view was moved by a pan
+//   of 60 × 40 points or zoomed by a factor of 1.25 (the interim frame
+//   before is not timed); "longest ms" is the CPU time of the longest of
+//   those redraws, for a settle drawn in pieces;
 //   hover hit test: the pointer moving over the scene with no button held;
 //   drag frame: one step of moving an outlined text, model update and
 //   redraw through the drag bitmaps;
@@ -24,6 +29,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QPainter>
+
+#include <algorithm>
+#include <ctime>
 
 namespace kestrova::bench {
 namespace {
@@ -140,6 +148,74 @@ void BM_PanZoomFrame(benchmark::State& state) {
     s.canvas->setZoom(zoom, centre);
 }
 BENCHMARK(BM_PanZoomFrame)->Unit(benchmark::kMillisecond);
+
+// Pans bounce between the edges of a 600 × 400 point range, so that each
+// one uncovers a strip not seen the step before.
+void BM_SettleAfterPan(benchmark::State& state) {
+    Scene& s = scene();
+    s.frame();
+    const Point start = s.canvas->origin;
+    Point step(60, 40);
+    Point offset(0, 0);
+    const int renders = s.canvas->renderCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (std::abs(offset.x + step.x) > 300) step.x = -step.x;
+        if (std::abs(offset.y + step.y) > 200) step.y = -step.y;
+        offset += step;
+        s.canvas->origin = start + offset;
+        s.frame(); // the interim frame
+        state.ResumeTiming();
+        s.canvas->settle();
+        s.frame();
+    }
+    state.counters["renders"] = double(s.canvas->renderCount() - renders) / state.iterations();
+    s.canvas->origin = start;
+    s.canvas->settle();
+    s.frame();
+}
+BENCHMARK(BM_SettleAfterPan)->Unit(benchmark::kMillisecond);
+
+// CPU time of this thread so far, in ms.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_SettleAfterZoom(benchmark::State& state) {
+    Scene& s = scene();
+    s.frame();
+    const double zoom = s.canvas->zoom;
+    const Point centre(s.canvas->width() / 2.0, s.canvas->height() / 2.0);
+    bool in = true;
+    double longest = 0;
+    qint64 frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.canvas->setZoom(in ? zoom * 1.25 : zoom, centre);
+        in = !in;
+        s.frame(); // the interim frame
+        state.ResumeTiming();
+        s.canvas->settle();
+        // Redraws until the sharp picture is complete; the longest one is
+        // how long the settle keeps input waiting.
+        do {
+            const double start = threadCpuMs();
+            s.frame();
+            longest = std::max(longest, threadCpuMs() - start);
+            ++frames;
+        } while (s.canvas->settling());
+    }
+    state.counters["redraws"] = double(frames) / double(state.iterations());
+    state.counters["longest ms"] = longest;
+    s.canvas->setZoom(zoom, centre);
+    s.canvas->settle();
+    do
+        s.frame();
+    while (s.canvas->settling());
+}
+BENCHMARK(BM_SettleAfterZoom)->Unit(benchmark::kMillisecond);
 
 // View points along the canvas's diagonal, over items and empty space.
 QList<QPointF> sweep() {

@@ -27,10 +27,7 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
 
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(settleMs);
-    connect(&settleTimer_, &QTimer::timeout, this, [this] {
-        scene_.reset();
-        update();
-    });
+    connect(&settleTimer_, &QTimer::timeout, this, &CanvasView::settle);
 
     // The tokens end the observations with the canvas.
     observers_.emplace_back(Notifications::drawingChanged, document,

@@ -221,6 +221,18 @@ public:
     // `backing` pixels per view point; transparent where nothing is drawn.
     // Null when the canvas has no pixels.
     QImage renderLayer(const QList<Item>& items, double backing);
+    // The scene bitmap for the current viewport (SceneSettle.cpp): after a
+    // pan by whole pixels at the same zoom, the one the settle dropped with
+    // its pixels moved and only the uncovered strips drawn; after a zoom,
+    // drawn in pieces of about settlePieceMs, one per redraw, and null
+    // until the last piece (the dropped one is shown scaled meanwhile);
+    // otherwise all items rendered at once.
+    QImage renderScene(double backing);
+    // The longest a redraw spends on pieces of a settle render, in ms (it
+    // draws at least one item); the rest comes at the next redraws.
+    double settlePieceMs = 8;
+    // Whether a settle render is drawn in pieces and not yet complete.
+    bool settling() const { return pieces_.has_value(); }
     // Whether the current state draws through the drag bitmaps.
     bool cacheableDrag() const;
 
@@ -241,6 +253,9 @@ public:
     // the last zoom or pan redraw.
     void scheduleSettle();
     static constexpr int settleMs = 120;
+    // What the settle timer does when it fires: the next redraw renders
+    // the scene sharp for the current viewport.
+    void settle();
 
     // Pixels per view point: while draw() runs, that of the painter's
     // target; otherwise that of the window, 2 without a window.
@@ -249,6 +264,8 @@ public:
     // Rendering counters, for tests and diagnostics.
     int sceneVersion() const { return version_; }
     int renderCount() const { return renderCount_; }
+    // Pixels of the scene and drag bitmaps drawn so far (not copied).
+    qint64 renderedPixels() const { return renderedPixels_; }
     bool settlePending() const { return settleTimer_.isActive(); }
     bool hasSceneBitmap() const { return scene_.has_value(); }
     bool hasDragBitmaps() const { return dragCache_.has_value() || movingBitmaps_.has_value(); }
@@ -613,6 +630,24 @@ private:
     double coveredBottom_ = 0;
 
     std::optional<SceneCache> scene_;
+    // The scene bitmap the last settle dropped, until the next render
+    // takes what it can of it.
+    std::optional<SceneCache> settledFrom_;
+    // A settle render in pieces: the items drawn back to front into
+    // `scene`, `from` shown scaled until the last one.
+    struct ScenePieces {
+        SceneCache from;
+        SceneCache scene;
+        QList<Item> items;
+        qsizetype next = 0; // the first item not yet drawn
+    };
+    std::optional<ScenePieces> pieces_;
+    // Draws the next piece; true when the render is complete.
+    bool drawPiece();
+    // Drops the bitmaps of single items made for other viewports, once a
+    // settle render replaced the scene they were made for.
+    void forgetOtherViewBitmaps(double backing);
+    qint64 renderedPixels_ = 0;
     std::optional<Composed> composed_;
     double drawBacking_ = 0; // the target's pixels per point during draw()
     int version_ = 0;

@@ -3,7 +3,11 @@
 // zoom step. The scene bitmap holds every item at the viewport it was
 // rendered for; it is rendered again when the items change (the scene
 // version), when the canvas's size or pixel density changes, and 0.12 s
-// after zooming or panning stops, being shown scaled until then. During a
+// after zooming or panning stops, being shown scaled until then (with the
+// background and sheet it was composed with, as one copy). After a
+// pan that render keeps the pixels the old bitmap holds and draws only
+// the strips the pan uncovered; after a zoom it comes in pieces over
+// several redraws (SceneSettle.cpp). During a
 // drag, two bitmaps hold the items below and above the moving ones, which
 // are drawn live between them, or in a move from bitmaps of their own
 // (DragFrame.cpp).
@@ -15,6 +19,7 @@
 #include "document/Document.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QStringList>
 #include <QWindow>
 
@@ -69,6 +74,13 @@ void CanvasView::scheduleSettle() {
     settleTimer_.start();
 }
 
+void CanvasView::settle() {
+    settleTimer_.stop();
+    if (scene_) settledFrom_ = std::move(scene_);
+    scene_.reset();
+    update();
+}
+
 QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
     const int pw = int(width() * backing);
     const int ph = int(height() * backing);
@@ -85,6 +97,7 @@ QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
     drawVisible.reset();
     painter.end();
     ++renderCount_;
+    renderedPixels_ += qint64(pw) * ph;
     return image;
 }
 
@@ -220,11 +233,15 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         if (background.alpha() != 255) return nullptr;
         const SheetKey key = sheetKey(layer.cacheKey());
         if (composed_ && composed_->key == key) return &composed_->image;
-        QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) {
-            composed_.reset();
-            return nullptr;
-        }
+        // The last picture's pixels are all painted over: its memory is
+        // taken when it has the size (no fresh allocation per render).
+        QImage image;
+        if (composed_ && composed_->image.size() == layer.size())
+            image = std::move(composed_->image);
+        composed_.reset();
+        if (image.isNull() || !image.isDetached())
+            image = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return nullptr;
         image.setDevicePixelRatio(backing);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -264,6 +281,49 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         return;
     }
 
+    // A settle render in pieces for another viewport or other items is
+    // dropped; what it replaced is shown scaled again.
+    if (pieces_ && !(pieces_->scene.version == version_ && pieces_->scene.zoom == zoom &&
+                     pieces_->scene.origin == origin && pieces_->scene.size == size &&
+                     pieces_->scene.backing == backing)) {
+        scene_ = std::move(pieces_->from);
+        pieces_.reset();
+    }
+    // A picture of another viewport, shown scaled and shifted: the composed
+    // picture made from it as one opaque copy, with the background and the
+    // sheet drawn live only in the margins it leaves; without one, the
+    // items over the live background.
+    auto drawScaled = [&](const SceneCache& from) {
+        const double s = zoom / from.zoom;
+        const QPointF shift(origin.x - from.origin.x * s, origin.y - from.origin.y * s);
+        const bool whole = background.alpha() == 255 && composed_ &&
+                           composed_->key == sheetKey(from.image.cacheKey());
+        if (whole) {
+            const QRectF covered(shift, size * s);
+            const QRect inner(
+                QPoint(int(std::ceil(covered.left())) + 1, int(std::ceil(covered.top())) + 1),
+                QPoint(int(std::floor(covered.right())) - 2,
+                       int(std::floor(covered.bottom())) - 2));
+            const QRegion margins = QRegion(rect()) - QRegion(inner);
+            if (!margins.isEmpty()) {
+                painter.save();
+                painter.setClipRegion(margins);
+                backdrop(painter, rect());
+                painter.restore();
+            }
+        } else {
+            composed_.reset();
+            backdrop(painter, dirty);
+        }
+        painter.save();
+        painter.translate(shift);
+        painter.scale(s, s);
+        if (whole) painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(0, 0), whole ? composed_->image : from.image);
+        painter.restore();
+    };
+
     const bool usable =
         scene_ && scene_->version == version_ && scene_->size == size && scene_->backing == backing;
     const bool exact = usable && scene_->zoom == zoom && scene_->origin == origin;
@@ -273,29 +333,44 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
             drawOverlays(painter);
             return;
         }
+    } else if (usable) {
+        // Until the settle timer renders again.
+        drawScaled(*scene_);
+        scheduleSettle();
+        drawOverlays(painter);
+        return;
+    }
+    QImage image;
+    if (!exact) {
+        image = pieces_ ? QImage() : renderScene(backing);
+        if (pieces_) {
+            if (drawPiece()) {
+                image = pieces_->scene.image;
+                pieces_.reset();
+            } else {
+                // The next piece at the next redraw, after the events
+                // waiting now.
+                drawScaled(pieces_->from);
+                QTimer::singleShot(0, this, [this] { update(); });
+                drawOverlays(painter);
+                return;
+            }
+        }
+        if (!image.isNull()) {
+            scene_ = SceneCache{image, version_, zoom, origin, size, backing};
+            if (const QImage* base = composedWith(image)) {
+                drawOpaque(*base);
+                drawOverlays(painter);
+                return;
+            }
+        }
     }
     composed_.reset();
     backdrop(painter, dirty);
-    if (exact) {
+    if (exact)
         copyBitmap(painter, scene_->image);
-    } else if (usable) {
-        // Shown scaled and shifted until the settle timer renders again;
-        // parts that were outside the canvas stay empty until then.
-        const double s = zoom / scene_->zoom;
-        painter.save();
-        painter.translate(origin.x - scene_->origin.x * s, origin.y - scene_->origin.y * s);
-        painter.scale(s, s);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPointF(0, 0), scene_->image);
-        painter.restore();
-        scheduleSettle();
-    } else {
-        QImage image = renderLayer(drawing.items, backing);
-        if (!image.isNull()) {
-            scene_ = SceneCache{image, version_, zoom, origin, size, backing};
-            copyBitmap(painter, image);
-        }
-    }
+    else if (!image.isNull())
+        copyBitmap(painter, image);
     drawOverlays(painter);
 }
 

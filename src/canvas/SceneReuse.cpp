@@ -1,0 +1,65 @@
+#include "canvas/SceneReuse.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <cstring>
+
+namespace kestrova {
+
+std::optional<QPoint> wholePixelShift(Point before, Point now, double backing) {
+    const double dx = (now.x - before.x) * backing;
+    const double dy = (now.y - before.y) * backing;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::abs(dx) > 1e9 || std::abs(dy) > 1e9)
+        return std::nullopt;
+    const double rx = std::round(dx), ry = std::round(dy);
+    if (std::abs(dx - rx) > 1e-6 || std::abs(dy - ry) > 1e-6) return std::nullopt;
+    return QPoint(int(rx), int(ry));
+}
+
+QList<QRect> uncoveredBy(QPoint shift, const QSize& size) {
+    const QRect all(QPoint(0, 0), size);
+    const QRect kept = all & all.translated(shift);
+    if (kept.isEmpty()) return {all};
+    QList<QRect> parts;
+    // Whole rows above or below what stays, then the columns beside it.
+    if (kept.top() > 0) parts.append(QRect(0, 0, size.width(), kept.top()));
+    if (kept.bottom() < all.bottom())
+        parts.append(QRect(0, kept.bottom() + 1, size.width(), all.bottom() - kept.bottom()));
+    if (kept.left() > 0) parts.append(QRect(0, kept.top(), kept.left(), kept.height()));
+    if (kept.right() < all.right())
+        parts.append(
+            QRect(kept.right() + 1, kept.top(), all.right() - kept.right(), kept.height()));
+    return parts;
+}
+
+QImage shiftedBitmap(const QImage& before, QPoint shift,
+                     const std::function<void(QPainter&, const QRect&)>& draw) {
+    if (before.isNull() || before.depth() != 32) return {};
+    QImage image(before.size(), before.format());
+    if (image.isNull()) return {};
+    const QRect all = image.rect();
+    const QRect kept = all & all.translated(shift);
+    if (!kept.isEmpty()) {
+        const qsizetype bytes = qsizetype(kept.width()) * 4;
+        for (int y = kept.top(); y <= kept.bottom(); ++y)
+            std::memcpy(image.scanLine(y) + qsizetype(kept.left()) * 4,
+                        before.constScanLine(y - shift.y()) +
+                            qsizetype(kept.left() - shift.x()) * 4,
+                        size_t(bytes));
+    }
+    const QList<QRect> parts = uncoveredBy(shift, image.size());
+    for (const QRect& part : parts)
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memset(image.scanLine(y) + qsizetype(part.left()) * 4, 0,
+                        size_t(part.width()) * 4);
+    for (const QRect& part : parts) {
+        QPainter painter(&image);
+        painter.setClipRect(part);
+        draw(painter, part);
+    }
+    image.setDevicePixelRatio(before.devicePixelRatio());
+    return image;
+}
+
+} // namespace kestrova

@@ -1,0 +1,40 @@
+#pragma once
+// Reusing the pixels of a scene bitmap for a moved viewport. A pan at the
+// same zoom and pixel density moves every item by the same number of
+// pixels; when that number is whole, the pixels an earlier bitmap holds
+// are the ones drawing there again would give, so only the strips the pan
+// uncovered need drawing.
+
+#include "platform/Point.h"
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace kestrova {
+
+// How far, in whole pixels, the pixels of a bitmap made at `before` move
+// when the origin becomes `now` at `backing` pixels per view point; none
+// when the move is not whole pixels (within a millionth of one) or is
+// not a finite number.
+std::optional<QPoint> wholePixelShift(Point before, Point now, double backing);
+
+// The parts of a `size` bitmap that a shift by `shift` uncovers: none, one
+// or two rectangles that do not overlap, or the whole bitmap when nothing
+// of it stays.
+QList<QRect> uncoveredBy(QPoint shift, const QSize& size);
+
+// `before`'s pixels moved by `shift` into a bitmap of the same size,
+// format and pixel density, the uncovered parts transparent and then
+// drawn by `draw` (given a painter on the bitmap, whose units are pixels,
+// clipped to the part). Null when the bitmap cannot be made.
+QImage shiftedBitmap(const QImage& before, QPoint shift,
+                     const std::function<void(QPainter&, const QRect&)>& draw);
+
+} // namespace kestrova

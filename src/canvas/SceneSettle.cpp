@@ -1,0 +1,92 @@
+// The render after zooming or panning stops. A pan by whole pixels keeps
+// what the last scene bitmap holds and draws the uncovered strips only; a
+// zoom draws every item again, in pieces spread over redraws so that no
+// redraw keeps the pointer and keys waiting for long, showing the last
+// picture scaled until the new one is complete.
+
+#include "canvas/CanvasView.h"
+#include "canvas/SceneReuse.h"
+
+#include "document/Document.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <utility>
+
+namespace kestrova {
+
+QImage CanvasView::renderScene(double backing) {
+    std::optional<SceneCache> before = std::exchange(settledFrom_, std::nullopt);
+    pieces_.reset();
+    Document* d = doc();
+    if (!d) return {};
+    const QSizeF size(width(), height());
+    const bool sameItems =
+        before && before->version == version_ && before->size == size && before->backing == backing;
+    std::optional<QPoint> shift;
+    if (sameItems && before->zoom == zoom) shift = wholePixelShift(before->origin, origin, backing);
+    if (!shift) {
+        const int pw = int(width() * backing);
+        const int ph = int(height() * backing);
+        if (!sameItems || pw <= 0 || ph <= 0) return renderLayer(d->drawing.items, backing);
+        QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return renderLayer(d->drawing.items, backing);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(backing);
+        pieces_ =
+            ScenePieces{std::move(*before),
+                        SceneCache{image, version_, zoom, origin, size, backing}, d->drawing.items};
+        return {};
+    }
+
+    // Items are drawn straight onto the strips, clipped to them, and only
+    // those that reach them.
+    const QTransform toPixels =
+        worldToView().toQTransform() * QTransform::fromScale(backing, backing);
+    const QTransform toWorld = toPixels.inverted();
+    QImage image = shiftedBitmap(before->image, *shift, [&](QPainter& painter, const QRect& part) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(toPixels);
+        drawVisible = Rect::fromQRectF(toWorld.mapRect(QRectF(part).adjusted(-1, -1, 1, 1)));
+        for (const Item& item : d->drawing.items)
+            drawItem(painter, item);
+        drawVisible.reset();
+        renderedPixels_ += qint64(part.width()) * part.height();
+    });
+    if (image.isNull()) return renderLayer(d->drawing.items, backing);
+    ++renderCount_;
+    forgetOtherViewBitmaps(backing);
+    return image;
+}
+
+void CanvasView::forgetOtherViewBitmaps(double backing) {
+    const LayerView view{zoom, origin, backing, QSizeF(width(), height())};
+    itemBitmaps_.removeIf([&](const auto& entry) { return entry.value().view != view; });
+}
+
+bool CanvasView::drawPiece() {
+    // Items go one at a time through the painter of whole layers (with the
+    // bitmaps of costly items), so the time is looked at between them.
+    QElapsedTimer clock;
+    clock.start();
+    ScenePieces& p = *pieces_;
+    QImage& image = p.scene.image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(worldToView().toQTransform());
+    drawVisible = visibleWorld();
+    do {
+        drawItemsInto(painter, {p.items[p.next]}, p.scene.backing, image.size());
+        ++p.next;
+    } while (p.next < p.items.size() && clock.nsecsElapsed() < settlePieceMs * 1e6);
+    drawVisible.reset();
+    painter.end();
+    if (p.next < p.items.size()) return false;
+    ++renderCount_;
+    renderedPixels_ += qint64(image.width()) * image.height();
+    forgetOtherViewBitmaps(p.scene.backing);
+    return true;
+}
+
+} // namespace kestrova

@@ -1,0 +1,330 @@
+// The sharp frame after a pan or a zoom settles: what it shows is what a
+// fresh render of the whole canvas shows, and after a pan by whole pixels
+// only the strips the pan uncovered are drawn.
+
+#include "CanvasSupport.h"
+
+#include "canvas/SceneReuse.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrova::test {
+namespace {
+
+class SettleTest : public UnitViewTest {
+protected:
+    // Curves stroked wider than a pixel, a text, a rotated square and a
+    // half-transparent group of overlapping shapes, spread wider than the
+    // canvas so pans uncover some of them.
+    void addScene() {
+        QList<Item> items;
+        for (int i = 0; i < 12; ++i) {
+            Item ring = shape(Kind::ellipse(90 + 7 * i, 60 + 5 * i),
+                              AffineTransform::translation(-260 + 95.3 * i, -120 + 61.7 * (i % 5)),
+                              RGBA{0.2, 0.6, 0.3, 1});
+            ring.stroke = black;
+            ring.strokeWidth = 2.5;
+            items.append(ring);
+        }
+        items.append(text("Roboto", "Settled picture", 40, {60, 200}));
+        Item square = rect(0, 0, 80, 80, blue);
+        square.transform =
+            AffineTransform::rotation(0.4).concatenating(AffineTransform::translation(420, 260));
+        items.append(square);
+        Item group;
+        group.kind = Kind::group({rect(300, 40, 120, 90, red), rect(360, 80, 120, 90, blue)});
+        group.opacity = 0.5;
+        items.append(group);
+        add(items);
+    }
+
+    // A redraw of the whole canvas into a bitmap of `backing` pixels per
+    // view point.
+    QImage frameAt(double backing) {
+        QImage image(int(canvas->width() * backing), int(canvas->height() * backing),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(backing);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        canvas->draw(painter, canvas->rect());
+        return image;
+    }
+    // The redraws after the settle timer fired, until the render is
+    // complete (a zoom's comes in pieces); the last one.
+    QImage settledAt(double backing) {
+        canvas->settle();
+        QImage image;
+        for (int redraws = 0; redraws < 1000; ++redraws) {
+            image = frameAt(backing);
+            if (!canvas->settling()) break;
+        }
+        EXPECT_FALSE(canvas->settling());
+        return image;
+    }
+    // The same viewport rendered by a canvas that has drawn nothing before.
+    QImage freshAt(double backing) {
+        CanvasView fresh(doc.get());
+        fresh.resize(canvas->size());
+        fresh.zoom = canvas->zoom;
+        fresh.origin = canvas->origin;
+        QImage image(int(canvas->width() * backing), int(canvas->height() * backing),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(backing);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        fresh.draw(painter, fresh.rect());
+        return image;
+    }
+    // The artboard and grid alone at the canvas's viewport, 2 pixels per
+    // point.
+    QImage sheetOnly() {
+        Document empty;
+        empty.drawing = doc->drawing;
+        empty.drawing.items.clear();
+        CanvasView sheet(&empty);
+        sheet.resize(canvas->size());
+        sheet.zoom = canvas->zoom;
+        sheet.origin = canvas->origin;
+        QImage image(canvas->width() * 2, canvas->height() * 2,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        QPainter painter(&image);
+        sheet.draw(painter, sheet.rect());
+        return image;
+    }
+};
+
+// The largest difference of any channel of any pixel.
+int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            largest = std::max({largest, std::abs(qRed(p[col]) - qRed(q[col])),
+                                std::abs(qGreen(p[col]) - qGreen(q[col])),
+                                std::abs(qBlue(p[col]) - qBlue(q[col])),
+                                std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+    }
+    return largest;
+}
+
+// Drawing items onto the strips rather than through their own bitmaps
+// gives the same pixels; any difference is a seam or a missing strip.
+constexpr int tolerance = 0;
+
+TEST_F(SettleTest, PansSettleToTheFreshPictureAtOneAndTwoPixelsPerPoint) {
+    addScene();
+    // Whole points, half a point (whole pixels at 2× only), a quarter
+    // (whole pixels at neither), farther than the canvas.
+    const Point pans[] = {{40, 0},    {0, -30}, {-25, 17},   {0.5, 0},
+                          {-3, 0.25}, {700, 0}, {-650, 480}, {0, -0.5}};
+    for (const double backing : {1.0, 2.0}) {
+        canvas->zoom = 1.37;
+        canvas->origin = {13.25, 7.5}; // a fractional pixel at either density
+        canvas->invalidateScene();
+        frameAt(backing);
+        for (const Point& step : pans) {
+            SCOPED_TRACE(testing::Message()
+                         << "backing " << backing << ", pan " << step.x << ", " << step.y);
+            canvas->origin += step;
+            frameAt(backing); // the interim frame
+            const qint64 pixels = canvas->renderedPixels();
+            const QImage settled = settledAt(backing);
+            const qint64 drawn = canvas->renderedPixels() - pixels;
+            EXPECT_LE(largestDifference(settled, freshAt(backing)), tolerance);
+            const qint64 all = qint64(settled.width()) * settled.height();
+            const double dx = std::abs(step.x) * backing, dy = std::abs(step.y) * backing;
+            const bool whole = dx == std::round(dx) && dy == std::round(dy);
+            const qint64 shifted =
+                std::llround(dx * settled.height() + dy * settled.width() - dx * dy);
+            if (whole)
+                EXPECT_EQ(drawn, std::min(all, shifted));
+            else
+                EXPECT_EQ(drawn, all);
+        }
+    }
+}
+
+TEST_F(SettleTest, AZoomSettlesToTheFreshPicture) {
+    addScene();
+    frame();
+    canvas->setZoom(1.7, {333.3, 121.9});
+    frame();
+    const qint64 pixels = canvas->renderedPixels();
+    const QImage settled = settledAt(2);
+    EXPECT_EQ(canvas->renderedPixels() - pixels, qint64(settled.width()) * settled.height());
+    EXPECT_LE(largestDifference(settled, freshAt(2)), tolerance);
+}
+
+TEST_F(SettleTest, AnEditBeforeTheSettleIsDrawnWhereThePanKeptPixels) {
+    const Item a = rect(100, 100, 50, 50, red);
+    add({a, rect(400, 100, 50, 50, red)});
+    frame();
+    canvas->origin += Point(20, 0);
+    frame();
+    canvas->settle();
+    // The settle dropped the bitmap; the item changes before the next
+    // redraw, where the pan kept its old pixels.
+    doc->change("Colour", [&](Drawing& d) { d.update(a.id, [](Item& i) { i.fill = blue; }); });
+    const QImage settled = frame();
+    EXPECT_EQ(at(settled, 145, 125), QColor(Qt::blue));
+    EXPECT_EQ(largestDifference(settled, freshAt(2)), 0);
+
+    // And after the edit, a pan keeps the changed item's new pixels.
+    canvas->origin += Point(-35, 10);
+    frame();
+    const qint64 pixels = canvas->renderedPixels();
+    const QImage panned = settledAt(2);
+    EXPECT_LT(canvas->renderedPixels() - pixels, qint64(settled.width()) * settled.height() / 4);
+    EXPECT_EQ(at(panned, 110, 135), QColor(Qt::blue));
+    EXPECT_LE(largestDifference(panned, freshAt(2)), tolerance);
+}
+
+// Pixels of the stand-in colour frame bitmaps are filled with before
+// drawing: none means every pixel was drawn.
+qint64 undrawn(const QImage& image) {
+    qint64 n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == QColor(Qt::magenta).rgba()) ++n;
+    return n;
+}
+
+TEST_F(SettleTest, AZoomSettlesInPiecesAndAStalePieceIsDropped) {
+    addScene();
+    canvas->settlePieceMs = 0; // a few items per redraw
+    frame();
+    canvas->setZoom(1.6, {120, 80});
+    const QImage interim = frame();
+    canvas->settle();
+    const int renders = canvas->renderCount();
+    QImage image = frame();
+    EXPECT_TRUE(canvas->settling());
+    EXPECT_EQ(image, interim); // the old picture, scaled, until the last piece
+    // Zoomed again in the middle: the pieces drawn so far are dropped.
+    canvas->setZoom(1.9, {300, 200});
+    frame();
+    EXPECT_FALSE(canvas->settling());
+    EXPECT_TRUE(canvas->settlePending());
+    canvas->settle();
+    int redraws = 0;
+    do {
+        image = frame();
+        ++redraws;
+        EXPECT_EQ(undrawn(image), 0);
+    } while (canvas->settling() && redraws < 100);
+    EXPECT_GT(redraws, 2);
+    EXPECT_EQ(canvas->renderCount(), renders + 1);
+    EXPECT_EQ(largestDifference(image, freshAt(2)), 0);
+}
+
+TEST_F(SettleTest, InterimFramesShowTheOldPictureMovedAndTheSheetAroundIt) {
+    addScene();
+    doc->change("Grid", [](Drawing& d) { d.showGrid = true; });
+    struct Step {
+        Point pan;
+        double zoom; // factor about (200, 150)
+    };
+    const Step steps[] = {{{100, 0}, 1}, {{-37, 25}, 1}, {{0, 0}, 0.8}, {{0, 0}, 1.3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.pan.x << ", " << step.pan.y << " × " << step.zoom);
+        canvas->zoom = 1.1;
+        canvas->origin = {-20, -10};
+        settledAt(2);
+        const QImage before = frame(); // sharp
+        canvas->origin += step.pan;
+        canvas->setZoom(canvas->zoom * step.zoom, {200, 150});
+        const QImage interim = frame();
+        EXPECT_TRUE(canvas->settlePending());
+        EXPECT_EQ(undrawn(interim), 0);
+        if (step.zoom == 1) {
+            // Where the old picture still covers the canvas, its pixels
+            // moved; elsewhere the sheet, live.
+            const QRect all = interim.rect();
+            const QPoint shift(int(step.pan.x * 2), int(step.pan.y * 2));
+            const QRect kept = all & all.translated(shift);
+            EXPECT_EQ(interim.copy(kept), before.copy(kept.translated(-shift)));
+            const QImage sheet = sheetOnly();
+            for (const QRect& part : uncoveredBy(shift, all.size()))
+                EXPECT_EQ(interim.copy(part), sheet.copy(part));
+        }
+    }
+}
+
+// A shown canvas, panned and zoomed with the wheel: Qt's events, the
+// settle timer and the window's own redraw.
+class ShownSettleTest : public SettleTest {
+protected:
+    void SetUp() override {
+        SettleTest::SetUp();
+        canvas->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+        canvas->zoom = 1.21;
+        canvas->origin = {-17.5, 3.25};
+        addScene();
+    }
+    void wheel(QPoint angle, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(350, 250);
+        QWheelEvent e(at, canvas->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas.get(), &e);
+    }
+    // The window's redraw once the settle timer fired.
+    QImage settled() {
+        EXPECT_TRUE(canvas->settlePending());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->settlePending(); }, 2000));
+        return canvas->grab().toImage();
+    }
+};
+
+TEST_F(ShownSettleTest, AWheelPanDrawsOnlyTheUncoveredStrips) {
+    const double backing = canvas->devicePixelRatioF();
+    canvas->grab();
+    const int renders = canvas->renderCount();
+    // Two notches down and one sideways (with Shift): 20 points up, 10 left.
+    wheel({0, -120}, Qt::NoModifier);
+    canvas->grab();
+    wheel({0, -120}, Qt::NoModifier);
+    canvas->grab();
+    wheel({0, -120}, Qt::ShiftModifier);
+    canvas->grab();
+    EXPECT_EQ(canvas->renderCount(), renders); // the interim frames render nothing
+    const qint64 pixels = canvas->renderedPixels();
+    const QImage image = settled();
+    EXPECT_EQ(canvas->renderCount(), renders + 1);
+    const qint64 w = image.width(), h = image.height();
+    const qint64 dx = std::llround(10 * backing), dy = std::llround(20 * backing);
+    EXPECT_EQ(canvas->renderedPixels() - pixels, dx * h + dy * w - dx * dy);
+    EXPECT_LE(largestDifference(image, freshAt(backing)), tolerance);
+}
+
+TEST_F(ShownSettleTest, AWheelZoomSettlesToTheFreshPicture) {
+    const double backing = canvas->devicePixelRatioF();
+    canvas->settlePieceMs = 0; // pieces over several of the window's redraws
+    canvas->grab();
+    wheel({0, 120}, Qt::ControlModifier);
+    canvas->grab();
+    wheel({0, 120}, Qt::ControlModifier);
+    canvas->grab();
+    EXPECT_NEAR(canvas->zoom, 1.21 * std::exp(0.16), 1e-9);
+    EXPECT_TRUE(canvas->settlePending());
+    const int renders = canvas->renderCount();
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas->settlePending() && !canvas->settling() &&
+                                 canvas->renderCount() == renders + 1,
+                             5000);
+    const QImage image = canvas->grab().toImage();
+    EXPECT_EQ(canvas->renderCount(), renders + 1);
+    EXPECT_LE(largestDifference(image, freshAt(backing)), tolerance);
+}
+
+} // namespace
+} // namespace kestrova::test
