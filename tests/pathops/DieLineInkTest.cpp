@@ -100,9 +100,9 @@ const Change changes[] = {
     {"textResized", [](QList<Item>& items) { items[2].kind = text("Hi", 60).kind; }},
     {"fontChanged",
      [](QList<Item>& items) {
-         TextSpec spec = *items[2].kind.asText();
-         spec.family = "No Such Family";
-         items[2].kind = Kind::text(spec);
+         TextSpec textSpec = *items[2].kind.asText();
+         textSpec.family = "No Such Family";
+         items[2].kind = Kind::text(textSpec);
      }},
     {"hidden", [](QList<Item>& items) { items[2].hidden = true; }},
     {"pictureReplaced",
