@@ -102,7 +102,9 @@ inline void requireArcsFollowCurves(const QList<Item>& items, Unit unit, int lim
                 double worst = 0;
                 for (int k = 0; k <= 128; ++k) {
                     const Point q = seg.pointAt(k / 128.0);
-                    double nearest = INFINITY;
+                    // A curve shorter than the writer's smallest piece is
+                    // written as its end point alone.
+                    double nearest = v.size() == 1 ? distance(q, v[0].p) : INFINITY;
                     for (qsizetype j = 0; j + 1 < v.size(); ++j)
                         nearest = std::min(nearest,
                                            distanceToBulgeArc(q, v[j].p, v[j + 1].p, v[j].bulge));
