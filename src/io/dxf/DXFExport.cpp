@@ -73,7 +73,11 @@ Point unit(Point v) {
 double halfAngleTangent(double x, double y) {
     const double r = std::sqrt(x * x + y * y);
     if (!(r > 0)) return 0;
-    return x >= 0 ? y / (r + x) : (r - x) / y;
+    if (x >= 0) return y / (r + x);
+    // A half turn exactly has no finite tangent: the value the angle's
+    // floating-point tangent gives keeps the arcs finite as before.
+    if (y == 0) return std::tan(0.5 * std::atan2(y, x));
+    return (r - x) / y;
 }
 
 // The largest value of f on lo…hi found by golden-section search, for a
