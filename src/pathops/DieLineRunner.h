@@ -6,12 +6,11 @@
 // the settings gathers nothing again (see PathOps::dieLineInk). The ink is
 // united (remembered for the last ink, so a change of the settings unites
 // nothing again) and outlined on one background thread, whatever its size:
-// a single text costs a few milliseconds and a few hundred shapes tens of
-// them, and the cost grows with the distance as well as with the points, so
-// no amount of art is outlined on the main thread. Only the newest request
-// is ever delivered: every request, and every invalidate(), makes all
-// earlier ones stale, and stale work is dropped before it starts and once
-// more on the main thread.
+// already a single text takes a few milliseconds and a few hundred shapes
+// tens of them, while the trip through the worker costs the main thread
+// next to nothing. Only the newest request is ever delivered: every
+// request, and every invalidate(), makes all earlier ones stale, and stale
+// work is dropped before it starts and once more on the main thread.
 
 #include "model/Item.h"
 
