@@ -126,9 +126,8 @@ TEST_F(InspectorTest, SmallArtIsPreviewedInTheBackgroundNewestSettingsOnly) {
     EXPECT_NEAR(canvas->dieLinePreview->pathBoundingBox().width(), 14 * 12 + 8 + 2 * 5, 0.1);
 }
 
-// A path item of large art, outlined for a second or so: a ring of 30,000
-// corners wobbling round a circle of radius 100 at
-// (150, 150).
+// Large art: a path item, a ring of 30,000 corners wobbling round a circle
+// of radius 100 at (150, 150).
 Item wobblyRing() {
     SubPath ring;
     ring.closed = true;
