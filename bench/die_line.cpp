@@ -9,9 +9,10 @@
 //   as the preview recomputes it (outline cached);
 // - a traced photo (223 shapes and holes, 10,626 nodes): cold, and as the
 //   preview recomputes it while the offset is stepped up and down;
-// - the traced photo nudged by 1 pt with the preview on: the time the
-//   preview runner holds up the main thread per nudge (the outline itself,
-//   made in the background, is waited for outside the timing).
+// - the 60 texts, one row of 6 of them and the traced photo nudged by 1 pt
+//   with the preview on: the time the preview runner holds up the main
+//   thread per nudge (an outline made in the background is waited for
+//   outside the timing).
 
 #include "pathops/DieLine.h"
 #include "pathops/DieLineRunner.h"
@@ -114,6 +115,14 @@ int main(int argc, char** argv) {
                                  [&](benchmark::State& s) { run(s, traced, false, false, true); })
         ->Unit(benchmark::kMillisecond);
 
+    benchmark::RegisterBenchmark("dieLine/60 texts, nudged, main thread",
+                                 [&](benchmark::State& s) { nudged(s, scene); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("dieLine/6 texts, nudged, main thread",
+                                 [&](benchmark::State& s) { nudged(s, scene.mid(0, 6)); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
     benchmark::RegisterBenchmark("dieLine/traced photo, nudged, main thread",
                                  [&](benchmark::State& s) { nudged(s, traced); })
         ->Unit(benchmark::kMillisecond)

@@ -132,8 +132,8 @@ void Inspector::updateDiePreview() {
         const QList<Item> items = d->selectedItems();
         const auto settings = dieSettings();
         if (!items.isEmpty() && settings) {
-            // Large art is outlined in the background; the last preview
-            // stays until the new one arrives.
+            // Outlined in the background, however small the art: the last
+            // preview stays until the new one arrives.
             QPointer<Inspector> self(this);
             dieLineRunner->run(d->orderedSelection(), settings->first, settings->second,
                                dieHoles->isChecked(), [self](const QList<SubPath>& result) {
@@ -152,6 +152,7 @@ void Inspector::updateDiePreview() {
 }
 
 void Inspector::showDiePreview(const QList<SubPath>& result) {
+    ++diePreviewsShown_;
     if (canvas_) {
         if (result.isEmpty())
             canvas_->dieLinePreview.reset();

@@ -85,6 +85,8 @@ public:
 
     // Number of die-line preview computations so far (for tests).
     int diePreviewRuns() const { return diePreviewRuns_; }
+    // Number of die-line previews shown so far (for tests).
+    int diePreviewsShown() const { return diePreviewsShown_; }
 
     // ---- Controls, created with the panel and kept for its life ----------
     QVBoxLayout* stack = nullptr;
@@ -264,6 +266,7 @@ private:
     QWidget* column_ = nullptr;
     std::vector<ObserverToken> observers_;
     int diePreviewRuns_ = 0;
+    int diePreviewsShown_ = 0;
 };
 
 // A view to hold a swatch and its hex field on a rounded field-coloured

@@ -37,10 +37,6 @@ void DieLineRunner::run(const QList<Item>& items, double distance, double smooth
     if (!done) return;
     const std::uint64_t token = shared_->next();
     PathOps::DieLineInk ink = PathOps::dieLineInk(items, keepHoles);
-    if (ink.points <= inlinePoints) {
-        done(PathOps::dieLine(*PathOps::dieLineArt(ink), distance, smooth));
-        return;
-    }
     std::weak_ptr<Shared> weak = shared_;
     QPointer<DieLineRunner> owner(this);
     worker_.start([weak, owner, token, ink = std::move(ink), distance, smooth,

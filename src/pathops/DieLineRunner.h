@@ -3,13 +3,14 @@
 //
 // The items' ink is gathered on the main thread, where the geometry cache
 // lives: item by item, remembered per item, so that moving items or changing
-// the settings gathers nothing again (see PathOps::dieLineInk). Ink of few
-// points is united and outlined at once. Larger ink is united (remembered
-// for the last ink, so a change of the settings unites nothing again) and
-// outlined on one background thread, and only the newest request is ever
-// delivered: every request, and every invalidate(), makes
-// all earlier ones stale, and stale work is dropped before it starts and
-// once more on the main thread.
+// the settings gathers nothing again (see PathOps::dieLineInk). The ink is
+// united (remembered for the last ink, so a change of the settings unites
+// nothing again) and outlined on one background thread, whatever its size:
+// already a single text takes a few milliseconds and a few hundred shapes
+// tens of them, while the trip through the worker costs the main thread
+// next to nothing. Only the newest request is ever delivered: every
+// request, and every invalidate(), makes all earlier ones stale, and stale
+// work is dropped before it starts and once more on the main thread.
 
 #include "model/Item.h"
 
@@ -17,7 +18,6 @@
 #include <QObject>
 #include <QThreadPool>
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -27,20 +27,15 @@ class DieLineRunner : public QObject {
 public:
     using Done = std::function<void(const QList<SubPath>&)>;
 
-    // Ink of at most this many points is outlined at once: within a few
-    // hundredths of a second.
-    static constexpr std::size_t inlinePoints = 20000;
-
     explicit DieLineRunner(QObject* parent = nullptr);
     // Makes every request stale and waits for the outline in hand; nothing
     // is delivered afterwards.
     ~DieLineRunner() override;
 
     // Called on the main thread, with the settings of
-    // PathOps::dieLine(items, distance, smooth, keepHoles). Small art:
-    // `done` is called before run() returns. Otherwise `done` is called on
-    // the main thread, at most once, and only when no newer request or
-    // invalidation came in the meantime.
+    // PathOps::dieLine(items, distance, smooth, keepHoles). `done` is called
+    // later on the main thread (never before run() returns), at most once,
+    // and only when no newer request or invalidation came in the meantime.
     void run(const QList<Item>& items, double distance, double smooth, bool keepHoles, Done done);
 
     // Makes every request in flight stale. Safe on any thread.

@@ -74,6 +74,13 @@ protected:
         return effect ? effect->opacity() : 1.0;
     }
 
+    // Lets the die-line preview asked for last arrive: the runner outlines
+    // in the background and posts the result to the event loop.
+    void awaitDiePreview() {
+        panel->dieLineRunner->waitForIdle();
+        QCoreApplication::processEvents();
+    }
+
     // Adds items at the top as one step and selects them.
     void add(QList<Item> items) { doc->insert(std::move(items), "Add", true); }
 

@@ -32,6 +32,7 @@ TEST_F(InspectorTest, DieLineFieldsClampStepAndPreviewAtOnce) {
     panel->dieOffset->onCommit("-5");
     EXPECT_EQ(panel->dieOffset->text(), "0");
     EXPECT_TRUE(panel->diePreviewCheck->isChecked());
+    awaitDiePreview();
     ASSERT_TRUE(canvas->dieLinePreview.has_value());
     // An offset of 0 hugs the square.
     const Rect hug = canvas->dieLinePreview->boundingBox();
@@ -51,6 +52,7 @@ TEST_F(InspectorTest, DieLineFieldsClampStepAndPreviewAtOnce) {
     // A step from text that does not parse starts at 0.
     panel->dieOffset->onStep(2);
     EXPECT_EQ(panel->dieOffset->text(), "2");
+    awaitDiePreview();
     ASSERT_TRUE(canvas->dieLinePreview.has_value());
     EXPECT_NEAR(canvas->dieLinePreview->boundingBox().width(), 34, 0.5);
     panel->dieOffset->onStep(-5);
@@ -62,9 +64,11 @@ TEST_F(InspectorTest, DieLineSmoothingMergesNearbyShapes) {
     add({rect(0, 0, 30, 30, red), rect(50, 0, 30, 30, red)});
     panel->dieOffset->onCommit("2");
     panel->dieSmooth->onCommit("0");
+    awaitDiePreview();
     EXPECT_TRUE(panel->dieInfo->text().startsWith("2 shapes · "))
         << panel->dieInfo->text().toStdString();
     panel->dieSmooth->onCommit("20");
+    awaitDiePreview();
     EXPECT_TRUE(panel->dieInfo->text().startsWith("1 shape · "))
         << panel->dieInfo->text().toStdString();
 }
@@ -78,6 +82,7 @@ TEST_F(InspectorTest, KeepHolesEitherWaySwitchesThePreviewOn) {
         panel->dieHoles->setChecked(start);
         panel->dieHoles->click();
         EXPECT_TRUE(panel->diePreviewCheck->isChecked());
+        awaitDiePreview();
         EXPECT_TRUE(canvas->dieLinePreview.has_value());
     }
 }

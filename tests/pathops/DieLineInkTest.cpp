@@ -173,29 +173,37 @@ Item wobblyRing() {
     return shape(Kind::path({ring}));
 }
 
-// Large art moved while its preview is made in the background: only the
-// outline for the last place arrives, and it is the one made from scratch.
+// Art moved while its preview is made in the background, large or as small
+// as one square: nothing is outlined before run() returns, and only the
+// outline for the last place arrives, the one made from scratch.
 TEST_F(DieLineInkTest, RunnerDeliversTheNewestPlaceOnly) {
-    QList<Item> items{wobblyRing()};
-    DieLineRunner runner;
-    QList<QList<SubPath>> delivered;
-    const auto done = [&](const QList<SubPath>& line) { delivered.append(line); };
-    runner.run(items, 8, 2, false, done);
-    for (int step = 0; step < 3; ++step) {
-        items[0].apply(AffineTransform::translation(20, -10));
+    const QList<Item> arts[] = {
+        {wobblyRing()},
+        {shape(Kind::rect(20, 20), AffineTransform::translation(140, 140))},
+    };
+    for (QList<Item> items : arts) {
+        SCOPED_TRACE(items[0].kind.isPath() ? "ring" : "square");
+        DieLineRunner runner;
+        QList<QList<SubPath>> delivered;
+        const auto done = [&](const QList<SubPath>& line) { delivered.append(line); };
         runner.run(items, 8, 2, false, done);
+        EXPECT_TRUE(delivered.isEmpty()); // in the background
+        for (int step = 0; step < 3; ++step) {
+            items[0].apply(AffineTransform::translation(20, -10));
+            runner.run(items, 8, 2, false, done);
+        }
+        EXPECT_TRUE(delivered.isEmpty());
+        runner.waitForIdle();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(delivered.size(), 1);
+        Geometry::resetShared();
+        const QList<SubPath> expected = PathOps::dieLine(items, 8, 2, false);
+        ASSERT_EQ(delivered[0].size(), expected.size());
+        EXPECT_TRUE(near(boundsOf(delivered[0]), boundsOf(expected), 1e-3));
+        // Centred on the art's last place, (210, 120).
+        EXPECT_NEAR(boundsOf(delivered[0]).midX(), 210, 0.05);
+        EXPECT_NEAR(boundsOf(delivered[0]).midY(), 120, 0.05);
     }
-    EXPECT_TRUE(delivered.isEmpty()); // in the background
-    runner.waitForIdle();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(delivered.size(), 1);
-    Geometry::resetShared();
-    const QList<SubPath> expected = PathOps::dieLine(items, 8, 2, false);
-    ASSERT_EQ(delivered[0].size(), expected.size());
-    EXPECT_TRUE(near(boundsOf(delivered[0]), boundsOf(expected), 1e-3));
-    // Centred on the ring's last place, (210, 120).
-    EXPECT_NEAR(boundsOf(delivered[0]).midX(), 210, 0.05);
-    EXPECT_NEAR(boundsOf(delivered[0]).midY(), 120, 0.05);
 }
 
 } // namespace
