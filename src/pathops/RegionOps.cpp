@@ -2,6 +2,7 @@
 
 #include "model/PathGeometry.h"
 #include "pathops/PathOps.h"
+#include "pathops/SharedWork.h"
 #include "platform/Rect.h"
 
 #include <algorithm>
@@ -18,6 +19,8 @@ namespace {
 // enough that few edges cross each scan line, large enough that the pairwise
 // unions above them stay few.
 constexpr std::size_t leafPoints = 1000;
+// Below this many points in all, the calling thread offsets the leaves alone.
+constexpr std::size_t pointsPerHelper = 4000;
 
 // Axis-aligned bounds, cheaper to build point by point than Rect.
 struct Box {
@@ -69,27 +72,30 @@ Part makePart(PolygonList polygons) {
     return part;
 }
 
-// Offsets the parts in leaves of nearby parts, one call of `leaf` per leaf
-// (told whether widening changed one of its parts), and appends the results
-// to `out`: the parts are split at the median along the longer side of their
-// centres' extent until a leaf holds few points.
-template <typename Leaf>
-void offsetLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last, const Leaf& leaf,
-                  PolygonList& out) {
+// A leaf of nearby parts, offset in one call.
+struct Leaf {
+    PolygonList rings;
+    std::size_t points = 0;
+    bool changed = false; // widening changed one of its parts
+};
+
+// Sorts the parts into leaves of nearby parts, appended to `out` in the
+// order of the tree: the parts are split at the median along the longer
+// side of their centres' extent until a leaf holds few points.
+void collectLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last,
+                   std::vector<Leaf>& out) {
     std::size_t points = 0;
     for (std::size_t i = first; i < last; ++i)
         points += parts[i].points;
     if (last - first == 1 || points <= leafPoints) {
-        PolygonList all;
-        bool changed = false;
+        Leaf leaf;
+        leaf.points = points;
         for (std::size_t i = first; i < last; ++i) {
-            all.insert(all.end(), std::make_move_iterator(parts[i].polygons.begin()),
-                       std::make_move_iterator(parts[i].polygons.end()));
-            changed = changed || parts[i].changed;
+            leaf.rings.insert(leaf.rings.end(), std::make_move_iterator(parts[i].polygons.begin()),
+                              std::make_move_iterator(parts[i].polygons.end()));
+            leaf.changed = leaf.changed || parts[i].changed;
         }
-        PolygonList done = leaf(all, changed);
-        out.insert(out.end(), std::make_move_iterator(done.begin()),
-                   std::make_move_iterator(done.end()));
+        out.push_back(std::move(leaf));
         return;
     }
     Rect extent = Rect::null();
@@ -104,8 +110,8 @@ void offsetLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last,
             return alongX ? std::pair(a.centre.x, a.centre.y) < std::pair(b.centre.x, b.centre.y)
                           : std::pair(a.centre.y, a.centre.x) < std::pair(b.centre.y, b.centre.x);
         });
-    offsetLeaves(parts, first, mid, leaf, out);
-    offsetLeaves(parts, mid, last, leaf, out);
+    collectLeaves(parts, first, mid, out);
+    collectLeaves(parts, mid, last, out);
 }
 
 // Marks the points of poly[first..last] (indexes modulo n) to keep. A run of
@@ -628,8 +634,21 @@ PolygonList offsetRound(const SplitRegion& region, double delta) {
     }
     PolygonList filler =
         delta > 0 && parts.size() >= minPartsToDrop ? dropBuried(parts, delta) : PolygonList();
+    std::vector<Leaf> leaves;
+    collectLeaves(parts, 0, parts.size(), leaves);
+    // The leaves are offset side by side on the cores there are; the
+    // results are taken in the tree's order, so the outcome does not depend
+    // on which thread finished first.
+    std::vector<PolygonList> done(leaves.size());
+    std::size_t points = 0;
+    for (const Leaf& leaf : leaves)
+        points += leaf.points;
+    shareWork(leaves.size(), points / pointsPerHelper, {},
+              [&](std::size_t k) { done[k] = offsetLeaf(leaves[k].rings, leaves[k].changed); });
     PolygonList grown;
-    offsetLeaves(parts, 0, parts.size(), offsetLeaf, grown);
+    for (PolygonList& rings : done)
+        grown.insert(grown.end(), std::make_move_iterator(rings.begin()),
+                     std::make_move_iterator(rings.end()));
     if (!filler.empty()) {
         // The cells run the way of the outer rings, which the largest ring
         // of the normalised leaf results is.
