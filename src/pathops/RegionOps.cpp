@@ -21,6 +21,9 @@ namespace {
 constexpr std::size_t leafPoints = 1000;
 // Below this many points in all, the calling thread offsets the leaves alone.
 constexpr std::size_t pointsPerHelper = 4000;
+// Leaves united together before the last union, when cells are known to
+// lie inside the growth.
+constexpr std::size_t leavesPerGroup = 8;
 
 // Axis-aligned bounds, cheaper to build point by point than Rect.
 struct Box {
@@ -194,6 +197,8 @@ constexpr double coverMargin = 0.025;
 constexpr std::size_t minPartsToDrop = 64;
 // Below this many cells per delta too little can be known.
 constexpr double minCellsPerDelta = 3;
+// Rows of cells worth a thread of their own when marking.
+constexpr std::size_t rowsPerBand = 64;
 
 class CellGrid {
 public:
@@ -209,36 +214,18 @@ public:
     Point corner(int x, int y) const { return {x0_ + x * h_, y0_ + y * h_}; }
 
     // Marks, for every sample, the cells that lie wholly within r of it.
+    // Bands of rows are marked side by side, each by one thread.
     std::vector<char> within(const std::vector<Point>& samples, double r) {
-        std::fill(diff_.begin(), diff_.end(), 0);
-        for (Point s : samples) {
-            const double sx = (s.x - x0_) / h_, sy = (s.y - y0_) / h_, rr = r / h_;
-            const int y0 = std::max(0, static_cast<int>(std::ceil(sy - rr)));
-            const int y1 = std::min(ny_ - 1, static_cast<int>(std::floor(sy + rr)) - 1);
-            for (int y = y0; y <= y1; ++y) {
-                const double fy = std::max(std::abs(y - sy), std::abs(y + 1 - sy));
-                if (fy > rr) continue;
-                const double fx = std::sqrt(rr * rr - fy * fy);
-                const int x0 = std::max(0, static_cast<int>(std::ceil(sx - fx)));
-                const int x1 = std::min(nx_ - 1, static_cast<int>(std::floor(sx + fx)) - 1);
-                if (x0 > x1) continue;
-                const std::size_t row = std::size_t(y) * std::size_t(nx_ + 1);
-                ++diff_[row + std::size_t(x0)];
-                --diff_[row + std::size_t(x1) + 1];
-            }
-        }
         std::vector<char> marked(size(), 0);
-        for (int y = 0; y < ny_; ++y) {
-            std::int32_t run = 0;
-            const std::size_t row = std::size_t(y) * std::size_t(nx_ + 1);
-            for (int x = 0; x < nx_; ++x) {
-                run += diff_[row + std::size_t(x)];
-                marked[std::size_t(y) * std::size_t(nx_) + std::size_t(x)] = run > 0;
-            }
-        }
+        const std::size_t bands =
+            std::min<std::size_t>(spareCores() + 1, std::size_t(ny_) / rowsPerBand + 1);
+        shareWork(bands, bands, {}, [&](std::size_t band) {
+            const int first = int(std::size_t(ny_) * band / bands);
+            const int last = int(std::size_t(ny_) * (band + 1) / bands);
+            markRows(samples, r, first, last, marked);
+        });
         return marked;
     }
-
     // Prepares allWithin and boxWithin for the given marks.
     void count(const std::vector<char>& marked) {
         const std::size_t stride = std::size_t(nx_ + 1);
@@ -296,6 +283,39 @@ public:
     }
 
 private:
+    // Rows [first, last) of within().
+    void markRows(const std::vector<Point>& samples, double r, int first, int last,
+                  std::vector<char>& marked) {
+        const std::size_t stride = std::size_t(nx_ + 1);
+        std::fill(diff_.begin() + std::ptrdiff_t(std::size_t(first) * stride),
+                  diff_.begin() + std::ptrdiff_t(std::size_t(last) * stride), 0);
+        const double rr = r / h_;
+        for (Point s : samples) {
+            const double sx = (s.x - x0_) / h_, sy = (s.y - y0_) / h_;
+            const int y0 = std::max(first, static_cast<int>(std::ceil(sy - rr)));
+            const int y1 = std::min(last - 1, static_cast<int>(std::floor(sy + rr)) - 1);
+            for (int y = y0; y <= y1; ++y) {
+                const double fy = std::max(std::abs(y - sy), std::abs(y + 1 - sy));
+                if (fy > rr) continue;
+                const double fx = std::sqrt(rr * rr - fy * fy);
+                const int x0 = std::max(0, static_cast<int>(std::ceil(sx - fx)));
+                const int x1 = std::min(nx_ - 1, static_cast<int>(std::floor(sx + fx)) - 1);
+                if (x0 > x1) continue;
+                const std::size_t row = std::size_t(y) * stride;
+                ++diff_[row + std::size_t(x0)];
+                --diff_[row + std::size_t(x1) + 1];
+            }
+        }
+        for (int y = first; y < last; ++y) {
+            std::int32_t run = 0;
+            const std::size_t row = std::size_t(y) * stride;
+            for (int x = 0; x < nx_; ++x) {
+                run += diff_[row + std::size_t(x)];
+                marked[std::size_t(y) * std::size_t(nx_) + std::size_t(x)] = run > 0;
+            }
+        }
+    }
+
     double h_;
     double x0_, y0_;
     int nx_ = 0, ny_ = 0;
@@ -376,20 +396,28 @@ void addEveryOther(const std::vector<Point>& samples, std::vector<Point>& out) {
         out.push_back(samples[k]);
 }
 
+// What dropBuried finds, as rectangles of whole cells: the cells to add
+// for the parts dropped, and every cell known to lie inside the growth.
+struct Buried {
+    PolygonList filler;
+    PolygonList cover;
+};
+
 // Drops the parts whose growth by delta adds nothing to the growth of the
-// whole (see above) and returns the cells to add instead, as rectangles.
-PolygonList dropBuried(std::vector<Part>& parts, double delta) {
+// whole (see above).
+Buried dropBuried(std::vector<Part>& parts, double delta) {
     Box extent;
     for (const Part& p : parts)
         extent.add(p.box);
-    if (extent.isEmpty() || !(delta > 0)) return {};
+    Buried out;
+    if (extent.isEmpty() || !(delta > 0)) return out;
     double cell = delta / cellsPerDelta;
     const double margin = delta + 2 * cell;
     extent.add(Point(extent.minX - margin, extent.minY - margin));
     extent.add(Point(extent.maxX + margin, extent.maxY + margin));
     const double area = (extent.maxX - extent.minX) * (extent.maxY - extent.minY);
     cell = std::max(cell, std::sqrt(area / maxCells));
-    if (!std::isfinite(cell) || delta / cell < minCellsPerDelta) return {};
+    if (!std::isfinite(cell) || delta / cell < minCellsPerDelta) return out;
     CellGrid grid(extent, cell);
 
     const double step = cell;
@@ -402,6 +430,7 @@ PolygonList dropBuried(std::vector<Part>& parts, double delta) {
     }
     std::vector<char> known = grid.within(all, delta - coverMargin);
     grid.count(known);
+    out.cover = rectangles(grid, known);
 
     // Everything within delta of a part's outline lies within delta + step / 2
     // of its samples; the part itself does too when no point of it is farther
@@ -419,7 +448,7 @@ PolygonList dropBuried(std::vector<Part>& parts, double delta) {
             ++dropped;
         }
     }
-    if (dropped == 0) return {};
+    if (dropped == 0) return out;
     std::vector<Part> kept;
     all.clear();
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -433,7 +462,8 @@ PolygonList dropBuried(std::vector<Part>& parts, double delta) {
     const std::vector<char> vouched = grid.within(all, delta - coverMargin);
     for (std::size_t k = 0; k < known.size(); ++k)
         known[k] = known[k] && !vouched[k];
-    return rectangles(grid, known);
+    out.filler = rectangles(grid, known);
+    return out;
 }
 
 } // namespace
@@ -600,13 +630,18 @@ SplitRegion splitForOffset(const PolygonList& region) {
 SplitRegion widened(const SplitRegion& region, double tolerance, double reach) {
     SplitRegion out;
     out.widened = true;
-    out.parts.reserve(region.parts.size());
-    out.changed.reserve(region.parts.size());
-    for (const PolygonList& part : region.parts) {
-        out.parts.push_back(widened(part, tolerance, reach));
-        const PolygonList& made = out.parts.back();
-        out.changed.push_back(made.size() != part.size() || pointCount(made) != pointCount(part));
-    }
+    const std::size_t n = region.parts.size();
+    std::size_t points = 0;
+    for (const PolygonList& part : region.parts)
+        points += pointCount(part);
+    out.parts.resize(n);
+    out.changed.resize(n);
+    shareWork(n, points / pointsPerHelper, {}, [&](std::size_t k) {
+        const PolygonList& part = region.parts[k];
+        out.parts[k] = widened(part, tolerance, reach);
+        const PolygonList& made = out.parts[k];
+        out.changed[k] = made.size() != part.size() || pointCount(made) != pointCount(part);
+    });
     return out;
 }
 
@@ -632,8 +667,8 @@ PolygonList offsetRound(const SplitRegion& region, double delta) {
         parts.push_back(makePart(region.parts[k]));
         parts.back().changed = changed(k);
     }
-    PolygonList filler =
-        delta > 0 && parts.size() >= minPartsToDrop ? dropBuried(parts, delta) : PolygonList();
+    Buried buried;
+    if (delta > 0 && parts.size() >= minPartsToDrop) buried = dropBuried(parts, delta);
     std::vector<Leaf> leaves;
     collectLeaves(parts, 0, parts.size(), leaves);
     // The leaves are offset side by side on the cores there are; the
@@ -645,29 +680,81 @@ PolygonList offsetRound(const SplitRegion& region, double delta) {
         points += leaf.points;
     shareWork(leaves.size(), points / pointsPerHelper, {},
               [&](std::size_t k) { done[k] = offsetLeaf(leaves[k].rings, leaves[k].changed); });
-    PolygonList grown;
-    for (PolygonList& rings : done)
-        grown.insert(grown.end(), std::make_move_iterator(rings.begin()),
-                     std::make_move_iterator(rings.end()));
-    if (!filler.empty()) {
-        // The cells run the way of the outer rings, which the largest ring
-        // of the normalised leaf results is.
-        double sign = 0;
-        for (const Polygon& ring : grown) {
-            const double a = signedArea(ring);
-            if (std::abs(a) > std::abs(sign)) sign = a;
-        }
-        for (Polygon& cell : filler) {
-            if (signedArea(cell) * sign < 0) std::reverse(cell.begin(), cell.end());
-            grown.push_back(std::move(cell));
-        }
-    }
+    // The cells run the way of the outer rings, which the largest ring of
+    // the normalised leaf results is.
+    double sign = 0;
+    if (!buried.filler.empty() || !buried.cover.empty())
+        for (const PolygonList& rings : done)
+            for (const Polygon& ring : rings) {
+                const double a = signedArea(ring);
+                if (std::abs(a) > std::abs(sign)) sign = a;
+            }
+    auto orient = [sign](Polygon& cell) {
+        if (signedArea(cell) * sign < 0) std::reverse(cell.begin(), cell.end());
+    };
     // The parts lie apart, and so do what is left of them when shrunk
     // (widened, they may reach over each other).
-    if (delta < 0 && !wide) return grown;
-    // One sweep over the leaves' results costs less than uniting them
-    // pairwise: each pairwise union sweeps again over what the one below
-    // already merged.
+    if (delta < 0 && !wide) {
+        PolygonList grown;
+        for (PolygonList& rings : done)
+            grown.insert(grown.end(), std::make_move_iterator(rings.begin()),
+                         std::make_move_iterator(rings.end()));
+        return grown;
+    }
+    const std::size_t groups =
+        buried.cover.empty() ? 1 : std::max<std::size_t>(1, leaves.size() / leavesPerGroup);
+    std::vector<PolygonList> united;
+    std::vector<Box> bounds;
+    if (groups > 1) {
+        // Runs of leaves, nearby in the tree's order, are united side by
+        // side, each with the known cells within its bounds: inside them
+        // the leaves' outlines vanish, so that the last union has little
+        // more to sweep than the outline of the whole.
+        united.resize(groups);
+        bounds.resize(groups);
+        shareWork(groups, groups, {}, [&](std::size_t g) {
+            PolygonList in;
+            Box& box = bounds[g];
+            for (std::size_t k = g * done.size() / groups; k < (g + 1) * done.size() / groups;
+                 ++k) {
+                for (const Polygon& ring : done[k])
+                    for (Point p : ring)
+                        box.add(p);
+                in.insert(in.end(), std::make_move_iterator(done[k].begin()),
+                          std::make_move_iterator(done[k].end()));
+            }
+            for (const Polygon& cell : buried.cover) {
+                const Box c{std::max(cell[0].x, box.minX), std::max(cell[0].y, box.minY),
+                            std::min(cell[2].x, box.maxX), std::min(cell[2].y, box.maxY)};
+                if (!(c.minX < c.maxX && c.minY < c.maxY)) continue;
+                Polygon clipped{
+                    {c.minX, c.minY}, {c.maxX, c.minY}, {c.maxX, c.maxY}, {c.minX, c.maxY}};
+                orient(clipped);
+                in.push_back(std::move(clipped));
+            }
+            united[g] = unite(in, FillRule::nonZero);
+        });
+    } else {
+        united = std::move(done);
+    }
+    PolygonList grown;
+    for (PolygonList& rings : united)
+        grown.insert(grown.end(), std::make_move_iterator(rings.begin()),
+                     std::make_move_iterator(rings.end()));
+    for (Polygon& cell : buried.filler) {
+        // A cell within the bounds of a run united with the known cells is
+        // in its union already.
+        const Box c{cell[0].x, cell[0].y, cell[2].x, cell[2].y};
+        if (std::any_of(bounds.begin(), bounds.end(), [&](const Box& b) {
+                return b.minX <= c.minX && b.minY <= c.minY && c.maxX <= b.maxX && c.maxY <= b.maxY;
+            }))
+            continue;
+        orient(cell);
+        grown.push_back(std::move(cell));
+    }
+    // One sweep over the results costs less than uniting them pairwise:
+    // each pairwise union sweeps again over what the one below already
+    // merged.
     return unite(grown, FillRule::nonZero);
 }
 
