@@ -21,9 +21,6 @@ namespace {
 constexpr std::size_t leafPoints = 1000;
 // Below this many points in all, the calling thread offsets the leaves alone.
 constexpr std::size_t pointsPerHelper = 4000;
-// Leaves united together before the last union, when cells are known to
-// lie inside the growth.
-constexpr std::size_t leavesPerGroup = 8;
 
 // Axis-aligned bounds, cheaper to build point by point than Rect.
 struct Box {
@@ -226,6 +223,7 @@ public:
         });
         return marked;
     }
+
     // Prepares allWithin and boxWithin for the given marks.
     void count(const std::vector<char>& marked) {
         const std::size_t stride = std::size_t(nx_ + 1);
@@ -396,28 +394,20 @@ void addEveryOther(const std::vector<Point>& samples, std::vector<Point>& out) {
         out.push_back(samples[k]);
 }
 
-// What dropBuried finds, as rectangles of whole cells: the cells to add
-// for the parts dropped, and every cell known to lie inside the growth.
-struct Buried {
-    PolygonList filler;
-    PolygonList cover;
-};
-
 // Drops the parts whose growth by delta adds nothing to the growth of the
-// whole (see above).
-Buried dropBuried(std::vector<Part>& parts, double delta) {
+// whole (see above) and returns the cells to add instead, as rectangles.
+PolygonList dropBuried(std::vector<Part>& parts, double delta) {
     Box extent;
     for (const Part& p : parts)
         extent.add(p.box);
-    Buried out;
-    if (extent.isEmpty() || !(delta > 0)) return out;
+    if (extent.isEmpty() || !(delta > 0)) return {};
     double cell = delta / cellsPerDelta;
     const double margin = delta + 2 * cell;
     extent.add(Point(extent.minX - margin, extent.minY - margin));
     extent.add(Point(extent.maxX + margin, extent.maxY + margin));
     const double area = (extent.maxX - extent.minX) * (extent.maxY - extent.minY);
     cell = std::max(cell, std::sqrt(area / maxCells));
-    if (!std::isfinite(cell) || delta / cell < minCellsPerDelta) return out;
+    if (!std::isfinite(cell) || delta / cell < minCellsPerDelta) return {};
     CellGrid grid(extent, cell);
 
     const double step = cell;
@@ -430,7 +420,6 @@ Buried dropBuried(std::vector<Part>& parts, double delta) {
     }
     std::vector<char> known = grid.within(all, delta - coverMargin);
     grid.count(known);
-    out.cover = rectangles(grid, known);
 
     // Everything within delta of a part's outline lies within delta + step / 2
     // of its samples; the part itself does too when no point of it is farther
@@ -448,7 +437,7 @@ Buried dropBuried(std::vector<Part>& parts, double delta) {
             ++dropped;
         }
     }
-    if (dropped == 0) return out;
+    if (dropped == 0) return {};
     std::vector<Part> kept;
     all.clear();
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -462,8 +451,7 @@ Buried dropBuried(std::vector<Part>& parts, double delta) {
     const std::vector<char> vouched = grid.within(all, delta - coverMargin);
     for (std::size_t k = 0; k < known.size(); ++k)
         known[k] = known[k] && !vouched[k];
-    out.filler = rectangles(grid, known);
-    return out;
+    return rectangles(grid, known);
 }
 
 } // namespace
@@ -667,8 +655,8 @@ PolygonList offsetRound(const SplitRegion& region, double delta) {
         parts.push_back(makePart(region.parts[k]));
         parts.back().changed = changed(k);
     }
-    Buried buried;
-    if (delta > 0 && parts.size() >= minPartsToDrop) buried = dropBuried(parts, delta);
+    PolygonList filler =
+        delta > 0 && parts.size() >= minPartsToDrop ? dropBuried(parts, delta) : PolygonList();
     std::vector<Leaf> leaves;
     collectLeaves(parts, 0, parts.size(), leaves);
     // The leaves are offset side by side on the cores there are; the
@@ -680,81 +668,29 @@ PolygonList offsetRound(const SplitRegion& region, double delta) {
         points += leaf.points;
     shareWork(leaves.size(), points / pointsPerHelper, {},
               [&](std::size_t k) { done[k] = offsetLeaf(leaves[k].rings, leaves[k].changed); });
-    // The cells run the way of the outer rings, which the largest ring of
-    // the normalised leaf results is.
-    double sign = 0;
-    if (!buried.filler.empty() || !buried.cover.empty())
-        for (const PolygonList& rings : done)
-            for (const Polygon& ring : rings) {
-                const double a = signedArea(ring);
-                if (std::abs(a) > std::abs(sign)) sign = a;
-            }
-    auto orient = [sign](Polygon& cell) {
-        if (signedArea(cell) * sign < 0) std::reverse(cell.begin(), cell.end());
-    };
-    // The parts lie apart, and so do what is left of them when shrunk
-    // (widened, they may reach over each other).
-    if (delta < 0 && !wide) {
-        PolygonList grown;
-        for (PolygonList& rings : done)
-            grown.insert(grown.end(), std::make_move_iterator(rings.begin()),
-                         std::make_move_iterator(rings.end()));
-        return grown;
-    }
-    const std::size_t groups =
-        buried.cover.empty() ? 1 : std::max<std::size_t>(1, leaves.size() / leavesPerGroup);
-    std::vector<PolygonList> united;
-    std::vector<Box> bounds;
-    if (groups > 1) {
-        // Runs of leaves, nearby in the tree's order, are united side by
-        // side, each with the known cells within its bounds: inside them
-        // the leaves' outlines vanish, so that the last union has little
-        // more to sweep than the outline of the whole.
-        united.resize(groups);
-        bounds.resize(groups);
-        shareWork(groups, groups, {}, [&](std::size_t g) {
-            PolygonList in;
-            Box& box = bounds[g];
-            for (std::size_t k = g * done.size() / groups; k < (g + 1) * done.size() / groups;
-                 ++k) {
-                for (const Polygon& ring : done[k])
-                    for (Point p : ring)
-                        box.add(p);
-                in.insert(in.end(), std::make_move_iterator(done[k].begin()),
-                          std::make_move_iterator(done[k].end()));
-            }
-            for (const Polygon& cell : buried.cover) {
-                const Box c{std::max(cell[0].x, box.minX), std::max(cell[0].y, box.minY),
-                            std::min(cell[2].x, box.maxX), std::min(cell[2].y, box.maxY)};
-                if (!(c.minX < c.maxX && c.minY < c.maxY)) continue;
-                Polygon clipped{
-                    {c.minX, c.minY}, {c.maxX, c.minY}, {c.maxX, c.maxY}, {c.minX, c.maxY}};
-                orient(clipped);
-                in.push_back(std::move(clipped));
-            }
-            united[g] = unite(in, FillRule::nonZero);
-        });
-    } else {
-        united = std::move(done);
-    }
     PolygonList grown;
-    for (PolygonList& rings : united)
+    for (PolygonList& rings : done)
         grown.insert(grown.end(), std::make_move_iterator(rings.begin()),
                      std::make_move_iterator(rings.end()));
-    for (Polygon& cell : buried.filler) {
-        // A cell within the bounds of a run united with the known cells is
-        // in its union already.
-        const Box c{cell[0].x, cell[0].y, cell[2].x, cell[2].y};
-        if (std::any_of(bounds.begin(), bounds.end(), [&](const Box& b) {
-                return b.minX <= c.minX && b.minY <= c.minY && c.maxX <= b.maxX && c.maxY <= b.maxY;
-            }))
-            continue;
-        orient(cell);
-        grown.push_back(std::move(cell));
+    if (!filler.empty()) {
+        // The cells run the way of the outer rings, which the largest ring
+        // of the normalised leaf results is.
+        double sign = 0;
+        for (const Polygon& ring : grown) {
+            const double a = signedArea(ring);
+            if (std::abs(a) > std::abs(sign)) sign = a;
+        }
+        for (Polygon& cell : filler) {
+            if (signedArea(cell) * sign < 0) std::reverse(cell.begin(), cell.end());
+            grown.push_back(std::move(cell));
+        }
     }
-    // One sweep over the results costs less than uniting them pairwise:
-    // each pairwise union sweeps again over what the one below already
-    // merged.
+    // The parts lie apart, and so do what is left of them when shrunk
+    // (widened, they may reach over each other).
+    if (delta < 0 && !wide) return grown;
+    // One sweep over the leaves' results costs less than uniting them
+    // pairwise: each pairwise union sweeps again over what the one below
+    // already merged.
     return unite(grown, FillRule::nonZero);
 }
 
