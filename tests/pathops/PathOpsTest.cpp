@@ -240,8 +240,8 @@ TEST(RegionOpsTest, OffsetOfManyPartsMatchesOneOffset) {
 
 // Growing a crowd of small parts, most of them buried inside the others'
 // growth, gives the same outline, hole included, as one offset of the whole:
-// squares, and a crowd of round parts large enough to be united in several
-// runs of leaves before the last union.
+// squares, and a crowd of round parts large enough to be offset in dozens of
+// leaves shared between threads.
 TEST(RegionOpsTest, GrowingACrowdGivesTheOutlineOfOneOffset) {
     struct Crowd {
         int rows;
