@@ -13,6 +13,8 @@
 //   with the preview on: the time the preview runner holds up the main
 //   thread per nudge (an outline made in the background is waited for
 //   outside the timing).
+// The die line offsets nearby parts on several cores: the rows that make it
+// give the time it takes (wall clock) and the CPU time of all threads.
 
 #include "pathops/DieLine.h"
 #include "pathops/DieLineRunner.h"
@@ -90,30 +92,46 @@ int main(int argc, char** argv) {
     const QList<Item> picture{bench::stickerPicture()};
     const QList<Item> traced{bench::tracedPhoto()};
 
-    benchmark::RegisterBenchmark("dieLine/60 texts, cold", [&](benchmark::State& s) {
-        run(s, scene, true, false);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("dieLine/60 texts, preview", [&](benchmark::State& s) {
-        run(s, scene, false, false);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("dieLine/3000 shapes", [&](benchmark::State& s) {
-        run(s, shapes, true, false);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("dieLine/3000 shapes, preview", [&](benchmark::State& s) {
-        run(s, shapes, false, false);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("dieLine/2400 px picture, cold", [&](benchmark::State& s) {
-        run(s, picture, true, true);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("dieLine/2400 px picture, preview", [&](benchmark::State& s) {
-        run(s, picture, false, false);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("dieLine/traced photo, cold", [&](benchmark::State& s) {
-        run(s, traced, true, false);
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("dieLine/60 texts, cold",
+                                 [&](benchmark::State& s) { run(s, scene, true, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("dieLine/60 texts, preview",
+                                 [&](benchmark::State& s) { run(s, scene, false, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("dieLine/3000 shapes",
+                                 [&](benchmark::State& s) { run(s, shapes, true, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("dieLine/3000 shapes, preview",
+                                 [&](benchmark::State& s) { run(s, shapes, false, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("dieLine/2400 px picture, cold",
+                                 [&](benchmark::State& s) { run(s, picture, true, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("dieLine/2400 px picture, preview",
+                                 [&](benchmark::State& s) { run(s, picture, false, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("dieLine/traced photo, cold",
+                                 [&](benchmark::State& s) { run(s, traced, true, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
     benchmark::RegisterBenchmark("dieLine/traced photo, preview, offset stepped",
                                  [&](benchmark::State& s) { run(s, traced, false, false, true); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
 
     benchmark::RegisterBenchmark("dieLine/60 texts, nudged, main thread",
                                  [&](benchmark::State& s) { nudged(s, scene); })

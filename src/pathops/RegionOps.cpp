@@ -2,6 +2,7 @@
 
 #include "model/PathGeometry.h"
 #include "pathops/PathOps.h"
+#include "pathops/SharedWork.h"
 #include "platform/Rect.h"
 
 #include <algorithm>
@@ -18,6 +19,8 @@ namespace {
 // enough that few edges cross each scan line, large enough that the pairwise
 // unions above them stay few.
 constexpr std::size_t leafPoints = 1000;
+// Below this many points in all, the calling thread offsets the leaves alone.
+constexpr std::size_t pointsPerHelper = 4000;
 
 // Axis-aligned bounds, cheaper to build point by point than Rect.
 struct Box {
@@ -69,27 +72,30 @@ Part makePart(PolygonList polygons) {
     return part;
 }
 
-// Offsets the parts in leaves of nearby parts, one call of `leaf` per leaf
-// (told whether widening changed one of its parts), and appends the results
-// to `out`: the parts are split at the median along the longer side of their
-// centres' extent until a leaf holds few points.
-template <typename Leaf>
-void offsetLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last, const Leaf& leaf,
-                  PolygonList& out) {
+// A leaf of nearby parts, offset in one call.
+struct Leaf {
+    PolygonList rings;
+    std::size_t points = 0;
+    bool changed = false; // widening changed one of its parts
+};
+
+// Sorts the parts into leaves of nearby parts, appended to `out` in the
+// order of the tree: the parts are split at the median along the longer
+// side of their centres' extent until a leaf holds few points.
+void collectLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last,
+                   std::vector<Leaf>& out) {
     std::size_t points = 0;
     for (std::size_t i = first; i < last; ++i)
         points += parts[i].points;
     if (last - first == 1 || points <= leafPoints) {
-        PolygonList all;
-        bool changed = false;
+        Leaf leaf;
+        leaf.points = points;
         for (std::size_t i = first; i < last; ++i) {
-            all.insert(all.end(), std::make_move_iterator(parts[i].polygons.begin()),
-                       std::make_move_iterator(parts[i].polygons.end()));
-            changed = changed || parts[i].changed;
+            leaf.rings.insert(leaf.rings.end(), std::make_move_iterator(parts[i].polygons.begin()),
+                              std::make_move_iterator(parts[i].polygons.end()));
+            leaf.changed = leaf.changed || parts[i].changed;
         }
-        PolygonList done = leaf(all, changed);
-        out.insert(out.end(), std::make_move_iterator(done.begin()),
-                   std::make_move_iterator(done.end()));
+        out.push_back(std::move(leaf));
         return;
     }
     Rect extent = Rect::null();
@@ -104,8 +110,8 @@ void offsetLeaves(std::vector<Part>& parts, std::size_t first, std::size_t last,
             return alongX ? std::pair(a.centre.x, a.centre.y) < std::pair(b.centre.x, b.centre.y)
                           : std::pair(a.centre.y, a.centre.x) < std::pair(b.centre.y, b.centre.x);
         });
-    offsetLeaves(parts, first, mid, leaf, out);
-    offsetLeaves(parts, mid, last, leaf, out);
+    collectLeaves(parts, first, mid, out);
+    collectLeaves(parts, mid, last, out);
 }
 
 // Marks the points of poly[first..last] (indexes modulo n) to keep. A run of
@@ -188,6 +194,8 @@ constexpr double coverMargin = 0.025;
 constexpr std::size_t minPartsToDrop = 64;
 // Below this many cells per delta too little can be known.
 constexpr double minCellsPerDelta = 3;
+// Rows of cells worth a thread of their own when marking.
+constexpr std::size_t rowsPerBand = 64;
 
 class CellGrid {
 public:
@@ -203,33 +211,16 @@ public:
     Point corner(int x, int y) const { return {x0_ + x * h_, y0_ + y * h_}; }
 
     // Marks, for every sample, the cells that lie wholly within r of it.
+    // Bands of rows are marked side by side, each by one thread.
     std::vector<char> within(const std::vector<Point>& samples, double r) {
-        std::fill(diff_.begin(), diff_.end(), 0);
-        for (Point s : samples) {
-            const double sx = (s.x - x0_) / h_, sy = (s.y - y0_) / h_, rr = r / h_;
-            const int y0 = std::max(0, static_cast<int>(std::ceil(sy - rr)));
-            const int y1 = std::min(ny_ - 1, static_cast<int>(std::floor(sy + rr)) - 1);
-            for (int y = y0; y <= y1; ++y) {
-                const double fy = std::max(std::abs(y - sy), std::abs(y + 1 - sy));
-                if (fy > rr) continue;
-                const double fx = std::sqrt(rr * rr - fy * fy);
-                const int x0 = std::max(0, static_cast<int>(std::ceil(sx - fx)));
-                const int x1 = std::min(nx_ - 1, static_cast<int>(std::floor(sx + fx)) - 1);
-                if (x0 > x1) continue;
-                const std::size_t row = std::size_t(y) * std::size_t(nx_ + 1);
-                ++diff_[row + std::size_t(x0)];
-                --diff_[row + std::size_t(x1) + 1];
-            }
-        }
         std::vector<char> marked(size(), 0);
-        for (int y = 0; y < ny_; ++y) {
-            std::int32_t run = 0;
-            const std::size_t row = std::size_t(y) * std::size_t(nx_ + 1);
-            for (int x = 0; x < nx_; ++x) {
-                run += diff_[row + std::size_t(x)];
-                marked[std::size_t(y) * std::size_t(nx_) + std::size_t(x)] = run > 0;
-            }
-        }
+        const std::size_t bands =
+            std::min<std::size_t>(spareCores() + 1, std::size_t(ny_) / rowsPerBand + 1);
+        shareWork(bands, bands, {}, [&](std::size_t band) {
+            const int first = int(std::size_t(ny_) * band / bands);
+            const int last = int(std::size_t(ny_) * (band + 1) / bands);
+            markRows(samples, r, first, last, marked);
+        });
         return marked;
     }
 
@@ -290,6 +281,39 @@ public:
     }
 
 private:
+    // Rows [first, last) of within().
+    void markRows(const std::vector<Point>& samples, double r, int first, int last,
+                  std::vector<char>& marked) {
+        const std::size_t stride = std::size_t(nx_ + 1);
+        std::fill(diff_.begin() + std::ptrdiff_t(std::size_t(first) * stride),
+                  diff_.begin() + std::ptrdiff_t(std::size_t(last) * stride), 0);
+        const double rr = r / h_;
+        for (Point s : samples) {
+            const double sx = (s.x - x0_) / h_, sy = (s.y - y0_) / h_;
+            const int y0 = std::max(first, static_cast<int>(std::ceil(sy - rr)));
+            const int y1 = std::min(last - 1, static_cast<int>(std::floor(sy + rr)) - 1);
+            for (int y = y0; y <= y1; ++y) {
+                const double fy = std::max(std::abs(y - sy), std::abs(y + 1 - sy));
+                if (fy > rr) continue;
+                const double fx = std::sqrt(rr * rr - fy * fy);
+                const int x0 = std::max(0, static_cast<int>(std::ceil(sx - fx)));
+                const int x1 = std::min(nx_ - 1, static_cast<int>(std::floor(sx + fx)) - 1);
+                if (x0 > x1) continue;
+                const std::size_t row = std::size_t(y) * stride;
+                ++diff_[row + std::size_t(x0)];
+                --diff_[row + std::size_t(x1) + 1];
+            }
+        }
+        for (int y = first; y < last; ++y) {
+            std::int32_t run = 0;
+            const std::size_t row = std::size_t(y) * stride;
+            for (int x = 0; x < nx_; ++x) {
+                run += diff_[row + std::size_t(x)];
+                marked[std::size_t(y) * std::size_t(nx_) + std::size_t(x)] = run > 0;
+            }
+        }
+    }
+
     double h_;
     double x0_, y0_;
     int nx_ = 0, ny_ = 0;
@@ -594,13 +618,18 @@ SplitRegion splitForOffset(const PolygonList& region) {
 SplitRegion widened(const SplitRegion& region, double tolerance, double reach) {
     SplitRegion out;
     out.widened = true;
-    out.parts.reserve(region.parts.size());
-    out.changed.reserve(region.parts.size());
-    for (const PolygonList& part : region.parts) {
-        out.parts.push_back(widened(part, tolerance, reach));
-        const PolygonList& made = out.parts.back();
-        out.changed.push_back(made.size() != part.size() || pointCount(made) != pointCount(part));
-    }
+    const std::size_t n = region.parts.size();
+    std::size_t points = 0;
+    for (const PolygonList& part : region.parts)
+        points += pointCount(part);
+    out.parts.resize(n);
+    out.changed.resize(n);
+    shareWork(n, points / pointsPerHelper, {}, [&](std::size_t k) {
+        const PolygonList& part = region.parts[k];
+        out.parts[k] = widened(part, tolerance, reach);
+        const PolygonList& made = out.parts[k];
+        out.changed[k] = made.size() != part.size() || pointCount(made) != pointCount(part);
+    });
     return out;
 }
 
@@ -628,8 +657,21 @@ PolygonList offsetRound(const SplitRegion& region, double delta) {
     }
     PolygonList filler =
         delta > 0 && parts.size() >= minPartsToDrop ? dropBuried(parts, delta) : PolygonList();
+    std::vector<Leaf> leaves;
+    collectLeaves(parts, 0, parts.size(), leaves);
+    // The leaves are offset side by side on the cores there are; the
+    // results are taken in the tree's order, so the outcome does not depend
+    // on which thread finished first.
+    std::vector<PolygonList> done(leaves.size());
+    std::size_t points = 0;
+    for (const Leaf& leaf : leaves)
+        points += leaf.points;
+    shareWork(leaves.size(), points / pointsPerHelper, {},
+              [&](std::size_t k) { done[k] = offsetLeaf(leaves[k].rings, leaves[k].changed); });
     PolygonList grown;
-    offsetLeaves(parts, 0, parts.size(), offsetLeaf, grown);
+    for (PolygonList& rings : done)
+        grown.insert(grown.end(), std::make_move_iterator(rings.begin()),
+                     std::make_move_iterator(rings.end()));
     if (!filler.empty()) {
         // The cells run the way of the outer rings, which the largest ring
         // of the normalised leaf results is.

@@ -1,12 +1,11 @@
 #include "pathops/Tracer.h"
 
 #include "pathops/CurveFit.h"
+#include "pathops/SharedWork.h"
 #include "platform/VectorState.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QThread>
-#include <QThreadPool>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,12 +13,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <numbers>
 #include <span>
 
@@ -560,55 +557,6 @@ namespace {
 // Below this many boundary points in all, the calling thread fits them alone.
 constexpr std::size_t pointsPerHelper = 8192;
 
-// Work shared by the calling thread and the helpers it starts. A helper
-// may start after the work is over: it then finds nothing to claim and
-// touches nothing but this state, which it keeps alive.
-struct SharedFits {
-    std::size_t count = 0;
-    std::function<void(std::size_t)> fit; // used only under a claim
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> finished{0};
-    std::atomic<bool> stop{false};
-
-    // Claims and fits the next item; false when none is left.
-    bool runOne() {
-        const std::size_t i = next.fetch_add(1);
-        if (i >= count) return false;
-        if (!stop.load()) fit(i);
-        if (finished.fetch_add(1) + 1 == count) finished.notify_all();
-        return true;
-    }
-};
-
-// Calls fit(i) for every i < count, on the calling thread and on idle
-// threads of the global pool, biggest share of `points` first. `cancelled`
-// is asked on the calling thread before each item it takes; false when it
-// said yes.
-bool fitAll(std::size_t count, std::size_t points, const std::function<bool()>& cancelled,
-            std::function<void(std::size_t)> fit) {
-    auto shared = std::make_shared<SharedFits>();
-    shared->count = count;
-    shared->fit = std::move(fit);
-    const std::size_t wanted =
-        std::min({static_cast<std::size_t>(std::max(QThread::idealThreadCount() - 1, 0)),
-                  points / pointsPerHelper, count > 0 ? count - 1 : 0});
-    for (std::size_t h = 0; h < wanted; ++h)
-        if (!QThreadPool::globalInstance()->tryStart([shared] {
-                // Pool threads may come from work that left the vector state dirty.
-                VectorState::clearUpperHalves();
-                while (shared->runOne()) {
-                }
-            }))
-            break;
-    for (;;) {
-        if (cancelled && !shared->stop.load() && cancelled()) shared->stop.store(true);
-        if (!shared->runOne()) break;
-    }
-    for (std::size_t f = shared->finished.load(); f != count; f = shared->finished.load())
-        shared->finished.wait(f);
-    return !shared->stop.load();
-}
-
 } // namespace
 
 QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
@@ -642,13 +590,14 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return ring(a).size() > ring(b).size(); });
     std::vector<std::optional<SubPath>> fitted(count);
-    const bool finished = fitAll(count, points.size(), cancelled, [&](std::size_t k) {
-        const std::size_t i = order[k];
-        const auto input = detail::prepareRing(ring(i), options, bitmap);
-        if (!input) return;
-        fitted[i] = PathOps::fitLoop(input->points, input->corners,
-                                     input->tolerance * input->tolerance, 3, {});
-    });
+    const bool finished =
+        PathOps::shareWork(count, points.size() / pointsPerHelper, cancelled, [&](std::size_t k) {
+            const std::size_t i = order[k];
+            const auto input = detail::prepareRing(ring(i), options, bitmap);
+            if (!input) return;
+            fitted[i] = PathOps::fitLoop(input->points, input->corners,
+                                         input->tolerance * input->tolerance, 3, {});
+        });
     if (!finished) return {};
     QList<SubPath> result;
     result.reserve(static_cast<qsizetype>(count));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numbers>
 #include <random>
 
 namespace kestrova {
@@ -238,26 +239,41 @@ TEST(RegionOpsTest, OffsetOfManyPartsMatchesOneOffset) {
 }
 
 // Growing a crowd of small parts, most of them buried inside the others'
-// growth, gives the same outline, hole included, as one offset of the whole.
+// growth, gives the same outline, hole included, as one offset of the whole:
+// squares, and a crowd of round parts large enough to be offset in dozens of
+// leaves shared between threads.
 TEST(RegionOpsTest, GrowingACrowdGivesTheOutlineOfOneOffset) {
-    PolygonList region;
-    for (int i = 0; i < 30; ++i)
-        for (int j = 0; j < 30; ++j) {
-            // A gap five squares wide stays open as a hole.
-            if (i >= 12 && i < 17 && j >= 12 && j < 17) continue;
-            const double x = 7.0 * i + (j % 3) * 0.4, y = 7.0 * j;
-            region.push_back({{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}});
+    struct Crowd {
+        int rows;
+        int sides; // of each part, a square or a polygon round a circle
+    };
+    for (const Crowd crowd : {Crowd{30, 4}, Crowd{44, 24}}) {
+        PolygonList region;
+        const int gap = crowd.rows / 2 - 2;
+        for (int i = 0; i < crowd.rows; ++i)
+            for (int j = 0; j < crowd.rows; ++j) {
+                // A gap five parts wide stays open as a hole.
+                if (i >= gap && i < gap + 5 && j >= gap && j < gap + 5) continue;
+                const double x = 7.0 * i + (j % 3) * 0.4, y = 7.0 * j;
+                Polygon part;
+                for (int k = 0; k < crowd.sides; ++k) {
+                    const double a = 2 * std::numbers::pi * (k + 0.5) / crowd.sides;
+                    part.push_back({x + 2 + 2.83 * std::cos(a), y + 2 + 2.83 * std::sin(a)});
+                }
+                region.push_back(std::move(part));
+            }
+        region = PathOps::unite(region, PathOps::FillRule::nonZero);
+        for (double delta : {6.0, 2.5}) {
+            const PolygonList whole =
+                PathOps::offset(region, PathOps::Join::round, PathOps::End::polygon, delta);
+            const PolygonList grown = PathOps::offsetRound(region, delta);
+            ASSERT_EQ(grown.size(), whole.size()) << crowd.sides << " " << delta;
+            for (const auto& [a, b] : {std::pair{&grown, &whole}, std::pair{&whole, &grown}})
+                for (const Polygon& ring : *a)
+                    for (Point p : ring)
+                        ASSERT_LT(distanceToBoundary(p, *b), 0.02)
+                            << crowd.sides << " " << delta << " " << p.x << "," << p.y;
         }
-    region = PathOps::unite(region, PathOps::FillRule::nonZero);
-    for (double delta : {6.0, 2.5}) {
-        const PolygonList whole =
-            PathOps::offset(region, PathOps::Join::round, PathOps::End::polygon, delta);
-        const PolygonList grown = PathOps::offsetRound(region, delta);
-        ASSERT_EQ(grown.size(), whole.size()) << delta;
-        for (const auto& [a, b] : {std::pair{&grown, &whole}, std::pair{&whole, &grown}})
-            for (const Polygon& ring : *a)
-                for (Point p : ring)
-                    ASSERT_LT(distanceToBoundary(p, *b), 0.02) << delta << " " << p.x << "," << p.y;
     }
 }
 
