@@ -9,6 +9,8 @@
 //   as the preview recomputes it (outline cached);
 // - a traced photo (223 shapes and holes, 10,626 nodes): cold, and as the
 //   preview recomputes it while the offset is stepped up and down;
+// - the first preview of the 60 texts, filled and stroked without fill:
+//   the time the preview runner holds up the main thread;
 // - the 60 texts, one row of 6 of them and the traced photo nudged by 1 pt
 //   with the preview on: the time the preview runner holds up the main
 //   thread per nudge (an outline made in the background is waited for
@@ -81,6 +83,28 @@ void nudged(benchmark::State& state, QList<Item> items) {
     state.counters["delivered"] = double(delivered);
 }
 
+// Each iteration asks the runner for the preview of items it has not met
+// yet (the items with new ids, as pasted copies would be; their text
+// layouts stay cached); only run() on the main thread is timed.
+void firstPreview(benchmark::State& state, const QList<Item>& items) {
+    DieLineRunner runner;
+    int delivered = 0;
+    const auto done = [&](const QList<SubPath>&) { ++delivered; };
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<Item> fresh = items;
+        for (Item& item : fresh)
+            item.renewIDs();
+        state.ResumeTiming();
+        runner.run(fresh, distanceOut, smooth, false, done);
+        state.PauseTiming();
+        runner.waitForIdle();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["delivered"] = double(delivered);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +157,20 @@ int main(int argc, char** argv) {
         ->MeasureProcessCPUTime()
         ->UseRealTime();
 
+    QList<Item> strokedTexts = scene;
+    for (Item& item : strokedTexts) {
+        item.fill.reset();
+        item.stroke = RGBA{0, 0, 0, 1};
+        item.strokeWidth = 1;
+    }
+    benchmark::RegisterBenchmark("dieLine/60 texts, first preview, main thread",
+                                 [&](benchmark::State& s) { firstPreview(s, scene); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(8);
+    benchmark::RegisterBenchmark("dieLine/60 stroked texts, first preview, main thread",
+                                 [&](benchmark::State& s) { firstPreview(s, strokedTexts); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(8);
     benchmark::RegisterBenchmark("dieLine/60 texts, nudged, main thread",
                                  [&](benchmark::State& s) { nudged(s, scene); })
         ->Unit(benchmark::kMillisecond)

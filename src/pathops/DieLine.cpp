@@ -48,7 +48,7 @@ struct InkKey {
 struct CachedInk {
     InkKey key;
     Point at; // the item's translation when its ink was made
-    std::shared_ptr<const InkParts> ink;
+    std::shared_ptr<const LeafInk> ink;
 };
 
 // The contributions of the items of the last gathering. Main thread only.
@@ -57,17 +57,11 @@ struct InkCache {
     QHash<Uuid, CachedInk> items;
 };
 
-std::size_t pointCount(const PolygonList& region) {
-    std::size_t n = 0;
-    for (const Polygon& ring : region)
-        n += ring.size();
-    return n;
-}
-
 std::size_t pointCount(const SplitRegion& split) {
     std::size_t n = 0;
     for (const PolygonList& part : split.parts)
-        n += pointCount(part);
+        for (const Polygon& ring : part)
+            n += ring.size();
     return n;
 }
 
@@ -81,7 +75,7 @@ void gather(const Item& item, const QHash<Uuid, CachedInk>& before, QHash<Uuid, 
     }
     const Point at(item.transform.tx, item.transform.ty);
     InkKey key(item);
-    std::shared_ptr<const InkParts> ink;
+    std::shared_ptr<const LeafInk> ink;
     Point shift;
     // A transform that is not finite has no ink, and no move to carry.
     const bool finite = item.transform.isFinite();
@@ -91,13 +85,15 @@ void gather(const Item& item, const QHash<Uuid, CachedInk>& before, QHash<Uuid, 
         shift = at - it->at;
         now.insert(item.id, *it);
     } else {
-        auto made = std::make_shared<InkParts>();
-        addLeafInk(item, *made);
-        ink = std::move(made);
+        if (item.kind.isImage()) {
+            InkParts parts;
+            addLeafInk(item, parts);
+            ink = std::make_shared<const LeafInk>(std::move(parts));
+        } else {
+            ink = std::make_shared<const LeafInk>(leafInkSource(item));
+        }
         if (finite) now.insert(item.id, CachedInk{std::move(key), at, ink});
     }
-    for (const PolygonList& region : ink->regions)
-        out.points += pointCount(region);
     out.pieces.push_back({std::move(ink), shift});
 }
 
@@ -108,6 +104,20 @@ struct LastArt {
 };
 
 } // namespace
+
+LeafInk::LeafInk(InkParts parts) : parts_(std::move(parts)) {
+    std::call_once(made_, [] {});
+}
+
+LeafInk::LeafInk(LeafInkSource source) : source_(std::move(source)) {}
+
+const InkParts& LeafInk::parts() const {
+    std::call_once(made_, [this] {
+        addInk(source_, parts_);
+        source_ = {};
+    });
+    return parts_;
+}
 
 DieLineInk dieLineInk(const QList<Item>& items, bool keepHoles) {
     static InkCache cache;
@@ -132,13 +142,14 @@ std::shared_ptr<const DieLineArt> dieLineArt(const DieLineInk& ink) {
     }
     InkParts parts;
     for (const DieLineInk::Piece& piece : ink.pieces) {
-        for (std::size_t k = 0; k < piece.ink->regions.size(); ++k) {
-            PolygonList region = piece.ink->regions[k];
+        const InkParts& made = piece.ink->parts();
+        for (std::size_t k = 0; k < made.regions.size(); ++k) {
+            PolygonList region = made.regions[k];
             if (piece.shift != Point())
                 for (Polygon& ring : region)
                     for (Point& p : ring)
                         p += piece.shift;
-            parts.add(std::move(region), piece.ink->normalised[k]);
+            parts.add(std::move(region), made.normalised[k]);
         }
     }
     PolygonList r = uniteRegions(std::move(parts.regions), parts.normalised);

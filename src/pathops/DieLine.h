@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kestrova::PathOps {
@@ -30,22 +31,41 @@ QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth,
 // art is widened, never thinned, before growing.
 PolygonList dieLineRegion(const QList<Item>& items, double distance, double smooth, bool keepHoles);
 
+// One item's contributions to the ink (see inkArea). A picture's are made
+// when the item is gathered, as its outline cache lives on the main thread;
+// any other item's are made from its source when first asked for, once, on
+// whichever thread asks first, so that gathering costs the main thread
+// next to nothing.
+class LeafInk {
+public:
+    explicit LeafInk(InkParts parts);
+    explicit LeafInk(LeafInkSource source);
+    LeafInk(const LeafInk&) = delete;
+    LeafInk& operator=(const LeafInk&) = delete;
+
+    const InkParts& parts() const;
+
+private:
+    mutable std::once_flag made_;
+    mutable LeafInkSource source_;
+    mutable InkParts parts_;
+};
+
 // The items' ink as the die line needs it, gathered on the main thread and
-// read-only afterwards: each visible item's contributions (see inkArea), in
-// world coordinates once `shift` is added to every point. A contribution is
+// read-only afterwards: each visible item's contributions, in world
+// coordinates once `shift` is added to every point. A contribution is
 // remembered per item while the item's shape, the linear part of its
 // transform, fill, stroke and corner radius stay the same and the geometry
 // cache (fonts) is unchanged, so moving items gathers nothing again: the
 // shift carries the move.
 struct DieLineInk {
     struct Piece {
-        std::shared_ptr<const InkParts> ink;
+        std::shared_ptr<const LeafInk> ink;
         Point shift;
         friend bool operator==(const Piece&, const Piece&) = default;
     };
     std::vector<Piece> pieces;
     bool keepHoles = false;
-    std::size_t points = 0; // in all contributions, a measure of the work left
 };
 DieLineInk dieLineInk(const QList<Item>& items, bool keepHoles);
 

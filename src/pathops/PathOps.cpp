@@ -130,14 +130,19 @@ QList<SubPath> fit(const PolygonList& region) {
 
 namespace {
 
-// The stroke band of an item as polygons, before fitting.
-PolygonList strokeRegion(const Item& item) {
+// Half an item's stroke width in world units: the width scaled by the
+// transform's mean axis scale.
+double strokeHalfWidth(const Item& item) {
     const AffineTransform& t = item.transform;
     const double meanScale = (std::hypot(t.a, t.b) + std::hypot(t.c, t.d)) / 2;
-    const double half = item.strokeWidth * meanScale / 2;
+    return item.strokeWidth * meanScale / 2;
+}
+
+// The stroke band of world sub-paths as polygons, before fitting.
+PolygonList strokeRegion(const QList<SubPath>& subPaths, double half) {
     if (!std::isfinite(half) || half <= 0) return {};
     PolygonList closed, open;
-    for (const SubPath& sub : Geometry::shared().worldSubPaths(item, /*rounded*/ true)) {
+    for (const SubPath& sub : subPaths) {
         Polygon poly = flattened(sub, flatness);
         if (poly.size() < 2) continue;
         (sub.closed ? closed : open).push_back(std::move(poly));
@@ -153,7 +158,9 @@ PolygonList strokeRegion(const Item& item) {
 } // namespace
 
 QList<SubPath> outlineStroke(const Item& item) {
-    return fit(strokeRegion(item));
+    const double half = strokeHalfWidth(item);
+    if (!std::isfinite(half) || half <= 0) return {};
+    return fit(strokeRegion(Geometry::shared().worldSubPaths(item, /*rounded*/ true), half));
 }
 
 QList<SubPath> offsetArea(const QList<Item>& items, double d, bool round) {
@@ -167,15 +174,42 @@ void InkParts::add(PolygonList region, bool isNormalised) {
     normalised.push_back(isNormalised ? 1 : 0);
 }
 
+LeafInkSource leafInkSource(const Item& item) {
+    LeafInkSource source;
+    if (item.hidden || item.kind.isGroup() || item.kind.isImage()) return source;
+    const bool usableStroke = item.stroke && item.strokeWidth > 0;
+    source.fillArea = item.fill || !usableStroke;
+    source.evenOdd = item.evenOdd;
+    if (usableStroke) source.strokeHalf = strokeHalfWidth(item);
+    source.subPaths = Geometry::shared().worldSubPaths(item, /*rounded*/ true);
+    return source;
+}
+
+void addInk(const LeafInkSource& source, InkParts& out) {
+    if (source.fillArea) {
+        const PolygonList polygons = flattenedPolygons(source.subPaths);
+        out.add(polygons.empty()
+                    ? PolygonList()
+                    : unite(polygons, source.evenOdd ? FillRule::evenOdd : FillRule::nonZero),
+                true);
+    }
+    // The stroke band as its outline gives it: fitted to curves and
+    // flattened again.
+    if (source.strokeHalf > 0) {
+        const double half = source.strokeHalf;
+        out.add(std::isfinite(half) ? flattenedPolygons(fit(strokeRegion(source.subPaths, half)))
+                                    : PolygonList(),
+                false);
+    }
+}
+
 void addLeafInk(const Item& item, InkParts& out) {
     if (item.hidden || item.kind.isGroup()) return;
     if (item.kind.isImage()) {
         out.add(imageArea(item), true);
         return;
     }
-    const bool usableStroke = item.stroke && item.strokeWidth > 0;
-    if (item.fill || !usableStroke) out.add(area(item), true);
-    if (usableStroke) out.add(flattenedPolygons(outlineStroke(item)), false);
+    addInk(leafInkSource(item), out);
 }
 
 namespace {

@@ -89,6 +89,19 @@ struct InkParts {
 // inkArea); hidden items and groups add nothing.
 void addLeafInk(const Item& item, InkParts& out);
 
+// What the ink of a visible leaf other than a picture is made from: taken
+// from the geometry cache on the main thread (leafInkSource), turned into
+// contributions on any thread (addInk). addLeafInk of such an item is
+// addInk(leafInkSource(item)).
+struct LeafInkSource {
+    QList<SubPath> subPaths; // in world coordinates, corners rounded
+    bool fillArea = false;   // the filled shape counts
+    bool evenOdd = false;
+    double strokeHalf = 0; // > 0: the stroke band of this half width counts
+};
+LeafInkSource leafInkSource(const Item& item);
+void addInk(const LeafInkSource& source, InkParts& out);
+
 // Everything that puts ink on the page, as one region: visible fills, stroke
 // bands and the opaque parts of pictures. An item with neither fill nor a
 // usable stroke counts with its filled shape; a stroked item without fill

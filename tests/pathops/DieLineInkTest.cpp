@@ -206,5 +206,31 @@ TEST_F(DieLineInkTest, RunnerDeliversTheNewestPlaceOnly) {
     }
 }
 
+// The ink of items the preview has not met yet is made on the runner's
+// thread; the main thread, asking for the same items' die line meanwhile
+// (the die-line command), shares that ink. Both give the line made from
+// scratch, strokes, text, fill rule and picture included.
+TEST_F(DieLineInkTest, NewInkMadeInTheBackgroundIsTheInkOfTheMainThread) {
+    QList<Item> items = scene();
+    Geometry::resetShared();
+    const QList<SubPath> expected = PathOps::dieLine(items, distance, smoothing, true);
+    ASSERT_FALSE(expected.isEmpty());
+    Geometry::resetShared();
+    DieLineRunner runner;
+    QList<QList<SubPath>> delivered;
+    runner.run(items, distance, smoothing, true,
+               [&](const QList<SubPath>& line) { delivered.append(line); });
+    const QList<SubPath> command = PathOps::dieLine(items, distance, smoothing, true);
+    runner.waitForIdle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delivered.size(), 1);
+    const QList<SubPath>& preview = delivered[0];
+    for (const QList<SubPath>* line : {&preview, &command}) {
+        ASSERT_EQ(line->size(), expected.size());
+        EXPECT_TRUE(near(boundsOf(*line), boundsOf(expected), 1e-3));
+    }
+    EXPECT_EQ(preview, command);
+}
+
 } // namespace
 } // namespace kestrova
