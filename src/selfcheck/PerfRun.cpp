@@ -2,7 +2,8 @@
 // into stroked outlines, and a large picture), then the canvas's hot paths
 // timed by drawing it into an offscreen bitmap of two pixels per point: a
 // full redraw after an edit, a cached redraw, a zoom step, a hover hit test
-// and a drag step. The numbers are for the developer; nothing is checked.
+// and a drag step; then the die-line preview of the texts and outlines as
+// they are nudged. The numbers are for the developer; nothing is checked.
 
 #include "selfcheck/FixtureText.h"
 #include "selfcheck/SelfTest.h"
@@ -10,6 +11,7 @@
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
+#include "pathops/DieLineRunner.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
 #include "platform/NotificationCenter.h"
@@ -208,6 +210,45 @@ void perfRun(Document& document, CanvasView& canvas, const LineWriter& write) {
         canvas.drag.reset();
         canvas.dragStarted = false;
         undoGroup([&] { document.endGesture(QStringLiteral("Move")); });
+    }
+
+    // Die-line preview of the texts and outlines, at the panel's first
+    // settings (9 pt out, smoothed by 4.5 pt): what asking for the first
+    // preview costs the window's thread (the items' ink is gathered), then,
+    // nudged a point at a time, what asking costs and how long until the
+    // outline is there to show.
+    {
+        QList<Item> art;
+        for (const Item& item : document.drawing.items)
+            if (!item.kind.isImage()) art.append(item);
+        DieLineRunner runner;
+        int shown = 0;
+        const auto done = [&](const QList<SubPath>&) { ++shown; };
+        const auto arrive = [&] {
+            runner.waitForIdle();
+            QCoreApplication::processEvents();
+        };
+        time(write, QStringLiteral("die-line preview, first, window's thread"), 1,
+             [&] { runner.run(art, 9, 4.5, false, done); });
+        arrive();
+        // Once more, should fonts have arrived meanwhile.
+        runner.run(art, 9, 4.5, false, done);
+        arrive();
+        constexpr int nudges = 10;
+        std::chrono::duration<double, std::milli> asking{0}, until{0};
+        for (int i = 0; i < nudges; ++i) {
+            for (Item& item : art)
+                item.apply(AffineTransform::translation(1, 0));
+            const auto start = std::chrono::steady_clock::now();
+            runner.run(art, 9, 4.5, false, done);
+            asking += std::chrono::steady_clock::now() - start;
+            arrive();
+            until += std::chrono::steady_clock::now() - start;
+        }
+        write(timingLine(QStringLiteral("die-line preview after a nudge, window's thread"),
+                         asking.count() / nudges));
+        write(timingLine(QStringLiteral("die-line preview after a nudge, until shown"),
+                         until.count() / nudges));
     }
 }
 

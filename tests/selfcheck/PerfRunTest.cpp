@@ -60,11 +60,11 @@ TEST(PerfRunLines, CanvasAndTimingLinesHaveTheirFixedForms) {
     EXPECT_EQ(selfcheck::timingLine("x", 1234.5), "x: 1234.50 ms each");
 }
 
-TEST_F(PerfRunTest, PrintsTheSixLinesInOrderAndLeavesItsUndoSteps) {
+TEST_F(PerfRunTest, PrintsTheNineLinesInOrderAndLeavesItsUndoSteps) {
     CanvasView* canvas = win->canvas();
     ASSERT_GT(canvas->width(), 100);
     const QStringList lines = run();
-    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 9) << lines.join('\n').toStdString();
 
     const QRegularExpression size(QStringLiteral("^canvas (\\d+)×(\\d+) px$"));
     const QRegularExpressionMatch match = size.match(lines[0]);
@@ -72,10 +72,15 @@ TEST_F(PerfRunTest, PrintsTheSixLinesInOrderAndLeavesItsUndoSteps) {
     EXPECT_EQ(match.captured(1).toInt(), 2 * canvas->width());
     EXPECT_EQ(match.captured(2).toInt(), 2 * canvas->height());
 
-    const char* names[] = {"full redraw after an edit", "redraw for hover or selection (cached)",
-                           "pan/zoom frame (scaled picture)", "hover hit test",
-                           "drag frame (model + panels + redraw)"};
-    for (int i = 0; i < 5; ++i) {
+    const char* names[] = {"full redraw after an edit",
+                           "redraw for hover or selection (cached)",
+                           "pan/zoom frame (scaled picture)",
+                           "hover hit test",
+                           "drag frame (model + panels + redraw)",
+                           "die-line preview, first, window's thread",
+                           "die-line preview after a nudge, window's thread",
+                           "die-line preview after a nudge, until shown"};
+    for (int i = 0; i < 8; ++i) {
         const QRegularExpression timing(QStringLiteral("^") +
                                         QRegularExpression::escape(QString::fromUtf8(names[i])) +
                                         QStringLiteral(": \\d+\\.\\d\\d ms each$"));
