@@ -73,7 +73,7 @@ TEST(SelfCheckProgram, EveryCheckPassesInOrderAndTheLastLineIsAllPassed) {
         EXPECT_TRUE(QFile::exists(run.outputDir() + "/" + file)) << file;
 }
 
-TEST(SelfCheckProgram, PerformanceRunPrintsItsSixLines) {
+TEST(SelfCheckProgram, PerformanceRunPrintsItsNineLines) {
     ProgramRun run;
     ASSERT_TRUE(run.ready()) << run.error().toStdString();
     ProgramRun::Options options;
@@ -85,14 +85,17 @@ TEST(SelfCheckProgram, PerformanceRunPrintsItsSixLines) {
     EXPECT_TRUE(result.exitedNormally) << result.standardError.toStdString();
 
     const QStringList lines = result.lines();
-    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 9) << lines.join('\n').toStdString();
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^canvas \\d+×\\d+ px$")).match(lines[0]).hasMatch())
         << lines[0].toStdString();
     const char* names[] = {"full redraw after an edit", "redraw for hover or selection (cached)",
                            "pan/zoom frame (scaled picture)", "hover hit test",
-                           "drag frame (model + panels + redraw)"};
-    for (int i = 0; i < 5; ++i) {
+                           "drag frame (model + panels + redraw)",
+                           "die-line preview, first, window's thread",
+                           "die-line preview after a nudge, window's thread",
+                           "die-line preview after a nudge, until shown"};
+    for (int i = 0; i < 8; ++i) {
         const QRegularExpression format(QRegularExpression::escape(QString::fromUtf8(names[i])) +
                                         QStringLiteral(": \\d+\\.\\d\\d ms each$"));
         EXPECT_TRUE(format.match(lines[i + 1]).hasMatch()) << lines[i + 1].toStdString();
