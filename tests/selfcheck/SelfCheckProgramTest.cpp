@@ -89,8 +89,10 @@ TEST(SelfCheckProgram, PerformanceRunPrintsItsNineLines) {
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^canvas \\d+×\\d+ px$")).match(lines[0]).hasMatch())
         << lines[0].toStdString();
-    const char* names[] = {"full redraw after an edit", "redraw for hover or selection (cached)",
-                           "pan/zoom frame (scaled picture)", "hover hit test",
+    const char* names[] = {"full redraw after an edit",
+                           "redraw for hover or selection (cached)",
+                           "pan/zoom frame (scaled picture)",
+                           "hover hit test",
                            "drag frame (model + panels + redraw)",
                            "die-line preview, first, window's thread",
                            "die-line preview after a nudge, window's thread",
