@@ -8,13 +8,16 @@
 // - a 2400 × 2400 px picture with transparency: cold (its alpha traced) and
 //   as the preview recomputes it (outline cached);
 // - a traced photo (223 shapes and holes, 10,626 nodes): cold, and as the
-//   preview recomputes it while the offset is stepped up and down;
+//   preview recomputes it;
 // - the first preview of the 60 texts, filled and stroked without fill:
 //   the time the preview runner holds up the main thread;
 // - the 60 texts, one row of 6 of them and the traced photo nudged by 1 pt
 //   with the preview on: the time the preview runner holds up the main
 //   thread per nudge (an outline made in the background is waited for
-//   outside the timing).
+//   outside the timing), and for the 60 texts and the photo the time until
+//   the preview arrives.
+// The preview recomputes the line when a setting changes (the last line is
+// remembered): in these rows the offset is stepped up and down by 1 pt.
 // The die line offsets nearby parts on several cores: the rows that make it
 // give the time it takes (wall clock) and the CPU time of all threads.
 
@@ -61,24 +64,30 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
 
 // Each iteration nudges the items 1 pt to the right (as the program does,
 // by a translation appended to every leaf) and asks the runner for the
-// preview; only run() on the main thread is timed.
-void nudged(benchmark::State& state, QList<Item> items) {
+// preview; timed: run() on the main thread, or until the preview arrives.
+void nudged(benchmark::State& state, QList<Item> items, bool untilShown = false) {
     DieLineRunner runner;
     int delivered = 0;
     const auto done = [&](const QList<SubPath>&) { ++delivered; };
+    const auto arrive = [&] {
+        runner.waitForIdle();
+        QCoreApplication::processEvents();
+    };
     runner.run(items, distanceOut, smooth, false, done);
-    runner.waitForIdle();
-    QCoreApplication::processEvents();
+    arrive();
     for (auto _ : state) {
         state.PauseTiming();
         for (Item& item : items)
             item.apply(AffineTransform::translation(1, 0));
         state.ResumeTiming();
         runner.run(items, distanceOut, smooth, false, done);
-        state.PauseTiming();
-        runner.waitForIdle();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        if (untilShown) {
+            arrive();
+        } else {
+            state.PauseTiming();
+            arrive();
+            state.ResumeTiming();
+        }
     }
     state.counters["delivered"] = double(delivered);
 }
@@ -122,7 +131,7 @@ int main(int argc, char** argv) {
         ->MeasureProcessCPUTime()
         ->UseRealTime();
     benchmark::RegisterBenchmark("dieLine/60 texts, preview",
-                                 [&](benchmark::State& s) { run(s, scene, false, false); })
+                                 [&](benchmark::State& s) { run(s, scene, false, false, true); })
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
@@ -132,7 +141,7 @@ int main(int argc, char** argv) {
         ->MeasureProcessCPUTime()
         ->UseRealTime();
     benchmark::RegisterBenchmark("dieLine/3000 shapes, preview",
-                                 [&](benchmark::State& s) { run(s, shapes, false, false); })
+                                 [&](benchmark::State& s) { run(s, shapes, false, false, true); })
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
@@ -142,7 +151,7 @@ int main(int argc, char** argv) {
         ->MeasureProcessCPUTime()
         ->UseRealTime();
     benchmark::RegisterBenchmark("dieLine/2400 px picture, preview",
-                                 [&](benchmark::State& s) { run(s, picture, false, false); })
+                                 [&](benchmark::State& s) { run(s, picture, false, false, true); })
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
@@ -179,6 +188,14 @@ int main(int argc, char** argv) {
                                  [&](benchmark::State& s) { nudged(s, scene.mid(0, 6)); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
+    benchmark::RegisterBenchmark("dieLine/60 texts, nudged, until shown",
+                                 [&](benchmark::State& s) { nudged(s, scene, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("dieLine/traced photo, nudged, until shown",
+                                 [&](benchmark::State& s) { nudged(s, traced, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(8);
     benchmark::RegisterBenchmark("dieLine/traced photo, nudged, main thread",
                                  [&](benchmark::State& s) { nudged(s, traced); })
         ->Unit(benchmark::kMillisecond)

@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -97,6 +98,41 @@ void gather(const Item& item, const QHash<Uuid, CachedInk>& before, QHash<Uuid, 
     out.pieces.push_back({std::move(ink), shift});
 }
 
+// The one move that takes every piece of `before` to the same piece of
+// `now` (the same ink, shifted alike), if there is one.
+std::optional<Point> commonMove(const std::vector<DieLineInk::Piece>& before,
+                                const std::vector<DieLineInk::Piece>& now) {
+    if (before.size() != now.size() || now.empty()) return std::nullopt;
+    const Point d = now.front().shift - before.front().shift;
+    if (!std::isfinite(d.x) || !std::isfinite(d.y)) return std::nullopt;
+    for (std::size_t k = 0; k < now.size(); ++k)
+        if (now[k].ink != before[k].ink || now[k].shift - before[k].shift != d) return std::nullopt;
+    return d;
+}
+
+std::uint64_t nextShape() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+QList<SubPath> moved(QList<SubPath> line, Point d) {
+    for (SubPath& sub : line)
+        for (PathNode& node : sub.nodes) {
+            node.p += d;
+            node.i += d;
+            node.o += d;
+        }
+    return line;
+}
+
+struct LastLine {
+    std::uint64_t shape = 0;
+    Point at;
+    double distance = 0;
+    double smooth = 0;
+    QList<SubPath> line;
+};
+
 struct LastArt {
     std::vector<DieLineInk::Piece> pieces;
     bool keepHoles = false;
@@ -135,29 +171,49 @@ DieLineInk dieLineInk(const QList<Item>& items, bool keepHoles) {
 std::shared_ptr<const DieLineArt> dieLineArt(const DieLineInk& ink) {
     static QMutex lock;
     static LastArt last;
+    std::shared_ptr<const DieLineArt> before;
+    Point move;
     {
         QMutexLocker locker(&lock);
         if (last.art && last.keepHoles == ink.keepHoles && last.pieces == ink.pieces)
             return last.art;
-    }
-    InkParts parts;
-    for (const DieLineInk::Piece& piece : ink.pieces) {
-        const InkParts& made = piece.ink->parts();
-        for (std::size_t k = 0; k < made.regions.size(); ++k) {
-            PolygonList region = made.regions[k];
-            if (piece.shift != Point())
-                for (Polygon& ring : region)
-                    for (Point& p : ring)
-                        p += piece.shift;
-            parts.add(std::move(region), made.normalised[k]);
+        if (last.art && last.keepHoles == ink.keepHoles) {
+            if (const std::optional<Point> d = commonMove(last.pieces, ink.pieces)) {
+                before = last.art;
+                move = *d;
+            }
         }
     }
-    PolygonList r = uniteRegions(std::move(parts.regions), parts.normalised);
-    if (!ink.keepHoles) r = outsides(r);
     auto art = std::make_shared<DieLineArt>();
-    art->parts = splitForOffset(r);
     art->keepHoles = ink.keepHoles;
-    art->points = pointCount(art->parts);
+    if (before) {
+        art->parts = before->parts;
+        for (PolygonList& part : art->parts.parts)
+            for (Polygon& ring : part)
+                for (Point& p : ring)
+                    p += move;
+        art->points = before->points;
+        art->shape = before->shape;
+        art->at = before->at + move;
+    } else {
+        InkParts parts;
+        for (const DieLineInk::Piece& piece : ink.pieces) {
+            const InkParts& made = piece.ink->parts();
+            for (std::size_t k = 0; k < made.regions.size(); ++k) {
+                PolygonList region = made.regions[k];
+                if (piece.shift != Point())
+                    for (Polygon& ring : region)
+                        for (Point& p : ring)
+                            p += piece.shift;
+                parts.add(std::move(region), made.normalised[k]);
+            }
+        }
+        PolygonList r = uniteRegions(std::move(parts.regions), parts.normalised);
+        if (!ink.keepHoles) r = outsides(r);
+        art->parts = splitForOffset(r);
+        art->points = pointCount(art->parts);
+        art->shape = nextShape();
+    }
     QMutexLocker locker(&lock);
     last = LastArt{ink.pieces, ink.keepHoles, art};
     return art;
@@ -194,10 +250,21 @@ PolygonList dieLineRegion(const DieLineArt& art, double distance, double smooth)
 }
 
 QList<SubPath> dieLine(const DieLineArt& art, double distance, double smooth) {
+    static QMutex lock;
+    static LastLine last;
+    if (art.shape != 0) {
+        QMutexLocker locker(&lock);
+        if (last.shape == art.shape && last.distance == distance && last.smooth == smooth)
+            return moved(last.line, art.at - last.at);
+    }
     const double tolerance = dieLineTolerance(smooth);
     QList<SubPath> out;
     for (const Polygon& poly : dieLineRegion(art, distance, smooth))
         if (std::optional<SubPath> sub = fitClosed(poly, tolerance)) out.append(std::move(*sub));
+    if (art.shape != 0) {
+        QMutexLocker locker(&lock);
+        last = LastLine{art.shape, art.at, distance, smooth, out};
+    }
     return out;
 }
 

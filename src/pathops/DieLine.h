@@ -11,6 +11,7 @@
 #include <QList>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -73,17 +74,25 @@ DieLineInk dieLineInk(const QList<Item>& items, bool keepHoles);
 // holes are kept) and split into parts for growing. The preview asks again
 // for the same ink with other settings after every change: the art of the
 // last ink is remembered.
+//
+// Ink whose items all moved alike since the last ink (the selection
+// nudged or dragged) has the last art, moved: nothing is united again. Arts
+// made so from one another share `shape`, and `at` is the move from the
+// first of them, so that their die lines are one line, moved.
 struct DieLineArt {
     SplitRegion parts;
     bool keepHoles = false;
     std::size_t points = 0; // in the ink area
+    std::uint64_t shape = 0;
+    Point at;
 };
 std::shared_ptr<const DieLineArt> dieLineArt(const DieLineInk& ink);
 
 // dieLineArt(dieLineInk(items, keepHoles)); main thread only.
 std::shared_ptr<const DieLineArt> dieLineArt(const QList<Item>& items, bool keepHoles);
 
-// The remaining steps, on any thread.
+// The remaining steps, on any thread. The last die line is remembered: the
+// line of a moved art with the same settings is that line, moved.
 PolygonList dieLineRegion(const DieLineArt& art, double distance, double smooth);
 QList<SubPath> dieLine(const DieLineArt& art, double distance, double smooth);
 

@@ -83,6 +83,7 @@ const Change changes[] = {
          for (Item& item : items)
              item.apply(AffineTransform::translation(12.5, -7.25));
      }},
+    {"oneMoved", [](QList<Item>& items) { items[1].apply(AffineTransform::translation(0, 40)); }},
     {"nodeMoved", [](QList<Item>& items) { items[0].kind = pathItem("M0 0 H75 V40 H0 Z").kind; }},
     {"scaled", [](QList<Item>& items) { items[0].apply(AffineTransform::scale(1.5, 1)); }},
     {"rotated",
@@ -146,6 +147,37 @@ TEST_F(DieLineInkTest, MovingItemsReusesTheirInk) {
     for (std::size_t k = 0; k < 5; ++k)
         EXPECT_EQ(changed.pieces[k].ink == first.pieces[k].ink, k != 1) << k;
     EXPECT_EQ(changed.pieces[1].shift, Point());
+}
+
+// Items all moved alike (the selection nudged) have the last die line,
+// moved: the line made from scratch at the new place; moving one item of
+// them alone, or changing a setting, makes the line anew.
+TEST_F(DieLineInkTest, MovingAllItemsAlikeMovesTheLastLine) {
+    QList<Item> items = scene();
+    const auto line = [&] { return PathOps::dieLine(items, distance, smoothing, true); };
+    const QList<SubPath> first = line();
+    for (Item& item : items)
+        item.apply(AffineTransform::translation(7.5, -3.25));
+    const QList<SubPath> moved = line();
+    ASSERT_EQ(moved.size(), first.size());
+    for (qsizetype k = 0; k < moved.size(); ++k) {
+        ASSERT_EQ(moved[k].nodes.size(), first[k].nodes.size()) << k;
+        for (qsizetype n = 0; n < moved[k].nodes.size(); ++n)
+            EXPECT_EQ(moved[k].nodes[n].p, first[k].nodes[n].p + Point(7.5, -3.25)) << k;
+    }
+    Geometry::resetShared();
+    const QList<SubPath> scratch = line();
+    ASSERT_EQ(scratch.size(), moved.size());
+    EXPECT_TRUE(near(boundsOf(scratch), boundsOf(moved), 1e-3));
+
+    items[0].apply(AffineTransform::translation(0, -30));
+    const QList<SubPath> oneMoved = line();
+    EXPECT_GT(boundsOf(oneMoved).height(), boundsOf(moved).height() + 20);
+    Geometry::resetShared();
+    EXPECT_TRUE(near(boundsOf(line()), boundsOf(oneMoved), 1e-3));
+
+    const QList<SubPath> wider = PathOps::dieLine(items, distance + 2, smoothing, true);
+    EXPECT_NEAR(boundsOf(wider).width(), boundsOf(oneMoved).width() + 4, 0.05);
 }
 
 // A font arriving changes text layouts: every item's ink is gathered again.
