@@ -224,9 +224,11 @@ void perfRun(Document& document, CanvasView& canvas, const LineWriter& write) {
         DieLineRunner runner;
         int shown = 0;
         const auto done = [&](const QList<SubPath>&) { ++shown; };
+        // Only the runner's posted delivery is let through, no timers: the
+        // run's edits are not the user's and must not be autosaved.
         const auto arrive = [&] {
             runner.waitForIdle();
-            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         };
         time(write, QStringLiteral("die-line preview, first, window's thread"), 1,
              [&] { runner.run(art, 9, 4.5, false, done); });

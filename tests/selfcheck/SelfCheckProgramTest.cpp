@@ -5,6 +5,7 @@
 #include "selfcheck/StandInFonts.h"
 #include "support/ProgramRun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -102,6 +103,11 @@ TEST(SelfCheckProgram, PerformanceRunPrintsItsNineLines) {
                                         QStringLiteral(": \\d+\\.\\d\\d ms each$"));
         EXPECT_TRUE(format.match(lines[i + 1]).hasMatch()) << lines[i + 1].toStdString();
     }
+    // The run's edits are not the user's: nothing of them is autosaved for
+    // the next start to bring back.
+    const QDir autosaves(run.dataHome() + QStringLiteral("/Kestrova/Autosave"));
+    EXPECT_TRUE(autosaves.entryList(QDir::Files).isEmpty())
+        << autosaves.entryList(QDir::Files).join(' ').toStdString();
 }
 
 } // namespace
