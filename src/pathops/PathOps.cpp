@@ -158,9 +158,8 @@ PolygonList strokeRegion(const QList<SubPath>& subPaths, double half) {
 } // namespace
 
 QList<SubPath> outlineStroke(const Item& item) {
-    const double half = strokeHalfWidth(item);
-    if (!std::isfinite(half) || half <= 0) return {};
-    return fit(strokeRegion(Geometry::shared().worldSubPaths(item, /*rounded*/ true), half));
+    return fit(strokeRegion(Geometry::shared().worldSubPaths(item, /*rounded*/ true),
+                            strokeHalfWidth(item)));
 }
 
 QList<SubPath> offsetArea(const QList<Item>& items, double d, bool round) {
@@ -195,12 +194,8 @@ void addInk(const LeafInkSource& source, InkParts& out) {
     }
     // The stroke band as its outline gives it: fitted to curves and
     // flattened again.
-    if (source.strokeHalf > 0) {
-        const double half = source.strokeHalf;
-        out.add(std::isfinite(half) ? flattenedPolygons(fit(strokeRegion(source.subPaths, half)))
-                                    : PolygonList(),
-                false);
-    }
+    if (source.strokeHalf > 0)
+        out.add(flattenedPolygons(fit(strokeRegion(source.subPaths, source.strokeHalf))), false);
 }
 
 void addLeafInk(const Item& item, InkParts& out) {

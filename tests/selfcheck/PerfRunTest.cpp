@@ -11,10 +11,12 @@
 
 #include "SelfCheckSupport.h"
 
+#include "PerfRunLines.h"
 #include "app/WindowSupport.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace kestrova {
@@ -72,20 +74,7 @@ TEST_F(PerfRunTest, PrintsTheNineLinesInOrderAndLeavesItsUndoSteps) {
     EXPECT_EQ(match.captured(1).toInt(), 2 * canvas->width());
     EXPECT_EQ(match.captured(2).toInt(), 2 * canvas->height());
 
-    const char* names[] = {"full redraw after an edit",
-                           "redraw for hover or selection (cached)",
-                           "pan/zoom frame (scaled picture)",
-                           "hover hit test",
-                           "drag frame (model + panels + redraw)",
-                           "die-line preview, first, window's thread",
-                           "die-line preview after a nudge, window's thread",
-                           "die-line preview after a nudge, until shown"};
-    for (int i = 0; i < 8; ++i) {
-        const QRegularExpression timing(QStringLiteral("^") +
-                                        QRegularExpression::escape(QString::fromUtf8(names[i])) +
-                                        QStringLiteral(": \\d+\\.\\d\\d ms each$"));
-        EXPECT_TRUE(timing.match(lines[i + 1]).hasMatch()) << lines[i + 1].toStdString();
-    }
+    kestrova::testing::expectPerfRunTimingLines(lines);
 
     // The drawing: 60 texts, 40 of them stroked outlines, and the picture.
     const QList<Item>& items = doc->drawing.items;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "PerfRunLines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -90,19 +92,7 @@ TEST(SelfCheckProgram, PerformanceRunPrintsItsNineLines) {
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^canvas \\d+×\\d+ px$")).match(lines[0]).hasMatch())
         << lines[0].toStdString();
-    const char* names[] = {"full redraw after an edit",
-                           "redraw for hover or selection (cached)",
-                           "pan/zoom frame (scaled picture)",
-                           "hover hit test",
-                           "drag frame (model + panels + redraw)",
-                           "die-line preview, first, window's thread",
-                           "die-line preview after a nudge, window's thread",
-                           "die-line preview after a nudge, until shown"};
-    for (int i = 0; i < 8; ++i) {
-        const QRegularExpression format(QRegularExpression::escape(QString::fromUtf8(names[i])) +
-                                        QStringLiteral(": \\d+\\.\\d\\d ms each$"));
-        EXPECT_TRUE(format.match(lines[i + 1]).hasMatch()) << lines[i + 1].toStdString();
-    }
+    kestrova::testing::expectPerfRunTimingLines(lines);
     // The run's edits are not the user's: nothing of them is autosaved for
     // the next start to bring back.
     const QDir autosaves(run.dataHome() + QStringLiteral("/Kestrova/Autosave"));
