@@ -203,6 +203,8 @@ bool Field::pointerEvent(const PointerEvent& e) {
         if (onStep && scrubZone().contains(e.pos)) {
             scrubStart_ = e.pos;
             scrubAccum_ = 0;
+            // Scrubbing types nothing: the keys stay with the canvas.
+            if (!input_->hasFocus()) handFocusBack();
         } else {
             input_->setFocus(Qt::MouseFocusReason);
         }
