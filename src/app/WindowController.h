@@ -14,6 +14,7 @@
 // document without owning it and owns its window with every view in it.
 
 #include "app/CommandRouter.h"
+#include "app/StatusLine.h"
 #include "platform/DocumentBase.h"
 #include "platform/NotificationCenter.h"
 
@@ -200,7 +201,7 @@ private:
     IconButton* gridButton_ = nullptr;
     IconButton* snapButton_ = nullptr;
     QWidget* toggleStack_ = nullptr;
-    QLabel* status_ = nullptr;
+    StatusLine* status_ = nullptr;
     QTimer statusTimer_;
     bool didFit_ = false;
     bool framed_ = false;

@@ -756,7 +756,9 @@ TEST_F(WindowTest, ALongStatusKeepsTheWindowWidthAndStaysLeftOfThePalette) {
     win->window()->adjustSize();
     QCoreApplication::processEvents();
     EXPECT_LE(win->window()->width(), width);
-    EXPECT_LE(win->statusLabel()->geometry().right(), win->palette()->geometry().left() - 12);
+    // Left of the palette, or above it where the window is too narrow.
+    const QRect line = win->statusLabel()->geometry(), palette = win->palette()->geometry();
+    EXPECT_TRUE(line.right() <= palette.left() - 12 || line.bottom() <= palette.top() - 8);
 }
 
 TEST_F(WindowTest, ThePaletteKeepsClearOfTheButtonsInNarrowWindows) {
