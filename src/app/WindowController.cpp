@@ -640,8 +640,12 @@ bool WindowController::save(bool askForPath) {
     return controller_.saveDocumentAs(document_, path);
 }
 
+bool WindowController::asksBeforeClosing() const {
+    return document_.isEdited() && document_.filePath().isEmpty();
+}
+
 bool WindowController::mayClose() {
-    if (!document_.isEdited() || !document_.filePath().isEmpty()) return true;
+    if (!asksBeforeClosing()) return true;
     const SaveAnswer answer = saveQuestion() ? saveQuestion()(document_.displayName())
                                              : askWithDialog(window_, document_.displayName());
     switch (answer) {

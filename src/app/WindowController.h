@@ -118,6 +118,8 @@ public:
     // Whether the window may close now (asks about an edited untitled
     // document; saves it when the user says so).
     bool mayClose();
+    // Closing asks about unsaved work first (an edited untitled document).
+    bool asksBeforeClosing() const;
 
     // Grid and snap buttons follow the drawing.
     void refreshToggles();
