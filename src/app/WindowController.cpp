@@ -270,6 +270,43 @@ WindowController::WindowController(Document& document, DocumentController& contr
     }
     window_->restoreGeometry(QSettings().value(frameKey).toByteArray());
     keepOnScreen();
+    cascadeFromOpenWindows();
+}
+
+QRect WindowController::cascaded(QRect frame, const QList<QPoint>& taken, QRect available,
+                                 QSize minimum) {
+    constexpr int step = 26;
+    for (int tries = 0; tries < 64 && taken.contains(frame.topLeft()); ++tries) {
+        QRect next = frame.translated(step, step);
+        if (available.isValid() && !available.contains(next)) {
+            next.setRight(std::min(next.right(), available.right()));
+            next.setBottom(std::min(next.bottom(), available.bottom()));
+            if (next.width() < minimum.width() || next.height() < minimum.height() ||
+                !available.contains(next.topLeft()))
+                next = QRect(available.topLeft(), frame.size().boundedTo(available.size()));
+        }
+        if (next == frame) break;
+        frame = next;
+    }
+    return frame;
+}
+
+void WindowController::cascadeFromOpenWindows() {
+    // Each new window steps away from the open ones instead of hiding them
+    // exactly.
+    QList<QPoint> taken;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window_ && w->isVisible() && CommandRouter::shared().windowResponder(w))
+            taken.append(w->pos());
+    if (taken.isEmpty()) return;
+    QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+    const QRect frame = window_->frameGeometry(), inner = window_->geometry();
+    const QRect placed = cascaded(QRect(window_->pos(), frame.size()), taken,
+                                  screen ? screen->availableGeometry() : QRect(),
+                                  window_->minimumSize() + (frame.size() - inner.size()));
+    if (placed.size() != frame.size())
+        window_->resize(placed.size() - (frame.size() - inner.size()));
+    window_->move(placed.topLeft());
 }
 
 QRect WindowController::frameOnScreen(QRect frame, QRect available) {

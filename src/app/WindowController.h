@@ -132,6 +132,11 @@ public:
     // A window frame moved into the screen's available area, shrunk to it
     // where it is larger.
     static QRect frameOnScreen(QRect frame, QRect available);
+    // The frame moved down and right in steps until its top-left corner is
+    // none of `taken`, as new windows cascade; a step that would leave the
+    // available area shrinks the frame down to `minimum`, then starts again
+    // at the area's top-left corner.
+    static QRect cascaded(QRect frame, const QList<QPoint>& taken, QRect available, QSize minimum);
 
     // Shows a text in the status line; it clears itself after
     // statusDelay. The empty text clears the line at once.
@@ -162,6 +167,7 @@ private:
     void build();
     // Keeps the window's frame within its screen's available area.
     void keepOnScreen();
+    void cascadeFromOpenWindows();
     void installCallbacks();
     void layoutCentre();
     QSize paletteSize() const;
