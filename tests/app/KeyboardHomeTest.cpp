@@ -235,6 +235,9 @@ TEST_F(KeyboardHomeTest, ClickingBesideTheControlsOrLeavingAFieldGivesTheKeysToT
     EXPECT_EQ(panel()->traceOptions.threshold, 200);
     EXPECT_TRUE(panel()->traceInvert->isChecked());
     expectToolKeysReachTheCanvas();
+    // Delete, too, reaches the canvas and removes the selected picture.
+    type(Qt::Key_Delete);
+    EXPECT_TRUE(doc->drawing.items.isEmpty());
 }
 
 // A click on a row, on a row's eye and below the rows of the layers panel.
