@@ -1,8 +1,34 @@
 #include "platform/AtomicFile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kestrova {
+
+namespace {
+
+// Makes the rename durable: the new file's name lives in its folder, which
+// is synced in turn. False, with the reason, when the disk does not confirm
+// it; a file system that cannot sync a folder (EINVAL) needs no more.
+bool syncFolder(const QString& folder, QString& why) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true; // nothing to sync through; the rename itself succeeded
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(fd);
+    if (!synced)
+        why = QStringLiteral("The disk did not confirm the write: %1.")
+                  .arg(QString::fromLocal8Bit(std::strerror(error)));
+    return synced;
+}
+
+} // namespace
 
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why) {
     QSaveFile file(path);
@@ -12,10 +38,10 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why)
     }
     // QSaveFile keeps up to 16 KiB in its buffer and commit() does not look
     // at the outcome of the last flush: a write that no longer fits would
-    // replace the target with a short file. Every byte is flushed here and
-    // the temporary file's size checked before it may replace the target.
-    const bool whole = file.write(bytes) == bytes.size() && file.flush() &&
-                       file.error() == QFileDevice::NoError && file.size() == bytes.size();
+    // replace the target with a short file. Every byte is flushed here
+    // before the temporary file may replace the target.
+    const bool whole =
+        file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError;
     if (!whole) {
         why = file.error() != QFileDevice::NoError
                   ? file.errorString()
@@ -23,11 +49,13 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why)
         file.cancelWriting();
         return false;
     }
+    // commit() syncs the data before renaming the temporary file over the
+    // target; the folder is synced after it.
     if (!file.commit()) {
         why = file.errorString();
         return false;
     }
-    return true;
+    return syncFolder(QFileInfo(path).absolutePath(), why);
 }
 
 } // namespace kestrova
