@@ -5,15 +5,20 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <memory>
+
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 #include <utility>
 
 namespace kestrova {
@@ -28,6 +33,29 @@ const QByteArray commit = "go\n";
 // How long a start waits for another start's decision: longer than a
 // whole hand-off to a program that does not answer.
 constexpr int lockWaitMs = 20000;
+
+// The starts' lock: held from the hand-off attempt until the start listens.
+// The kernel lets go of it when its process ends, however it ends; one that
+// cannot be had in time (a start stopped while holding it) still lets this
+// start go on.
+class StartLock {
+public:
+    explicit StartLock(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) return;
+        const QDeadlineTimer deadline(lockWaitMs);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && !deadline.hasExpired())
+            QThread::msleep(5);
+    }
+    ~StartLock() {
+        if (fd_ >= 0) ::close(fd_); // unlocks
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+private:
+    int fd_;
+};
 
 // Writes everything, a piece at a time as the listener reads; false when
 // the listener stops reading for `timeoutMs`.
@@ -103,14 +131,11 @@ void SingleInstance::setReceiver(Receiver receiver) {
 }
 
 SingleInstance::Start SingleInstance::start(const QString& name, const QStringList& files,
-                                            int timeoutMs) {
-    // Held until this start listens or has handed its files over. A lock
-    // left by a start that ended is taken over (its process is gone); one
-    // that cannot be had in time still lets this start go on.
-    QLockFile lock(name + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    lock.tryLock(lockWaitMs);
+                                            int timeoutMs,
+                                            const std::function<void()>& beforeListening) {
+    const StartLock lock(name + QStringLiteral(".lock"));
     if (handOff(name, files, timeoutMs)) return Start::handedOff;
+    if (beforeListening) beforeListening();
     return listen(name) ? Start::listening : Start::alone;
 }
 

@@ -46,8 +46,11 @@ public:
 
     // A start: hands the files to the program listening on `name`, else
     // listens there itself, holding the starts' lock file throughout.
+    // `beforeListening` runs between a hand-off that found no listener and
+    // listening (tests widen there the moment two starts could meet in).
     enum class Start { handedOff, listening, alone };
-    Start start(const QString& name, const QStringList& files, int timeoutMs = 3000);
+    Start start(const QString& name, const QStringList& files, int timeoutMs = 3000,
+                const std::function<void()>& beforeListening = {});
 
     // Listens on `name`, taking over a socket that no program answers on
     // any more. False when it cannot listen.

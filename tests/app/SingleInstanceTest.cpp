@@ -92,6 +92,8 @@ TEST(SingleInstance, FilesOfALaterStartReachTheListener) {
     ASSERT_TRUE(listener.listen(name));
     EXPECT_TRUE(handOffWhileServing(name, {"/tmp/a.kestrova", "/tmp/b c.kestrova"}));
     EXPECT_TRUE(handOffWhileServing(name, {}));
+    // Taken means said "go"; the listener reads it on its next turn.
+    ASSERT_TRUE(serveUntil([&] { return received.size() >= 2; }));
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0], QStringList({"/tmp/a.kestrova", "/tmp/b c.kestrova"}));
     EXPECT_TRUE(received[1].isEmpty());
@@ -203,8 +205,12 @@ TEST(SingleInstance, StartsAtTheSameMomentMakeOneListener) {
                 startProcess({"start", name, QStringLiteral("/tmp/%1.kestrova").arg(i)}));
             ASSERT_EQ(firstLine(*processes.back()), "ready");
         }
-        for (auto& process : processes)
+        // Let go together (each line leaves at once, not when this thread
+        // next waits on that process).
+        for (auto& process : processes) {
             process->write("go\n");
+            process->waitForBytesWritten(10000);
+        }
         QProcess* listening = nullptr;
         int listeners = 0, handed = 0;
         for (auto& process : processes) {

@@ -10,7 +10,8 @@
 //       starts can be let go at once), then starts as the program does:
 //       prints "handed", "alone" or "listening"; a listener then prints
 //       each hand-off it takes as one line of JSON until its standard
-//       input closes.
+//       input closes. It pauses 300 ms between finding no listener and
+//       listening, so that starts let go together all meet there.
 #include "app/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     SingleInstance instance([](const QStringList& files) {
         say(QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact));
     });
-    switch (instance.start(name, args.mid(2))) {
+    const auto pause = [] { ::usleep(300 * 1000); };
+    switch (instance.start(name, args.mid(2), 3000, pause)) {
     case SingleInstance::Start::handedOff:
         say("handed");
         return 0;
