@@ -39,13 +39,20 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why)
     // QSaveFile keeps up to 16 KiB in its buffer and commit() does not look
     // at the outcome of the last flush: a write that no longer fits would
     // replace the target with a short file. Every byte is flushed here
-    // before the temporary file may replace the target.
+    // before the temporary file may replace the target. A write cut short
+    // by the file-size limit leaves Qt without a reason ("Unknown error"):
+    // the system's is taken then.
+    errno = 0;
     const bool whole =
         file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError;
     if (!whole) {
-        why = file.error() != QFileDevice::NoError
-                  ? file.errorString()
-                  : QStringLiteral("Not all of the file could be written.");
+        const int error = errno;
+        if (error == EFBIG)
+            why = QStringLiteral("The file would be larger than this system lets it be.");
+        else if (file.error() != QFileDevice::NoError)
+            why = file.errorString();
+        else
+            why = QStringLiteral("Not all of the file could be written.");
         file.cancelWriting();
         return false;
     }

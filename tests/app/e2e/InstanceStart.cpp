@@ -11,7 +11,8 @@
 //       prints "handed", "alone" or "listening"; a listener then prints
 //       each hand-off it takes as one line of JSON until its standard
 //       input closes. It pauses 300 ms between finding no listener and
-//       listening, so that starts let go together all meet there.
+//       listening, so that starts let go together all meet there, and
+//       waits up to 30 s for an answer, however loaded the machine.
 #include "app/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
         say(QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact));
     });
     const auto pause = [] { ::usleep(300 * 1000); };
-    switch (instance.start(name, args.mid(2), 3000, pause)) {
+    switch (instance.start(name, args.mid(2), 30000, pause)) {
     case SingleInstance::Start::handedOff:
         say("handed");
         return 0;
