@@ -22,7 +22,8 @@ namespace {
 // the data folder, from where the next start brings them back), a failure
 // is written to standard error instead of waiting in an alert, and the
 // program ends without asking anything.
-void keepEditsAndEnd(AppDelegate& delegate) {
+void keepEditsAndEnd(AppDelegate& delegate, bool& ended) {
+    ended = true;
     if (delegate.autosaves()) {
         Feedback& previous = Feedback::shared();
         Feedback::install(nullptr); // the quiet service writes alerts to stderr
@@ -83,13 +84,17 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
         if (hooks.snapshot) delegate.setSnapshotHandler(hooks.snapshot);
         instance.setReceiver(
             [&delegate](const QStringList& handed) { delegate.openHandedFiles(handed); });
-        const TerminationSignals termination([&delegate](int) { keepEditsAndEnd(delegate); });
+        // A signal taken in an alert's loop during the launch ends the
+        // program before its own loop starts.
+        bool ended = false;
+        const TerminationSignals termination(
+            [&delegate, &ended](int) { keepEditsAndEnd(delegate, ended); });
         // Documents named on the command line open instead of an untitled one.
         delegate.applicationDidFinishLaunching(arguments.files);
         if (hooks.didFinishLaunching)
             QTimer::singleShot(0, &delegate,
                                [&hooks, &delegate] { hooks.didFinishLaunching(delegate); });
-        status = app.exec();
+        if (!ended) status = app.exec();
         instance.setReceiver({});
     }
     Feedback::install(nullptr);

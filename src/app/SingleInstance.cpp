@@ -169,32 +169,32 @@ void SingleInstance::accept() {
             if (guard) guard->deleteLater();
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, guard, files] {
-            if (!guard || !guard->canReadLine()) {
-                if (guard && guard->bytesAvailable() > maxRequestBytes) guard->abort();
-                return;
-            }
-            if (!files->has_value()) {
-                const QJsonDocument doc = QJsonDocument::fromJson(guard->readLine());
-                if (!doc.isArray()) {
+            while (guard && guard->canReadLine()) {
+                if (!files->has_value()) {
+                    const QJsonDocument doc = QJsonDocument::fromJson(guard->readLine());
+                    if (!doc.isArray()) {
+                        guard->abort();
+                        return;
+                    }
+                    QStringList list;
+                    for (const QJsonValue& value : doc.array())
+                        if (value.isString()) list.append(value.toString());
+                    *files = std::move(list);
+                    guard->write(ready);
+                    guard->flush();
+                    continue;
+                }
+                if (guard->readLine(commit.size() + 1) != commit) {
                     guard->abort();
                     return;
                 }
-                QStringList list;
-                for (const QJsonValue& value : doc.array())
-                    if (value.isString()) list.append(value.toString());
-                *files = std::move(list);
-                guard->write(ready);
-                guard->flush();
+                const QStringList taken = std::move(**files);
+                files->reset();
+                guard->disconnectFromServer();
+                deliver(taken);
                 return;
             }
-            if (guard->readLine(commit.size() + 1) != commit) {
-                guard->abort();
-                return;
-            }
-            const QStringList taken = std::move(**files);
-            files->reset();
-            guard->disconnectFromServer();
-            deliver(taken);
+            if (guard && guard->bytesAvailable() > maxRequestBytes) guard->abort();
         });
     }
 }

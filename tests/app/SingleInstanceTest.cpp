@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -101,6 +102,43 @@ TEST(SingleInstance, FilesOfALaterStartReachTheListener) {
     // A second listener on a live socket does not take it over.
     SingleInstance another([](const QStringList&) {});
     EXPECT_FALSE(another.listen(name));
+}
+
+// Whatever is not a list of files on one line is refused and delivers
+// nothing; the connection ends either way.
+TEST(SingleInstance, ARequestThatIsNotAListOfFilesIsRefused) {
+    QTemporaryDir dir;
+    const QString name = SingleInstance::serverName(dir.filePath("data"), dir.path());
+    QList<QStringList> received;
+    SingleInstance listener([&](const QStringList& files) { received.append(files); });
+    ASSERT_TRUE(listener.listen(name));
+    const QByteArray requests[] = {"{\"files\": []}\n", "not json\n",
+                                   "[\"/tmp/a.kestrova\"]\nno\n"};
+    int sent = 0;
+    for (const QByteArray& request : requests) {
+        SCOPED_TRACE(request.toStdString());
+        std::atomic<bool> finished{false};
+        bool endedByListener = false;
+        std::thread other([&] {
+            QLocalSocket socket;
+            socket.connectToServer(name);
+            if (socket.waitForConnected(30000)) {
+                socket.write(request);
+                socket.waitForBytesWritten(30000);
+                // The listener ends the connection.
+                while (socket.state() == QLocalSocket::ConnectedState &&
+                       socket.waitForReadyRead(30000))
+                    socket.readAll();
+                endedByListener = socket.state() == QLocalSocket::UnconnectedState;
+            }
+            finished = true;
+        });
+        ++sent;
+        EXPECT_TRUE(serveUntil([&] { return finished && listener.finishedConnections() == sent; }));
+        other.join();
+        EXPECT_TRUE(endedByListener);
+    }
+    EXPECT_TRUE(received.isEmpty());
 }
 
 TEST(SingleInstance, ASocketLeftByAnEndedProgramIsTakenOver) {
