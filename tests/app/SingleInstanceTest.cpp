@@ -12,6 +12,7 @@
 #include "text/FontStore.h"
 
 #include "support/FileHelpers.h"
+#include "support/ProgramRun.h"
 
 #include "AppTestSupport.h"
 
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -367,4 +369,54 @@ TEST(SingleInstance, HandOffsWhileAnAlertIsOpenNestNoAlerts) {
     CommandRouter::shared().setApplicationResponders({});
     Document::setWindowControllerFactory({});
     FontStore::setShared(nullptr);
+}
+
+// The running program itself stopped (kill -STOP) while a later start hands
+// a file over, then let go on (kill -CONT): the start ran on its own with
+// the file, so the program must not open it as well. The program notes
+// every file it opens among its recent documents; a file handed over after
+// it resumed shows when it has read its requests, and the stopped start's
+// file, read before it, must not be there.
+TEST(SingleInstance, AStoppedProgramDoesNotOpenWhatAStartOpenedMeanwhile) {
+    kestrova::test::ProgramRun run;
+    ASSERT_TRUE(run.ready()) << run.error().toStdString();
+    const QString frozen = run.outputDir() + QStringLiteral("/frozen.kestrova");
+    const QString later = run.outputDir() + QStringLiteral("/later.kestrova");
+    for (const QString& path : {frozen, later})
+        kestrova::testing::put(path, Document(DocumentBase::Undo::none).data("kestrova"));
+    kestrova::test::ProgramRun::Options options;
+    options.timeoutMs = 300000;
+    run.start(options);
+    const QString name = SingleInstance::serverName(run.programDataDir(), run.runtimeDir());
+    ASSERT_TRUE(serveUntil(
+        [&] {
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            return probe.waitForConnected(1000) || run.done();
+        },
+        120000));
+    ASSERT_FALSE(run.done());
+    const auto recent = [&] {
+        QFile file(run.settingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    const pid_t pid = pid_t(run.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    auto start = startProcess({"handoff", name, "300", frozen});
+    const bool ended = start->waitForFinished(60000);
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(start->readAll().trimmed(), "alone");
+
+    auto next = startProcess({"handoff", name, "30000", later});
+    ASSERT_TRUE(serveUntil([&] { return next->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(next->readAll().trimmed(), "taken");
+    EXPECT_TRUE(serveUntil([&] { return recent().contains("later.kestrova") || run.done(); }));
+    EXPECT_FALSE(recent().contains("frozen.kestrova"));
+
+    // Told to end, the program ends by itself.
+    ::kill(pid, SIGTERM);
+    const kestrova::test::ProgramRun::Result result = run.wait();
+    EXPECT_TRUE(result.exitedNormally) << result.standardError.toStdString();
 }
