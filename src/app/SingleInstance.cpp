@@ -106,12 +106,10 @@ bool SingleInstance::handOff(const QString& name, const QStringList& files, int 
         socket.abort();
         return false;
     }
-    // Once "go" is in the socket the files are the listener's, even should
-    // it read them only later.
-    if (!writeAll(socket, commit, timeoutMs)) {
-        socket.abort();
-        return false;
-    }
+    // After "ok" the files are the listener's: "go" tells it so. (An
+    // earlier version of the program took them with its "ok" and has
+    // closed the connection already; "go" then finds nobody, which is fine.)
+    writeAll(socket, commit, timeoutMs);
     socket.disconnectFromServer();
     return true;
 }
