@@ -84,7 +84,7 @@ esac
 if [[ ! -f "$build_dir/build.ninja" ]]; then
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$jobs"
 
 case "$mode" in
   run)
@@ -93,7 +93,7 @@ case "$mode" in
   test)
     export QT_QPA_PLATFORM=offscreen
     cd "$build_dir"
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+    ctest --output-on-failure --parallel "$jobs" --timeout 600
     ;;
   build) ;;
   *)

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/FileDialogs.h"
+#include "app/HandOffQueue.h"
 #include "app/UpdateDialogs.h"
 #include "app/WindowController.h"
 #include "document/Document.h"
@@ -41,7 +42,9 @@ AppDelegate::~AppDelegate() {
     if (currentDelegate == this) currentDelegate = nullptr;
     // Commands sent after this delegate is gone must not reach it.
     CommandRouter::shared().removeApplicationResponder(this);
-    // Documents (and their windows) go before the services they use.
+    // Documents (and their windows) go before the services they use; files
+    // still waiting to open are dropped first.
+    handOffs_.reset();
     documents_.reset();
     Document::setWindowControllerFactory({});
 }
@@ -73,7 +76,8 @@ DocumentController& AppDelegate::documentController() {
     if (!documents_) {
         DocumentController::Options options;
         options.dataFolder = options_.dataFolder;
-        options.autosaveIntervalMs = options_.autosaveIntervalMs;
+        // Developer runs never autosave, however long they take.
+        options.autosaveIntervalMs = autosaves() ? options_.autosaveIntervalMs : 0;
         options.openChange = hasOpenChange;
         documents_ = std::make_unique<DocumentController>(
             [] { return std::make_unique<Document>(); }, options);
@@ -142,13 +146,19 @@ void AppDelegate::openRecent(const QString& path) {
 }
 
 void AppDelegate::openHandedFiles(const QStringList& files) {
-    DocumentController& controller = documentController();
-    if (files.isEmpty()) {
-        controller.newDocument();
-        return;
-    }
-    for (const QString& file : files)
-        controller.openDocument(file);
+    if (!handOffs_)
+        handOffs_ = std::make_unique<HandOffQueue>(
+            [this]() -> DocumentController& { return documentController(); });
+    handOffs_->add(files);
+}
+
+bool AppDelegate::isDeveloperRun(const QProcessEnvironment& env) {
+    return env.contains(QStringLiteral("KESTROVA_SNAPSHOT")) ||
+           env.contains(QStringLiteral("KESTROVA_SCENE"));
+}
+
+bool AppDelegate::autosaves() const {
+    return !isDeveloperRun(env_);
 }
 
 QString AppDelegate::shortcutSheet() {

@@ -21,6 +21,7 @@ class QMenu;
 namespace kestrova {
 
 class DocumentController;
+class HandOffQueue;
 
 class AppDelegate : public QObject, public Responder {
 public:
@@ -63,7 +64,13 @@ public:
     void openRecent(const QString& path);
     // The files of a later start of the program, handed to this one: each
     // opens (failures in an alert), and none makes a new untitled window.
+    // They wait in a queue and open from the main loop (HandOffQueue).
     void openHandedFiles(const QStringList& files);
+    // Whether documents autosave: never in the developer runs (snapshot
+    // scenes, self-check, performance run, update test), whose edits are
+    // not the user's.
+    bool autosaves() const;
+    static bool isDeveloperRun(const QProcessEnvironment& env);
     void showHelp();
 
     // The text of the shortcuts help.
@@ -88,6 +95,7 @@ private:
     std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<DocumentController> documents_;
     SnapshotHandler snapshot_;
+    std::unique_ptr<HandOffQueue> handOffs_;
 };
 
 } // namespace kestrova

@@ -2,9 +2,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/ProcessSignals.h"
 #include "app/SingleInstance.h"
 #include "app/WidgetFeedback.h"
 #include "platform/AppFolders.h"
+#include "platform/DocumentController.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -12,7 +14,35 @@
 
 namespace kestrova {
 
+namespace {
+
+// SIGTERM or SIGHUP: the session is ending (logout, shutdown, a closed
+// terminal) and nobody is there to answer a question. Every document's
+// edits are autosaved (titled ones into their files, untitled ones into
+// the data folder, from where the next start brings them back), a failure
+// is written to standard error instead of waiting in an alert, and the
+// program ends without asking anything.
+void keepEditsAndEnd(AppDelegate& delegate, bool& ended) {
+    ended = true;
+    if (delegate.autosaves()) {
+        Feedback& previous = Feedback::shared();
+        Feedback::install(nullptr); // the quiet service writes alerts to stderr
+        DocumentController& controller = delegate.documentController();
+        for (DocumentBase* document : controller.documents())
+            controller.autosaveDocument(*document);
+        Feedback::install(&previous);
+    }
+    // Leaves every event loop, an open alert's too, without closing the
+    // windows (which would ask about unsaved edits).
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
 int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
+    // A write past the file-size limit fails (and is told) instead of
+    // ending the process.
+    processSignals::ignoreFileSizeLimit();
     // The command-line modes are decided before anything else starts; any
     // other command line starts the interactive application.
     const CommandLine cl = CommandLine::parse(argc, argv);
@@ -41,26 +71,31 @@ int runApplication(int argc, char** argv, const ApplicationHooks& hooks) {
     // running one and ends. Developer runs and test drivers always run on
     // their own.
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const bool single = !hooks.didFinishLaunching &&
-                        !env.contains(QStringLiteral("KESTROVA_SNAPSHOT")) &&
-                        !env.contains(QStringLiteral("KESTROVA_SCENE"));
-    const QString serverName = SingleInstance::serverName();
-    if (single && SingleInstance::handOff(serverName, arguments.files)) return 0;
+    const bool single = !hooks.didFinishLaunching && !AppDelegate::isDeveloperRun(env);
+    SingleInstance instance;
+    if (single && instance.start(SingleInstance::serverName(), arguments.files) ==
+                      SingleInstance::Start::handedOff)
+        return 0;
     WidgetFeedback feedback;
     Feedback::install(&feedback);
     int status = 0;
     {
         AppDelegate delegate(env);
         if (hooks.snapshot) delegate.setSnapshotHandler(hooks.snapshot);
-        SingleInstance instance(
+        instance.setReceiver(
             [&delegate](const QStringList& handed) { delegate.openHandedFiles(handed); });
-        if (single) instance.listen(serverName);
+        // A signal taken in an alert's loop during the launch ends the
+        // program before its own loop starts.
+        bool ended = false;
+        const TerminationSignals termination(
+            [&delegate, &ended](int) { keepEditsAndEnd(delegate, ended); });
         // Documents named on the command line open instead of an untitled one.
         delegate.applicationDidFinishLaunching(arguments.files);
         if (hooks.didFinishLaunching)
             QTimer::singleShot(0, &delegate,
                                [&hooks, &delegate] { hooks.didFinishLaunching(delegate); });
-        status = app.exec();
+        if (!ended) status = app.exec();
+        instance.setReceiver({});
     }
     Feedback::install(nullptr);
     return status;

@@ -185,7 +185,6 @@ public:
     // with its floating controls; fits keep the rectangle and the labels
     // under it clear of the strip.
     void setCoveredBottom(double height) { coveredBottom_ = std::max(0.0, height); }
-    double coveredBottom() const { return coveredBottom_; }
     // Every visible top-level item and every artboard; (0, 0, 612, 792)
     // when there is nothing.
     void fitAll();

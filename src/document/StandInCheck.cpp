@@ -3,8 +3,8 @@
 
 #include "document/Document.h"
 
+#include "document/StandInText.h"
 #include "pathops/PathOps.h"
-#include "pathops/StandInText.h"
 #include "platform/Feedback.h"
 
 namespace kestrova {

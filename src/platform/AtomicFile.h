@@ -7,8 +7,10 @@
 namespace kestrova {
 
 // Writes the bytes through a temporary file renamed over the target on
-// success, so the target is either the old file or the whole new one. On
-// failure returns false and sets `why` to the reason.
+// success, so the target is either the old file or the whole new one. The
+// data is synced before the rename and the folder after it: once this
+// returns true, the new file survives a power cut. On failure returns false
+// and sets `why` to the reason.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why);
 
 } // namespace kestrova

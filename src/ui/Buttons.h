@@ -68,7 +68,6 @@ public:
     void setTitle(const QString& title);
     // Where the title sits: centred unless a row of the panel puts it at
     // the leading edge.
-    Qt::Alignment titleAlignment() const { return titleAlignment_; }
     void setTitleAlignment(Qt::Alignment alignment);
     void click();
 

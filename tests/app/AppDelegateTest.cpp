@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -406,5 +407,43 @@ TEST_F(AppDelegateTest, SnapshotModeStartsWithItsPathAfterTheWindowSettled) {
         if (starts) {
             EXPECT_GE(launches[i]->calledAfterMs, 500) << "launch " << i;
         }
+    }
+}
+
+// The developer runs (snapshot scenes, self-check, performance run, update
+// test) edit a document of their own, which must never reach the user's
+// autosave folder however long the run takes: their autosave is off, not
+// merely slower. An autosave timer of 1 ms, started before a 200 ms timer,
+// has fired by the time the later one does; the ordinary start shows that
+// it writes the edit then.
+TEST_F(AppDelegateTest, DeveloperRunsNeverAutosave) {
+    struct Case {
+        const char* variable;
+        bool autosaves;
+    };
+    const Case cases[] = {{nullptr, true}, {"KESTROVA_SNAPSHOT", false}, {"KESTROVA_SCENE", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable ? c.variable : "ordinary start");
+        QTemporaryDir data;
+        QProcessEnvironment env;
+        if (c.variable) env.insert(QString::fromLatin1(c.variable), dir.filePath("shot.png"));
+        AppDelegate::Options options;
+        options.dataFolder = data.path();
+        options.autosaveIntervalMs = 1;
+        options.updatePresenter = &presenter;
+        options.consoleWriter = [](const QByteArray&) {};
+        AppDelegate delegate(env, options);
+        EXPECT_EQ(delegate.autosaves(), c.autosaves);
+        DocumentController& controller = delegate.documentController();
+        auto* doc = static_cast<Document*>(controller.newDocument());
+        doc->change("Colour", [](Drawing& d) { d.gridSize = 18; });
+        doc->undoManager()->closeGroup();
+        bool later = false;
+        QTimer::singleShot(200, [&] { later = true; });
+        while (!later)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_EQ(QDir(controller.autosaveFolder()).entryList({"*.kestrova"}, QDir::Files).size(),
+                  c.autosaves ? 1 : 0);
+        controller.closeDocument(*doc);
     }
 }

@@ -48,7 +48,7 @@ TEST(AtomicFile, AWriteThatDoesNotFitFailsAndKeepsTheOldFile) {
             EXPECT_TRUE(why.isEmpty());
         } else {
             EXPECT_EQ(contents(path), "old contents");
-            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(why, "The file would be larger than this system lets it be.");
         }
         // No temporary file is left beside the target.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

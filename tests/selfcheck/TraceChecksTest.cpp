@@ -1,6 +1,7 @@
-// The trace checks: every line passes in order on a fresh document, the
-// document keeps what the Part of the run promises, and a picture that does
-// not end up selected gives the one "place picture" line.
+// The trace checks: every line passes in order on a fresh document; the run
+// leaves three undo steps (Place Image, Image Trace, Flatten), the picture
+// hidden and the flattened shape selected; and a picture that does not end
+// up selected gives the one "place picture" line.
 #include "GeometryGroupRun.h"
 
 #include "platform/NotificationCenter.h"

@@ -255,6 +255,10 @@ bool ProgramRun::done() const {
     return process_->state() == QProcess::NotRunning;
 }
 
+qint64 ProgramRun::processId() const {
+    return process_ ? process_->processId() : 0;
+}
+
 ProgramRun::Result ProgramRun::collect() {
     Result result;
     if (!process_ || startFailed_) return result;

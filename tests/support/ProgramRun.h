@@ -100,6 +100,8 @@ public:
 
     // Whether the started process has ended (or never started).
     bool done() const;
+    // The started process's id (0 when none runs), for sending it signals.
+    qint64 processId() const;
 
 private:
     QProcessEnvironment environment(const Options& options) const;

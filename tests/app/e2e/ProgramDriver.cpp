@@ -10,6 +10,15 @@
 //       manager does, checks what it shows, exports the drawing as SVG, DXF
 //       and print PNG into <folder> and quits.
 //
+// A third step leaves the ending to whoever runs it:
+//
+//   kestrova_program_driver edit <document>
+//       starts the program with <document> on its command line, draws a
+//       rectangle into it, makes a new untitled window through the File
+//       menu and draws a rectangle there too, prints "edited" and waits
+//       for a signal to end the program. Dialogs are closed and reported
+//       but end nothing (an autosave may be refused by a file-size limit).
+//
 // Every step prints one line on standard output; a failed check prints a
 // line starting with "FAIL:" and makes the exit status 1. Dialogs that the
 // run does not expect are closed and reported, so a fault ends the run
@@ -317,11 +326,63 @@ void reopenAndExport(const QString& path, const QString& folder, ScriptedFileDia
     quit(window);
 }
 
+// Closes any dialog that opens and reports it, without ending the run.
+void closeDialogs() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        QString text = modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            text += QStringLiteral(" | ") + box->text();
+        say(QStringLiteral("closed a dialog: ") + text);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    timer->start(100);
+}
+
+WindowController* windowOf(Document& document) {
+    if (document.windowControllers().empty()) return nullptr;
+    return dynamic_cast<WindowController*>(document.windowControllers().front().get());
+}
+
+// A rectangle dragged with the rectangle tool, from its key.
+void drawRectangle(WindowController* window, Point from, Point to) {
+    CanvasView* canvas = window->canvas();
+    send(canvas, KeyEvent::press(Qt::Key_R, {}, QStringLiteral("r")));
+    dragOnCanvas(canvas, from, to);
+    send(canvas, KeyEvent::press(Qt::Key_Escape));
+}
+
+void editAndWait(AppDelegate& delegate, const QString& path) {
+    DocumentController& controller = delegate.documentController();
+    auto* titled = dynamic_cast<Document*>(controller.documentForPath(path));
+    WindowController* window = titled ? windowOf(*titled) : nullptr;
+    if (!window) return abandon(QStringLiteral("the document did not open"));
+    drawRectangle(window, Point{400, 72}, Point{480, 144});
+    if (!choose(window->window(), "newDocument:")) return abandon(QStringLiteral("no new window"));
+    Document* untitled = nullptr;
+    for (DocumentBase* document : controller.documents())
+        if (document->filePath().isEmpty()) untitled = dynamic_cast<Document*>(document);
+    WindowController* other = untitled ? windowOf(*untitled) : nullptr;
+    if (!other) return abandon(QStringLiteral("no untitled window"));
+    drawRectangle(other, rectStart, rectEnd);
+    say(QStringLiteral("edited: %1 items in %2, %3 in %4")
+            .arg(titled->drawing.items.size())
+            .arg(title(window))
+            .arg(untitled->drawing.items.size())
+            .arg(title(other)));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const QString usage = QStringLiteral(
-        "usage: kestrova_program_driver draw <document> | reopen <document> <folder>");
+        "usage: kestrova_program_driver draw <document> | reopen <document> <folder> | "
+        "edit <document>");
     if (argc < 3) {
         say(usage);
         return 2;
@@ -346,6 +407,12 @@ int main(int argc, char** argv) {
         hooks.didFinishLaunching = [&, folder](AppDelegate&) {
             watchForDialogs();
             reopenAndExport(document, folder, dialogs);
+        };
+    } else if (step == QLatin1String("edit") && argc == 3) {
+        programArgc = 2;
+        hooks.didFinishLaunching = [&](AppDelegate& delegate) {
+            closeDialogs();
+            editAndWait(delegate, document);
         };
     } else {
         say(usage);

@@ -1,4 +1,4 @@
-#include "pathops/StandInText.h"
+#include "document/StandInText.h"
 
 #include "pathops/Geometry.h"
 #include "text/FontFamily.h"
