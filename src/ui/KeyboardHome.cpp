@@ -119,7 +119,8 @@ void KeyboardHome::menuBarFocused(QWidget* menuBar, QWidget* before) {
 }
 
 bool KeyboardHome::wheel(QWidget* widget, QWheelEvent* event) {
-    if (!turnsWheelIntoValue(widget)) return false;
+    // Dialogs and popovers keep the standard behaviour of their controls.
+    if (!homeOf(widget) || !turnsWheelIntoValue(widget)) return false;
     // The column around the control scrolls; a control outside any scroll
     // area takes the wheel and does nothing with it.
     QWidget* viewport = enclosingViewport(widget);

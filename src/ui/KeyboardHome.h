@@ -9,9 +9,9 @@
 // keyboard navigation and gives the keys back to where they were (the canvas
 // or the field being typed in).
 //
-// The wheel over a control that would turn it into a change of value (pop-up
-// menus, spin boxes, sliders) scrolls the column the control lies in and
-// changes nothing.
+// The wheel over a control of such a window that would turn it into a
+// change of value (pop-up menus, spin boxes, sliders) scrolls the column the
+// control lies in and changes nothing.
 //
 // One filter serves the whole application; the canvas installs it.
 
