@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 
@@ -263,9 +264,20 @@ void AppDelegate::openFiles() {
 }
 
 void AppDelegate::terminate() {
-    // Every window asks about its own unsaved work; one cancel stops the quit.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && CommandRouter::shared().windowResponder(w) && !w->close()) return;
+    // Every window asks about its own unsaved work; one cancel stops the
+    // quit. The windows that ask close first, so that a cancel leaves every
+    // other window open.
+    QList<QPointer<QWidget>> windows, asking;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        Responder* responder = CommandRouter::shared().windowResponder(w);
+        if (!responder) continue;
+        auto* controller = dynamic_cast<WindowController*>(responder);
+        (controller && controller->asksBeforeClosing() ? asking : windows).append(w);
+    }
+    for (const QList<QPointer<QWidget>>* group : {&asking, &windows})
+        for (const QPointer<QWidget>& w : *group)
+            if (w && w->isVisible() && !w->close()) return;
     QCoreApplication::quit();
 }
 

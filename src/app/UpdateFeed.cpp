@@ -37,10 +37,14 @@ int compareVersions(const QString& a, const QString& b) {
 }
 
 bool isOneLine(const QString& text) {
-    for (const QChar c : text) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
+    for (const char32_t c : text.toUcs4()) {
+        // Format characters (direction overrides and isolates, invisible
+        // joiners) would show the text in another order than it is read
+        // or printed.
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph ||
+            category == QChar::Other_Surrogate)
             return false;
     }
     return true;
@@ -135,8 +139,10 @@ QString redacted(const QString& address) {
         text.remove(from, at + 1 - from);
     }
     QString line;
-    for (const QChar c : text.left(200))
-        line += isOneLine(QString(c)) ? c : QChar(0xFFFD);
+    for (const char32_t c : text.left(200).toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        line += isOneLine(one) ? one : QString(QChar(0xFFFD));
+    }
     return line;
 }
 

@@ -58,8 +58,9 @@ bool addressAllowed(const QUrl& url);
 // whether Qt accepts it as an address or not, and on one line.
 QString redacted(const QString& address);
 
-// True when the text holds no control character and no line or paragraph
-// separator: it can be shown and printed as one line.
+// True when the text holds no control or format character (direction
+// overrides and isolates included) and no line or paragraph separator: it
+// can be shown and printed as one line, in the order it is read.
 bool isOneLine(const QString& text);
 
 // Checks a downloaded file against its item: exact length, SHA-256 and the

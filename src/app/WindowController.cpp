@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/FileDialogs.h"
 #include "app/MenuBar.h"
+#include "app/StatusLine.h"
 #include "app/ToolPalette.h"
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
@@ -195,27 +196,6 @@ protected:
     }
 };
 
-// A one-line label whose text never asks for room: too long a text is cut
-// off at its end with an ellipsis.
-class StatusLabel final : public QLabel {
-public:
-    StatusLabel() {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setMinimumWidth(0);
-    }
-    QSize sizeHint() const override { return {0, fontMetrics().height()}; }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(Theme::secondary().resolve());
-        painter.setFont(font());
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    }
-};
-
 // The panes' dividers: hairlines of the appearance, not the style's
 // handles (bright lines in the dark appearance).
 class HairlineHandle final : public QSplitterHandle {
@@ -251,10 +231,12 @@ WindowController::WindowController(Document& document, DocumentController& contr
     canvas_ = new CanvasView(&document_);
     palette_ = new ToolPalette;
     zoomButton_ = new TextButton(QStringLiteral("100%"));
-    status_ = new StatusLabel;
+    status_ = new StatusLine;
     statusTimer_.setSingleShot(true);
-    QObject::connect(&statusTimer_, &QTimer::timeout, [label = QPointer<QLabel>(status_)] {
-        if (label) label->clear();
+    QObject::connect(&statusTimer_, &QTimer::timeout, [this, label = QPointer<QLabel>(status_)] {
+        if (!label) return;
+        label->clear();
+        layoutCentre();
     });
 
     window_ = new QMainWindow;
@@ -288,6 +270,43 @@ WindowController::WindowController(Document& document, DocumentController& contr
     }
     window_->restoreGeometry(QSettings().value(frameKey).toByteArray());
     keepOnScreen();
+    cascadeFromOpenWindows();
+}
+
+QRect WindowController::cascaded(QRect frame, const QList<QPoint>& taken, QRect available,
+                                 QSize minimum) {
+    constexpr int step = 26;
+    for (int tries = 0; tries < 64 && taken.contains(frame.topLeft()); ++tries) {
+        QRect next = frame.translated(step, step);
+        if (available.isValid() && !available.contains(next)) {
+            next.setRight(std::min(next.right(), available.right()));
+            next.setBottom(std::min(next.bottom(), available.bottom()));
+            if (next.width() < minimum.width() || next.height() < minimum.height() ||
+                !available.contains(next.topLeft()))
+                next = QRect(available.topLeft(), frame.size().boundedTo(available.size()));
+        }
+        if (next == frame) break;
+        frame = next;
+    }
+    return frame;
+}
+
+void WindowController::cascadeFromOpenWindows() {
+    // Each new window steps away from the open ones instead of hiding them
+    // exactly.
+    QList<QPoint> taken;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window_ && w->isVisible() && CommandRouter::shared().windowResponder(w))
+            taken.append(w->pos());
+    if (taken.isEmpty()) return;
+    QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+    const QRect frame = window_->frameGeometry(), inner = window_->geometry();
+    const QRect placed = cascaded(QRect(window_->pos(), frame.size()), taken,
+                                  screen ? screen->availableGeometry() : QRect(),
+                                  window_->minimumSize() + (frame.size() - inner.size()));
+    if (placed.size() != frame.size())
+        window_->resize(placed.size() - (frame.size() - inner.size()));
+    window_->move(placed.topLeft());
 }
 
 QRect WindowController::frameOnScreen(QRect frame, QRect available) {
@@ -444,11 +463,13 @@ void WindowController::layoutCentre() {
     const int px = std::max(0, std::min((w - ps.width()) / 2, toggleStack_->x() - 12 - ps.width()));
     palette_->setGeometry(px, h - 16 - ps.height(), ps.width(), ps.height());
     palette_->raise();
-    const int sh = status_->sizeHint().height();
-    // It ends 12 before the palette; in the narrowest windows that leaves
-    // it no room at all.
-    const int right = palette_->x() - 12;
-    status_->setGeometry(std::min(12, right), h - 14 - sh, std::max(0, right - 12), sh);
+    // It ends 12 before the palette; where that leaves it too little room
+    // (narrow windows), it spans the centre above the palette instead.
+    const int beside = palette_->x() - 12 - 12;
+    if (beside >= StatusLine::minimumRoom)
+        status_->place(12, h - 14, beside);
+    else
+        status_->place(12, palette_->y() - 8, w - 24);
     status_->raise();
 }
 
@@ -545,7 +566,8 @@ void WindowController::fitOnce() {
 void WindowController::showStatus(const QString& text) {
     if (!status_) return;
     status_->setText(text);
-    status_->update();
+    // Its height follows the text (one or two lines).
+    layoutCentre();
     statusTimer_.stop();
     if (text.isEmpty()) return;
     statusTimer_.start(statusDelay);
@@ -655,8 +677,12 @@ bool WindowController::save(bool askForPath) {
     return controller_.saveDocumentAs(document_, path);
 }
 
+bool WindowController::asksBeforeClosing() const {
+    return document_.isEdited() && document_.filePath().isEmpty();
+}
+
 bool WindowController::mayClose() {
-    if (!document_.isEdited() || !document_.filePath().isEmpty()) return true;
+    if (!asksBeforeClosing()) return true;
     const SaveAnswer answer = saveQuestion() ? saveQuestion()(document_.displayName())
                                              : askWithDialog(window_, document_.displayName());
     switch (answer) {

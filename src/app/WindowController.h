@@ -14,6 +14,7 @@
 // document without owning it and owns its window with every view in it.
 
 #include "app/CommandRouter.h"
+#include "app/StatusLine.h"
 #include "platform/DocumentBase.h"
 #include "platform/NotificationCenter.h"
 
@@ -117,6 +118,8 @@ public:
     // Whether the window may close now (asks about an edited untitled
     // document; saves it when the user says so).
     bool mayClose();
+    // Closing asks about unsaved work first (an edited untitled document).
+    bool asksBeforeClosing() const;
 
     // Grid and snap buttons follow the drawing.
     void refreshToggles();
@@ -129,6 +132,11 @@ public:
     // A window frame moved into the screen's available area, shrunk to it
     // where it is larger.
     static QRect frameOnScreen(QRect frame, QRect available);
+    // The frame moved down and right in steps until its top-left corner is
+    // none of `taken`, as new windows cascade; a step that would leave the
+    // available area shrinks the frame down to `minimum`, then starts again
+    // at the area's top-left corner.
+    static QRect cascaded(QRect frame, const QList<QPoint>& taken, QRect available, QSize minimum);
 
     // Shows a text in the status line; it clears itself after
     // statusDelay. The empty text clears the line at once.
@@ -159,6 +167,7 @@ private:
     void build();
     // Keeps the window's frame within its screen's available area.
     void keepOnScreen();
+    void cascadeFromOpenWindows();
     void installCallbacks();
     void layoutCentre();
     QSize paletteSize() const;
@@ -200,7 +209,7 @@ private:
     IconButton* gridButton_ = nullptr;
     IconButton* snapButton_ = nullptr;
     QWidget* toggleStack_ = nullptr;
-    QLabel* status_ = nullptr;
+    StatusLine* status_ = nullptr;
     QTimer statusTimer_;
     bool didFit_ = false;
     bool framed_ = false;

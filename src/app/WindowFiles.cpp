@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSettings>
 
 #include <algorithm>
@@ -45,15 +46,27 @@ void rememberFolder(const QString& key, const QString& file) {
     QSettings().setValue(key, QFileInfo(file).absolutePath());
 }
 
+// The files Import offers: vectors, documents and the picture types the
+// image plugins of this system read (HEIC, for one, needs a plugin that is
+// rarely installed).
+QString importFilter() {
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QStringList patterns = {QStringLiteral("*.svg"), QStringLiteral("*.dxf")};
+    for (const char* type : {"png", "jpg", "jpeg", "gif", "tif", "tiff", "heic", "bmp"})
+        if (readable.contains(QByteArray(type)))
+            patterns.append(QStringLiteral("*.") + QLatin1String(type));
+    patterns.append(QStringLiteral("*.kestrova"));
+    return QStringLiteral("Importable files (") + patterns.join(QLatin1Char(' ')) +
+           QLatin1Char(')');
+}
+
 } // namespace
 
 void WindowController::importFiles() {
     FileDialogs::OpenRequest request;
     request.title = QStringLiteral("Import");
     request.directory = startFolder(importFolderKey, document_);
-    request.filter = QStringLiteral(
-        "Importable files (*.svg *.dxf *.png *.jpg *.jpeg *.gif *.tif *.tiff *.heic *.bmp "
-        "*.kestrova)");
+    request.filter = importFilter();
     request.multiple = true;
     request.hint = QStringLiteral("SVG and DXF become editable vectors. Pictures are placed as a "
                                   "see-through reference to trace over.");

@@ -1,6 +1,7 @@
 #include "canvas/CanvasView.h"
 
 #include "ui/Field.h"
+#include "ui/KeyboardHome.h"
 #include "ui/Theme.h"
 #include "ui/ViewUtilities.h"
 
@@ -24,6 +25,7 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
     itemPainter_.fadePendingText = true;
     // Return or Escape in a field hands the keyboard back to the canvas.
     Field::setFocusTarget([](QWidget* window) { return firstDescendant<CanvasView>(window); });
+    KeyboardHome::install();
 
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(settleMs);

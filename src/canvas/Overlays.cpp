@@ -211,13 +211,24 @@ void CanvasView::drawSelection(QPainter& painter) {
     const double textWidth = metrics.horizontalAdvance(text);
     const double textHeight = metrics.height();
     double cx = 0;
-    double y0 = corners[0].y;
+    double y0 = corners[0].y, top = corners[0].y;
     for (Point corner : corners) {
         cx += corner.x / 4;
         y0 = std::max(y0, corner.y);
+        top = std::min(top, corner.y);
     }
-    const QRectF raw(cx - textWidth / 2 - labelPadX, y0 + labelGap, textWidth + 2 * labelPadX,
-                     textHeight + 3);
+    const double badgeHeight = textHeight + 3;
+    // Below the frame, unless the palette and buttons over the canvas's
+    // bottom edge would cover it: then above the frame, or, with no room
+    // there either, just above the covered strip.
+    const double visibleBottom = height() - coveredBottom_;
+    double badgeTop = y0 + labelGap;
+    if (badgeTop + badgeHeight > visibleBottom) {
+        badgeTop = top - labelGap - badgeHeight;
+        if (badgeTop < 0) badgeTop = std::max(0.0, visibleBottom - labelGap - badgeHeight);
+    }
+    const QRectF raw(cx - textWidth / 2 - labelPadX, badgeTop, textWidth + 2 * labelPadX,
+                     badgeHeight);
     const QRectF badge = QRectF(QPointF(std::floor(raw.left()), std::floor(raw.top())),
                                 QPointF(std::ceil(raw.right()), std::ceil(raw.bottom())));
     QPainterPath rounded;

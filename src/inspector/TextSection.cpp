@@ -25,8 +25,10 @@ void Inspector::buildText() {
     grid->addWidget(sizeField, 0, 0);
     grid->addWidget(trackingField, 0, 1);
     grid->addWidget(leadingField, 1, 0);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    // "Spacing" is the longest caption: its column gets the larger part of
+    // the row, so that signed percentages show whole.
+    grid->setColumnStretch(0, 9);
+    grid->setColumnStretch(1, 11);
 
     auto* aligns = new QWidget;
     auto* row = new QHBoxLayout(aligns);

@@ -150,7 +150,7 @@ void start(const QString& outputPath, const QProcessEnvironment& env) {
         return;
     }
 
-    resizeContent(*controller, contentSize);
+    resizeContent(*controller, scene == QLatin1String("narrow") ? narrowContentSize : contentSize);
     const std::function<void()> restore = stageScene(scene, *controller);
     after(captureDelayMs, [weak, outputPath, restore] {
         const WindowController* controller = weak.controller();

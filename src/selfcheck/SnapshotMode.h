@@ -40,8 +40,10 @@ namespace snapshot {
 // The delays of the timeline, in milliseconds from the start.
 inline constexpr int developerRunDelayMs = 3000;
 inline constexpr int captureDelayMs = 4000;
-// The content size of a staged window, in points.
+// The content size of a staged window, in points; the "narrow" scene has
+// the window's minimum width.
 inline constexpr QSize contentSize{1280, 800};
+inline constexpr QSize narrowContentSize{900, 800};
 
 // A window controller and its document, held without ownership: alive()
 // is false once either has gone, and a delayed step then does nothing.

@@ -372,7 +372,7 @@ std::function<void()> stageScene(const QString& scene, WindowController& control
         canvas->insertText(QStringLiteral("Wrelk"));
         if (scene == QLatin1String("outline-after")) canvas->leaveModes();
         outlineFollowUps(scene, weak);
-    } else if (scene == QLatin1String("dieline")) {
+    } else if (scene == QLatin1String("dieline") || scene == QLatin1String("narrow")) {
         dieLineStep(demo, weak);
     } else if (scene == QLatin1String("text")) {
         doc.textDefaults.family = QStringLiteral("Playfair Display");

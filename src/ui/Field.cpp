@@ -48,28 +48,33 @@ Field::Field(const QString& label, std::optional<Icon> icon, std::optional<doubl
     if (width) setFixedWidth(int(std::lround(*width)));
     setFocusPolicy(Qt::NoFocus);
 
+    // Narrow margins leave the value the room: the inspector's 240 points
+    // hold two fields side by side.
     auto* row = new QHBoxLayout(this);
-    row->setSpacing(6);
+    row->setSpacing(4);
     label_ = new QLabel(label, this);
     label_->setFont(Theme::font());
     label_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    int leading = 8;
+    int leading = 6;
     if (icon) {
         iconView_ = new IconView(*icon);
         iconView_->setParent(this);
         row->addWidget(iconView_, 0, Qt::AlignVCenter);
-        leading = 6;
+        leading = 5;
         label_->hide();
     } else if (!label.isEmpty()) {
         row->addWidget(label_);
     } else {
         label_->hide();
     }
-    row->setContentsMargins(leading, 0, 6, 0);
+    row->setContentsMargins(leading, 0, 4, 0);
 
     input_ = new QLineEdit(this);
     input_->setFrame(false);
+    // The field's own margins surround the value; the line edit's two
+    // pixels at each side would only take room from it.
+    input_->setTextMargins(-2, 0, -2, 0);
     input_->setFont(Theme::mono());
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
     input_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -203,6 +208,8 @@ bool Field::pointerEvent(const PointerEvent& e) {
         if (onStep && scrubZone().contains(e.pos)) {
             scrubStart_ = e.pos;
             scrubAccum_ = 0;
+            // Scrubbing types nothing: the keys stay with the canvas.
+            if (!input_->hasFocus()) handFocusBack();
         } else {
             input_->setFocus(Qt::MouseFocusReason);
         }

@@ -3,6 +3,7 @@
 #include "app/FileDialogs.h"
 #include "app/MenuBar.h"
 #include "app/WindowController.h"
+#include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
@@ -314,6 +315,37 @@ TEST_F(AppDelegateTest, ClosingAnEditedUntitledDocumentAsksFirst) {
     EXPECT_TRUE(controller.documents().empty());
     // Nothing is offered back at the next launch.
     EXPECT_TRUE(controller.autosavedUntitledDocuments().isEmpty());
+    WindowController::setSaveQuestion({});
+}
+
+// Quit with saved documents open beside an edited untitled one: the
+// question comes before any window closes, so Cancel keeps every window.
+TEST_F(AppDelegateTest, QuitAsksBeforeClosingAnyWindowAndCancelKeepsThemAll) {
+    QStringList paths;
+    // Several, as the windows are visited in no particular order.
+    for (int i = 0; i < 8; ++i)
+        paths << writeDocument(QStringLiteral("Saved %1.kestrova").arg(i));
+    auto delegate = make();
+    delegate->applicationDidFinishLaunching(paths);
+    DocumentController& controller = delegate->documentController();
+    auto* untitled = static_cast<Document*>(controller.newDocument());
+    untitled->change("Grid", [](Drawing& d) { d.gridSize = 18; });
+    ASSERT_EQ(controller.documents().size(), 9u);
+    QStringList asked;
+    WindowController::SaveAnswer answer = WindowController::SaveAnswer::cancel;
+    WindowController::setSaveQuestion([&](const QString& name) {
+        asked << name;
+        return answer;
+    });
+    auto* window = static_cast<WindowController*>(untitled->windowControllers().front().get());
+    CommandRouter::shared().tryToPerform("terminate:", nullptr, window->canvas());
+    EXPECT_EQ(asked, QStringList{"Untitled"});
+    EXPECT_EQ(controller.documents().size(), 9u);
+
+    answer = WindowController::SaveAnswer::dontSave;
+    CommandRouter::shared().tryToPerform("terminate:", nullptr, window->canvas());
+    EXPECT_EQ(asked, (QStringList{"Untitled", "Untitled"}));
+    EXPECT_TRUE(controller.documents().empty());
     WindowController::setSaveQuestion({});
 }
 

@@ -82,6 +82,14 @@ TEST(UpdateFeed, WholeFieldsOnlyAndDisplayVersionsOnOneLine) {
         {"9\\u0085x", "9.0.0"},
         {"9\\u2028x", "9.0.0"},
         {"9\\tx", "9.0.0"},
+        // Direction overrides and isolates reorder what is shown.
+        {"9.0 \\u202e0.0.1 noisrev", "9.0.0"},
+        {"9.0 \\u202a1", "9.0.0"},
+        {"9.0 \\u2066x\\u2069", "9.0.0"},
+        {"9.0 \\u2068x", "9.0.0"},
+        {"9.0\\u200f", "9.0.0"},
+        {"9.0\\ufeff", "9.0.0"},
+        {"9.0 \\udb40\\udc01", "9.0.0"}, // a tag character
         {"<a href='https://evil.example'>9</a>", "<a href='https://evil.example'>9</a>"},
     };
     for (const auto& c : cases) {

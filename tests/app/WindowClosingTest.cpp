@@ -309,7 +309,9 @@ TEST_F(WindowClosingTest, TheFrameIsSavedOnEveryMoveAndResize) {
     EXPECT_EQ(QSettings().value(key).toByteArray(), win->window()->saveGeometry());
     const QRect frame = win->window()->geometry();
 
-    // A new window comes up where the last one was left.
+    // A new window comes up where the last one was left (an open window
+    // there would make it step aside).
+    win->window()->hide();
     auto* second = static_cast<Document*>(controller->newDocument());
     WindowController* next = windowOf(second);
     EXPECT_EQ(next->window()->geometry(), frame);

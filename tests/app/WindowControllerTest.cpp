@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -684,6 +685,15 @@ TEST_F(WindowTest, ImportPlacesEveryFileAtOnePointAsOneStepEach) {
     EXPECT_EQ(dialogs.openDetails[0].hint,
               QStringLiteral("SVG and DXF become editable vectors. Pictures are placed as a "
                              "see-through reference to trace over."));
+    // Every picture type offered is one this system's image plugins read.
+    const QString patterns = dialogs.openDetails[0].filter.section(QLatin1Char('('), 1).chopped(1);
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString type = pattern.mid(2);
+        if (type == "svg" || type == "dxf" || type == "kestrova") continue;
+        EXPECT_TRUE(readable.contains(type.toLatin1())) << type.toStdString();
+    }
+    EXPECT_TRUE(patterns.contains(QLatin1String("*.png")));
     ASSERT_EQ(doc->drawing.items.size(), 3);
     const Rect visible = win->canvas()->visibleWorld();
     for (const Item& item : doc->drawing.items) {
@@ -756,7 +766,9 @@ TEST_F(WindowTest, ALongStatusKeepsTheWindowWidthAndStaysLeftOfThePalette) {
     win->window()->adjustSize();
     QCoreApplication::processEvents();
     EXPECT_LE(win->window()->width(), width);
-    EXPECT_LE(win->statusLabel()->geometry().right(), win->palette()->geometry().left() - 12);
+    // Left of the palette, or above it where the window is too narrow.
+    const QRect line = win->statusLabel()->geometry(), palette = win->palette()->geometry();
+    EXPECT_TRUE(line.right() <= palette.left() - 12 || line.bottom() <= palette.top() - 8);
 }
 
 TEST_F(WindowTest, ThePaletteKeepsClearOfTheButtonsInNarrowWindows) {

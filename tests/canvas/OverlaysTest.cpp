@@ -66,6 +66,35 @@ TEST_F(OverlaysTest, TheSelectionFrameShowsInNormalModeOnly) {
     EXPECT_FALSE(near(at(image, 150, 172), accent));
 }
 
+// The tool palette covers the canvas's bottom edge: a selection reaching
+// it shows its size badge above its frame, and a selection taller than the
+// view shows it just above the covered strip.
+TEST_F(OverlaysTest, TheSizeBadgeStaysClearOfTheCoveredBottom) {
+    canvas->setCoveredBottom(60); // the view ends at y 440 for the badge
+    const QColor accent = Theme::accent().resolve();
+    struct Case {
+        const char* name;
+        Item box;
+        double badgeY; // inside the badge where it should be
+        double belowY; // where it would lie under the palette
+    };
+    const Case cases[] = {
+        {"reaching the bottom", rect(100, 380, 100, 60, red), 366, 452},
+        {"taller than the view", rect(100, -40, 100, 560, red), 424, 530},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->setSelection({});
+        prepare({c.box});
+        doc->setSelection({c.box.id});
+        const QImage image = frame();
+        EXPECT_TRUE(near(at(image, 150, c.badgeY), accent));
+        if (c.belowY < canvas->height()) {
+            EXPECT_FALSE(near(at(image, 150, c.belowY), accent));
+        }
+    }
+}
+
 TEST_F(OverlaysTest, TheHoverOutlineHidesDuringDragsAndOnSelectedItems) {
     Item box = rect(100, 100, 100, 60, red);
     prepare({box});

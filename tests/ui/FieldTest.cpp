@@ -279,16 +279,16 @@ TEST_F(FieldTest, ScrubZoneEndsFourPointsPastTheCaption) {
     const QLabel* caption = labelled.label();
     EXPECT_FALSE(caption->isHidden());
     const double zone = labelled.scrubZone().width();
-    EXPECT_EQ(caption->x(), 8);
+    EXPECT_EQ(caption->x(), 6);
     EXPECT_GT(caption->width(), 0);
     EXPECT_DOUBLE_EQ(zone, caption->x() + caption->width() + 4);
     ASSERT_NE(iconic.iconView(), nullptr);
     EXPECT_TRUE(iconic.label()->isHidden());
-    EXPECT_DOUBLE_EQ(iconic.scrubZone().width(), 6 + 14 + 4);
-    EXPECT_EQ(iconic.iconView()->x(), 6);
+    EXPECT_DOUBLE_EQ(iconic.scrubZone().width(), 5 + 14 + 4);
+    EXPECT_EQ(iconic.iconView()->x(), 5);
     EXPECT_EQ(bare.scrubZone(), QRectF(0, 0, 4, 24));
-    EXPECT_EQ(bare.input()->x(), 8);
-    EXPECT_EQ(labelled.input()->x(), caption->x() + caption->width() + 6);
+    EXPECT_EQ(bare.input()->x(), 6);
+    EXPECT_EQ(labelled.input()->x(), caption->x() + caption->width() + 4);
 
     // A press in the 4-point strip of a bare field scrubs; beside it the
     // press focuses the input instead.
