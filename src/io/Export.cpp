@@ -1,8 +1,11 @@
 #include "io/Export.h"
 
+#include "io/paint/ItemPainter.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
 #include "platform/Strings.h"
+
+#include <QPainterPathStroker>
 
 #include <cmath>
 
@@ -64,6 +67,32 @@ Rect bounds(const QList<Item>& items) {
     for (const Item& item : items) {
         const Rect r = geometry.worldBounds(item);
         if (r.isFinite()) box = box.united(r);
+    }
+    return box;
+}
+
+Rect paintBounds(const QList<Item>& items) {
+    Geometry& geometry = Geometry::shared();
+    Rect box = bounds(items);
+    for (const Item& leaf : leaves(items)) {
+        const bool text = leaf.kind.isText();
+        const double width = leaf.strokeWidth * strokeScale(leaf.transform);
+        const bool stroked = leaf.stroke && leaf.strokeWidth > 0 && std::isfinite(width);
+        if (!text && !stroked) continue;
+        const std::optional<Path> path = geometry.worldPath(leaf);
+        if (!path || path->isEmpty() || !path->boundingBox().isFinite()) continue;
+        if (text) {
+            const Rect glyphs = path->pathBoundingBox();
+            if (glyphs.isFinite()) box = box.united(glyphs);
+        }
+        if (stroked) {
+            // Drawn with the pen that draws it everywhere, so the joins
+            // reach as far as they do on screen.
+            QPainterPathStroker stroker(ItemPainter::strokePen(Qt::black, width));
+            const QPainterPath band = stroker.createStroke(path->toQPainterPath());
+            const Rect reach = Rect::fromQRectF(band.boundingRect());
+            if (!band.isEmpty() && reach.isFinite()) box = box.united(reach);
+        }
     }
     return box;
 }

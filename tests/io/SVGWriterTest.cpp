@@ -120,16 +120,14 @@ TEST_F(SVGWriterTest, PathAttributesComeInTheirOrder) {
     item.opacity = 0.25;
     const QString svg = Export::svg({item}, Unit::mm);
     EXPECT_EQ(attributeNames(svg, "Star"),
-              QStringList({"id", "d", "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width",
-                           "stroke-miterlimit", "opacity"}));
+              QStringList({"id", "d", "fill", "fill-opacity", "fill-rule", "stroke",
+                           "stroke-opacity", "stroke-width", "stroke-miterlimit"}));
     EXPECT_EQ(attributeOf(svg, "Star", "fill"), "#FF8000");
-    EXPECT_EQ(attributeOf(svg, "Star", "fill-opacity"), "0.5");
-    EXPECT_EQ(attributeOf(svg, "Star", "stroke"), "#000000"); // stroke alpha is not written
+    EXPECT_EQ(attributeOf(svg, "Star", "stroke"), "#000000");
     EXPECT_EQ(attributeOf(svg, "Star", "stroke-width"), "5"); // 2 × mean scale 2.5
     // Corners are mitred as far as they are drawn, not as far as the
     // readers' default limit of 4.
     EXPECT_EQ(attributeOf(svg, "Star", "stroke-miterlimit"), "10");
-    EXPECT_EQ(attributeOf(svg, "Star", "opacity"), "0.25");
 
     Item plain = named(rect(0, 0, 10, 10), "Plain");
     plain.fill.reset();
@@ -138,6 +136,34 @@ TEST_F(SVGWriterTest, PathAttributesComeInTheirOrder) {
     EXPECT_EQ(attributeNames(Export::svg({plain}, Unit::mm), "Plain"),
               QStringList({"id", "d", "fill"}));
     EXPECT_EQ(attributeOf(Export::svg({plain}, Unit::mm), "Plain", "fill"), "none");
+}
+
+// The fill and the stroke are drawn one over the other, each at the item's
+// opacity: each paint's opacity is its colour's alpha times the item's, and
+// the element itself has none (that would blend fill and stroke as one).
+TEST_F(SVGWriterTest, OpacityGoesIntoTheFillAndTheStroke) {
+    struct Case {
+        double fillAlpha;
+        std::optional<double> strokeAlpha;
+        double opacity;
+        const char *fillOpacity, *strokeOpacity;
+    };
+    const Case cases[] = {
+        {1, 1, 0.5, "0.5", "0.5"},          {1, 0.4, 1, "<absent>", "0.4"},
+        {0.5, 0.3, 0.25, "0.125", "0.075"}, {0.5, std::nullopt, 0.5, "0.25", "<absent>"},
+        {1, 1, 1, "<absent>", "<absent>"},
+    };
+    for (const Case& c : cases) {
+        Item item = named(rect(0, 0, 60, 40, RGBA{1, 0.5, 0, c.fillAlpha}), "Item");
+        if (c.strokeAlpha) item.stroke = RGBA{0, 0, 1, *c.strokeAlpha};
+        item.strokeWidth = 12;
+        item.opacity = c.opacity;
+        const QString svg = Export::svg({item}, Unit::mm);
+        SCOPED_TRACE(svg.toStdString());
+        EXPECT_EQ(attributeOf(svg, "Item", "fill-opacity"), c.fillOpacity);
+        EXPECT_EQ(attributeOf(svg, "Item", "stroke-opacity"), c.strokeOpacity);
+        EXPECT_EQ(attributeOf(svg, "Item", "opacity"), "<absent>");
+    }
 }
 
 TEST_F(SVGWriterTest, IdsAreMadeUniqueFromNames) {
@@ -199,14 +225,16 @@ TEST_F(SVGWriterTest, PrintAndCutLayersAroundOverlappingArt) {
     EXPECT_TRUE(lines[3].startsWith("<path id=\"Die_line\" d=\""));
     EXPECT_TRUE(lines[3].endsWith("fill=\"#FFFFFF\" fill-rule=\"evenodd\"/>"))
         << lines[3].toStdString();
-    // The art's fill (keeping its alpha) and its stroke as a filled outline;
-    // its opacity is not carried. An item named "Print" keeps that id.
+    // The art's fill and its stroke as a filled outline, each at the
+    // item's opacity as they are drawn. An item named "Print" keeps that id.
     EXPECT_EQ(attributeNames(svg, "Print"), QStringList({"id", "d", "fill", "fill-opacity"}));
-    EXPECT_EQ(attributeOf(svg, "Print", "fill-opacity"), "0.4");
-    EXPECT_EQ(attributeNames(svg, "Print_stroke"), QStringList({"id", "d", "fill", "fill-rule"}));
+    EXPECT_EQ(attributeOf(svg, "Print", "fill-opacity"), "0.2");
+    EXPECT_EQ(attributeNames(svg, "Print_stroke"),
+              QStringList({"id", "d", "fill", "fill-opacity", "fill-rule"}));
     EXPECT_EQ(attributeOf(svg, "Print_stroke", "fill"), "#000000");
+    EXPECT_EQ(attributeOf(svg, "Print_stroke", "fill-opacity"), "0.5");
     const Rect outline = dBounds(svg, "Print_stroke");
-    const Rect bounds = Export::bounds({die});
+    const Rect bounds = Export::paintBounds({die, art});
     EXPECT_TRUE(near(outline, Rect(-1, -1, 52, 32).offsetBy(-bounds.minX(), -bounds.minY()), 0.1));
     EXPECT_EQ(lines[6], "</g>");
     EXPECT_EQ(lines[7], "<g id=\"Cut\">");
@@ -321,7 +349,8 @@ TEST_F(SVGWriterTest, NumbersIgnoreACommaDecimalLocale) {
     QLocale::setDefault(previousQt);
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(during, before);
-    EXPECT_EQ(rootAttribute(during, "width"), "35.3219mm");
+    // 100.125 points and half the stroke on either side.
+    EXPECT_EQ(rootAttribute(during, "width"), "35.851mm");
     EXPECT_EQ(attributeOf(during, "layer_", "stroke-width"), "1.5");
 }
 
