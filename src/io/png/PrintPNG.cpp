@@ -41,8 +41,13 @@ std::optional<PrintImage> printPNG(const QList<Item>& items, double dpi) {
     if (!std::isfinite(longest)) return std::nullopt;
 
     const double scale = std::min(dpi / 72, maxPrintPixels / longest);
-    const int width = std::clamp(int(std::ceil(covered.width() * scale)), 1, maxPrintPixels);
-    const int height = std::clamp(int(std::ceil(covered.height() * scale)), 1, maxPrintPixels);
+    // Whole pixels over each side; a side that lies within rounding noise
+    // of a whole pixel (as outlines of strokes do) gets no extra one.
+    const auto pixelsOver = [&](double side) {
+        return std::clamp(int(std::ceil(side * scale - 1e-6)), 1, maxPrintPixels);
+    };
+    const int width = pixelsOver(covered.width());
+    const int height = pixelsOver(covered.height());
 
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return std::nullopt;
