@@ -110,6 +110,20 @@ TEST_F(SVGWriterTest, RealSizeInTheUnitAndArtMovedToTheOrigin) {
     EXPECT_EQ(dBounds(framed, "b"), Rect(30, 40, 10, 10));
 }
 
+// The page covers the strokes as drawn: viewers clip the drawing to it.
+TEST_F(SVGWriterTest, ThePageCoversStrokesAsDrawn) {
+    for (const StrokedArt& art : strokedArt()) {
+        SCOPED_TRACE(art.what);
+        const QString svg = Export::svg({art.item}, Unit::inch);
+        const QStringList box = rootAttribute(svg, "viewBox").split(u' ');
+        ASSERT_EQ(box.size(), 4);
+        EXPECT_NEAR(box[2].toDouble(), art.width, 0.01);
+        EXPECT_NEAR(box[3].toDouble(), art.height, 0.01);
+        EXPECT_NEAR(rootAttribute(svg, "width").chopped(2).toDouble() * 72, art.width, 0.01);
+        EXPECT_NEAR(rootAttribute(svg, "height").chopped(2).toDouble() * 72, art.height, 0.01);
+    }
+}
+
 TEST_F(SVGWriterTest, PathAttributesComeInTheirOrder) {
     Item item = named(pathItem("M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z"), "Star");
     item.fill = RGBA{1, 0.5, 0, 0.5};
