@@ -1,6 +1,7 @@
 #include "io/Export.h"
 
 #include "io/paint/ItemPainter.h"
+#include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
 #include "platform/Strings.h"
@@ -80,12 +81,19 @@ Rect paintBounds(const QList<Item>& items) {
         const bool stroked = leaf.stroke && leaf.strokeWidth > 0 && std::isfinite(width);
         if (!text && !stroked) continue;
         const std::optional<Path> path = geometry.worldPath(leaf);
-        if (!path || path->isEmpty() || !path->boundingBox().isFinite()) continue;
-        if (text) {
+        if (!path || path->isEmpty()) continue;
+        const Rect controls = path->boundingBox();
+        if (!controls.isFinite()) continue;
+        // Glyphs mostly lie inside the text's box: their control points
+        // show it without measuring every curve.
+        if (text && !box.contains(controls)) {
             const Rect glyphs = path->pathBoundingBox();
             if (glyphs.isFinite()) box = box.united(glyphs);
         }
-        if (stroked) {
+        // No part of a stroke lies further from the outline than a mitre
+        // point at the limit; strokes well inside need no outline.
+        const double reach = strokeMiterLimit / 2 * width;
+        if (stroked && !box.contains(controls.insetBy(-reach, -reach))) {
             // Drawn with the pen that draws it everywhere, so the joins
             // reach as far as they do on screen.
             QPainterPathStroker stroker(ItemPainter::strokePen(Qt::black, width));
