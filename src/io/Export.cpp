@@ -98,8 +98,8 @@ Rect paintBounds(const QList<Item>& items) {
             // reach as far as they do on screen.
             QPainterPathStroker stroker(ItemPainter::strokePen(Qt::black, width));
             const QPainterPath band = stroker.createStroke(path->toQPainterPath());
-            const Rect reach = Rect::fromQRectF(band.boundingRect());
-            if (!band.isEmpty() && reach.isFinite()) box = box.united(reach);
+            const Rect drawn = Rect::fromQRectF(band.boundingRect());
+            if (!band.isEmpty() && drawn.isFinite()) box = box.united(drawn);
         }
     }
     return box;
