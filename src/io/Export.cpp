@@ -72,6 +72,20 @@ Rect bounds(const QList<Item>& items) {
     return box;
 }
 
+namespace {
+
+// The box of the outline's points, control points included, in world
+// space: a text's glyphs are placed point by point rather than as a path.
+Rect controlBox(const Path& local, const AffineTransform& t) {
+    Rect box = Rect::null();
+    for (const PathElement& e : local.elements())
+        for (int i = 0; i < e.pointCount(); ++i)
+            box = box.united(t.map(e.pts[i]));
+    return box;
+}
+
+} // namespace
+
 Rect paintBounds(const QList<Item>& items) {
     Geometry& geometry = Geometry::shared();
     Rect box = bounds(items);
@@ -79,15 +93,25 @@ Rect paintBounds(const QList<Item>& items) {
         const bool text = leaf.kind.isText();
         const double width = leaf.strokeWidth * strokeScale(leaf.transform);
         const bool stroked = leaf.stroke && leaf.strokeWidth > 0 && std::isfinite(width);
-        if (!text && !stroked) continue;
-        const std::optional<Path> path = geometry.worldPath(leaf);
-        if (!path || path->isEmpty()) continue;
-        const Rect controls = path->boundingBox();
+        if ((!text && !stroked) || !leaf.transform.isFinite()) continue;
+        // A text's glyphs are taken in its own space: the geometry cache
+        // would keep a placed copy of them per item (the canvas keeps the
+        // ones it draws anyway). Other outlines are cached by bounds().
+        const std::optional<Path> outline =
+            text ? geometry.localPath(leaf) : geometry.worldPath(leaf);
+        if (!outline || outline->isEmpty()) continue;
+        const AffineTransform place = text ? leaf.transform : AffineTransform();
+        const Rect controls = controlBox(*outline, place);
         if (!controls.isFinite()) continue;
+        std::optional<Path> world;
+        const auto placed = [&]() -> const Path& {
+            if (!world) world = place.isIdentity() ? *outline : outline->applying(place);
+            return *world;
+        };
         // Glyphs mostly lie inside the text's box: their control points
         // show it without measuring every curve.
         if (text && !box.contains(controls)) {
-            const Rect glyphs = path->pathBoundingBox();
+            const Rect glyphs = placed().pathBoundingBox();
             if (glyphs.isFinite()) box = box.united(glyphs);
         }
         // No part of a stroke lies further from the outline than a mitre
@@ -97,7 +121,7 @@ Rect paintBounds(const QList<Item>& items) {
             // Drawn with the pen that draws it everywhere, so the joins
             // reach as far as they do on screen.
             QPainterPathStroker stroker(ItemPainter::strokePen(Qt::black, width));
-            const QPainterPath band = stroker.createStroke(path->toQPainterPath());
+            const QPainterPath band = stroker.createStroke(placed().toQPainterPath());
             const Rect drawn = Rect::fromQRectF(band.boundingRect());
             if (!band.isEmpty() && drawn.isFinite()) box = box.united(drawn);
         }

@@ -332,6 +332,26 @@ TEST_F(SVGWriterTest, TextIsWrittenAsItsGlyphOutlines) {
     EXPECT_GT(inside.width(), world.width() * 0.8);
 }
 
+// Lines set closer than the glyphs are tall: the glyphs reach past the
+// text's box, and the page covers them.
+TEST_F(SVGWriterTest, ThePageCoversGlyphsPastTheTextsBox) {
+    RobotoStore fonts;
+    Item tight = named(text("Hello", 40, AffineTransform::translation(20, 30)), "Tight");
+    TextSpec textSpec = *tight.kind.asText();
+    textSpec.lineHeight = 0.3;
+    tight.kind = Kind::text(textSpec);
+    const Rect box = Geometry::shared().worldBounds(tight);
+    const QString svg = Export::svg({tight}, Unit::pt);
+    const Rect glyphs = dBounds(svg, "Tight");
+    const QStringList page = rootAttribute(svg, "viewBox").split(u' ');
+    ASSERT_EQ(page.size(), 4);
+    EXPECT_GT(glyphs.height(), box.height() + 5);
+    EXPECT_NEAR(glyphs.minY(), 0, 0.01);
+    EXPECT_NEAR(glyphs.maxY(), page[3].toDouble(), 0.01);
+    EXPECT_GE(glyphs.minX(), -0.01);
+    EXPECT_LE(glyphs.maxX(), page[2].toDouble() + 0.01);
+}
+
 TEST_F(SVGWriterTest, TextInAFontThatIsNotLoadedStillExports) {
     RobotoStore fonts;
     Item missing = named(text("Hello", 40), "Missing");
