@@ -8,6 +8,7 @@
 
 #include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrova::Export {
@@ -77,11 +78,18 @@ namespace {
 // The box of the outline's points, control points included, in world
 // space: a text's glyphs are placed point by point rather than as a path.
 Rect controlBox(const Path& local, const AffineTransform& t) {
-    Rect box = Rect::null();
-    for (const PathElement& e : local.elements())
-        for (int i = 0; i < e.pointCount(); ++i)
-            box = box.united(t.map(e.pts[i]));
-    return box;
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const PathElement& e : local.elements()) {
+        for (int i = 0; i < e.pointCount(); ++i) {
+            const Point p = t.map(e.pts[i]);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    if (!(minX <= maxX) || !(minY <= maxY)) return Rect::null();
+    return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
 } // namespace
