@@ -1,9 +1,14 @@
 #include "io/Export.h"
 
+#include "io/paint/ItemPainter.h"
+#include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
 #include "platform/Strings.h"
 
+#include <QPainterPathStroker>
+
+#include <algorithm>
 #include <cmath>
 
 namespace kestrova::Export {
@@ -64,6 +69,70 @@ Rect bounds(const QList<Item>& items) {
     for (const Item& item : items) {
         const Rect r = geometry.worldBounds(item);
         if (r.isFinite()) box = box.united(r);
+    }
+    return box;
+}
+
+namespace {
+
+// The box of the outline's points, control points included, in world
+// space: a text's glyphs are placed point by point rather than as a path.
+Rect controlBox(const Path& local, const AffineTransform& t) {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const PathElement& e : local.elements()) {
+        for (int i = 0; i < e.pointCount(); ++i) {
+            const Point p = t.map(e.pts[i]);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    if (!(minX <= maxX) || !(minY <= maxY)) return Rect::null();
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+} // namespace
+
+Rect paintBounds(const QList<Item>& items) {
+    Geometry& geometry = Geometry::shared();
+    Rect box = bounds(items);
+    for (const Item& leaf : leaves(items)) {
+        const bool text = leaf.kind.isText();
+        const double width = leaf.strokeWidth * strokeScale(leaf.transform);
+        const bool stroked = leaf.stroke && leaf.strokeWidth > 0 && std::isfinite(width);
+        if ((!text && !stroked) || !leaf.transform.isFinite()) continue;
+        // A text's glyphs are taken in its own space: the geometry cache
+        // would keep a placed copy of them per item (the canvas keeps the
+        // ones it draws anyway). Other outlines are cached by bounds().
+        const std::optional<Path> outline =
+            text ? geometry.localPath(leaf) : geometry.worldPath(leaf);
+        if (!outline || outline->isEmpty()) continue;
+        const AffineTransform place = text ? leaf.transform : AffineTransform();
+        const Rect controls = controlBox(*outline, place);
+        if (!controls.isFinite()) continue;
+        std::optional<Path> world;
+        const auto placed = [&]() -> const Path& {
+            if (!world) world = place.isIdentity() ? *outline : outline->applying(place);
+            return *world;
+        };
+        // Glyphs mostly lie inside the text's box: their control points
+        // show it without measuring every curve.
+        if (text && !box.contains(controls)) {
+            const Rect glyphs = placed().pathBoundingBox();
+            if (glyphs.isFinite()) box = box.united(glyphs);
+        }
+        // No part of a stroke lies further from the outline than a mitre
+        // point at the limit; strokes well inside need no outline.
+        const double reach = strokeMiterLimit / 2 * width;
+        if (stroked && !box.contains(controls.insetBy(-reach, -reach))) {
+            // Drawn with the pen that draws it everywhere, so the joins
+            // reach as far as they do on screen.
+            QPainterPathStroker stroker(ItemPainter::strokePen(Qt::black, width));
+            const QPainterPath band = stroker.createStroke(placed().toQPainterPath());
+            const Rect drawn = Rect::fromQRectF(band.boundingRect());
+            if (!band.isEmpty() && drawn.isFinite()) box = box.united(drawn);
+        }
     }
     return box;
 }

@@ -46,6 +46,14 @@ QList<Item> leaves(const QList<Item>& items);
 // bounds are not finite take no part.
 Rect bounds(const QList<Item>& items);
 
+// The world rectangle the items cover as they are drawn: bounds() united
+// with each leaf's text glyphs (which may reach past the text's box) and
+// its stroke as drawn, centred on the outline, as wide as the transform
+// scales it and with its mitre points. Parts that are not finite take no
+// part. The page of an exported document, so that no stroke is cut at its
+// edge.
+Rect paintBounds(const QList<Item>& items);
+
 // The factor by which the writers scale an item's stroke width: the mean
 // length of its transform's two axes.
 double strokeScale(const AffineTransform& t);

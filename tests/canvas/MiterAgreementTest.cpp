@@ -111,9 +111,9 @@ TEST_F(MiterAgreementTest, PrintedStrokeKeepsTheDrawnMiterPoints) {
         const std::optional<Export::PrintImage> print =
             Export::printPNG({areaMark(), stroked}, dpi);
         ASSERT_TRUE(print);
-        // The print image reaches half the stroke width past the area.
+        // The print image covers the area: the strokes lie inside it.
         const QImage printed = QImage::fromData(print->png);
-        EXPECT_NEAR(tip(printed, area.minX() - 3), onCanvas, 0.5) << degrees;
+        EXPECT_NEAR(tip(printed, area.minX()), onCanvas, 0.5) << degrees;
     }
 }
 

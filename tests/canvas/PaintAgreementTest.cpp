@@ -141,8 +141,8 @@ TEST_F(PaintAgreementTest, CanvasDrawsAsBefore) {
 TEST_F(PaintAgreementTest, PrintShowsTheCanvasDrawing) {
     const std::optional<Export::PrintImage> print = Export::printPNG(scene(), 72 * pixelsPerPoint);
     ASSERT_TRUE(print);
-    // The print image reaches half the widest stroke past the items.
-    const Rect covered = Rect(0, 0, 200, 120).insetBy(-1.5, -1.5);
+    // The print image covers the area: every stroke lies inside it.
+    const Rect covered(0, 0, 200, 120);
     EXPECT_EQ(differences(QImage::fromData(print->png).convertToFormat(QImage::Format_ARGB32),
                           drawn(scene(), covered)),
               0);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <ostream>
 
@@ -55,6 +57,42 @@ inline Item dieLineAround(const QList<Item>& art, double distance = 9, double sm
     item.strokeWidth = 0.5;
     item.evenOdd = true;
     return item;
+}
+
+// Art whose outermost ink is a stroke, and the size of the area it covers
+// as drawn: a 20-point square scaled 3× with a 3-point stroke (9 points
+// after the scale), an 80-point circle with an 8-point stroke, and a
+// wedge whose 20° corner points left, stroked 4 points wide: its mitre
+// point lies 2 / sin 10° left of the corner, the far side's corners are
+// mitred onto the far side's outer edge.
+struct StrokedArt {
+    const char* what;
+    Item item;
+    double width, height;
+};
+inline QList<StrokedArt> strokedArt() {
+    Item scaled = shape(Kind::rect(20, 20),
+                        AffineTransform::scale(3, 3) * AffineTransform::translation(10, 10));
+    scaled.stroke = RGBA{0, 0, 1, 1};
+    scaled.strokeWidth = 3;
+    Item circle = shape(Kind::ellipse(80, 80), AffineTransform::translation(10, 10));
+    circle.stroke = RGBA{0, 0, 1, 1};
+    circle.strokeWidth = 8;
+    const double half = 10 * std::numbers::pi / 180;
+    const double reach = 60 * std::cos(half);
+    SubPath sub;
+    sub.closed = true;
+    sub.nodes = {PathNode::corner({0, 0}), PathNode::corner({reach, -60 * std::sin(half)}),
+                 PathNode::corner({reach, 60 * std::sin(half)})};
+    Item wedge = shape(Kind::path({sub}));
+    wedge.fill.reset();
+    wedge.stroke = RGBA{0, 0, 0, 1};
+    wedge.strokeWidth = 4;
+    const double tip = 2 / std::sin(half);
+    const double corner = (2 + std::sin(half) * (reach + 2)) / std::cos(half);
+    return {{"scaled stroke", scaled, 69, 69},
+            {"circle", circle, 88, 88},
+            {"mitre point", wedge, tip + reach + 2, 2 * corner}};
 }
 
 // The sticker art: a 100 × 50 bar far from the origin.

@@ -71,6 +71,20 @@ TEST_F(PrintPNGTest, SizeFollowsTheArtTheDpiAndHalfTheWidestStroke) {
     }
 }
 
+// Strokes as drawn: scaled by the item's transform, with their mitre
+// points.
+TEST_F(PrintPNGTest, TheImageCoversStrokesAsDrawn) {
+    for (const StrokedArt& art : strokedArt()) {
+        SCOPED_TRACE(art.what);
+        const std::optional<Export::PrintImage> result = Export::printPNG({art.item}, 72);
+        ASSERT_TRUE(result);
+        EXPECT_NEAR(result->size.width, art.width, 0.01);
+        EXPECT_NEAR(result->size.height, art.height, 0.01);
+        EXPECT_EQ(result->pixels,
+                  QSize(int(std::ceil(art.width - 0.01)), int(std::ceil(art.height - 0.01))));
+    }
+}
+
 TEST_F(PrintPNGTest, TheLongestSideIsCappedAndTheDensityFollows) {
     // 4000 points at 300 dpi would be 16,667 pixels: the scale drops to 3
     // pixels per point, 216 dpi.

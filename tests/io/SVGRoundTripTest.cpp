@@ -1,6 +1,7 @@
 // Written SVG read back by our own reader: the application's round trips in
 // inches and millimetres keep the art's size, text included (as outlines).
 
+#include "io/Export.h"
 #include "io/svg/SVGImport.h"
 #include "io/svg/SVGWriter.h"
 
@@ -28,9 +29,11 @@ TEST_F(SVGRoundTrip, KeepsTheSizeInInchesAndMillimetres) {
         EXPECT_TRUE(closeSize(imported, noted, 0.05))
             << imported.width() << " x " << imported.height() << " vs " << noted.width() << " x "
             << noted.height();
-        // The written art starts at the document's origin.
-        EXPECT_NEAR(imported.minX(), 0, 0.05);
-        EXPECT_NEAR(imported.minY(), 0, 0.05);
+        // The written art, as drawn (the wave's stroke included), starts
+        // at the document's origin.
+        const Rect drawn = Export::paintBounds(back);
+        EXPECT_NEAR(drawn.minX(), 0, 0.05);
+        EXPECT_NEAR(drawn.minY(), 0, 0.05);
     }
 }
 

@@ -174,6 +174,30 @@ TEST(SVGStyle, OpacityMultipliesAndFillOpacityReplaces) {
     EXPECT_DOUBLE_EQ(items[2].fill->a, 1);
 }
 
+// The stroke's opacity, as the writer puts an item's opacity into it:
+// inherited, replaced by the nearest value and multiplied into the stroke's
+// alpha, for shapes and texts alike.
+TEST(SVGStyle, StrokeOpacityMultipliesTheStrokesAlpha) {
+    const QList<Item> items = SVGImport::read(
+        "<svg><g stroke-opacity='0.5'><rect width='1' height='1' stroke='#0000ff'/>"
+        "<rect width='1' height='1' stroke='#0000ff' stroke-opacity='0.2' fill-opacity='0.4'/>"
+        "<text stroke='#0000ff'>Hi</text></g>"
+        "<rect width='1' height='1' stroke='#0000ff' stroke-opacity='3'/></svg>");
+    ASSERT_EQ(items.size(), 2);
+    ASSERT_TRUE(items[0].kind.isGroup());
+    QList<Item> read = *items[0].kind.asGroup();
+    read.append(items[1]);
+    ASSERT_EQ(read.size(), 4);
+    EXPECT_DOUBLE_EQ(read[0].stroke->a, 0.5);
+    EXPECT_DOUBLE_EQ(read[1].stroke->a, 0.2);
+    EXPECT_DOUBLE_EQ(read[1].fill->a, 0.4);
+    EXPECT_TRUE(read[2].kind.isText());
+    EXPECT_DOUBLE_EQ(read[2].stroke->a, 0.5);
+    EXPECT_DOUBLE_EQ(read[3].stroke->a, 1);
+    for (const Item& item : read)
+        EXPECT_DOUBLE_EQ(item.opacity, 1);
+}
+
 TEST(SVGStyle, DisplayNoneAndHiddenVisibilityHideTheSubtree) {
     const QList<Item> items = SVGImport::read(
         "<svg><g display='none'><rect width='1' height='1' display='inline'/></g>"

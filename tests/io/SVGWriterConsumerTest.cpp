@@ -139,7 +139,8 @@ const Sample sceneSamples[] = {
 TEST_F(SVGWriterConsumerTest, RendersAtRealSizeWithTheSameInk) {
     RobotoStore fonts;
     const QList<Item> items = scene();
-    const Rect bounds = Export::bounds(Export::visibleItems(items));
+    // The page: the items as drawn, the scaled ellipse's stroke included.
+    const Rect bounds = Export::paintBounds(Export::visibleItems(items));
     for (const Unit unit : {Unit::mm, Unit::inch}) {
         const QString svg = Export::svg(items, unit);
         const QString suffix = unit == Unit::mm ? "mm" : "in";
@@ -176,13 +177,15 @@ TEST_F(SVGWriterConsumerTest, PrintAndCutLayersRenderAsThePrintImage) {
     ASSERT_TRUE(svg.contains("<g id=\"Cut\">"));
     const QImage theirs = render(svg, "sticker");
     ASSERT_FALSE(theirs.isNull());
-    const Rect bounds = Export::bounds({dieLine});
+    // The die line is outermost: the page and the print image cover it
+    // with its own 0.5-point line.
+    const Rect bounds = Export::paintBounds({dieLine, art});
     EXPECT_NEAR(theirs.width(), bounds.width() * dpi / 72, 1);
 
     const std::optional<Export::PrintImage> print = Export::printPNG({dieLine, art}, dpi);
     ASSERT_TRUE(print);
     const QImage mine = QImage::fromData(print->png).convertToFormat(QImage::Format_ARGB32);
-    const Rect covered = bounds.insetBy(-0.25, -0.25);
+    const Rect covered = Export::bounds({dieLine}).insetBy(-0.25, -0.25);
     auto printPixel = [&](Point p) {
         return mine.pixelColor(int((p.x - covered.minX()) * dpi / 72),
                                int((p.y - covered.minY()) * dpi / 72));

@@ -110,6 +110,20 @@ TEST_F(SVGWriterTest, RealSizeInTheUnitAndArtMovedToTheOrigin) {
     EXPECT_EQ(dBounds(framed, "b"), Rect(30, 40, 10, 10));
 }
 
+// The page covers the strokes as drawn: viewers clip the drawing to it.
+TEST_F(SVGWriterTest, ThePageCoversStrokesAsDrawn) {
+    for (const StrokedArt& art : strokedArt()) {
+        SCOPED_TRACE(art.what);
+        const QString svg = Export::svg({art.item}, Unit::inch);
+        const QStringList box = rootAttribute(svg, "viewBox").split(u' ');
+        ASSERT_EQ(box.size(), 4);
+        EXPECT_NEAR(box[2].toDouble(), art.width, 0.01);
+        EXPECT_NEAR(box[3].toDouble(), art.height, 0.01);
+        EXPECT_NEAR(rootAttribute(svg, "width").chopped(2).toDouble() * 72, art.width, 0.01);
+        EXPECT_NEAR(rootAttribute(svg, "height").chopped(2).toDouble() * 72, art.height, 0.01);
+    }
+}
+
 TEST_F(SVGWriterTest, PathAttributesComeInTheirOrder) {
     Item item = named(pathItem("M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z"), "Star");
     item.fill = RGBA{1, 0.5, 0, 0.5};
@@ -120,16 +134,14 @@ TEST_F(SVGWriterTest, PathAttributesComeInTheirOrder) {
     item.opacity = 0.25;
     const QString svg = Export::svg({item}, Unit::mm);
     EXPECT_EQ(attributeNames(svg, "Star"),
-              QStringList({"id", "d", "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width",
-                           "stroke-miterlimit", "opacity"}));
+              QStringList({"id", "d", "fill", "fill-opacity", "fill-rule", "stroke",
+                           "stroke-opacity", "stroke-width", "stroke-miterlimit"}));
     EXPECT_EQ(attributeOf(svg, "Star", "fill"), "#FF8000");
-    EXPECT_EQ(attributeOf(svg, "Star", "fill-opacity"), "0.5");
-    EXPECT_EQ(attributeOf(svg, "Star", "stroke"), "#000000"); // stroke alpha is not written
+    EXPECT_EQ(attributeOf(svg, "Star", "stroke"), "#000000");
     EXPECT_EQ(attributeOf(svg, "Star", "stroke-width"), "5"); // 2 × mean scale 2.5
     // Corners are mitred as far as they are drawn, not as far as the
     // readers' default limit of 4.
     EXPECT_EQ(attributeOf(svg, "Star", "stroke-miterlimit"), "10");
-    EXPECT_EQ(attributeOf(svg, "Star", "opacity"), "0.25");
 
     Item plain = named(rect(0, 0, 10, 10), "Plain");
     plain.fill.reset();
@@ -138,6 +150,34 @@ TEST_F(SVGWriterTest, PathAttributesComeInTheirOrder) {
     EXPECT_EQ(attributeNames(Export::svg({plain}, Unit::mm), "Plain"),
               QStringList({"id", "d", "fill"}));
     EXPECT_EQ(attributeOf(Export::svg({plain}, Unit::mm), "Plain", "fill"), "none");
+}
+
+// The fill and the stroke are drawn one over the other, each at the item's
+// opacity: each paint's opacity is its colour's alpha times the item's, and
+// the element itself has none (that would blend fill and stroke as one).
+TEST_F(SVGWriterTest, OpacityGoesIntoTheFillAndTheStroke) {
+    struct Case {
+        double fillAlpha;
+        std::optional<double> strokeAlpha;
+        double opacity;
+        const char *fillOpacity, *strokeOpacity;
+    };
+    const Case cases[] = {
+        {1, 1, 0.5, "0.5", "0.5"},          {1, 0.4, 1, "<absent>", "0.4"},
+        {0.5, 0.3, 0.25, "0.125", "0.075"}, {0.5, std::nullopt, 0.5, "0.25", "<absent>"},
+        {1, 1, 1, "<absent>", "<absent>"},
+    };
+    for (const Case& c : cases) {
+        Item item = named(rect(0, 0, 60, 40, RGBA{1, 0.5, 0, c.fillAlpha}), "Item");
+        if (c.strokeAlpha) item.stroke = RGBA{0, 0, 1, *c.strokeAlpha};
+        item.strokeWidth = 12;
+        item.opacity = c.opacity;
+        const QString svg = Export::svg({item}, Unit::mm);
+        SCOPED_TRACE(svg.toStdString());
+        EXPECT_EQ(attributeOf(svg, "Item", "fill-opacity"), c.fillOpacity);
+        EXPECT_EQ(attributeOf(svg, "Item", "stroke-opacity"), c.strokeOpacity);
+        EXPECT_EQ(attributeOf(svg, "Item", "opacity"), "<absent>");
+    }
 }
 
 TEST_F(SVGWriterTest, IdsAreMadeUniqueFromNames) {
@@ -199,14 +239,16 @@ TEST_F(SVGWriterTest, PrintAndCutLayersAroundOverlappingArt) {
     EXPECT_TRUE(lines[3].startsWith("<path id=\"Die_line\" d=\""));
     EXPECT_TRUE(lines[3].endsWith("fill=\"#FFFFFF\" fill-rule=\"evenodd\"/>"))
         << lines[3].toStdString();
-    // The art's fill (keeping its alpha) and its stroke as a filled outline;
-    // its opacity is not carried. An item named "Print" keeps that id.
+    // The art's fill and its stroke as a filled outline, each at the
+    // item's opacity as they are drawn. An item named "Print" keeps that id.
     EXPECT_EQ(attributeNames(svg, "Print"), QStringList({"id", "d", "fill", "fill-opacity"}));
-    EXPECT_EQ(attributeOf(svg, "Print", "fill-opacity"), "0.4");
-    EXPECT_EQ(attributeNames(svg, "Print_stroke"), QStringList({"id", "d", "fill", "fill-rule"}));
+    EXPECT_EQ(attributeOf(svg, "Print", "fill-opacity"), "0.2");
+    EXPECT_EQ(attributeNames(svg, "Print_stroke"),
+              QStringList({"id", "d", "fill", "fill-opacity", "fill-rule"}));
     EXPECT_EQ(attributeOf(svg, "Print_stroke", "fill"), "#000000");
+    EXPECT_EQ(attributeOf(svg, "Print_stroke", "fill-opacity"), "0.5");
     const Rect outline = dBounds(svg, "Print_stroke");
-    const Rect bounds = Export::bounds({die});
+    const Rect bounds = Export::paintBounds({die, art});
     EXPECT_TRUE(near(outline, Rect(-1, -1, 52, 32).offsetBy(-bounds.minX(), -bounds.minY()), 0.1));
     EXPECT_EQ(lines[6], "</g>");
     EXPECT_EQ(lines[7], "<g id=\"Cut\">");
@@ -290,6 +332,26 @@ TEST_F(SVGWriterTest, TextIsWrittenAsItsGlyphOutlines) {
     EXPECT_GT(inside.width(), world.width() * 0.8);
 }
 
+// Lines set closer than the glyphs are tall: the glyphs reach past the
+// text's box, and the page covers them.
+TEST_F(SVGWriterTest, ThePageCoversGlyphsPastTheTextsBox) {
+    RobotoStore fonts;
+    Item tight = named(text("Hello", 40, AffineTransform::translation(20, 30)), "Tight");
+    TextSpec textSpec = *tight.kind.asText();
+    textSpec.lineHeight = 0.3;
+    tight.kind = Kind::text(textSpec);
+    const Rect box = Geometry::shared().worldBounds(tight);
+    const QString svg = Export::svg({tight}, Unit::pt);
+    const Rect glyphs = dBounds(svg, "Tight");
+    const QStringList page = rootAttribute(svg, "viewBox").split(u' ');
+    ASSERT_EQ(page.size(), 4);
+    EXPECT_GT(glyphs.height(), box.height() + 5);
+    EXPECT_NEAR(glyphs.minY(), 0, 0.01);
+    EXPECT_NEAR(glyphs.maxY(), page[3].toDouble(), 0.01);
+    EXPECT_GE(glyphs.minX(), -0.01);
+    EXPECT_LE(glyphs.maxX(), page[2].toDouble() + 0.01);
+}
+
 TEST_F(SVGWriterTest, TextInAFontThatIsNotLoadedStillExports) {
     RobotoStore fonts;
     Item missing = named(text("Hello", 40), "Missing");
@@ -321,7 +383,8 @@ TEST_F(SVGWriterTest, NumbersIgnoreACommaDecimalLocale) {
     QLocale::setDefault(previousQt);
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(during, before);
-    EXPECT_EQ(rootAttribute(during, "width"), "35.3219mm");
+    // 100.125 points and half the stroke on either side.
+    EXPECT_EQ(rootAttribute(during, "width"), "35.851mm");
     EXPECT_EQ(attributeOf(during, "layer_", "stroke-width"), "1.5");
 }
 

@@ -30,22 +30,24 @@ std::optional<PrintImage> printPNG(const QList<Item>& items, double dpi) {
         findDies(item, dies);
         if (!isDie(item)) art.append(item);
     }
+    // The dies with their lines, or the art as it is drawn: scaled strokes
+    // and mitre points are not cut at the image's edge.
     const QList<Item>& basis = dies.isEmpty() ? art : dies;
-    const Rect box = bounds(basis);
-    if (box.isNull() || !box.isFinite() || !(box.width() > 0) || !(box.height() > 0))
+    const Rect covered = paintBounds(basis).standardized();
+    if (covered.isNull() || !covered.isFinite() || !(covered.width() > 0) ||
+        !(covered.height() > 0))
         return std::nullopt;
-
-    double margin = 0;
-    for (const Item& leaf : leaves(basis))
-        if (leaf.stroke && std::isfinite(leaf.strokeWidth))
-            margin = std::max(margin, leaf.strokeWidth);
-    const Rect covered = box.standardized().insetBy(-margin / 2, -margin / 2);
     const double longest = std::max(covered.width(), covered.height());
     if (!std::isfinite(longest)) return std::nullopt;
 
     const double scale = std::min(dpi / 72, maxPrintPixels / longest);
-    const int width = std::clamp(int(std::ceil(covered.width() * scale)), 1, maxPrintPixels);
-    const int height = std::clamp(int(std::ceil(covered.height() * scale)), 1, maxPrintPixels);
+    // Whole pixels over each side; a side that lies within rounding noise
+    // of a whole pixel (as outlines of strokes do) gets no extra one.
+    const auto pixelsOver = [&](double side) {
+        return std::clamp(int(std::ceil(side * scale - 1e-6)), 1, maxPrintPixels);
+    };
+    const int width = pixelsOver(covered.width());
+    const int height = pixelsOver(covered.height());
 
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return std::nullopt;

@@ -3,8 +3,8 @@
 // transparent background, with every die line's area (Export::isDie) backed
 // with opaque white so that the printed sheet is white exactly where the
 // machine cuts. The image covers the dies when there are any, else the art,
-// grown by half the widest stroke, and stores its pixel density so that
-// design software places it at its real size.
+// with their strokes as drawn (Export::paintBounds), and stores its pixel
+// density so that design software places it at its real size.
 //
 // Main thread only: outlines come from Geometry::shared().
 

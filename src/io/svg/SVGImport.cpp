@@ -368,7 +368,7 @@ void SVGImport::makeShape(QStringView name, const Element& e) {
     item.name = id ? *id : name.left(1).toString().toUpper() + name.mid(1).toString();
     item.kind = Kind::path(std::move(world));
     item.fill = itemFill();
-    item.stroke = style_.stroke;
+    item.stroke = itemStroke();
     const double scale = (std::hypot(t.a, t.b) + std::hypot(t.c, t.d)) * 0.5;
     item.strokeWidth = style_.strokeWidth * scale;
     if (!std::isfinite(item.strokeWidth)) item.strokeWidth = 0;

@@ -44,6 +44,7 @@ public:
         bool evenOdd = false;
         double opacity = 1; // product over the element and its ancestors
         double fillOpacity = 1;
+        double strokeOpacity = 1;
         bool hidden = false;
         friend bool operator==(const Style&, const Style&) = default;
     };
@@ -170,6 +171,8 @@ private:
     double num(const Element& e, QStringView name) const;
     // The style's fill with the fill opacity multiplied into its alpha.
     std::optional<RGBA> itemFill() const;
+    // The style's stroke with the stroke opacity multiplied into its alpha.
+    std::optional<RGBA> itemStroke() const;
     void endGroup(const Entry& entry);
     // Ends the read for the reason given: nothing is kept.
     bool refuse(const QString& why);

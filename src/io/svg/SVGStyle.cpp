@@ -215,7 +215,8 @@ SVGImport::Element SVGImport::element(const Attributes& attributes) const {
 void SVGImport::applyPresentation(const Element& e) {
     static const QString fill = "fill", stroke = "stroke", strokeWidth = "stroke-width",
                          fillRule = "fill-rule", opacity = "opacity", fillOpacity = "fill-opacity",
-                         display = "display", visibility = "visibility";
+                         strokeOpacity = "stroke-opacity", display = "display",
+                         visibility = "visibility";
     if (auto v = e.get(fill)) {
         if (*v == u"none")
             style_.fill.reset();
@@ -230,6 +231,8 @@ void SVGImport::applyPresentation(const Element& e) {
         if (auto o = svgNumber(*v); o && std::isfinite(style_.opacity * *o)) style_.opacity *= *o;
     if (auto v = e.get(fillOpacity))
         if (auto o = svgNumber(*v)) style_.fillOpacity = *o;
+    if (auto v = e.get(strokeOpacity))
+        if (auto o = svgNumber(*v)) style_.strokeOpacity = *o;
     if (auto v = e.get(display); v && *v == u"none")
         style_.hidden = true;
     else if (auto w = e.get(visibility); w && *w == u"hidden")
@@ -241,6 +244,13 @@ std::optional<RGBA> SVGImport::itemFill() const {
     RGBA fill = *style_.fill;
     fill.a = std::clamp(fill.a * style_.fillOpacity, 0.0, 1.0);
     return fill;
+}
+
+std::optional<RGBA> SVGImport::itemStroke() const {
+    if (!style_.stroke) return std::nullopt;
+    RGBA stroke = *style_.stroke;
+    stroke.a = std::clamp(stroke.a * style_.strokeOpacity, 0.0, 1.0);
+    return stroke;
 }
 
 } // namespace kestrova

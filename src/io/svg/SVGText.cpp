@@ -128,7 +128,7 @@ void SVGImport::finishText(const TextCapture& capture) {
     // nowhere; it is left out rather than stored unusable.
     if (!item.transform.isFinite()) return;
     item.fill = itemFill();
-    item.stroke = style_.stroke;
+    item.stroke = itemStroke();
     item.strokeWidth = style_.strokeWidth;
     item.evenOdd = false;
     item.opacity = std::clamp(style_.opacity, 0.0, 1.0);

@@ -20,12 +20,14 @@ namespace {
 
 const QString svgNamespace = QStringLiteral("http://www.w3.org/2000/svg");
 
-// Paint that replaces an item's own (and drops its opacity): the white die
-// shapes of the print layer and the magenta die lines of the cut layer.
+// Paint that replaces an item's own, drawn at `opacity` instead of the
+// item's: the white die shapes of the print layer, the magenta die lines of
+// the cut layer and the fill under a print art's outlined stroke.
 struct Paint {
     std::optional<RGBA> fill;
     std::optional<RGBA> stroke;
     double width = 0;
+    double opacity = 1;
 };
 
 QString n(double value) {
@@ -38,7 +40,8 @@ QString n(double value) {
 // as many decimals as reading it back needs: a reader scales the whole
 // drawing by the smaller of the two width and height ratios, so a rounded
 // width is multiplied over a long height. Both sides read back within
-// 0.001 pt, and neither is 0.
+// 0.001 pt, each physical side is within 0.001 pt of the page's, and
+// neither is 0.
 struct DocumentSize {
     QString viewWidth, viewHeight, width, height;
 };
@@ -56,7 +59,8 @@ DocumentSize documentSize(double w, double h, double perUnit) {
         const double pw = size.width.toDouble() * perUnit, ph = size.height.toDouble() * perUnit;
         const double scale = std::min(pw / vw, ph / vh);
         if (pw > 0 && ph > 0 && std::abs(vw * scale - w) <= 0.001 &&
-            std::abs(vh * scale - h) <= 0.001)
+            std::abs(vh * scale - h) <= 0.001 && std::abs(pw - w) <= 0.001 &&
+            std::abs(ph - h) <= 0.001)
             break;
     }
     return size;
@@ -99,19 +103,27 @@ public:
         if (!paint && skipDies && item.stroke && item.strokeWidth > 0) {
             // Print art: the stroke becomes a filled shape so that printing
             // and cutting software cannot change its width or join.
-            if (item.fill) write(item, indent, false, Paint{item.fill, std::nullopt, 0});
+            // Both at the item's opacity, as they are drawn.
+            if (item.fill)
+                write(item, indent, false, Paint{item.fill, std::nullopt, 0, item.opacity});
             const QList<SubPath> outline = placed(PathOps::outlineStroke(item));
             if (outline.isEmpty() || !allFinite(outline)) return;
             start(indent, QLatin1String("<path"));
             attribute(QLatin1String("id"), ident(item.name + QStringLiteral(" stroke")));
             attribute(QLatin1String("d"), SVGPath::write(outline, 3));
             attribute(QLatin1String("fill"), item.stroke->hex());
+            opacityAttribute(QLatin1String("fill-opacity"), item.stroke->a * item.opacity);
             attribute(QLatin1String("fill-rule"), QLatin1String("evenodd"));
             end(QLatin1String("/>"));
             return;
         }
 
+        // The opacity goes into each paint's own: the fill and the stroke
+        // are drawn one over the other, each at the item's opacity, so the
+        // fill shows through a translucent stroke's inner half, which an
+        // element's opacity (one layer for both) would hide.
         const std::optional<RGBA> fill = paint ? paint->fill : item.fill;
+        const double opacity = paint ? paint->opacity : item.opacity;
         start(indent, QLatin1String("<path"));
         attribute(QLatin1String("id"), ident(item.name));
         attribute(QLatin1String("d"), SVGPath::write(subs, 3));
@@ -119,23 +131,24 @@ public:
             attribute(QLatin1String("fill"), fill->hex());
         else
             attribute(QLatin1String("fill"), QLatin1String("none"));
-        if (fill && fill->a < 1) attribute(QLatin1String("fill-opacity"), n(fill->a));
+        if (fill) opacityAttribute(QLatin1String("fill-opacity"), fill->a * opacity);
         if (item.evenOdd) attribute(QLatin1String("fill-rule"), QLatin1String("evenodd"));
         if (paint) {
             if (paint->stroke) {
                 attribute(QLatin1String("stroke"), paint->stroke->hex());
+                opacityAttribute(QLatin1String("stroke-opacity"), paint->stroke->a * opacity);
                 attribute(QLatin1String("stroke-width"), n(paint->width));
                 attribute(QLatin1String("stroke-miterlimit"), n(strokeMiterLimit));
             }
         } else if (item.stroke && item.strokeWidth > 0) {
             attribute(QLatin1String("stroke"), item.stroke->hex());
+            opacityAttribute(QLatin1String("stroke-opacity"), item.stroke->a * opacity);
             attribute(QLatin1String("stroke-width"),
                       n(item.strokeWidth * strokeScale(item.transform)));
             // Readers default to a limit of 4, which bevels corners that
             // are drawn sharp.
             attribute(QLatin1String("stroke-miterlimit"), n(strokeMiterLimit));
         }
-        if (!paint && item.opacity < 1) attribute(QLatin1String("opacity"), n(item.opacity));
         end(QLatin1String("/>"));
     }
 
@@ -158,6 +171,10 @@ private:
         out += QLatin1String("=\"");
         out += value;
         out += u'"';
+    }
+    // An opacity attribute, written only below 1.
+    void opacityAttribute(QLatin1String name, double alpha) {
+        if (alpha < 1) attribute(name, n(std::max(alpha, 0.0)));
     }
     void end(QLatin1String close) {
         out += close;
@@ -199,7 +216,7 @@ private:
 
 QString svg(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
     const QList<Item> visible = visibleItems(items);
-    Rect box = frame ? *frame : bounds(visible);
+    Rect box = frame ? *frame : paintBounds(visible);
     if (!box.isFinite()) box = Rect::null();
     if (box.isNull())
         return QStringLiteral("<svg xmlns=\"") + svgNamespace + QStringLiteral("\"/>");

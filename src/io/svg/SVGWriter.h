@@ -9,7 +9,7 @@
 // holding only the die lines as thin magenta strokes without fill.
 //
 // Sizes are in millimetres for mm documents and in inches otherwise; the
-// view box is in points with the art's top-left corner at the origin. Text
+// view box is in points with the drawn art's top-left corner at the origin. Text
 // becomes its glyph outlines and pictures are not written. Lines end in LF
 // alone and numbers never depend on the user's locale.
 //
@@ -30,9 +30,10 @@ namespace kestrova::Export {
 inline constexpr RGBA cutColor{0.93, 0, 0.55, 1};
 
 // The SVG text of the items (top-level, back to front). The bounds are the
-// frame when given, else the union of the visible items' world bounds;
-// nothing is clipped to them. Nothing to show (null bounds) gives a lone
-// empty svg element.
+// frame when given, else the area the visible items cover as drawn, their
+// strokes included (Export::paintBounds); nothing is clipped to them. An
+// item's opacity is written into its fill's and stroke's own. Nothing to show (null bounds) gives a
+// lone empty svg element.
 QString svg(const QList<Item>& items, Unit unit, std::optional<Rect> frame = std::nullopt);
 
 // svg() written to a file as UTF-8, atomically: on failure the file is left
