@@ -98,15 +98,25 @@ void gather(const Item& item, const QHash<Uuid, CachedInk>& before, QHash<Uuid, 
     out.pieces.push_back({std::move(ink), shift});
 }
 
+// How far apart two items' shifts may be and still count as one move. A
+// move by d takes an item at x to x + d, which in floating point differs
+// from x by d only to within a rounding error of x (a few 1e-14 pt on a mat,
+// 1e-11 at the edge of the largest drawing); shifts this close are the
+// same move, far below anything a cut or a screen can show.
+constexpr double sameMove = 1e-6;
+
 // The one move that takes every piece of `before` to the same piece of
-// `now` (the same ink, shifted alike), if there is one.
+// `now` (the same ink, shifted alike), if there is one: the first piece's.
 std::optional<Point> commonMove(const std::vector<DieLineInk::Piece>& before,
                                 const std::vector<DieLineInk::Piece>& now) {
     if (before.size() != now.size() || now.empty()) return std::nullopt;
     const Point d = now.front().shift - before.front().shift;
     if (!std::isfinite(d.x) || !std::isfinite(d.y)) return std::nullopt;
-    for (std::size_t k = 0; k < now.size(); ++k)
-        if (now[k].ink != before[k].ink || now[k].shift - before[k].shift != d) return std::nullopt;
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        if (now[k].ink != before[k].ink) return std::nullopt;
+        const Point e = now[k].shift - before[k].shift - d;
+        if (!(std::abs(e.x) <= sameMove && std::abs(e.y) <= sameMove)) return std::nullopt;
+    }
     return d;
 }
 

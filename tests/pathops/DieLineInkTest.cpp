@@ -7,6 +7,7 @@
 #include "pathops/Geometry.h"
 
 #include "ArtFixtures.h"
+#include "support/CommonMoves.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,50 @@ TEST_F(DieLineInkTest, MovingAllItemsAlikeMovesTheLastLine) {
     const QList<SubPath> wider = PathOps::dieLine(items, distance + 2, smoothing, true);
     EXPECT_NEAR(boundsOf(wider).width(), boundsOf(oneMoved).width() + 4, 0.05);
 }
+
+class DieLineAfterACommonMove : public DieLineInkTest,
+                                public ::testing::WithParamInterface<commonmoves::CommonMove> {};
+
+// Whatever rounding adding the move to each item's place brings, art moved
+// as a whole is the last art, moved (its rings those made from scratch at
+// the new place), and its die line the last line, moved. Curve fitting
+// places nodes differently for rings a rounding apart (the library rounds
+// to 1e-4): the line from scratch lies within a fraction of the fitting
+// tolerance.
+TEST_P(DieLineAfterACommonMove, ReusesTheLastArt) {
+    QList<Item> items = GetParam().items();
+    Geometry::resetShared();
+    const auto before = PathOps::dieLineArt(items, false);
+    const QList<SubPath> first = PathOps::dieLine(*before, distance, smoothing);
+    ASSERT_FALSE(first.isEmpty());
+    const Point d = GetParam().move;
+    for (Item& item : items)
+        item.apply(AffineTransform::translation(d.x, d.y));
+    const auto after = PathOps::dieLineArt(items, false);
+    EXPECT_EQ(after->shape, before->shape);
+    const QList<SubPath> moved = PathOps::dieLine(*after, distance, smoothing);
+    ASSERT_EQ(moved.size(), first.size());
+    for (qsizetype k = 0; k < moved.size(); ++k)
+        for (qsizetype n = 0; n < moved[k].nodes.size(); ++n) {
+            const Point e = moved[k].nodes[n].p - first[k].nodes[n].p - d;
+            ASSERT_LT(std::hypot(e.x, e.y), 1e-9) << k << " " << n;
+        }
+
+    Geometry::resetShared();
+    const auto fresh = PathOps::dieLineArt(items, false);
+    ASSERT_NE(fresh->shape, before->shape);
+    EXPECT_LT(commonmoves::ringGap(PathOps::dieLineRegion(*after, distance, smoothing),
+                                   PathOps::dieLineRegion(*fresh, distance, smoothing)),
+              1e-3);
+    EXPECT_LT(commonmoves::ringGap(
+                  PathOps::flattenedPolygons(moved),
+                  PathOps::flattenedPolygons(PathOps::dieLine(*fresh, distance, smoothing))),
+              0.25 * PathOps::dieLineTolerance(smoothing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, DieLineAfterACommonMove,
+                         ::testing::ValuesIn(commonmoves::commonMoves()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A font arriving changes text layouts: every item's ink is gathered again.
 TEST_F(DieLineInkTest, FontsArrivingGatherTheInkAgain) {

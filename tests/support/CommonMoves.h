@@ -1,0 +1,147 @@
+#pragma once
+// Everyday moves of a whole drawing, as a nudge or a drag makes them: a row
+// of squares, squares off the whole-point grid, 3,000 random squares on a
+// 12-inch mat and the 60 texts of a busy scene ("Happy birthday\nlittle one"
+// at 36 pt in Roboto, which the caller loads), moved by whole points, by
+// steps of the pt, inch and mm nudges and by a drag. Adding most of these
+// shifts to most coordinates rounds, so items moved together get shifts a
+// rounding error apart.
+
+#include "model/Item.h"
+#include "model/PathGeometry.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kestrova::commonmoves {
+
+inline Item square(double x, double y, double side = 20) {
+    Item item;
+    item.kind = Kind::rect(side, side);
+    item.transform = AffineTransform::translation(x, y);
+    item.fill = RGBA{0.78, 0.78, 0.78, 1};
+    item.strokeWidth = 1;
+    return item;
+}
+
+// Six squares 30 pt apart from (x, 0).
+inline QList<Item> row(double x) {
+    QList<Item> items;
+    for (int k = 0; k < 6; ++k)
+        items.append(square(x + 30 * k, 10 * k));
+    return items;
+}
+
+inline QList<Item> randomSquares(int count = 3000) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> pos(0, 864), side(2, 14);
+    QList<Item> items;
+    for (int i = 0; i < count; ++i) {
+        const double x = pos(rng), y = pos(rng);
+        items.append(square(x, y, side(rng)));
+    }
+    return items;
+}
+
+inline QList<Item> sixtyTexts() {
+    TextSpec textSpec;
+    textSpec.string = QStringLiteral("Happy birthday\nlittle one");
+    textSpec.family = "Roboto";
+    textSpec.variant = "400";
+    textSpec.size = 36;
+    textSpec.lineHeight = 1.2;
+    QList<Item> items;
+    for (int i = 0; i < 60; ++i) {
+        Item item;
+        item.kind = Kind::text(textSpec);
+        item.transform = AffineTransform::translation(140.0 * (i % 6), 85.0 * (i / 6));
+        item.fill = RGBA{0.78, 0.78, 0.78, 1};
+        item.strokeWidth = 1;
+        items.append(item);
+    }
+    return items;
+}
+
+// The nudge steps in points.
+constexpr double mmNudge = 72 * 0.5 / 25.4;
+constexpr double inchNudge = 72.0 / 32;
+
+struct CommonMove {
+    const char* name;
+    QList<Item> (*items)();
+    Point move;
+};
+
+inline const std::vector<CommonMove>& commonMoves() {
+    static const std::vector<CommonMove> moves{
+        {"rowByOnePoint", [] { return row(0); }, {1, 0}},
+        {"rowUp", [] { return row(0); }, {0, -1}},
+        {"rowByWholePoints", [] { return row(0); }, {10, 20}},
+        {"rowByHalfAPoint", [] { return row(0); }, {0.5, 0.5}},
+        {"rowByTheInchNudge", [] { return row(0); }, {inchNudge, 0}},
+        {"rowByATenth", [] { return row(0); }, {0.1, 0}},
+        {"rowByTheMmNudge", [] { return row(0); }, {mmNudge, 0}},
+        {"offGridRowByOnePoint", [] { return row(63.71); }, {1, 0}},
+        {"randomSquaresByOnePoint", [] { return randomSquares(); }, {1, 0}},
+        {"randomSquaresByTheInchNudge", [] { return randomSquares(); }, {0, inchNudge}},
+        {"textsByOnePoint", sixtyTexts, {1, 0}},
+        {"textsByTheMmNudge", sixtyTexts, {mmNudge, 0}},
+        {"textsDragged", sixtyTexts, {37.3, 12.6}},
+    };
+    return moves;
+}
+
+// The greatest distance from a corner of either set of rings to the other's
+// outline, for rings that lie within a point of each other (farther counts
+// as infinite), found through a grid of the other's chords. Sets of
+// different numbers of rings are infinitely far apart.
+inline double ringGap(const PolygonList& a, const PolygonList& b) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (a.size() != b.size() || a.empty()) return inf;
+    using Chord = std::pair<Point, Point>;
+    const auto key = [](Point p) {
+        return (std::uint64_t(std::uint32_t(std::int32_t(std::floor(p.x)))) << 32) |
+               std::uint32_t(std::int32_t(std::floor(p.y)));
+    };
+    const auto oneWay = [&](const PolygonList& from, const PolygonList& to) {
+        // In pieces at most half a cell long, each filed under the cells of
+        // both its ends: found from any point within a cell of it.
+        std::vector<Chord> chords;
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> grid;
+        for (const Polygon& ring : to)
+            for (std::size_t k = 0; k < ring.size(); ++k) {
+                const Point p = ring[k], q = ring[(k + 1) % ring.size()];
+                const int n = std::max(1, int(std::ceil(2 * std::hypot(q.x - p.x, q.y - p.y))));
+                for (int j = 0; j < n; ++j) {
+                    const Chord c(p + (q - p) * (double(j) / n), p + (q - p) * (double(j + 1) / n));
+                    grid[key(c.first)].push_back(chords.size());
+                    if (key(c.second) != key(c.first)) grid[key(c.second)].push_back(chords.size());
+                    chords.push_back(c);
+                }
+            }
+        double worst = 0;
+        for (const Polygon& ring : from)
+            for (Point p : ring) {
+                double best = inf;
+                for (double dx : {-1.0, 0.0, 1.0})
+                    for (double dy : {-1.0, 0.0, 1.0})
+                        if (const auto it = grid.find(key(p + Point(dx, dy))); it != grid.end())
+                            for (std::size_t k : it->second)
+                                best = std::min(
+                                    best, distanceToSegment(p, chords[k].first, chords[k].second));
+                worst = std::max(worst, best);
+            }
+        return worst;
+    };
+    return std::max(oneWay(a, b), oneWay(b, a));
+}
+
+} // namespace kestrova::commonmoves
