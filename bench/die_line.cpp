@@ -35,6 +35,7 @@
 #include "pathops/ImageArea.h"
 #include "support/BenchSupport.h"
 #include "support/CommonMoves.h"
+#include "support/CurveMeasure.h"
 #include "support/Scenes.h"
 #include "text/FontStore.h"
 
@@ -146,8 +147,8 @@ void commonMove(benchmark::State& state, const commonmoves::CommonMove& move) {
     Geometry::resetShared();
     state.counters["reused"] = steps ? double(reused) / steps : 0;
     state.counters["gap"] =
-        commonmoves::ringGap(PathOps::dieLineRegion(*art, distanceOut, smooth),
-                             PathOps::dieLineRegion(items, distanceOut, smooth, false));
+        testing::ringGap(PathOps::dieLineRegion(*art, distanceOut, smooth),
+                         PathOps::dieLineRegion(items, distanceOut, smooth, false));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "ArtFixtures.h"
 #include "support/CommonMoves.h"
+#include "support/CurveMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -212,13 +213,13 @@ TEST_P(DieLineAfterACommonMove, ReusesTheLastArt) {
     Geometry::resetShared();
     const auto fresh = PathOps::dieLineArt(items, false);
     ASSERT_NE(fresh->shape, before->shape);
-    EXPECT_LT(commonmoves::ringGap(PathOps::dieLineRegion(*after, distance, smoothing),
-                                   PathOps::dieLineRegion(*fresh, distance, smoothing)),
+    EXPECT_LT(testing::ringGap(PathOps::dieLineRegion(*after, distance, smoothing),
+                               PathOps::dieLineRegion(*fresh, distance, smoothing)),
               1e-3);
-    EXPECT_LT(commonmoves::ringGap(
-                  PathOps::flattenedPolygons(moved),
-                  PathOps::flattenedPolygons(PathOps::dieLine(*fresh, distance, smoothing))),
-              0.25 * PathOps::dieLineTolerance(smoothing));
+    EXPECT_LT(
+        testing::ringGap(PathOps::flattenedPolygons(moved),
+                         PathOps::flattenedPolygons(PathOps::dieLine(*fresh, distance, smoothing))),
+        0.25 * PathOps::dieLineTolerance(smoothing));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, DieLineAfterACommonMove,
