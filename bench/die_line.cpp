@@ -56,6 +56,7 @@ constexpr double smooth = 5.7;
 
 void run(benchmark::State& state, const QList<Item>& items, bool cold, bool tracePictures,
          bool stepOffset = false) {
+    PathOps::DieLineCache cache;
     qsizetype shapes = 0;
     int step = 0;
     for (auto _ : state) {
@@ -66,7 +67,7 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
             state.ResumeTiming();
         }
         const double distance = stepOffset ? distanceOut + (step++ % 2) : distanceOut;
-        const QList<SubPath> line = PathOps::dieLine(items, distance, smooth, false);
+        const QList<SubPath> line = PathOps::dieLine(cache, items, distance, smooth, false);
         shapes = line.size();
         benchmark::DoNotOptimize(shapes);
     }
@@ -130,7 +131,8 @@ void firstPreview(benchmark::State& state, const QList<Item>& items) {
 void commonMove(benchmark::State& state, const commonmoves::CommonMove& move) {
     QList<Item> items = move.items();
     Geometry::resetShared();
-    std::shared_ptr<const PathOps::DieLineArt> art = PathOps::dieLineArt(items, false);
+    PathOps::DieLineCache cache;
+    std::shared_ptr<const PathOps::DieLineArt> art = PathOps::dieLineArt(cache, items, false);
     std::uint64_t shape = art->shape;
     int reused = 0, steps = 0;
     for (auto _ : state) {
@@ -138,8 +140,8 @@ void commonMove(benchmark::State& state, const commonmoves::CommonMove& move) {
         for (Item& item : items)
             item.apply(AffineTransform::translation(move.move.x, move.move.y));
         state.ResumeTiming();
-        art = PathOps::dieLineArt(items, false);
-        benchmark::DoNotOptimize(PathOps::dieLine(*art, distanceOut, smooth));
+        art = PathOps::dieLineArt(cache, items, false);
+        benchmark::DoNotOptimize(PathOps::dieLine(cache, *art, distanceOut, smooth));
         reused += art->shape == shape;
         shape = art->shape;
         ++steps;

@@ -1,7 +1,7 @@
 #include "pathops/BandUnion.h"
 
 #include "pathops/PathOps.h"
-#include "pathops/SharedWork.h"
+#include "platform/SharedWork.h"
 
 #include <algorithm>
 #include <cmath>

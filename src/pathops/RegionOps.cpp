@@ -3,8 +3,8 @@
 #include "model/PathGeometry.h"
 #include "pathops/BandUnion.h"
 #include "pathops/PathOps.h"
-#include "pathops/SharedWork.h"
 #include "platform/Rect.h"
+#include "platform/SharedWork.h"
 
 #include <algorithm>
 #include <cmath>
