@@ -134,6 +134,7 @@ void commonMove(benchmark::State& state, const commonmoves::CommonMove& move) {
     Geometry::resetShared();
     PathOps::DieLineCache cache;
     std::shared_ptr<const PathOps::DieLineArt> art = PathOps::dieLineArt(cache, items, false);
+    PathOps::dieLine(cache, *art, distanceOut, smooth);
     std::uint64_t shape = art->shape;
     int reused = 0, steps = 0;
     for (auto _ : state) {
