@@ -16,6 +16,14 @@
 //   thread per nudge (an outline made in the background is waited for
 //   outside the timing), and for the 60 texts and the photo the time until
 //   the preview arrives.
+// - the 3,000 shapes nudged by 1 pt with the preview on: the CPU time of
+//   all threads until the preview arrives;
+// - the common moves of a whole drawing (support/CommonMoves.h): the die
+//   line after each move, whether it was the last art moved ("reused", of
+//   1) and how far the rings of the last art lie from those made from
+//   scratch ("gap", pt);
+// - 3,000 and 30,000 random shapes at the density of 3,000 on a 12-inch
+//   mat, cold: the work grows tenfold.
 // The preview recomputes the line when a setting changes (the last line is
 // remembered): in these rows the offset is stepped up and down by 1 pt.
 // The die line offsets nearby parts on several cores: the rows that make it
@@ -26,6 +34,8 @@
 #include "pathops/Geometry.h"
 #include "pathops/ImageArea.h"
 #include "support/BenchSupport.h"
+#include "support/CommonMoves.h"
+#include "support/CurveMeasure.h"
 #include "support/Scenes.h"
 #include "text/FontStore.h"
 
@@ -35,6 +45,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 using namespace kestrova;
 
@@ -45,6 +56,8 @@ constexpr double smooth = 5.7;
 
 void run(benchmark::State& state, const QList<Item>& items, bool cold, bool tracePictures,
          bool stepOffset = false) {
+    // What the preview remembers, kept from one call of the row to the next.
+    static PathOps::DieLineCache cache;
     qsizetype shapes = 0;
     int step = 0;
     for (auto _ : state) {
@@ -55,7 +68,7 @@ void run(benchmark::State& state, const QList<Item>& items, bool cold, bool trac
             state.ResumeTiming();
         }
         const double distance = stepOffset ? distanceOut + (step++ % 2) : distanceOut;
-        const QList<SubPath> line = PathOps::dieLine(items, distance, smooth, false);
+        const QList<SubPath> line = PathOps::dieLine(cache, items, distance, smooth, false);
         shapes = line.size();
         benchmark::DoNotOptimize(shapes);
     }
@@ -114,6 +127,34 @@ void firstPreview(benchmark::State& state, const QList<Item>& items) {
     state.counters["delivered"] = double(delivered);
 }
 
+// Each iteration moves the items by the common move and makes their die
+// line as the preview does (the items' ink gathered, the art, the line).
+void commonMove(benchmark::State& state, const commonmoves::CommonMove& move) {
+    QList<Item> items = move.items();
+    Geometry::resetShared();
+    PathOps::DieLineCache cache;
+    std::shared_ptr<const PathOps::DieLineArt> art = PathOps::dieLineArt(cache, items, false);
+    PathOps::dieLine(cache, *art, distanceOut, smooth);
+    std::uint64_t shape = art->shape;
+    int reused = 0, steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Item& item : items)
+            item.apply(AffineTransform::translation(move.move.x, move.move.y));
+        state.ResumeTiming();
+        art = PathOps::dieLineArt(cache, items, false);
+        benchmark::DoNotOptimize(PathOps::dieLine(cache, *art, distanceOut, smooth));
+        reused += art->shape == shape;
+        shape = art->shape;
+        ++steps;
+    }
+    Geometry::resetShared();
+    state.counters["reused"] = steps ? double(reused) / steps : 0;
+    state.counters["gap"] =
+        testing::ringGap(PathOps::dieLineRegion(*art, distanceOut, smooth),
+                         PathOps::dieLineRegion(items, distanceOut, smooth, false));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +207,20 @@ int main(int argc, char** argv) {
         ->MeasureProcessCPUTime()
         ->UseRealTime();
 
+    for (const commonmoves::CommonMove& move : commonmoves::commonMoves())
+        benchmark::RegisterBenchmark((std::string("dieLine/common move/") + move.name).c_str(),
+                                     [&move](benchmark::State& s) { commonMove(s, move); })
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    for (const int count : {3000, 30000})
+        benchmark::RegisterBenchmark(
+            ("dieLine/" + std::to_string(count) + " shapes, constant density, cold").c_str(),
+            [count](benchmark::State& s) { run(s, bench::randomShapes(count, 0), true, false); })
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+
     QList<Item> strokedTexts = scene;
     for (Item& item : strokedTexts) {
         item.fill.reset();
@@ -192,6 +247,12 @@ int main(int argc, char** argv) {
                                  [&](benchmark::State& s) { nudged(s, scene, true); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
+    benchmark::RegisterBenchmark("dieLine/3000 shapes, nudged, until shown",
+                                 [&](benchmark::State& s) { nudged(s, shapes, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->Iterations(10);
     benchmark::RegisterBenchmark("dieLine/traced photo, nudged, until shown",
                                  [&](benchmark::State& s) { nudged(s, traced, true); })
         ->Unit(benchmark::kMillisecond)

@@ -3,7 +3,7 @@
 // - the 60 texts of a busy scene, "Happy birthday\nlittle one" at 36 pt in
 //   Roboto, in 10 rows of 6 (the font comes from makeRobotoStore);
 // - 3,000 small random rectangles and ellipses, some rotated and stroked,
-//   on a 12-inch mat;
+//   on a 12-inch mat (or as many at that density on a larger square mat);
 // - a 2400 × 2400 px picture with transparency, placed 576 pt wide;
 // - a 4000 × 2968 px photo-like picture, placed 432 pt wide as an imported
 //   picture is, traced and applied: a group of 223 black shapes and white
@@ -51,9 +51,12 @@ inline QList<Item> sixtyTexts() {
     return items;
 }
 
-inline QList<Item> randomShapes(int count = 3000) {
+// `side` is the mat's width; 0: the width that keeps the density of 3,000
+// shapes on a 12-inch (864 pt) mat.
+inline QList<Item> randomShapes(int count = 3000, double side = 864) {
+    if (side <= 0) side = 864 * std::sqrt(count / 3000.0);
     std::mt19937 rng(12);
-    std::uniform_real_distribution<double> pos(0, 864), size(2, 14), angle(0, 6.283), unit(0, 1);
+    std::uniform_real_distribution<double> pos(0, side), size(2, 14), angle(0, 6.283), unit(0, 1);
     QList<Item> items;
     for (int i = 0; i < count; ++i) {
         const AffineTransform t = AffineTransform::rotation(angle(rng)) *

@@ -37,6 +37,10 @@
 
 namespace kestrova {
 
+namespace PathOps {
+class DieLineCache;
+}
+
 class Document : public DocumentBase {
 public:
     // A copied style, shared by every document of the process.
@@ -136,8 +140,11 @@ public:
     // it ("Offset Path"). Quietly does nothing when the result is empty.
     void offsetSelection(double distance, bool round);
     // Adds the die line of the selection directly below the bottom item and
-    // selects it ("Die Line"). Beeps when there is none.
-    void dieLineSelection(double distance, double smooth, bool keepHoles);
+    // selects it ("Die Line"). Beeps when there is none. Asked with the
+    // cache of a preview of the same line, it finds the preview's work;
+    // without, it makes the line from scratch.
+    void dieLineSelection(double distance, double smooth, bool keepHoles,
+                          PathOps::DieLineCache* cache = nullptr);
     // Puts the traced outlines of a picture (in the picture's own
     // coordinates) directly above it as black shapes and white holes, hides
     // the picture and selects the trace ("Image Trace"). A picture that is

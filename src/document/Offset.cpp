@@ -67,14 +67,16 @@ void Document::offsetSelection(double distance, bool round) {
     insertBelow(items.first().id, std::move(offset), QStringLiteral("Offset Path"));
 }
 
-void Document::dieLineSelection(double distance, double smooth, bool keepHoles) {
+void Document::dieLineSelection(double distance, double smooth, bool keepHoles,
+                                PathOps::DieLineCache* cache) {
     const QList<Item> items = orderedSelection();
     if (items.isEmpty()) {
         Feedback::shared().refuse(QStringLiteral("Die Line: nothing is selected."), this);
         return;
     }
     if (refuseStandInText(items, QStringLiteral("Die Line"))) return;
-    QList<SubPath> paths = PathOps::dieLine(items, distance, smooth, keepHoles);
+    QList<SubPath> paths = cache ? PathOps::dieLine(*cache, items, distance, smooth, keepHoles)
+                                 : PathOps::dieLine(items, distance, smooth, keepHoles);
     if (paths.isEmpty()) {
         Feedback::shared().refuse(
             QStringLiteral("Die Line: the selection puts no ink on the page."), this);

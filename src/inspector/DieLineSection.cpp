@@ -106,7 +106,8 @@ void Inspector::buildDieLine() {
             self->dieLineTimer->stop();
             self->diePreviewCheck->setChecked(false);
             self->updateDiePreview();
-            d.dieLineSelection(settings->first, settings->second, keepHoles);
+            d.dieLineSelection(settings->first, settings->second, keepHoles,
+                               &self->dieLineRunner->cache());
         });
     });
     addSection(QStringLiteral("dieline"), QStringLiteral("Die Line"),

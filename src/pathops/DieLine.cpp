@@ -52,12 +52,6 @@ struct CachedInk {
     std::shared_ptr<const LeafInk> ink;
 };
 
-// The contributions of the items of the last gathering. Main thread only.
-struct InkCache {
-    std::uint64_t generation = 0;
-    QHash<Uuid, CachedInk> items;
-};
-
 std::size_t pointCount(const SplitRegion& split) {
     std::size_t n = 0;
     for (const PolygonList& part : split.parts)
@@ -98,15 +92,25 @@ void gather(const Item& item, const QHash<Uuid, CachedInk>& before, QHash<Uuid, 
     out.pieces.push_back({std::move(ink), shift});
 }
 
+// How far apart two items' shifts may be and still count as one move. A
+// move by d takes an item at x to x + d, which in floating point differs
+// from x by d only to within a rounding error of x (a few 1e-14 pt on a mat,
+// 1e-11 at the edge of the largest drawing); shifts this close are the
+// same move, far below anything a cut or a screen can show.
+constexpr double sameMove = 1e-6;
+
 // The one move that takes every piece of `before` to the same piece of
-// `now` (the same ink, shifted alike), if there is one.
+// `now` (the same ink, shifted alike), if there is one: the first piece's.
 std::optional<Point> commonMove(const std::vector<DieLineInk::Piece>& before,
                                 const std::vector<DieLineInk::Piece>& now) {
     if (before.size() != now.size() || now.empty()) return std::nullopt;
     const Point d = now.front().shift - before.front().shift;
     if (!std::isfinite(d.x) || !std::isfinite(d.y)) return std::nullopt;
-    for (std::size_t k = 0; k < now.size(); ++k)
-        if (now[k].ink != before[k].ink || now[k].shift - before[k].shift != d) return std::nullopt;
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        if (now[k].ink != before[k].ink) return std::nullopt;
+        const Point e = now[k].shift - before[k].shift - d;
+        if (!(std::abs(e.x) <= sameMove && std::abs(e.y) <= sameMove)) return std::nullopt;
+    }
     return d;
 }
 
@@ -141,6 +145,22 @@ struct LastArt {
 
 } // namespace
 
+struct DieLineCache::Memory {
+    // The contributions of the items of the last gathering. Main thread only.
+    std::uint64_t generation = 0;
+    QHash<Uuid, CachedInk> items;
+    // The art of the last ink; any thread.
+    QMutex artLock;
+    LastArt lastArt;
+    // The last line; any thread.
+    QMutex lineLock;
+    LastLine lastLine;
+};
+
+DieLineCache::DieLineCache() : memory_(std::make_unique<Memory>()) {}
+
+DieLineCache::~DieLineCache() = default;
+
 LeafInk::LeafInk(InkParts parts) : parts_(std::move(parts)) {
     std::call_once(made_, [] {});
 }
@@ -155,22 +175,25 @@ const InkParts& LeafInk::parts() const {
     return parts_;
 }
 
-DieLineInk dieLineInk(const QList<Item>& items, bool keepHoles) {
-    static InkCache cache;
+DieLineInk dieLineInk(DieLineCache& cache, const QList<Item>& items, bool keepHoles) {
+    DieLineCache::Memory& memory = cache.memory();
     const std::uint64_t generation = Geometry::shared().generation();
-    if (cache.generation != generation) cache = InkCache{generation, {}};
+    if (memory.generation != generation) {
+        memory.generation = generation;
+        memory.items.clear();
+    }
     DieLineInk out;
     out.keepHoles = keepHoles;
     QHash<Uuid, CachedInk> now;
     for (const Item& item : items)
-        gather(item, cache.items, now, out);
-    cache.items = std::move(now);
+        gather(item, memory.items, now, out);
+    memory.items = std::move(now);
     return out;
 }
 
-std::shared_ptr<const DieLineArt> dieLineArt(const DieLineInk& ink) {
-    static QMutex lock;
-    static LastArt last;
+std::shared_ptr<const DieLineArt> dieLineArt(DieLineCache& cache, const DieLineInk& ink) {
+    QMutex& lock = cache.memory().artLock;
+    LastArt& last = cache.memory().lastArt;
     std::shared_ptr<const DieLineArt> before;
     Point move;
     {
@@ -219,8 +242,9 @@ std::shared_ptr<const DieLineArt> dieLineArt(const DieLineInk& ink) {
     return art;
 }
 
-std::shared_ptr<const DieLineArt> dieLineArt(const QList<Item>& items, bool keepHoles) {
-    return dieLineArt(dieLineInk(items, keepHoles));
+std::shared_ptr<const DieLineArt> dieLineArt(DieLineCache& cache, const QList<Item>& items,
+                                             bool keepHoles) {
+    return dieLineArt(cache, dieLineInk(cache, items, keepHoles));
 }
 
 double dieLineTolerance(double smooth) {
@@ -249,9 +273,9 @@ PolygonList dieLineRegion(const DieLineArt& art, double distance, double smooth)
     return r;
 }
 
-QList<SubPath> dieLine(const DieLineArt& art, double distance, double smooth) {
-    static QMutex lock;
-    static LastLine last;
+QList<SubPath> dieLine(DieLineCache& cache, const DieLineArt& art, double distance, double smooth) {
+    QMutex& lock = cache.memory().lineLock;
+    LastLine& last = cache.memory().lastLine;
     if (art.shape != 0) {
         QMutexLocker locker(&lock);
         if (last.shape == art.shape && last.distance == distance && last.smooth == smooth)
@@ -270,11 +294,18 @@ QList<SubPath> dieLine(const DieLineArt& art, double distance, double smooth) {
 
 PolygonList dieLineRegion(const QList<Item>& items, double distance, double smooth,
                           bool keepHoles) {
-    return dieLineRegion(*dieLineArt(items, keepHoles), distance, smooth);
+    DieLineCache cache;
+    return dieLineRegion(*dieLineArt(cache, items, keepHoles), distance, smooth);
+}
+
+QList<SubPath> dieLine(DieLineCache& cache, const QList<Item>& items, double distance,
+                       double smooth, bool keepHoles) {
+    return dieLine(cache, *dieLineArt(cache, items, keepHoles), distance, smooth);
 }
 
 QList<SubPath> dieLine(const QList<Item>& items, double distance, double smooth, bool keepHoles) {
-    return dieLine(*dieLineArt(items, keepHoles), distance, smooth);
+    DieLineCache cache;
+    return dieLine(cache, items, distance, smooth, keepHoles);
 }
 
 } // namespace kestrova::PathOps

@@ -2,8 +2,9 @@
 // Runs the die line for the live preview without holding up the window.
 //
 // The items' ink is gathered on the main thread, where the geometry cache
-// lives: item by item, remembered per item, so that moving items or changing
-// the settings gathers nothing again (see PathOps::dieLineInk). The ink is
+// lives: item by item, remembered per item in the runner's die-line cache,
+// so that moving items or changing the settings gathers nothing again (see
+// PathOps::dieLineInk). The ink is
 // united (remembered for the last ink, so a change of the settings unites
 // nothing again) and outlined on one background thread, whatever its size:
 // already a single text takes a few milliseconds and a few hundred shapes
@@ -13,10 +14,12 @@
 // work is dropped before it starts and once more on the main thread.
 
 #include "model/Item.h"
+#include "pathops/DieLine.h"
+
+#include "platform/NewestWorker.h"
 
 #include <QList>
 #include <QObject>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -45,11 +48,14 @@ public:
     // delivered once the main thread's event loop runs.
     void waitForIdle();
 
-    struct Shared;
+    // What the preview remembers; the command that makes the die line of
+    // the previewed items asks with it too, so that it finds the preview's
+    // art and line. Main thread.
+    PathOps::DieLineCache& cache() { return *cache_; }
 
 private:
-    std::shared_ptr<Shared> shared_;
-    QThreadPool worker_;
+    std::shared_ptr<PathOps::DieLineCache> cache_ = std::make_shared<PathOps::DieLineCache>();
+    NewestWorker worker_{QStringLiteral("kestrova.dieline")};
 };
 
 } // namespace kestrova

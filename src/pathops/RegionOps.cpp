@@ -1,9 +1,10 @@
 #include "pathops/RegionOps.h"
 
 #include "model/PathGeometry.h"
+#include "pathops/BandUnion.h"
 #include "pathops/PathOps.h"
-#include "pathops/SharedWork.h"
 #include "platform/Rect.h"
+#include "platform/SharedWork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,78 @@ struct Box {
         maxY = std::max(maxY, b.maxY);
     }
     bool isEmpty() const { return !(minX <= maxX && minY <= maxY); }
+};
+
+// Boxes filed in a grid of square cells, about one box to a cell, so that
+// the boxes that meet a box are found among the few sharing its cells
+// rather than among all. A box is filed under every cell it covers; boxes
+// that are empty or not finite are filed nowhere (they meet nothing).
+class BoxGrid {
+public:
+    explicit BoxGrid(const std::vector<Box>& boxes) {
+        Box all;
+        std::vector<double> sides;
+        sides.reserve(boxes.size());
+        for (const Box& b : boxes)
+            if (usable(b)) {
+                all.add(b);
+                sides.push_back(std::max(b.maxX - b.minX, b.maxY - b.minY));
+            }
+        if (sides.empty()) return;
+        // Cells about the size of the middle box, and no more of them than
+        // four per box.
+        const std::size_t n = sides.size();
+        std::nth_element(sides.begin(), sides.begin() + n / 2, sides.end());
+        const double w = all.maxX - all.minX, h = all.maxY - all.minY;
+        cell_ = std::max({sides[n / 2], std::sqrt(w * h / (4.0 * n)), 1e-3});
+        while ((w / cell_ + 1) * (h / cell_ + 1) > 4.0 * n + 16)
+            cell_ *= 2;
+        x0_ = all.minX;
+        y0_ = all.minY;
+        columns_ = std::size_t(w / cell_) + 1;
+        rows_ = std::size_t(h / cell_) + 1;
+        cells_.resize(columns_ * rows_);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            if (usable(boxes[i]))
+                forCells(boxes[i], [&](std::size_t c) { cells_[c].push_back(i); });
+    }
+
+    // Calls f(j) for every box j filed under a cell that b covers: every
+    // box that meets b, some more than once, and some that do not meet it.
+    template <class F> void near(const Box& b, F&& f) const {
+        if (cells_.empty() || !usable(b)) return;
+        forCells(b, [&](std::size_t c) {
+            for (std::size_t j : cells_[c])
+                f(j);
+        });
+    }
+
+    static bool meet(const Box& a, const Box& b) {
+        return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+    }
+
+private:
+    static bool usable(const Box& b) {
+        return !b.isEmpty() && std::isfinite(b.minX) && std::isfinite(b.maxX) &&
+               std::isfinite(b.minY) && std::isfinite(b.maxY);
+    }
+
+    std::size_t index(double v, double origin, std::size_t count) const {
+        const double k = std::floor((v - origin) / cell_);
+        return k <= 0 ? 0 : std::min(std::size_t(k), count - 1);
+    }
+
+    template <class F> void forCells(const Box& b, F&& f) const {
+        const std::size_t c0 = index(b.minX, x0_, columns_), c1 = index(b.maxX, x0_, columns_);
+        const std::size_t r0 = index(b.minY, y0_, rows_), r1 = index(b.maxY, y0_, rows_);
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c)
+                f(r * columns_ + c);
+    }
+
+    double x0_ = 0, y0_ = 0, cell_ = 1;
+    std::size_t columns_ = 0, rows_ = 0;
+    std::vector<std::vector<std::size_t>> cells_;
 };
 
 struct Part {
@@ -515,20 +588,30 @@ std::vector<PolygonList> components(const PolygonList& region) {
     std::vector<Rect> boxes(region.size());
     for (std::size_t i = 0; i < region.size(); ++i)
         boxes[i] = Rect::bounding(region[i]);
-    std::vector<std::size_t> slot(region.size(), 0);
+    std::vector<Box> outerBoxes(outers.size());
     for (std::size_t k = 0; k < outers.size(); ++k) {
-        slot[outers[k]] = k;
         out.push_back({region[outers[k]]});
+        for (Point p : region[outers[k]])
+            outerBoxes[k].add(p);
     }
+    const BoxGrid grid(outerBoxes);
     for (std::size_t h : holes) {
-        // The smallest outer ring around the hole holds it directly.
-        std::size_t best = region.size();
-        for (std::size_t o : outers) {
-            if (!boxes[o].contains(boxes[h]) || !containsEvenOdd(region[o], region[h].front()))
-                continue;
-            if (best == region.size() || std::abs(areas[o]) < std::abs(areas[best])) best = o;
-        }
-        if (best != region.size()) out[slot[best]].push_back(region[h]);
+        // The smallest outer ring around the hole holds it directly; it
+        // covers the hole's bounds, and so their cells.
+        Box holeBox;
+        for (Point p : region[h])
+            holeBox.add(p);
+        std::size_t best = outers.size();
+        grid.near(holeBox, [&](std::size_t k) {
+            const std::size_t o = outers[k];
+            if (k == best || !boxes[o].contains(boxes[h]) ||
+                !containsEvenOdd(region[o], region[h].front()))
+                return;
+            if (best == outers.size() || std::abs(areas[o]) < std::abs(areas[outers[best]]) ||
+                (std::abs(areas[o]) == std::abs(areas[outers[best]]) && k < best))
+                best = k;
+        });
+        if (best != outers.size()) out[best].push_back(region[h]);
     }
     return out;
 }
@@ -548,8 +631,8 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
             rings.push_back(ring);
         }
     if (rings.empty()) return {};
-    // Groups of rings whose bounds meet, directly or through others: a sweep
-    // along x over the rings in order of their left edges.
+    // Groups of rings whose bounds meet, directly or through others, found
+    // through a grid of the bounds.
     std::vector<std::size_t> group(rings.size());
     std::iota(group.begin(), group.end(), std::size_t(0));
     auto root = [&](std::size_t i) {
@@ -557,23 +640,14 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
             i = group[i] = group[group[i]];
         return i;
     };
-    std::vector<std::size_t> order(rings.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return rings[a].box.minX < rings[b].box.minX; });
-    std::vector<std::size_t> active;
-    for (std::size_t i : order) {
-        const Box& b = rings[i].box;
-        std::size_t kept = 0;
-        for (std::size_t j : active) {
-            const Box& a = rings[j].box;
-            if (a.maxX < b.minX) continue;
-            active[kept++] = j;
-            if (a.minY <= b.maxY && b.minY <= a.maxY) group[root(i)] = root(j);
-        }
-        active.resize(kept);
-        active.push_back(i);
-    }
+    std::vector<Box> boxes(rings.size());
+    for (std::size_t i = 0; i < rings.size(); ++i)
+        boxes[i] = rings[i].box;
+    const BoxGrid grid(boxes);
+    for (std::size_t i = 0; i < rings.size(); ++i)
+        grid.near(boxes[i], [&](std::size_t j) {
+            if (j < i && BoxGrid::meet(boxes[i], boxes[j])) group[root(i)] = root(j);
+        });
     // A group of rings of one normalised region is already the union there.
     const std::size_t none = rings.size();
     std::vector<std::size_t> region(rings.size(), none);
@@ -596,8 +670,7 @@ PolygonList uniteRegions(std::vector<PolygonList> regions, const std::vector<cha
     }
     PolygonList out;
     for (std::size_t g : groups) {
-        PolygonList united =
-            mixed[g] ? unite(pending[g], FillRule::nonZero) : std::move(pending[g]);
+        PolygonList united = mixed[g] ? uniteInBands(pending[g]) : std::move(pending[g]);
         out.insert(out.end(), std::make_move_iterator(united.begin()),
                    std::make_move_iterator(united.end()));
     }
@@ -690,8 +763,8 @@ PolygonList offsetRound(const SplitRegion& region, double delta) {
     if (delta < 0 && !wide) return grown;
     // One sweep over the leaves' results costs less than uniting them
     // pairwise: each pairwise union sweeps again over what the one below
-    // already merged.
-    return unite(grown, FillRule::nonZero);
+    // already merged; over a wide area, one sweep per band.
+    return uniteInBands(grown);
 }
 
 bool containsEvenOdd(const Polygon& poly, Point p) {

@@ -1,9 +1,7 @@
 #include "pathops/TraceRunner.h"
 
-#include "pathops/NewestRequest.h"
 #include "pathops/PictureDecoder.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <atomic>
@@ -12,7 +10,7 @@
 
 namespace kestrova {
 
-struct TraceRunner::Shared : NewestRequest {
+struct TraceRunner::Shared {
     // The last rasterised picture. Touched only by work on the worker, which
     // runs one task at a time. Keyed by the item and the picture bytes
     // themselves, so replacing a picture with one of the same byte count
@@ -38,23 +36,16 @@ QList<SubPath> scaled(QList<SubPath> paths, double sx, double sy) {
 
 } // namespace
 
-TraceRunner::TraceRunner(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared>()) {
-    worker_.setMaxThreadCount(1);
-    worker_.setObjectName(QStringLiteral("kestrova.trace"));
-}
+TraceRunner::TraceRunner(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared>()) {}
 
-TraceRunner::~TraceRunner() {
-    invalidate();
-    worker_.clear();
-    worker_.waitForDone();
-}
+TraceRunner::~TraceRunner() = default;
 
 void TraceRunner::invalidate() {
-    shared_->invalidate();
+    worker_.invalidate();
 }
 
 void TraceRunner::waitForIdle() {
-    worker_.waitForDone();
+    worker_.waitForIdle();
 }
 
 int TraceRunner::rasterisations() const {
@@ -72,14 +63,9 @@ void TraceRunner::run(const Item& item, const Tracer::Options& options, Done don
         return;
     }
 
-    const std::uint64_t token = shared_->next();
-    std::weak_ptr<Shared> weak = shared_;
     QPointer<TraceRunner> owner(this);
-    worker_.start([weak, owner, token, placed = *picture, id = item.id, options,
-                   done = std::move(done)]() mutable {
-        const auto shared = weak.lock();
-        if (!shared || !shared->isCurrent(token)) return;
-
+    worker_.start([shared = shared_, owner, placed = *picture, id = item.id, options,
+                   done = std::move(done)](const NewestWorker::Ticket& ticket) {
         if (!shared->bitmap || shared->bitmap->id != id || shared->bitmap->data != placed.data) {
             const QImage image = PictureDecoder::decode(placed.data);
             auto map = Tracer::bitmap(image);
@@ -89,28 +75,21 @@ void TraceRunner::run(const Item& item, const Tracer::Options& options, Done don
         }
         const Tracer::Bitmap& map = shared->bitmap->map;
 
-        if (!shared->isCurrent(token)) return;
-        QList<SubPath> paths =
-            Tracer::trace(map, options, [&] { return !shared->isCurrent(token); });
-        if (!shared->isCurrent(token)) return;
+        if (!ticket.current()) return;
+        QList<SubPath> paths = Tracer::trace(map, options, [&] { return !ticket.current(); });
+        if (!ticket.current()) return;
 
         const double sx = placed.width / map.w;
         const double sy = placed.height / map.h;
         if (!std::isfinite(sx) || !std::isfinite(sy)) return;
         Result result{id, options, scaled(std::move(paths), sx, sy)};
 
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [owner, token, result = std::move(result), placed = std::move(placed),
-             done = std::move(done)] {
-                if (!owner || !owner->shared_->isCurrent(token)) return;
-                owner->last_ = result;
-                owner->lastPicture_ = placed;
-                done(result);
-            },
-            Qt::QueuedConnection);
+        ticket.deliver([owner, result = std::move(result), placed, done] {
+            if (!owner) return;
+            owner->last_ = result;
+            owner->lastPicture_ = placed;
+            done(result);
+        });
     });
 }
 

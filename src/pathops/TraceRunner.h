@@ -12,11 +12,11 @@
 
 #include "model/Item.h"
 #include "pathops/Tracer.h"
+#include "platform/NewestWorker.h"
 #include "platform/Uuid.h"
 
 #include <QList>
 #include <QObject>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -65,7 +65,7 @@ private:
     std::shared_ptr<Shared> shared_;
     std::optional<Result> last_;
     ImageSpec lastPicture_; // the picture behind last_
-    QThreadPool worker_;
+    NewestWorker worker_{QStringLiteral("kestrova.trace")};
 };
 
 } // namespace kestrova

@@ -1,7 +1,7 @@
 #include "pathops/Tracer.h"
 
 #include "pathops/CurveFit.h"
-#include "pathops/SharedWork.h"
+#include "platform/SharedWork.h"
 #include "platform/VectorState.h"
 
 #include <QImage>
@@ -591,7 +591,7 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
                      [&](std::size_t a, std::size_t b) { return ring(a).size() > ring(b).size(); });
     std::vector<std::optional<SubPath>> fitted(count);
     const bool finished =
-        PathOps::shareWork(count, points.size() / pointsPerHelper, cancelled, [&](std::size_t k) {
+        shareWork(count, points.size() / pointsPerHelper, cancelled, [&](std::size_t k) {
             const std::size_t i = order[k];
             const auto input = detail::prepareRing(ring(i), options, bitmap);
             if (!input) return;

@@ -7,6 +7,8 @@
 #include "pathops/Geometry.h"
 
 #include "ArtFixtures.h"
+#include "support/CommonMoves.h"
+#include "support/CurveMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +46,15 @@ QList<Item> scene() {
             picture(seeThroughImage(), 100, 100, AffineTransform::translation(300, 0))};
 }
 
-PolygonList region(const QList<Item>& items) {
-    return PathOps::dieLineRegion(items, distance, smoothing, true);
+// The die line's rings, asked with the cache.
+PolygonList region(PathOps::DieLineCache& cache, const QList<Item>& items) {
+    return PathOps::dieLineRegion(*PathOps::dieLineArt(cache, items, true), distance, smoothing);
 }
 
-// The die line's rings with the geometry cache, and so the remembered ink,
-// emptied first.
+// The die line's rings made from scratch, the geometry cache emptied first.
 PolygonList regionFromScratch(const QList<Item>& items) {
     Geometry::resetShared();
-    return region(items);
+    return PathOps::dieLineRegion(items, distance, smoothing, true);
 }
 
 // The largest distance from a corner of either region to the other's
@@ -70,6 +72,7 @@ double gap(const PolygonList& a, const PolygonList& b) {
 class DieLineInkTest : public ::testing::Test {
 protected:
     RobotoStore fonts;
+    PathOps::DieLineCache cache;
 };
 
 struct Change {
@@ -116,9 +119,9 @@ class DieLineAfterAChange : public DieLineInkTest, public ::testing::WithParamIn
 // line is the one made from scratch; and the change shows in it.
 TEST_P(DieLineAfterAChange, IsTheOneMadeFromScratch) {
     QList<Item> items = scene();
-    const PolygonList before = region(items);
+    const PolygonList before = region(cache, items);
     GetParam().apply(items);
-    const PolygonList after = region(items);
+    const PolygonList after = region(cache, items);
     EXPECT_LT(gap(after, regionFromScratch(items)), 1e-3);
     EXPECT_GT(gap(before, after), 0.5);
 }
@@ -130,12 +133,12 @@ INSTANTIATE_TEST_SUITE_P(Changes, DieLineAfterAChange, ::testing::ValuesIn(chang
 // shifted by the move; a change to one item gathers that item's alone.
 TEST_F(DieLineInkTest, MovingItemsReusesTheirInk) {
     QList<Item> items = scene();
-    const PathOps::DieLineInk first = PathOps::dieLineInk(items, true);
+    const PathOps::DieLineInk first = PathOps::dieLineInk(cache, items, true);
     ASSERT_EQ(first.pieces.size(), 5);
     for (int step = 0; step < 2; ++step)
         for (Item& item : items)
             item.apply(AffineTransform::translation(5, 3));
-    const PathOps::DieLineInk moved = PathOps::dieLineInk(items, true);
+    const PathOps::DieLineInk moved = PathOps::dieLineInk(cache, items, true);
     ASSERT_EQ(moved.pieces.size(), 5);
     for (std::size_t k = 0; k < 5; ++k) {
         EXPECT_EQ(moved.pieces[k].ink, first.pieces[k].ink) << k;
@@ -143,7 +146,7 @@ TEST_F(DieLineInkTest, MovingItemsReusesTheirInk) {
     }
 
     items[1].strokeWidth = 6;
-    const PathOps::DieLineInk changed = PathOps::dieLineInk(items, true);
+    const PathOps::DieLineInk changed = PathOps::dieLineInk(cache, items, true);
     for (std::size_t k = 0; k < 5; ++k)
         EXPECT_EQ(changed.pieces[k].ink == first.pieces[k].ink, k != 1) << k;
     EXPECT_EQ(changed.pieces[1].shift, Point());
@@ -154,7 +157,7 @@ TEST_F(DieLineInkTest, MovingItemsReusesTheirInk) {
 // them alone, or changing a setting, makes the line anew.
 TEST_F(DieLineInkTest, MovingAllItemsAlikeMovesTheLastLine) {
     QList<Item> items = scene();
-    const auto line = [&] { return PathOps::dieLine(items, distance, smoothing, true); };
+    const auto line = [&] { return PathOps::dieLine(cache, items, distance, smoothing, true); };
     const QList<SubPath> first = line();
     for (Item& item : items)
         item.apply(AffineTransform::translation(7.5, -3.25));
@@ -176,16 +179,61 @@ TEST_F(DieLineInkTest, MovingAllItemsAlikeMovesTheLastLine) {
     Geometry::resetShared();
     EXPECT_TRUE(near(boundsOf(line()), boundsOf(oneMoved), 1e-3));
 
-    const QList<SubPath> wider = PathOps::dieLine(items, distance + 2, smoothing, true);
+    const QList<SubPath> wider = PathOps::dieLine(cache, items, distance + 2, smoothing, true);
     EXPECT_NEAR(boundsOf(wider).width(), boundsOf(oneMoved).width() + 4, 0.05);
 }
+
+class DieLineAfterACommonMove : public DieLineInkTest,
+                                public ::testing::WithParamInterface<commonmoves::CommonMove> {};
+
+// Whatever rounding adding the move to each item's place brings, art moved
+// as a whole is the last art, moved (its rings those made from scratch at
+// the new place), and its die line the last line, moved. Curve fitting
+// places nodes differently for rings a rounding apart (the library rounds
+// to 1e-4): the line from scratch lies within a fraction of the fitting
+// tolerance.
+TEST_P(DieLineAfterACommonMove, ReusesTheLastArt) {
+    QList<Item> items = GetParam().items();
+    Geometry::resetShared();
+    const auto before = PathOps::dieLineArt(cache, items, false);
+    const QList<SubPath> first = PathOps::dieLine(cache, *before, distance, smoothing);
+    ASSERT_FALSE(first.isEmpty());
+    const Point d = GetParam().move;
+    for (Item& item : items)
+        item.apply(AffineTransform::translation(d.x, d.y));
+    const auto after = PathOps::dieLineArt(cache, items, false);
+    EXPECT_EQ(after->shape, before->shape);
+    const QList<SubPath> moved = PathOps::dieLine(cache, *after, distance, smoothing);
+    ASSERT_EQ(moved.size(), first.size());
+    for (qsizetype k = 0; k < moved.size(); ++k)
+        for (qsizetype n = 0; n < moved[k].nodes.size(); ++n) {
+            const Point e = moved[k].nodes[n].p - first[k].nodes[n].p - d;
+            ASSERT_LT(std::hypot(e.x, e.y), 1e-9) << k << " " << n;
+        }
+
+    Geometry::resetShared();
+    PathOps::DieLineCache scratch;
+    const auto fresh = PathOps::dieLineArt(scratch, items, false);
+    ASSERT_NE(fresh->shape, before->shape);
+    EXPECT_LT(testing::ringGap(PathOps::dieLineRegion(*after, distance, smoothing),
+                               PathOps::dieLineRegion(*fresh, distance, smoothing)),
+              1e-3);
+    EXPECT_LT(testing::ringGap(PathOps::flattenedPolygons(moved),
+                               PathOps::flattenedPolygons(
+                                   PathOps::dieLine(scratch, *fresh, distance, smoothing))),
+              0.25 * PathOps::dieLineTolerance(smoothing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, DieLineAfterACommonMove,
+                         ::testing::ValuesIn(commonmoves::commonMoves()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A font arriving changes text layouts: every item's ink is gathered again.
 TEST_F(DieLineInkTest, FontsArrivingGatherTheInkAgain) {
     const QList<Item> items = scene();
-    const PathOps::DieLineInk first = PathOps::dieLineInk(items, true);
+    const PathOps::DieLineInk first = PathOps::dieLineInk(cache, items, true);
     NotificationCenter::shared().post(Notifications::fontsChanged);
-    const PathOps::DieLineInk again = PathOps::dieLineInk(items, true);
+    const PathOps::DieLineInk again = PathOps::dieLineInk(cache, items, true);
     ASSERT_EQ(again.pieces.size(), first.pieces.size());
     for (std::size_t k = 0; k < first.pieces.size(); ++k)
         EXPECT_NE(again.pieces[k].ink, first.pieces[k].ink) << k;
@@ -240,7 +288,7 @@ TEST_F(DieLineInkTest, RunnerDeliversTheNewestPlaceOnly) {
 
 // The ink of items the preview has not met yet is made on the runner's
 // thread; the main thread, asking for the same items' die line meanwhile
-// (the die-line command), shares that ink. Both give the line made from
+// with the runner's cache (the die-line command), shares that ink. Both give the line made from
 // scratch, strokes, text, fill rule and picture included.
 TEST_F(DieLineInkTest, NewInkMadeInTheBackgroundIsTheInkOfTheMainThread) {
     QList<Item> items = scene();
@@ -252,7 +300,8 @@ TEST_F(DieLineInkTest, NewInkMadeInTheBackgroundIsTheInkOfTheMainThread) {
     QList<QList<SubPath>> delivered;
     runner.run(items, distance, smoothing, true,
                [&](const QList<SubPath>& line) { delivered.append(line); });
-    const QList<SubPath> command = PathOps::dieLine(items, distance, smoothing, true);
+    const QList<SubPath> command =
+        PathOps::dieLine(runner.cache(), items, distance, smoothing, true);
     runner.waitForIdle();
     QCoreApplication::processEvents();
     ASSERT_EQ(delivered.size(), 1);

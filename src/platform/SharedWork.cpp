@@ -1,4 +1,4 @@
-#include "pathops/SharedWork.h"
+#include "platform/SharedWork.h"
 
 #include "platform/VectorState.h"
 
@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-namespace kestrova::PathOps {
+namespace kestrova {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool shareWork(std::size_t count, std::size_t helpers, const std::function<bool(
     return !shared->stop.load();
 }
 
-} // namespace kestrova::PathOps
+} // namespace kestrova

@@ -3,9 +3,7 @@
 // new token makes every earlier one stale, so work holding a stale token can
 // stop and its result be dropped. Safe on any thread.
 
-#include <QMutex>
-#include <QMutexLocker>
-
+#include <atomic>
 #include <cstdint>
 
 namespace kestrova {
@@ -13,20 +11,13 @@ namespace kestrova {
 class NewestRequest {
 public:
     // A token for a new request; every earlier token is stale from now on.
-    std::uint64_t next() {
-        QMutexLocker locker(&lock_);
-        return ++latest_;
-    }
+    std::uint64_t next() { return latest_.fetch_add(1) + 1; }
     // Makes every token handed out so far stale.
     void invalidate() { next(); }
-    bool isCurrent(std::uint64_t token) {
-        QMutexLocker locker(&lock_);
-        return latest_ == token;
-    }
+    bool isCurrent(std::uint64_t token) const { return latest_.load() == token; }
 
 private:
-    QMutex lock_;
-    std::uint64_t latest_ = 0; // guarded by lock_
+    std::atomic<std::uint64_t> latest_{0};
 };
 
 } // namespace kestrova

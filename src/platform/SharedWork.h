@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace kestrova::PathOps {
+namespace kestrova {
 
 // Calls work(i) for every i < count, on the calling thread and on at most
 // `helpers` threads of the global pool (no more than the machine has cores
@@ -23,4 +23,4 @@ bool shareWork(std::size_t count, std::size_t helpers, const std::function<bool(
 // The helpers worth asking for: the cores beside the calling thread's.
 std::size_t spareCores();
 
-} // namespace kestrova::PathOps
+} // namespace kestrova
