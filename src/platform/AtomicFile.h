@@ -2,13 +2,19 @@
 // Writing a whole file so that a failure never leaves it half written.
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
+
+#include <optional>
 
 namespace kestrova {
 
 // Writes the bytes through a temporary file renamed over the target on
 // success, so the target is either the old file or the whole new one. On
-// failure returns false and sets `why` to the reason.
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why);
+// failure returns false and sets `why` to the reason. A replaced file keeps
+// its permissions; `permissions`, when given, are set instead before the
+// file appears under its name (a private copy of a private file).
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why,
+                     std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 } // namespace kestrova
