@@ -12,9 +12,28 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace kestrova {
 
 namespace {
+
+// The feedback while the program ends on a signal: nobody is there to
+// answer, so alerts go to standard error, and a file changed by another
+// program gets the answer that keeps both versions ("Save a Copy": the
+// edits beside the file, the file as the other program left it).
+class UnattendedFeedback final : public Feedback {
+public:
+    void beep() override {}
+    void alert(const QString& title, const QString& message) override {
+        std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    }
+    int ask(const QString& title, const QString& message, const QStringList& answers) override {
+        alert(title, message);
+        const qsizetype keepBoth = answers.indexOf(QStringLiteral("Save a Copy"));
+        return int(keepBoth >= 0 ? keepBoth : answers.size() - 1);
+    }
+};
 
 // SIGTERM or SIGHUP: the session is ending (logout, shutdown, a closed
 // terminal) and nobody is there to answer a question. Every document's
@@ -26,7 +45,8 @@ void keepEditsAndEnd(AppDelegate& delegate, bool& ended) {
     ended = true;
     if (delegate.autosaves()) {
         Feedback& previous = Feedback::shared();
-        Feedback::install(nullptr); // the quiet service writes alerts to stderr
+        UnattendedFeedback unattended;
+        Feedback::install(&unattended);
         DocumentController& controller = delegate.documentController();
         for (DocumentBase* document : controller.documents())
             controller.autosaveDocument(*document);

@@ -10,6 +10,7 @@
 #include "canvas/CanvasView.h"
 #include "document/Document.h"
 #include "platform/DocumentController.h"
+#include "platform/Feedback.h"
 #include "ui/Buttons.h"
 #include "ui/LayersPanel.h"
 #include "ui/Theme.h"
@@ -111,7 +112,16 @@ public:
         } else if (action == QLatin1String("saveDocumentAs:")) {
             owner_.save(true);
         } else if (action == QLatin1String("revertDocumentToSaved:")) {
-            owner_.controller_.revertDocument(doc);
+            // Revert throws away edits that Undo cannot bring back: asked
+            // first.
+            const std::weak_ptr<int> alive = owner_.alive_;
+            const int answer = Feedback::shared().ask(
+                QStringLiteral("Revert to the saved version of \u201C%1\u201D?")
+                    .arg(doc.displayName()),
+                QStringLiteral("Every change made since you last saved it will be lost, also "
+                               "those already autosaved into the file. You cannot undo this."),
+                {QStringLiteral("Revert"), QStringLiteral("Cancel")});
+            if (answer == 0 && !alive.expired()) owner_.controller_.revertDocument(doc);
         } else if (action == QLatin1String("undo:")) {
             doc.undoManager()->undo();
         } else if (action == QLatin1String("redo:")) {
@@ -143,6 +153,16 @@ public:
             owner_.keepOnScreen();
         }
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize) saveFrame();
+        if (event->type() == QEvent::WindowActivate) {
+            // Another program may have changed the file meanwhile: looked at
+            // once the activation is over (the question it may ask is a
+            // modal window of its own).
+            const std::weak_ptr<int> alive = owner_.alive_;
+            WindowController* owner = &owner_;
+            QTimer::singleShot(0, owner_.window_, [alive, owner] {
+                if (!alive.expired()) owner->controller_.checkFile(owner->document_);
+            });
+        }
         if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Resize) {
             owner_.fitOnce();
             return false;

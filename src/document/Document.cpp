@@ -77,6 +77,10 @@ QByteArray Document::data(const QString&) const {
     return DocumentFormat::writeDrawing(drawing);
 }
 
+std::function<QByteArray()> Document::snapshot(const QString&) const {
+    return [copy = drawing] { return DocumentFormat::writeDrawing(copy); };
+}
+
 void Document::read(const QByteArray& bytes, const QString&) {
     drawing = DocumentFormat::readDrawing(bytes);
 }

@@ -68,6 +68,9 @@ public:
     void makeWindowControllers() override;
     // The document JSON; throws FormatError.
     QByteArray data(const QString& typeName) const override;
+    // A copy of the drawing (its lists are shared until either side
+    // writes), encoded when the function runs.
+    std::function<QByteArray()> snapshot(const QString& typeName) const override;
     // Replaces the drawing with the file's and nothing else: no undo step,
     // no notification. Throws FormatError, leaving the drawing as it was.
     void read(const QByteArray& bytes, const QString& typeName) override;

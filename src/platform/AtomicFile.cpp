@@ -30,10 +30,16 @@ bool syncFolder(const QString& folder, QString& why) {
 
 } // namespace
 
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why) {
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString& why,
+                     std::optional<QFileDevice::Permissions> permissions) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         why = file.errorString();
+        return false;
+    }
+    if (permissions && !file.setPermissions(*permissions)) {
+        why = file.errorString();
+        file.cancelWriting();
         return false;
     }
     // QSaveFile keeps up to 16 KiB in its buffer and commit() does not look

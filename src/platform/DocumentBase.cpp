@@ -21,6 +21,10 @@ DocumentBase::~DocumentBase() {
     closeWindowControllers();
 }
 
+std::function<QByteArray()> DocumentBase::snapshot(const QString& typeName) const {
+    return [bytes = data(typeName)] { return bytes; };
+}
+
 void DocumentBase::closeWindowControllers() {
     // Moved out first: a controller's teardown may ask the document for its
     // controllers.

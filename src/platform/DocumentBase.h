@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
 
     // The file contents; throws std::exception with a message for the user.
     virtual QByteArray data(const QString& typeName) const = 0;
+    // The file contents as they are now, made by a function that may run
+    // later on another thread while the document goes on changing: only a
+    // cheap copy of the content is taken here. Either may throw
+    // std::exception as data() does. The default calls data() at once.
+    virtual std::function<QByteArray()> snapshot(const QString& typeName) const;
     // Replaces the content with the file's; throws std::exception with a
     // message for the user and then leaves the content as it was.
     virtual void read(const QByteArray& bytes, const QString& typeName) = 0;

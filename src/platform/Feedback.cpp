@@ -31,6 +31,11 @@ void Feedback::install(Feedback* service) {
     installed = service;
 }
 
+int Feedback::ask(const QString& title, const QString& message, const QStringList& answers) {
+    std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    return int(answers.size()) - 1;
+}
+
 void Feedback::refuse(const QString& reason, const void* origin) {
     beep();
     refused(reason);

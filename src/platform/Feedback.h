@@ -23,6 +23,10 @@ public:
     // A message that informs rather than warns (help texts); an alert
     // unless the service shows it otherwise.
     virtual void inform(const QString& title, const QString& message) { alert(title, message); }
+    // A question with the answers given as button titles: the first is the
+    // default, the last cancels. Returns the index of the answer. Without a
+    // window system the question is written out and cancelled.
+    virtual int ask(const QString& title, const QString& message, const QStringList& answers);
 
     // The installed service (a quiet default until one is installed).
     static Feedback& shared();
@@ -51,12 +55,25 @@ public:
         lastAlertMessage = message;
         ++informations;
     }
+    // Answers the next questions from `answers` (front first), then with
+    // the default (the first button).
+    int ask(const QString& title, const QString& message, const QStringList& buttons) override {
+        questions.append(title);
+        lastQuestionMessage = message;
+        lastQuestionAnswers = buttons;
+        if (answers.isEmpty()) return 0;
+        return answers.takeFirst();
+    }
     int beeps = 0;
     int alerts = 0;
     int informations = 0;
     QStringList reasons;
     QString lastAlertTitle;
     QString lastAlertMessage;
+    QList<int> answers;
+    QStringList questions;
+    QString lastQuestionMessage;
+    QStringList lastQuestionAnswers;
 
 protected:
     void refused(const QString& reason) override { reasons.append(reason); }

@@ -165,6 +165,11 @@ void UndoManager::markSaved() {
     checkpoint();
 }
 
+void UndoManager::markSaved(std::int64_t position) {
+    saved_ = position;
+    checkpoint();
+}
+
 void UndoManager::markUnsaved() {
     saved_ = -1;
     checkpoint();

@@ -88,6 +88,9 @@ public:
     // Edited state.
     bool isEdited() const { return position() != saved_; }
     void markSaved();
+    // Marks the state at an earlier position() as the saved one (a write of
+    // a snapshot taken then has finished).
+    void markSaved(std::int64_t position);
     // Marks the document edited until the next markSaved, whatever undo and
     // redo do (e.g. for content restored from an autosave).
     void markUnsaved();

@@ -2,6 +2,8 @@
 #include "platform/Feedback.h"
 #include "support/FileHelpers.h"
 
+#include "TextDocument.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,64 +22,9 @@ using kestrova::testing::contents;
 using kestrova::testing::FileSizeLimit;
 using kestrova::testing::put;
 
-namespace {
-
-// A document whose content is a line of text. Bytes starting with "bad"
-// do not read; content holding "unwritable" does not write.
-class TextDocument : public DocumentBase {
-public:
-    QByteArray text = "new";
-    int windowsShown = 0;
-    // The edited state each time the window was told the state changed.
-    QList<bool> toldEdited;
-
-    QByteArray data(const QString&) const override {
-        if (text.contains("unwritable")) throw std::runtime_error("A number is not finite.");
-        return text;
-    }
-    void read(const QByteArray& bytes, const QString&) override {
-        if (bytes.startsWith("bad")) throw std::runtime_error("The data is damaged.");
-        text = bytes;
-    }
-    bool autosavesInPlace() const override { return true; }
-    void makeWindowControllers() override {
-        struct Window : WindowControllerBase {
-            TextDocument* doc;
-            explicit Window(TextDocument* d) : doc(d) {}
-            void showWindow() override { ++doc->windowsShown; }
-            void documentStateChanged() override { doc->toldEdited.append(doc->isEdited()); }
-        };
-        addWindowController(std::make_unique<Window>(this));
-    }
-
-    // An undoable edit, one step.
-    void edit(const QByteArray& to) {
-        const QByteArray old = text;
-        text = to;
-        undoManager()->registerUndo([this, old] { edit(old); });
-        undoManager()->closeGroup();
-    }
-};
-
-TextDocument& text(DocumentBase* doc) {
-    return *static_cast<TextDocument*>(doc);
-}
-
-struct Fixture {
-    QTemporaryDir dir;
-    RecordingFeedback feedback;
-    DocumentControllerOptions options() const {
-        DocumentControllerOptions o;
-        o.dataFolder = dir.filePath("data");
-        o.settingsFile = dir.filePath("settings.ini");
-        o.autosaveIntervalMs = 0;
-        return o;
-    }
-    DocumentController controller{[] { return std::make_unique<TextDocument>(); }, options()};
-    QString path(const QString& name) const { return dir.filePath(name); }
-};
-
-} // namespace
+using kestrova::testing::Fixture;
+using kestrova::testing::text;
+using kestrova::testing::TextDocument;
 
 TEST(DocumentController, SaveOpenAndRecentDocuments) {
     Fixture f;
@@ -339,7 +286,7 @@ TEST(DocumentController, ClosingWritesEditsInPlaceAndDropsTheAutosave) {
     EXPECT_TRUE(QDir(f.controller.autosaveFolder()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(f.controller.documents().empty());
     // The saved version of the titled file stays for a later Revert.
-    EXPECT_EQ(QDir(f.path("data/Saved Versions")).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(f.path("data/Saved Versions")).entryList({"*.kestrova"}, QDir::Files).size(), 1);
 }
 
 TEST(DocumentController, SavesAndAutosavesThatDoNotFitAreReportedAndKeepTheFile) {

@@ -13,6 +13,9 @@ of the document no longer fits in: the program must not be killed by
 SIGXFSZ; the write fails, the file keeps its saved contents, the failure is
 told on standard error and the untitled document, which fits, is kept.
 
+Last, a file replaced by another program just before the signal: it stays
+the other program's, and the edits are kept beside it as a copy.
+
 usage: signals.py <kestrova_program_driver>
 """
 
@@ -59,9 +62,10 @@ def items_in(path):
         return json.load(f).get("items", [])
 
 
-def edit_then_signal(driver, home, document, number, size_limit=None):
-    """Runs the edit step, sends the signal once it has edited; the exit
-    status, standard output lines and standard error."""
+def edit_then_signal(driver, home, document, number, size_limit=None, before_signal=None):
+    """Runs the edit step, sends the signal once it has edited (after
+    before_signal, when given); the exit status, standard output lines and
+    standard error."""
     def limit():
         if size_limit is not None:
             hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
@@ -82,6 +86,8 @@ def edit_then_signal(driver, home, document, number, size_limit=None):
             lines.append(line)
             print(line, flush=True)
             if line.startswith("edited:"):
+                if before_signal:
+                    before_signal()
                 process.send_signal(number)
             if line.startswith("FAIL:"):
                 process.kill()
@@ -141,6 +147,27 @@ def main():
             check(f.read() == saved, "limit: the document is not its saved version")
         check("could not be autosaved" in err, "limit: the failed autosave was not told")
         check(len(autosaves(home)) == 1, "limit: the untitled document was not autosaved")
+
+        # The file replaced by another program (written elsewhere, renamed
+        # over it) after the edits: it is not written over, and the edits
+        # are kept beside it as a copy.
+        home, document = session(driver, tmp, "outside")
+        theirs = json.dumps({"items": []}).encode()
+
+        def replace():
+            other = document + ".other"
+            with open(other, "wb") as f:
+                f.write(theirs)
+            os.replace(other, document)
+
+        status, lines, err = edit_then_signal(driver, home, document, signal.SIGTERM,
+                                              before_signal=replace)
+        check(status == 0, f"outside: the program ended with {status}, not by itself")
+        with open(document, "rb") as f:
+            check(f.read() == theirs, "outside: the other program's file was written over")
+        copy = os.path.join(tmp, "outside copy.kestrova")
+        if check(os.path.isfile(copy), "outside: the edits were not kept beside the file"):
+            check(len(items_in(copy)) == 3, f"outside: the copy holds {len(items_in(copy))} items")
 
     if failures:
         print(f"{len(failures)} failed checks")
