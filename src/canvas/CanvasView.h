@@ -28,6 +28,7 @@
 #include "canvas/CanvasState.h"
 #include "canvas/Cursors.h"
 #include "canvas/DragFrame.h"
+#include "canvas/OverlayBitmap.h"
 #include "canvas/ScreenInfo.h"
 #include "canvas/SmartGuides.h"
 #include "ui/InputEvents.h"
@@ -414,6 +415,22 @@ public:
     QList<QPainterPath> selectionOutlines(const QList<Item>& items);
     // Strokes selection outlines as the selection shows them.
     void strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines) const;
+    // Strokes outlines `width` view points wide in `color`, one at a time;
+    // wider than a device pixel, as three lines of one device pixel that
+    // together cover the width.
+    static void strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines,
+                               const QColor& color, double width);
+    // The viewport the overlay bitmaps are made for.
+    OverlayView overlayView() const;
+    // Bitmaps made so far of the selection outlines, the hover outline,
+    // the trace preview and the die-line preview, for tests.
+    struct OverlayRenders {
+        int selection = 0, hover = 0, trace = 0, dieLine = 0;
+    };
+    OverlayRenders overlayRenders() const {
+        return {overlays_->selection.renders(), overlays_->hover.renders(),
+                overlays_->trace.renders(), overlays_->dieLine.renders()};
+    }
     // The text under the selection frame: "W × H" in the document's unit.
     QString sizeLabel(const SelFrame& frame) const;
 
@@ -731,6 +748,20 @@ private:
         Rect bounds;
     };
     mutable QHash<Uuid, BoundsEntry> bounds_;
+
+    // What a bitmap of item outlines shows.
+    struct OutlinesKey {
+        QList<Item> items;
+        QRgb colour = 0;
+        friend bool operator==(const OutlinesKey&, const OutlinesKey&) = default;
+    };
+    struct OverlayBitmaps {
+        OverlayBitmap<OutlinesKey> selection; // of several selected items
+        OverlayBitmap<OutlinesKey> hover;
+        OverlayBitmap<TracePreview> trace;
+        OverlayBitmap<Path> dieLine;
+    };
+    std::unique_ptr<OverlayBitmaps> overlays_ = std::make_unique<OverlayBitmaps>();
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.
