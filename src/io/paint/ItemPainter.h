@@ -41,7 +41,7 @@ public:
     explicit ItemPainter(Pictures pictures);
 
     // The world rectangle that is seen, or none for everything. Leaves
-    // whose bounds, grown by their stroke, miss it are not drawn, and group
+    // whose paint bounds miss it are not drawn, and group
     // layers cover no more than it (they never cover more than the device).
     std::optional<Rect> visible;
     // Whether texts whose font has not arrived yet are filled at 35 % of
