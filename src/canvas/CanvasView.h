@@ -270,6 +270,8 @@ public:
     bool settlePending() const { return settleTimer_.isActive(); }
     bool hasSceneBitmap() const { return scene_.has_value(); }
     bool hasDragBitmaps() const { return dragCache_.has_value() || movingBitmaps_.has_value(); }
+    // Bitmaps made of single costly items for the scene.
+    int itemBitmapRenders() const { return itemBitmapRenders_; }
     // Bitmaps made of the moving items and their outlines in move drags.
     int movingRenderCount() const { return movingRenders_; }
 
@@ -421,7 +423,7 @@ public:
     static void strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines,
                                const QColor& color, double width);
     // The viewport the overlay bitmaps are made for.
-    OverlayView overlayView() const;
+    PixelView overlayView() const;
     // Bitmaps made so far of the selection outlines, the hover outline,
     // the trace preview and the die-line preview, for tests.
     struct OverlayRenders {
@@ -661,8 +663,8 @@ private:
     std::optional<ScenePieces> pieces_;
     // Draws the next piece; true when the render is complete.
     bool drawPiece();
-    // Drops the bitmaps of single items made for other viewports, once a
-    // settle render replaced the scene they were made for.
+    // Drops the bitmaps of single items made for viewports whose pixel grid
+    // differs, once a settle render replaced the scene they were made for.
     void forgetOtherViewBitmaps(double backing);
     qint64 renderedPixels_ = 0;
     std::optional<Composed> composed_;
@@ -709,10 +711,15 @@ private:
         QSizeF size;
         friend bool operator==(const LayerView&, const LayerView&) = default;
     };
+    // An item's bitmap lies on the device-pixel grid of the viewport it was
+    // made for, anchored to the world: it serves every viewport that grid
+    // shifts to (a pan by whole pixels) while it covers what of the item
+    // shows there.
     struct ItemBitmap {
         Item item;
-        LayerView view;
-        QRect pixels; // where it goes in the layer, in pixels
+        PixelView view;
+        QRect content; // all the item paints, device pixels from the anchor
+        QRect pixels;  // what the bitmap holds, device pixels from the anchor
         QImage image;
     };
     // Draws the items into a layer painter with the world-to-view transform;
@@ -720,6 +727,7 @@ private:
     void drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
                        const QSize& pixels);
     QHash<Uuid, ItemBitmap> itemBitmaps_;
+    int itemBitmapRenders_ = 0;
 
     // The pictures of the items that stay put in a move drag. The bitmaps
     // are kept after the drag and painted again for the next one: fresh

@@ -25,9 +25,10 @@
 
 namespace kestrova {
 
-// Where a bitmap made for one viewport sits in another: the zoom, the pixel
-// density and the origin's fraction of a device pixel.
-struct OverlayView {
+// The device-pixel grid of a viewport, for bitmaps that outlive a pan: a
+// bitmap made for one viewport is shifted by whole pixels into another with
+// the same zoom, pixel density and fraction of a device pixel of the origin.
+struct PixelView {
     double zoom = 1;
     double backing = 1;
     Point origin;
@@ -42,7 +43,7 @@ struct OverlayView {
         return QPointF(origin.x * backing - a.x(), origin.y * backing - a.y());
     }
     // Whether bitmaps of `other` can be shifted into this one.
-    bool shiftsTo(const OverlayView& other) const {
+    bool shiftsTo(const PixelView& other) const {
         return zoom == other.zoom && backing == other.backing && phase() == other.phase();
     }
 };
@@ -54,7 +55,7 @@ public:
     // it shifts to and covers what shows now, else made first. `extent`
     // answers the view-point rectangle the overlay covers at `view`;
     // `paint` draws it in view points.
-    void draw(QPainter& painter, const Key& key, const OverlayView& view,
+    void draw(QPainter& painter, const Key& key, const PixelView& view,
               const std::function<QRectF()>& extent, const std::function<void(QPainter&)>& paint) {
         if (view.canvas.isEmpty() || !(view.backing > 0)) return;
         const QRect canvas(QPoint(0, 0), view.canvas);
@@ -77,7 +78,7 @@ public:
 private:
     struct Made {
         Key key;
-        OverlayView view;
+        PixelView view;
         QRect content; // all the overlay covers, device pixels from the anchor
         QRect pixels;  // what the bitmap holds, device pixels from the anchor
         QImage image;
@@ -86,7 +87,7 @@ private:
         const QRect shown = made.content & visible;
         return shown.isEmpty() || made.pixels.contains(shown);
     }
-    void make(const Key& key, const OverlayView& view, const QRectF& extent,
+    void make(const Key& key, const PixelView& view, const QRectF& extent,
               const std::function<void(QPainter&)>& paint) {
         ++renders_;
         const QPoint anchor = view.anchor();

@@ -80,7 +80,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
 
     // The previews and the hover outline are drawn from bitmaps made once
     // for what they show at the zoom and pixel density.
-    const OverlayView view = overlayView();
+    const PixelView view = overlayView();
     if (tracePreview) {
         overlays_->trace.draw(
             painter, *tracePreview, view,
@@ -160,10 +160,9 @@ void CanvasView::drawOverlays(QPainter& painter) {
     painter.restore();
 }
 
-OverlayView CanvasView::overlayView() const {
+PixelView CanvasView::overlayView() const {
     const double backing = backingScale();
-    return OverlayView{zoom, backing, origin,
-                       QSize(int(width() * backing), int(height() * backing))};
+    return PixelView{zoom, backing, origin, QSize(int(width() * backing), int(height() * backing))};
 }
 
 std::optional<QPainterPath> CanvasView::outlinePath(const Item& item) {

@@ -61,8 +61,11 @@ QImage CanvasView::renderScene(double backing) {
 }
 
 void CanvasView::forgetOtherViewBitmaps(double backing) {
-    const LayerView view{zoom, origin, backing, QSizeF(width(), height())};
-    itemBitmaps_.removeIf([&](const auto& entry) { return entry.value().view != view; });
+    const PixelView view{zoom, backing, origin,
+                         QSize(int(width() * backing), int(height() * backing))};
+    itemBitmaps_.removeIf([&](const auto& entry) {
+        return !entry.value().view.shiftsTo(view) || entry.value().view.canvas != view.canvas;
+    });
 }
 
 bool CanvasView::drawPiece() {
