@@ -639,6 +639,9 @@ private:
                        const std::function<void(QPainter&, const QRectF&)>& backdrop);
 
     void drawingDidChange();
+    // Drops the decoded pictures and kept outlines of items no longer in
+    // the drawing.
+    void forgetGoneItems();
     void fontsDidChange();
     void drawArtboardShadow(QPainter& painter, const QRectF& viewRect);
 

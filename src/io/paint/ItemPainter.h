@@ -23,6 +23,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPen>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -60,6 +61,12 @@ public:
     // its mitre points and one point for the smoothing of edges. Null for
     // an item that shows nothing.
     static Rect paintBounds(const Item& item);
+
+    // Forgets the kept outlines of items whose id is not in `ids`.
+    void keepOnly(const QSet<Uuid>& ids) {
+        outlines_.removeIf([&](const auto& entry) { return !ids.contains(entry.key()); });
+    }
+    bool holdsOutlines() const { return !outlines_.isEmpty(); }
 
 private:
     // Painter paths of an item's outline, kept while the outline is the
