@@ -236,9 +236,10 @@ void CanvasView::strokeOutlines(QPainter& painter, const QList<QPainterPath>& ou
     // Wider than a device pixel, Qt's stroker turns every curve into
     // polygons, which costs a hundred times the fast path of lines one
     // device pixel wide. Three such lines, moved apart around a circle of
-    // radius r, cover 1 + 1.5 r to 1 + 1.73 r pixels across in every
+    // radius r, span 1 + 1.5 r to 1 + 1.73 r pixels across in every
     // direction: the width within 4 %. Added up (outlines are stroked
-    // into bitmaps of their own), their edges' coverage makes the line's.
+    // into bitmaps of their own), their edges' coverage makes the line's;
+    // where they overlap the ink is up to a fifth more than a true stroke.
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
     QPen thin(color, 1);
     thin.setCosmetic(true);
