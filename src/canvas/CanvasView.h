@@ -229,8 +229,9 @@ public:
     // until the last piece (the dropped one is shown scaled meanwhile);
     // otherwise all items rendered at once.
     QImage renderScene(double backing);
-    // The longest a redraw spends on pieces of a settle render, in ms (it
-    // draws at least one item); the rest comes at the next redraws.
+    // The longest a redraw spends on pieces of a settle render, in ms of
+    // the window thread's CPU time (it draws at least one item); the rest
+    // comes at the next redraws.
     double settlePieceMs = 8;
     // Whether a settle render is drawn in pieces and not yet complete.
     bool settling() const { return pieces_.has_value(); }
