@@ -158,6 +158,7 @@ using CanvasDrag =
 struct TracePreview {
     Path frame;
     Path art;
+    friend bool operator==(const TracePreview&, const TracePreview&) = default;
 };
 
 } // namespace kestrova

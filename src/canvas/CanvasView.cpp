@@ -9,6 +9,8 @@
 #include "model/PathGeometry.h"
 #include "text/FontStore.h"
 
+#include <functional>
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPaintEvent>
@@ -74,7 +76,27 @@ void CanvasView::drawingDidChange() {
         return;
     }
     sceneItems = d->drawing.items;
+    forgetGoneItems();
     invalidateScene();
+}
+
+void CanvasView::forgetGoneItems() {
+    Document* d = doc();
+    if (!d || (imageCache.isEmpty() && screenImages.isEmpty() && !itemPainter_.holdsOutlines()))
+        return;
+    // Every item at any depth: undo may bring a deleted item back, which is
+    // then decoded again.
+    QSet<Uuid> present;
+    std::function<void(const QList<Item>&)> gather = [&](const QList<Item>& items) {
+        for (const Item& item : items) {
+            present.insert(item.id);
+            if (const QList<Item>* children = item.kind.asGroup()) gather(*children);
+        }
+    };
+    gather(d->drawing.items);
+    imageCache.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+    screenImages.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+    itemPainter_.keepOnly(present);
 }
 
 void CanvasView::fontsDidChange() {

@@ -28,6 +28,7 @@
 #include "canvas/CanvasState.h"
 #include "canvas/Cursors.h"
 #include "canvas/DragFrame.h"
+#include "canvas/OverlayBitmap.h"
 #include "canvas/ScreenInfo.h"
 #include "canvas/SmartGuides.h"
 #include "ui/InputEvents.h"
@@ -227,8 +228,9 @@ public:
     // until the last piece (the dropped one is shown scaled meanwhile);
     // otherwise all items rendered at once.
     QImage renderScene(double backing);
-    // The longest a redraw spends on pieces of a settle render, in ms (it
-    // draws at least one item); the rest comes at the next redraws.
+    // The longest a redraw spends on pieces of a settle render, in ms of
+    // the window thread's CPU time (it draws at least one item); the rest
+    // comes at the next redraws.
     double settlePieceMs = 8;
     // Whether a settle render is drawn in pieces and not yet complete.
     bool settling() const { return pieces_.has_value(); }
@@ -268,6 +270,8 @@ public:
     bool settlePending() const { return settleTimer_.isActive(); }
     bool hasSceneBitmap() const { return scene_.has_value(); }
     bool hasDragBitmaps() const { return dragCache_.has_value() || movingBitmaps_.has_value(); }
+    // Bitmaps made of single costly items for the scene.
+    int itemBitmapRenders() const { return itemBitmapRenders_; }
     // Bitmaps made of the moving items and their outlines in move drags.
     int movingRenderCount() const { return movingRenders_; }
 
@@ -413,6 +417,22 @@ public:
     QList<QPainterPath> selectionOutlines(const QList<Item>& items);
     // Strokes selection outlines as the selection shows them.
     void strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines) const;
+    // Strokes outlines `width` view points wide in `color`, one at a time;
+    // wider than a device pixel, as three lines of one device pixel that
+    // together cover the width.
+    static void strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines,
+                               const QColor& color, double width);
+    // The viewport the overlay bitmaps are made for.
+    PixelView overlayView() const;
+    // Bitmaps made so far of the selection outlines, the hover outline,
+    // the trace preview and the die-line preview, for tests.
+    struct OverlayRenders {
+        int selection = 0, hover = 0, trace = 0, dieLine = 0;
+    };
+    OverlayRenders overlayRenders() const {
+        return {overlays_->selection.renders(), overlays_->hover.renders(),
+                overlays_->trace.renders(), overlays_->dieLine.renders()};
+    }
     // The text under the selection frame: "W × H" in the document's unit.
     QString sizeLabel(const SelFrame& frame) const;
 
@@ -619,6 +639,9 @@ private:
                        const std::function<void(QPainter&, const QRectF&)>& backdrop);
 
     void drawingDidChange();
+    // Drops the decoded pictures and kept outlines of items no longer in
+    // the drawing.
+    void forgetGoneItems();
     void fontsDidChange();
     void drawArtboardShadow(QPainter& painter, const QRectF& viewRect);
 
@@ -643,8 +666,8 @@ private:
     std::optional<ScenePieces> pieces_;
     // Draws the next piece; true when the render is complete.
     bool drawPiece();
-    // Drops the bitmaps of single items made for other viewports, once a
-    // settle render replaced the scene they were made for.
+    // Drops the bitmaps of single items made for viewports whose pixel grid
+    // differs, once a settle render replaced the scene they were made for.
     void forgetOtherViewBitmaps(double backing);
     qint64 renderedPixels_ = 0;
     std::optional<Composed> composed_;
@@ -691,10 +714,15 @@ private:
         QSizeF size;
         friend bool operator==(const LayerView&, const LayerView&) = default;
     };
+    // An item's bitmap lies on the device-pixel grid of the viewport it was
+    // made for, anchored to the world: it serves every viewport that grid
+    // shifts to (a pan by whole pixels) while it covers what of the item
+    // shows there.
     struct ItemBitmap {
         Item item;
-        LayerView view;
-        QRect pixels; // where it goes in the layer, in pixels
+        PixelView view;
+        QRect content; // all the item paints, device pixels from the anchor
+        QRect pixels;  // what the bitmap holds, device pixels from the anchor
         QImage image;
     };
     // Draws the items into a layer painter with the world-to-view transform;
@@ -702,6 +730,7 @@ private:
     void drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
                        const QSize& pixels);
     QHash<Uuid, ItemBitmap> itemBitmaps_;
+    int itemBitmapRenders_ = 0;
 
     // The pictures of the items that stay put in a move drag. The bitmaps
     // are kept after the drag and painted again for the next one: fresh
@@ -730,6 +759,20 @@ private:
         Rect bounds;
     };
     mutable QHash<Uuid, BoundsEntry> bounds_;
+
+    // What a bitmap of item outlines shows.
+    struct OutlinesKey {
+        QList<Item> items;
+        QRgb colour = 0;
+        friend bool operator==(const OutlinesKey&, const OutlinesKey&) = default;
+    };
+    struct OverlayBitmaps {
+        OverlayBitmap<OutlinesKey> selection; // of several selected items
+        OverlayBitmap<OutlinesKey> hover;
+        OverlayBitmap<TracePreview> trace;
+        OverlayBitmap<Path> dieLine;
+    };
+    std::unique_ptr<OverlayBitmaps> overlays_ = std::make_unique<OverlayBitmaps>();
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.

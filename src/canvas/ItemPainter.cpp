@@ -230,20 +230,31 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
     // At most this many bitmap pixels per pixel of the canvas.
     constexpr qint64 budgetPerPixel = 3;
 
-    const LayerView view{zoom, origin, backing, QSizeF(width(), height())};
+    const PixelView view{zoom, backing, origin, pixels};
+    const QPoint anchor = view.anchor();
     const QTransform toPixels =
         worldToView().toQTransform() * QTransform::fromScale(backing, backing);
     const QRect canvasPixels(QPoint(0, 0), pixels);
+    // The canvas's pixels counted from the anchor, as the bitmaps' are.
+    const QRect visible = canvasPixels.translated(-anchor);
+    auto sameGrid = [&](const ItemBitmap& bitmap) {
+        return bitmap.view.shiftsTo(view) && bitmap.view.canvas == view.canvas;
+    };
     qint64 budget = budgetPerPixel * canvasPixels.width() * canvasPixels.height();
     for (const ItemBitmap& bitmap : std::as_const(itemBitmaps_))
-        if (bitmap.view == view) budget -= qint64(bitmap.pixels.width()) * bitmap.pixels.height();
+        if (sameGrid(bitmap)) budget -= qint64(bitmap.pixels.width()) * bitmap.pixels.height();
 
     auto copy = [&](const ItemBitmap& bitmap) {
         painter.save();
         painter.resetTransform();
         painter.scale(1 / backing, 1 / backing);
-        painter.drawImage(bitmap.pixels.topLeft(), bitmap.image);
+        painter.drawImage(bitmap.pixels.topLeft() + anchor, bitmap.image);
         painter.restore();
+    };
+    // Whether a bitmap holds all of its item that shows now.
+    auto covers = [&](const ItemBitmap& bitmap) {
+        const QRect shown = bitmap.content & visible;
+        return shown.isEmpty() || bitmap.pixels.contains(shown);
     };
     // The item's own bitmap on the layer's pixel grid; false when it is
     // not worth one, shows nothing or does not fit the budget.
@@ -252,8 +263,13 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
         const Rect bounds = ItemPainter::paintBounds(item);
         if (bounds.isNull() || !bounds.isFinite()) return false;
         const double m = 2 / (zoom * backing);
-        const QRect area =
-            toPixels.mapRect(bounds.insetBy(-m, -m).toQRectF()).toAlignedRect() & canvasPixels;
+        const QRectF device = toPixels.mapRect(bounds.insetBy(-m, -m).toQRectF());
+        if (!QRectF(-1e8, -1e8, 2e8, 2e8).contains(device)) {
+            // Far past the reach of whole pixels: drawn, clipped, each time.
+            return false;
+        }
+        const QRect content = device.toAlignedRect();
+        const QRect area = content & canvasPixels;
         const qint64 size = qint64(area.width()) * area.height();
         if (area.isEmpty() || size > budget) return false;
         QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -265,30 +281,33 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
         drawItem(inner, item);
         inner.end();
         budget -= size;
-        copy(*itemBitmaps_.insert(item.id, ItemBitmap{item, view, area, image}));
+        ++itemBitmapRenders_;
+        copy(*itemBitmaps_.insert(item.id, ItemBitmap{item, view, content.translated(-anchor),
+                                                      area.translated(-anchor), image}));
         return true;
     };
 
     for (const Item& item : items) {
         auto found = itemBitmaps_.find(item.id);
         if (found != itemBitmaps_.end()) {
-            if (found->view == view && found->item == item) {
+            if (sameGrid(*found) && found->item == item && covers(*found)) {
                 copy(*found);
                 continue;
             }
-            if (found->view == view)
-                budget += qint64(found->pixels.width()) * found->pixels.height();
+            if (sameGrid(*found)) budget += qint64(found->pixels.width()) * found->pixels.height();
             itemBitmaps_.erase(found);
         }
         if (!drawThroughBitmap(item)) drawItem(painter, item);
     }
-    // Bitmaps of items gone from the drawing, or of another viewport, go.
+    // Bitmaps of items gone from the drawing, of another pixel grid, or
+    // panned out of view, go.
     if (Document* d = doc(); d && items.size() == d->drawing.items.size()) {
         QSet<Uuid> present;
         for (const Item& item : items)
             present.insert(item.id);
         itemBitmaps_.removeIf([&](const auto& entry) {
-            return !present.contains(entry.key()) || entry.value().view != view;
+            return !present.contains(entry.key()) || !sameGrid(entry.value()) ||
+                   !entry.value().pixels.intersects(visible);
         });
     }
 }

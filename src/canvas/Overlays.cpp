@@ -6,6 +6,7 @@
 // with the tools that show them.
 
 #include "canvas/CanvasView.h"
+#include "canvas/OverlayBitmap.h"
 
 #include "document/Document.h"
 #include "model/Unit.h"
@@ -41,6 +42,23 @@ QPen pen(const QColor& color, double width) {
     return p;
 }
 
+// Pixels per view point of what a painter draws on; 1 when that is no
+// usable number.
+double paintScale(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    const double s = std::sqrt(std::abs(painter.worldTransform().determinant())) *
+                     (device ? device->devicePixelRatioF() : 1.0);
+    return std::isfinite(s) && s > 0 ? s : 1;
+}
+
+// The view-point rectangle the paths cover.
+QRectF unitedBounds(const QList<QPainterPath>& paths) {
+    QRectF area;
+    for (const QPainterPath& path : paths)
+        area |= path.controlPointRect();
+    return area;
+}
+
 // The square of handleSize centred on a view point, out to whole points.
 QRectF handleSquare(Point centre) {
     const double x0 = std::floor(centre.x - handleSize / 2);
@@ -60,27 +78,60 @@ void CanvasView::drawOverlays(QPainter& painter) {
     const QTransform toView = worldToView().toQTransform();
     const QColor accent = Theme::accent().resolve();
 
+    // The previews and the hover outline are drawn from bitmaps made once
+    // for what they show at the zoom and pixel density.
+    const PixelView view = overlayView();
     if (tracePreview) {
-        painter.save();
-        painter.setTransform(toView, true);
-        painter.setPen(Qt::NoPen);
-        QPainterPath frame = tracePreview->frame.toQPainterPath(false);
-        painter.fillPath(frame, Qt::white);
-        painter.fillPath(tracePreview->art.toQPainterPath(true), Qt::black);
-        painter.restore();
+        overlays_->trace.draw(
+            painter, *tracePreview, view,
+            [&] { return toView.mapRect(tracePreview->frame.boundingBox().toQRectF()); },
+            [&](QPainter& p) {
+                p.setTransform(toView, true);
+                p.setPen(Qt::NoPen);
+                p.fillPath(tracePreview->frame.toQPainterPath(false), Qt::white);
+                p.fillPath(tracePreview->art.toQPainterPath(true), Qt::black);
+            });
+    } else {
+        overlays_->trace.clear();
     }
     if (dieLinePreview) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(pen(dieLineMagenta, 1.5));
-        painter.drawPath(toView.map(dieLinePreview->toQPainterPath()));
+        overlays_->dieLine.draw(
+            painter, *dieLinePreview, view,
+            [&] {
+                // The pen reaches past the path, its mitre points farther.
+                const double m = 1.5 * 4;
+                return toView.mapRect(dieLinePreview->boundingBox().toQRectF())
+                    .adjusted(-m, -m, m, m);
+            },
+            [&](QPainter& p) {
+                p.setBrush(Qt::NoBrush);
+                p.setPen(pen(dieLineMagenta, 1.5));
+                p.drawPath(toView.map(dieLinePreview->toQPainterPath()));
+            });
+    } else {
+        overlays_->dieLine.clear();
     }
-    if (hoverID && !drag && !d->selection().contains(*hoverID))
-        if (std::optional<Item> item = d->drawing.find(*hoverID))
-            if (std::optional<QPainterPath> outline = outlinePath(*item)) {
-                painter.setBrush(Qt::NoBrush);
-                painter.setPen(pen(accent, 1.5));
-                painter.drawPath(*outline);
-            }
+    std::optional<Item> hovered;
+    if (hoverID && !drag && !d->selection().contains(*hoverID)) hovered = d->drawing.find(*hoverID);
+    if (hovered) {
+        const OutlinesKey key{{*hovered}, accent.rgba()};
+        std::optional<QPainterPath> outline;
+        overlays_->hover.draw(
+            painter, key, view,
+            [&] {
+                outline = outlinePath(*hovered);
+                return outline ? outline->controlPointRect().adjusted(-3, -3, 3, 3) : QRectF();
+            },
+            [&](QPainter& p) {
+                if (!outline) return;
+                // One item: its exact stroke costs little, once per item.
+                p.setBrush(Qt::NoBrush);
+                p.setPen(pen(accent, 1.5));
+                p.drawPath(*outline);
+            });
+    } else {
+        overlays_->hover.clear();
+    }
     drawBoardOverlays(painter);
     if (mode.isNormal()) drawSelection(painter);
     drawPathEditing(painter);
@@ -107,6 +158,11 @@ void CanvasView::drawOverlays(QPainter& painter) {
         painter.drawPath(lines);
     }
     painter.restore();
+}
+
+PixelView CanvasView::overlayView() const {
+    const double backing = backingScale();
+    return PixelView{zoom, backing, origin, QSize(int(width() * backing), int(height() * backing))};
 }
 
 std::optional<QPainterPath> CanvasView::outlinePath(const Item& item) {
@@ -159,13 +215,46 @@ QList<QPainterPath> CanvasView::selectionOutlines(const QList<Item>& items) {
 }
 
 void CanvasView::strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines) const {
+    strokeOutlines(painter, outlines, Theme::accent().resolve(), 1);
+}
+
+void CanvasView::strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines,
+                                const QColor& color, double width) {
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(pen(Theme::accent().resolve(), 1));
     // Each outline is stroked on its own: one path of thousands of outlines
     // costs the stroker and the rasterizer far more than its parts.
-    for (const QPainterPath& outline : outlines)
-        painter.drawPath(outline);
+    const double scale = paintScale(painter);
+    const double pixels = width * scale;
+    if (pixels <= 1.05) {
+        painter.setPen(pen(color, width));
+        for (const QPainterPath& outline : outlines)
+            painter.drawPath(outline);
+        painter.restore();
+        return;
+    }
+    // Wider than a device pixel, Qt's stroker turns every curve into
+    // polygons, which costs a hundred times the fast path of lines one
+    // device pixel wide. Three such lines, moved apart around a circle of
+    // radius r, span 1 + 1.5 r to 1 + 1.73 r pixels across in every
+    // direction: the width within 4 %. Added up (outlines are stroked
+    // into bitmaps of their own), their edges' coverage makes the line's;
+    // where they overlap the ink is up to a fifth more than a true stroke.
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    QPen thin(color, 1);
+    thin.setCosmetic(true);
+    thin.setJoinStyle(Qt::MiterJoin);
+    thin.setCapStyle(Qt::FlatCap);
+    painter.setPen(thin);
+    const double r = (pixels - 1) / 1.616 / scale;
+    for (int k = 0; k < 3; ++k) {
+        const double angle = M_PI / 2 + 2 * M_PI * k / 3;
+        painter.save();
+        painter.translate(r * std::cos(angle), r * std::sin(angle));
+        for (const QPainterPath& outline : outlines)
+            painter.drawPath(outline);
+        painter.restore();
+    }
     painter.restore();
 }
 
@@ -176,8 +265,21 @@ void CanvasView::drawSelection(QPainter& painter) {
     QList<Item> items;
     if (!moved) {
         items = selectedItemsFound();
+        if (items.size() < 2) overlays_->selection.clear();
         if (items.isEmpty()) return;
-        if (items.size() > 1) strokeOutlines(painter, selectionOutlines(items));
+        if (items.size() > 1) {
+            const QColor accent = Theme::accent().resolve();
+            QList<QPainterPath> outlines;
+            overlays_->selection.draw(
+                painter, OutlinesKey{items, accent.rgba()}, overlayView(),
+                [&] {
+                    outlines = selectionOutlines(items);
+                    return unitedBounds(outlines).adjusted(-2, -2, 2, 2);
+                },
+                [&](QPainter& p) { strokeOutlines(p, outlines, accent, 1); });
+        }
+    } else {
+        overlays_->selection.clear();
     }
     const QColor accent = Theme::accent().resolve();
     painter.save();

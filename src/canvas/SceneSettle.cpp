@@ -9,9 +9,9 @@
 
 #include "document/Document.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 
+#include <ctime>
 #include <utility>
 
 namespace kestrova {
@@ -61,15 +61,24 @@ QImage CanvasView::renderScene(double backing) {
 }
 
 void CanvasView::forgetOtherViewBitmaps(double backing) {
-    const LayerView view{zoom, origin, backing, QSizeF(width(), height())};
-    itemBitmaps_.removeIf([&](const auto& entry) { return entry.value().view != view; });
+    const PixelView view{zoom, backing, origin,
+                         QSize(int(width() * backing), int(height() * backing))};
+    itemBitmaps_.removeIf([&](const auto& entry) {
+        return !entry.value().view.shiftsTo(view) || entry.value().view.canvas != view.canvas;
+    });
 }
 
 bool CanvasView::drawPiece() {
     // Items go one at a time through the painter of whole layers (with the
     // bitmaps of costly items), so the time is looked at between them.
-    QElapsedTimer clock;
-    clock.start();
+    // The budget is the window thread's own time: on a loaded machine the
+    // wall clock would cut pieces short for work that is not ours.
+    auto threadNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    const qint64 start = threadNs();
     ScenePieces& p = *pieces_;
     QImage& image = p.scene.image;
     QPainter painter(&image);
@@ -79,7 +88,7 @@ bool CanvasView::drawPiece() {
     do {
         drawItemsInto(painter, {p.items[p.next]}, p.scene.backing, image.size());
         ++p.next;
-    } while (p.next < p.items.size() && clock.nsecsElapsed() < settlePieceMs * 1e6);
+    } while (p.next < p.items.size() && double(threadNs() - start) < settlePieceMs * 1e6);
     drawVisible.reset();
     painter.end();
     if (p.next < p.items.size()) return false;

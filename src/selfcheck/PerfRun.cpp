@@ -114,10 +114,8 @@ void zoomSteps(CanvasView& canvas, int steps, const std::function<void()>& frame
                              CanvasView::maxZoom);
 }
 
-void perfRun(Document& document, CanvasView& canvas, const LineWriter& write) {
+QList<Item> perfDrawing(Document& document) {
     const UndoGroup undoGroup = undoGroupOf(document);
-
-    // The drawing.
     const QList<Item> texts = busyTexts();
     QList<Uuid> ids;
     for (const Item& item : texts)
@@ -138,6 +136,14 @@ void perfRun(Document& document, CanvasView& canvas, const LineWriter& write) {
     const Item picture = bigPicture();
     undoGroup([&] { document.insert({picture}, QStringLiteral("Place Image"), true); });
     document.setSelection({});
+    return outlines;
+}
+
+void perfRun(Document& document, CanvasView& canvas, const LineWriter& write) {
+    const UndoGroup undoGroup = undoGroupOf(document);
+
+    // The drawing.
+    const QList<Item> outlines = perfDrawing(document);
     canvas.fitSheet();
 
     // The offscreen target: one canvas point covers two pixels, y down. The

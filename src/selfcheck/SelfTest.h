@@ -8,8 +8,10 @@
 // when the detail is not empty; after the last check "ALL PASSED" or
 // "<n> FAILED".
 
+#include "model/Item.h"
 #include "platform/Rect.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -48,6 +50,11 @@ using LineWriter = std::function<void(const QString& line)>;
 QString canvasLine(int width, int height);
 // "<name>: <milliseconds> ms each" with two decimals.
 QString timingLine(const QString& name, double msEach);
+// The busy drawing of the performance run: sixty texts in Pacifico, forty
+// of them turned into stroked outlines, and a 4000 × 3000 px picture, as the
+// undo steps "Perf", "Create Outlines", "Weld" and "Place Image". Answers
+// the outlines; nothing is selected afterwards.
+QList<Item> perfDrawing(Document& document);
 // The performance run proper: builds the busy drawing in `document`, times
 // the frames of `canvas` (which shows the document) drawn into a bitmap of
 // twice its size and writes the six lines. Leaves the document edited with

@@ -27,13 +27,6 @@ double strokeWidthOf(const Item& item) {
     return item.strokeWidth * Export::strokeScale(item.transform);
 }
 
-// The margin by which a leaf's world bounds are grown before it is culled:
-// its stroke's reach, or one point.
-double cullMargin(const Item& item) {
-    if (!item.stroke) return 1;
-    return std::hypot(item.transform.a, item.transform.b) * item.strokeWidth + 1;
-}
-
 // How far an item's paint reaches past its outline: the mitre points of
 // its stroke (a mitre of strokeMiterLimit widths reaches half of that from
 // the outline) and one point for the smoothing of edges.
@@ -114,10 +107,11 @@ void ItemPainter::draw(QPainter& painter, const Item& item) {
             draw(painter, child);
         return;
     }
+    // A leaf is left out only when nothing it paints can reach the visible
+    // rectangle: its mitre points reach far past its outline.
     if (visible) {
-        const Rect bounds = Geometry::shared().worldBounds(item);
-        const double m = cullMargin(item);
-        if (!bounds.isNull() && !bounds.insetBy(-m, -m).intersects(*visible)) return;
+        const Rect bounds = paintBounds(item);
+        if (!bounds.isNull() && !bounds.intersects(*visible)) return;
     }
     if (const ImageSpec* picture = item.kind.asImage()) {
         drawPicture(painter, item, *picture);

@@ -23,6 +23,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPen>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -41,7 +42,7 @@ public:
     explicit ItemPainter(Pictures pictures);
 
     // The world rectangle that is seen, or none for everything. Leaves
-    // whose bounds, grown by their stroke, miss it are not drawn, and group
+    // whose paint bounds miss it are not drawn, and group
     // layers cover no more than it (they never cover more than the device).
     std::optional<Rect> visible;
     // Whether texts whose font has not arrived yet are filled at 35 % of
@@ -60,6 +61,12 @@ public:
     // its mitre points and one point for the smoothing of edges. Null for
     // an item that shows nothing.
     static Rect paintBounds(const Item& item);
+
+    // Forgets the kept outlines of items whose id is not in `ids`.
+    void keepOnly(const QSet<Uuid>& ids) {
+        outlines_.removeIf([&](const auto& entry) { return !ids.contains(entry.key()); });
+    }
+    bool holdsOutlines() const { return !outlines_.isEmpty(); }
 
 private:
     // Painter paths of an item's outline, kept while the outline is the

@@ -1,0 +1,454 @@
+// What a user feels in a document window: the real window (made by the
+// application's own window controller, with its layers panel and
+// inspector) is driven by Qt events as a user's wheel, keys and pointer
+// make them, and the program records how long the window's thread runs
+// before it can take the next event. That time is the thread's CPU time,
+// so a loaded machine does not inflate it.
+//
+// Every turn of the event loop that does work is one block: an input with
+// everything it leads to at once (its paint among them), a timer firing
+// (the settle after a zoom or pan), a piece of a settle render, the
+// arrival of a die-line or trace preview. Each phase prints its inputs,
+// its blocks, the longest and the median block and the CPU time of all of
+// them, in milliseconds. A frame of a 60 Hz screen is 16.7 ms.
+//
+//   build/bench/bench_window_frames [--scale=2] [--phase=TEXT] [--list]
+//
+// --scale sets the pixel density (QT_SCALE_FACTOR) of the offscreen screen,
+// whose window is 1600 × 1000 points at every scale; --phase runs the
+// phases whose name contains TEXT. A phase is one entry of phases() below:
+// the document it opens (a fresh window each time) and the inputs it sends.
+// This is a plain program, not a Google Benchmark one: a phase's figures
+// are blocks of the event loop, not repetitions of one call.
+
+#include "app/WindowController.h"
+#include "canvas/CanvasView.h"
+#include "document/Document.h"
+#include "inspector/Inspector.h"
+#include "pathops/Geometry.h"
+#include "platform/DocumentController.h"
+#include "platform/UndoManager.h"
+#include "selfcheck/SelfTest.h"
+#include "ui/Field.h"
+
+#include "selfcheck/SelfCheckSupport.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace kestrova::bench {
+namespace {
+
+// CPU time of the calling thread, in ms.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Turns of the event loop that cost less than this are waking up for
+// nothing (an idle timer): not blocks.
+constexpr double noiseMs = 0.05;
+
+// The blocks of one phase.
+class Probe {
+public:
+    // One input: `send` delivers it, then the loop turns until nothing is
+    // left to do at once. The first turn's block includes the delivery.
+    void input(const std::function<void()>& send) {
+        ++inputs_;
+        const double start = cpuMs();
+        send();
+        turn(start);
+        idle();
+    }
+    // Turns without waiting while they do something.
+    void idle() {
+        for (int i = 0; i < 10000 && turn(cpuMs()); ++i) {
+        }
+    }
+    // Turns, waiting for timers in between, until `done` holds or
+    // `limitMs` of wall-clock time passed. False when it did not hold.
+    bool until(const std::function<bool()>& done, int limitMs = 30000) {
+        QTimer wake; // the waits never sleep for long
+        wake.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > limitMs) return false;
+            const double start = cpuMs();
+            QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+            record(cpuMs() - start);
+        }
+        return true;
+    }
+    // Leaves out what happened so far (the set-up of the phase).
+    void reset() {
+        blocks_.clear();
+        inputs_ = 0;
+    }
+
+    int inputs() const { return inputs_; }
+    const std::vector<double>& blocks() const { return blocks_; }
+
+private:
+    bool turn(double start) {
+        const bool did = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        record(cpuMs() - start);
+        return did;
+    }
+    void record(double ms) {
+        if (ms >= noiseMs) blocks_.push_back(ms);
+    }
+    std::vector<double> blocks_;
+    int inputs_ = 0;
+};
+
+// One open window and the inputs a phase sends to it.
+struct Session {
+    Document* doc = nullptr;
+    WindowController* win = nullptr;
+    CanvasView* canvas = nullptr;
+    Probe probe;
+
+    QPoint viewPoint(Point world) const {
+        const Point v = canvas->toView(world);
+        return QPoint(int(v.x), int(v.y));
+    }
+    QPoint centre() const { return canvas->rect().center(); }
+
+    // A wheel notch (or `angle` eighths of a degree) at a view point.
+    void wheel(QPoint pos, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {
+        probe.input([&] {
+            QWheelEvent e(pos, canvas->mapToGlobal(QPointF(pos)), QPoint(), angle, Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(canvas, &e);
+        });
+    }
+    // A touchpad's precise scroll of `pixels` view points.
+    void scroll(QPoint pos, QPoint pixels) {
+        probe.input([&] {
+            QWheelEvent e(pos, canvas->mapToGlobal(QPointF(pos)), pixels, pixels, Qt::NoButton,
+                          Qt::NoModifier, Qt::ScrollUpdate, false);
+            QApplication::sendEvent(canvas, &e);
+        });
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        probe.input([&] { QTest::keyPress(canvas, key, modifiers); });
+        probe.input([&] { QTest::keyRelease(canvas, key, modifiers); });
+    }
+    void press(QPoint pos, Qt::KeyboardModifiers modifiers = {}) {
+        probe.input([&] { QTest::mousePress(canvas, Qt::LeftButton, modifiers, pos); });
+    }
+    void move(QPoint pos) {
+        probe.input([&] { QTest::mouseMove(canvas, pos); });
+    }
+    void release(QPoint pos, Qt::KeyboardModifiers modifiers = {}) {
+        probe.input([&] { QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, pos); });
+    }
+    // Until the settle after a zoom or pan has drawn its last piece.
+    void settled() {
+        probe.until([&] { return !canvas->settlePending() && !canvas->settling(); });
+    }
+};
+
+// ---- Documents ---------------------------------------------------------------
+
+// The performance run's drawing: 60 texts, 40 of them outlined, and a big
+// picture, fitted.
+void perfDocument(Session& s) {
+    selfcheck::perfDrawing(*s.doc);
+    s.canvas->fitSheet();
+}
+
+// A photograph-like picture: soft shapes of many greys over a gradient,
+// with grain, so that a trace finds many shapes of many nodes.
+QByteArray photo(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor(230, 220, 200));
+    gradient.setColorAt(1, QColor(70, 80, 90));
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    std::mt19937 random(60);
+    std::uniform_real_distribution<double> x(0, width), y(0, height), r(10, width / 12.0);
+    std::uniform_int_distribution<int> grey(0, 255);
+    for (int i = 0; i < 400; ++i) {
+        const int g = grey(random);
+        painter.setBrush(QColor(g, g, g));
+        painter.setPen(Qt::NoPen);
+        const double rx = r(random), ry = r(random);
+        painter.drawEllipse(QPointF(x(random), y(random)), rx, ry);
+    }
+    painter.end();
+    std::uniform_int_distribution<int> grain(-12, 12);
+    for (int row = 0; row < height; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int col = 0; col < width; ++col) {
+            const int g = std::clamp(qGray(line[col]) + grain(random), 0, 255);
+            line[col] = qRgb(g, g, g);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// A 2400 px photo, selected, with its trace preview shown.
+void tracedPhotoDocument(Session& s) {
+    Item item;
+    item.name = QStringLiteral("Photo");
+    item.kind = Kind::image(ImageSpec{photo(2400, 1600), 720, 480});
+    item.transform = AffineTransform::translation(40, 40);
+    s.doc->insert({item}, QStringLiteral("Place Image"), true);
+    s.doc->setSelection({item.id});
+    s.canvas->fitSelection();
+    s.probe.idle();
+    if (!s.win->inspector()->tracePreviewCheck->isChecked())
+        s.win->inspector()->tracePreviewCheck->click();
+    s.probe.until([&] { return s.canvas->tracePreview.has_value(); }, 120000);
+}
+
+// The performance drawing, all selected, with its die-line preview shown.
+void dieLineDocument(Session& s) {
+    perfDocument(s);
+    s.probe.idle();
+    s.key(Qt::Key_A, Qt::ControlModifier);
+    if (!s.win->inspector()->diePreviewCheck->isChecked())
+        s.win->inspector()->diePreviewCheck->click();
+    s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); }, 120000);
+}
+
+// ---- Phases ----------------------------------------------------------------
+
+struct Phase {
+    const char* name;
+    std::function<void(Session&)> open; // the document, before the measuring
+    std::function<void(Session&)> run;  // the inputs
+};
+
+// The world centre of the n-th top-level item.
+Point itemCentre(const Session& s, qsizetype n) {
+    const Item& item = s.doc->drawing.items[n % s.doc->drawing.items.size()];
+    return Geometry::shared().worldBounds(item).center();
+}
+
+std::vector<Phase> phases() {
+    std::vector<Phase> list;
+    list.push_back(
+        {"Ctrl+wheel zoom, bursts of 5 notches, with settles", perfDocument, [](Session& s) {
+             for (int burst = 0; burst < 4; ++burst) {
+                 for (int i = 0; i < 5; ++i)
+                     s.wheel(s.centre(), QPoint(0, burst < 2 ? 120 : -120), Qt::ControlModifier);
+                 s.settled();
+             }
+         }});
+    list.push_back({"fast wheel spin out and in, with settles", perfDocument, [](Session& s) {
+                        for (int i = 0; i < 15; ++i)
+                            s.wheel(s.centre(), QPoint(0, -120), Qt::ControlModifier);
+                        s.settled();
+                        for (int i = 0; i < 15; ++i)
+                            s.wheel(s.centre(), QPoint(0, 120), Qt::ControlModifier);
+                        s.settled();
+                    }});
+    list.push_back({"wheel pan, with settles", perfDocument, [](Session& s) {
+                        for (int burst = 0; burst < 3; ++burst) {
+                            for (int i = 0; i < 10; ++i)
+                                s.wheel(s.centre(), QPoint(0, burst == 1 ? 120 : -120));
+                            s.settled();
+                        }
+                    }});
+    list.push_back({"Space-drag pan, with settle", perfDocument, [](Session& s) {
+                        QPoint p = s.centre();
+                        s.probe.input([&] { QTest::keyPress(s.canvas, Qt::Key_Space); });
+                        s.press(p);
+                        for (int i = 0; i < 30; ++i)
+                            s.move(p += QPoint(7, 4));
+                        s.release(p);
+                        s.probe.input([&] { QTest::keyRelease(s.canvas, Qt::Key_Space); });
+                        s.settled();
+                    }});
+    list.push_back({"arrow nudge right after a pan", perfDocument, [](Session& s) {
+                        s.doc->setSelection({s.doc->drawing.items[3].id});
+                        for (int i = 0; i < 5; ++i) {
+                            s.wheel(s.centre(), QPoint(0, -120));
+                            s.settled();
+                            s.key(Qt::Key_Right);
+                        }
+                    }});
+    list.push_back({"Select All and deselect, 61 items", perfDocument, [](Session& s) {
+                        for (int i = 0; i < 3; ++i) {
+                            s.key(Qt::Key_A, Qt::ControlModifier);
+                            s.key(Qt::Key_Escape);
+                        }
+                    }});
+    list.push_back({"move drags of one text (first frames)", perfDocument, [](Session& s) {
+                        for (int i = 0; i < 5; ++i) {
+                            QPoint p = s.viewPoint(itemCentre(s, 45 + i));
+                            s.press(p);
+                            for (int k = 0; k < 6; ++k)
+                                s.move(p += QPoint(5, 2));
+                            s.release(p);
+                        }
+                    }});
+    list.push_back({"arrow nudge of all, die-line preview on", dieLineDocument, [](Session& s) {
+                        for (int i = 0; i < 4; ++i) {
+                            const std::optional<Path> before = s.canvas->dieLinePreview;
+                            s.key(Qt::Key_Right);
+                            s.probe.until(
+                                [&] {
+                                    return s.canvas->dieLinePreview &&
+                                           !(s.canvas->dieLinePreview == before);
+                                },
+                                60000);
+                        }
+                    }});
+    list.push_back({"die-line offset step, all selected", dieLineDocument, [](Session& s) {
+                        QLineEdit* input = s.win->inspector()->dieOffset->input();
+                        input->setFocus();
+                        s.probe.idle();
+                        for (int i = 0; i < 4; ++i) {
+                            const std::optional<Path> before = s.canvas->dieLinePreview;
+                            s.probe.input([&] { QTest::keyClick(input, Qt::Key_Up); });
+                            s.probe.until(
+                                [&] {
+                                    return s.canvas->dieLinePreview &&
+                                           !(s.canvas->dieLinePreview == before);
+                                },
+                                60000);
+                        }
+                    }});
+    list.push_back({"trace preview shown, pans by 3 points", tracedPhotoDocument, [](Session& s) {
+                        for (int i = 0; i < 20; ++i)
+                            s.scroll(s.centre(), QPoint(i % 2 ? 3 : -3, 0));
+                        s.settled();
+                    }});
+    return list;
+}
+
+// ---- The run -----------------------------------------------------------------
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int run(const QString& filter, bool listOnly, double scale) {
+    QTemporaryDir dir;
+    if (!testing::installSelfCheckFonts(dir, "WindowFramesBench")) {
+        std::fprintf(stderr, "the fixture fonts could not be installed\n");
+        return 1;
+    }
+    std::printf("scale %g; per phase: inputs, blocks, longest and median block and the CPU time "
+                "of all blocks, in ms of the window's thread\n",
+                scale);
+    std::printf("%-52s %6s %6s %9s %9s %9s\n", "phase", "inputs", "blocks", "longest", "median",
+                "total");
+    for (const Phase& phase : phases()) {
+        const QString name = QString::fromUtf8(phase.name);
+        if (!filter.isEmpty() && !name.contains(filter, Qt::CaseInsensitive)) continue;
+        if (listOnly) {
+            std::printf("%s\n", phase.name);
+            continue;
+        }
+        Geometry::resetShared();
+        DocumentController::Options options;
+        options.dataFolder = dir.filePath("data");
+        options.settingsFile = dir.filePath("recent.ini");
+        options.autosaveIntervalMs = 0;
+        DocumentController controller([] { return std::make_unique<Document>(); }, options);
+        Document::setWindowControllerFactory([&](Document& document) {
+            return std::make_unique<WindowController>(document, controller, nullptr);
+        });
+        {
+            Session s;
+            s.doc = static_cast<Document*>(controller.newDocument());
+            s.win = static_cast<WindowController*>(s.doc->windowControllers().front().get());
+            QMainWindow* window = s.win->window();
+            window->resize(1600, 1000);
+            window->show();
+            QApplication::setActiveWindow(window);
+            s.canvas = s.win->canvas();
+            s.canvas->setFocus();
+            s.probe.idle();
+            phase.open(s);
+            s.canvas->setFocus();
+            s.probe.idle();
+            s.settled();
+            s.probe.reset();
+            phase.run(s);
+            const std::vector<double>& blocks = s.probe.blocks();
+            double total = 0;
+            for (double b : blocks)
+                total += b;
+            const double longest =
+                blocks.empty() ? 0 : *std::max_element(blocks.begin(), blocks.end());
+            std::printf("%-52s %6d %6zu %9.1f %9.1f %9.1f\n", phase.name, s.probe.inputs(),
+                        blocks.size(), longest, median(blocks), total);
+            s.doc->undoManager()->markSaved();
+        }
+        Document::setWindowControllerFactory({});
+    }
+    Geometry::resetShared();
+    FontStore::setShared(nullptr);
+    return 0;
+}
+
+} // namespace
+} // namespace kestrova::bench
+
+int main(int argc, char** argv) {
+    double scale = 1;
+    QString filter;
+    bool listOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--scale=")))
+            scale = arg.mid(8).toDouble();
+        else if (arg.startsWith(QLatin1String("--phase=")))
+            filter = arg.mid(8);
+        else if (arg == QLatin1String("--list"))
+            listOnly = true;
+    }
+    if (!(scale > 0)) scale = 1;
+    // An offscreen screen that holds the window at the scale asked for.
+    QTemporaryDir config;
+    const QString screens = config.filePath("screens.json");
+    QFile file(screens);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QStringLiteral(R"({"screens":[{"name":"Bench","x":0,"y":0,"width":%1,)"
+                                  R"("height":%2,"logicalDpi":96,"logicalBaseDpi":96}]})")
+                       .arg(int(1800 * scale))
+                       .arg(int(1200 * scale))
+                       .toUtf8());
+    file.close();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toLocal8Bit());
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    QApplication app(argc, argv);
+    return kestrova::bench::run(filter, listOnly, scale);
+}

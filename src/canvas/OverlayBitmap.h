@@ -1,0 +1,127 @@
+#pragma once
+// An overlay drawn once and then copied: the stroked outlines of a
+// selection, the hover outline, the trace and die-line previews cost far
+// more to stroke or fill than to copy, and most redraws (hover, a pan, the
+// frames of a drag elsewhere) show them unchanged.
+//
+// The bitmap lies on the canvas's device-pixel grid and is anchored to the
+// world, not to the view: it stays valid while the zoom, the pixel density
+// and the fraction of a device pixel of the view's origin stay the same,
+// so a pan by whole device pixels shifts it. It covers what it shows
+// within the canvas and a quarter of the canvas around it, and is made
+// again when a pan brings a part it left out into view, or when `Key`
+// (what it shows) changes.
+
+#include "platform/Point.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QRectF>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace kestrova {
+
+// The device-pixel grid of a viewport, for bitmaps that outlive a pan: a
+// bitmap made for one viewport is shifted by whole pixels into another with
+// the same zoom, pixel density and fraction of a device pixel of the origin.
+struct PixelView {
+    double zoom = 1;
+    double backing = 1;
+    Point origin;
+    QSize canvas; // device pixels
+
+    // The origin's whole device pixels, and what is left of it.
+    QPoint anchor() const {
+        return QPoint(int(std::floor(origin.x * backing)), int(std::floor(origin.y * backing)));
+    }
+    QPointF phase() const {
+        const QPoint a = anchor();
+        return QPointF(origin.x * backing - a.x(), origin.y * backing - a.y());
+    }
+    // Whether bitmaps of `other` can be shifted into this one.
+    bool shiftsTo(const PixelView& other) const {
+        return zoom == other.zoom && backing == other.backing && phase() == other.phase();
+    }
+};
+
+template <typename Key> class OverlayBitmap {
+public:
+    // Draws the overlay on `painter` (whose units are view points) at
+    // `view`: copied from the bitmap when it was made for `key` at a view
+    // it shifts to and covers what shows now, else made first. `extent`
+    // answers the view-point rectangle the overlay covers at `view`;
+    // `paint` draws it in view points.
+    void draw(QPainter& painter, const Key& key, const PixelView& view,
+              const std::function<QRectF()>& extent, const std::function<void(QPainter&)>& paint) {
+        if (view.canvas.isEmpty() || !(view.backing > 0)) return;
+        const QRect canvas(QPoint(0, 0), view.canvas);
+        const QPoint anchor = view.anchor();
+        const bool usable = made_ && made_->key == key && made_->view.shiftsTo(view) &&
+                            covers(*made_, canvas.translated(-anchor));
+        if (!usable) make(key, view, extent(), paint);
+        if (!made_ || made_->image.isNull()) return;
+        const QPoint at = made_->pixels.topLeft() + anchor;
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(at.x() / view.backing, at.y() / view.backing), made_->image);
+        painter.restore();
+    }
+    void clear() { made_.reset(); }
+    bool holds() const { return made_.has_value(); }
+    // Bitmaps made so far, for tests.
+    int renders() const { return renders_; }
+
+private:
+    struct Made {
+        Key key;
+        PixelView view;
+        QRect content; // all the overlay covers, device pixels from the anchor
+        QRect pixels;  // what the bitmap holds, device pixels from the anchor
+        QImage image;
+    };
+    static bool covers(const Made& made, const QRect& visible) {
+        const QRect shown = made.content & visible;
+        return shown.isEmpty() || made.pixels.contains(shown);
+    }
+    void make(const Key& key, const PixelView& view, const QRectF& extent,
+              const std::function<void(QPainter&)>& paint) {
+        ++renders_;
+        const QPoint anchor = view.anchor();
+        Made made{key, view, {}, {}, {}};
+        if (!extent.isEmpty() && extent.isValid()) {
+            const QRectF device(extent.left() * view.backing, extent.top() * view.backing,
+                                extent.width() * view.backing, extent.height() * view.backing);
+            // Whole pixels past the smoothing of edges, within reach of ints.
+            const QRectF bounded = device.adjusted(-2, -2, 2, 2) & QRectF(-1e8, -1e8, 2e8, 2e8);
+            made.content = bounded.toAlignedRect().translated(-anchor);
+        }
+        const int w = view.canvas.width(), h = view.canvas.height();
+        const QRect reach = QRect(0, 0, w, h).adjusted(-w / 4, -h / 4, w / 4, h / 4);
+        made.pixels = made.content & reach.translated(-anchor);
+        if (!made.pixels.isEmpty()) {
+            QImage image(made.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            if (!image.isNull()) {
+                image.fill(Qt::transparent);
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                const QPoint at = made.pixels.topLeft() + anchor;
+                p.translate(-at.x(), -at.y());
+                p.scale(view.backing, view.backing);
+                paint(p);
+                p.end();
+                image.setDevicePixelRatio(view.backing);
+                made.image = std::move(image);
+            }
+        }
+        made_ = std::move(made);
+    }
+
+    std::optional<Made> made_;
+    int renders_ = 0;
+};
+
+} // namespace kestrova

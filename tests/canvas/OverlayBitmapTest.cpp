@@ -1,0 +1,191 @@
+// The overlays kept as bitmaps (selection outlines of several items, the
+// hover outline, the trace and die-line previews) look as a canvas that
+// never drew before draws them, after every change that must make them
+// again, at one and two pixels per point; a pan by whole pixels copies them.
+
+#include "CanvasSupport.h"
+
+#include "ui/Theme.h"
+
+#include <functional>
+
+namespace kestrova::test {
+namespace {
+
+class OverlayBitmapTest : public CanvasTest, public ::testing::WithParamInterface<double> {
+protected:
+    double backing() const { return GetParam(); }
+
+    // A settled redraw of `view` into a bitmap of `backing` pixels per point.
+    QImage frameOf(CanvasView& view) const {
+        auto draw = [&] {
+            QImage image(int(view.width() * backing()), int(view.height() * backing()),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(backing());
+            image.fill(Qt::magenta);
+            QPainter painter(&image);
+            view.draw(painter, view.rect());
+            return image;
+        };
+        QImage image = draw();
+        for (int i = 0; i < 1000 && (view.settlePending() || view.settling()); ++i) {
+            view.settle();
+            image = draw();
+            while (view.settling())
+                image = draw();
+        }
+        return image;
+    }
+    // The same state drawn by a canvas that has no bitmaps yet.
+    QImage freshFrame() const {
+        CanvasView fresh(doc.get());
+        fresh.resize(canvas->size());
+        fresh.setZoom(canvas->zoom, {0, 0});
+        fresh.origin = canvas->origin;
+        fresh.hoverID = canvas->hoverID;
+        fresh.tracePreview = canvas->tracePreview;
+        fresh.dieLinePreview = canvas->dieLinePreview;
+        return frameOf(fresh);
+    }
+    void expectFresh(const char* step) {
+        SCOPED_TRACE(step);
+        const QImage drawn = frameOf(*canvas);
+        EXPECT_TRUE(drawn == freshFrame());
+    }
+
+    Item a = rect(100, 100, 120, 80, RGBA{1, 0, 0, 1});
+    Item b = rect(260, 140, 90, 90, RGBA{0, 0, 1, 1});
+    Item c =
+        shape(Kind::ellipse(80, 50), AffineTransform::translation(150, 260), RGBA{0, 0.6, 0, 1});
+
+    void setUpDrawing() {
+        doc->insert({a, b, c}, "Add", true);
+        doc->setSelection({a.id, b.id});
+    }
+    void moveItem(const Uuid& id, double dx) {
+        doc->change("Move", [&](Drawing& d) {
+            d.update(id, [&](Item& item) { item.transform.tx += dx; });
+        });
+    }
+};
+
+// Each step changes one thing the bitmaps are made from; a canvas that kept
+// one of them past such a change shows it where it no longer belongs.
+TEST_P(OverlayBitmapTest, OutlinesAndPreviewsEqualAFreshRenderAfterEachChange) {
+    setUpDrawing();
+    canvas->hoverID = c.id;
+    Path frame;
+    frame.addRect(Rect(60, 60, 200, 120));
+    Path art;
+    art.addRect(Rect(80, 80, 60, 40));
+    art.addRect(Rect(95, 90, 20, 15));
+    canvas->tracePreview = TracePreview{frame, art};
+    Path die;
+    die.addRect(Rect(90, 90, 150, 110));
+    canvas->dieLinePreview = die;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"first", [] {}},
+        {"pan by whole pixels", [&] { canvas->origin = canvas->origin + Point(13, -7); }},
+        {"pan by part of a pixel", [&] { canvas->origin = canvas->origin + Point(0.3, 0.15); }},
+        {"zoom",
+         [&] {
+             canvas->setZoom(1.37, {200, 200});
+         }},
+        {"a selected item moved", [&] { moveItem(a.id, 9); }},
+        {"the hovered item moved", [&] { moveItem(c.id, -11); }},
+        {"the selection changed",
+         [&] {
+             doc->setSelection({b.id, c.id});
+         }},
+        {"another item hovered", [&] { canvas->hoverID = a.id; }},
+        {"a new trace",
+         [&] {
+             Path more = art;
+             more.addRect(Rect(160, 90, 30, 30));
+             canvas->tracePreview = TracePreview{frame, more};
+         }},
+        {"a new die line",
+         [&] {
+             Path wider;
+             wider.addRect(Rect(80, 80, 170, 130));
+             canvas->dieLinePreview = wider;
+         }},
+        {"pan far", [&] { canvas->origin = canvas->origin + Point(-400, 0); }},
+        {"pan back", [&] { canvas->origin = canvas->origin + Point(400, 0); }},
+    };
+    for (const auto& [name, change] : steps) {
+        change();
+        canvas->update();
+        expectFresh(name);
+    }
+}
+
+TEST_P(OverlayBitmapTest, APanByWholePixelsCopiesTheBitmaps) {
+    setUpDrawing();
+    canvas->hoverID = c.id;
+    Path frame;
+    frame.addRect(Rect(60, 60, 200, 120));
+    canvas->tracePreview = TracePreview{frame, frame};
+    canvas->dieLinePreview = frame;
+    frameOf(*canvas);
+    const CanvasView::OverlayRenders before = canvas->overlayRenders();
+    EXPECT_EQ(before.selection, 1);
+    EXPECT_EQ(before.hover, 1);
+    EXPECT_EQ(before.trace, 1);
+    EXPECT_EQ(before.dieLine, 1);
+    canvas->origin = canvas->origin + Point(5, 3);
+    frameOf(*canvas);
+    const CanvasView::OverlayRenders after = canvas->overlayRenders();
+    EXPECT_EQ(after.selection, 1);
+    EXPECT_EQ(after.hover, 1);
+    EXPECT_EQ(after.trace, 1);
+    EXPECT_EQ(after.dieLine, 1);
+}
+
+// The outlines of several selected items are one view point wide: across
+// an edge they lay the ink of a line one device pixel wide at 1× and two at
+// 2×, all of it within a pixel of the line's two sides.
+TEST_P(OverlayBitmapTest, SeveralItemsAreOutlinedOneViewPointWide) {
+    doc->insert({a, b, c}, "Add", true);
+    doc->setSelection({});
+    canvas->origin = {0, 0};
+    const QImage plain = frameOf(*canvas);
+    doc->setSelection({a.id, b.id});
+    canvas->update();
+    const QImage selected = frameOf(*canvas);
+    const QColor accent = Theme::accent().resolve();
+    // How much of the accent a pixel shows over what is there without the
+    // outline.
+    auto ink = [&](int x, int y) {
+        const QColor under = plain.pixelColor(x, y), now = selected.pixelColor(x, y);
+        const double dr = accent.redF() - under.redF(), dg = accent.greenF() - under.greenF(),
+                     db = accent.blueF() - under.blueF();
+        const double length = dr * dr + dg * dg + db * db;
+        if (length < 1e-6) return 0.0;
+        return ((now.redF() - under.redF()) * dr + (now.greenF() - under.greenF()) * dg +
+                (now.blueF() - under.blueF()) * db) /
+               length;
+    };
+    const double s = backing();
+    // Item b's top edge (y = 140 points) at x = 300 and its left edge
+    // (x = 260 points) at y = 190, inside the selection frame.
+    double across = 0, down = 0, outside = 0;
+    for (int k = -6; k < 6; ++k) {
+        const double row = ink(int(300 * s), int(140 * s) + k);
+        const double column = ink(int(260 * s) + k, int(190 * s));
+        across += row;
+        down += column;
+        if (k < -int(s) - 1 || k > int(s)) outside += std::abs(row) + std::abs(column);
+    }
+    // Within a quarter of the width: the device-pixel lines that make it at
+    // 2× overlap a little along some directions.
+    EXPECT_NEAR(across, s, 0.45);
+    EXPECT_NEAR(down, s, 0.45);
+    EXPECT_NEAR(outside, 0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, OverlayBitmapTest, ::testing::Values(1.0, 2.0));
+
+} // namespace
+} // namespace kestrova::test

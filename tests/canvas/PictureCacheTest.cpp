@@ -1,0 +1,60 @@
+// The canvas keeps decoded pictures (and their copies at the shown size)
+// only for items in the drawing: a deleted picture's memory is given back,
+// and an undo brings it back on the canvas.
+
+#include "CanvasSupport.h"
+
+#include "platform/UndoManager.h"
+
+#include <QBuffer>
+
+namespace kestrova::test {
+namespace {
+
+class PictureCacheTest : public CanvasTest {
+protected:
+    static Item picture(Point at) {
+        QImage bitmap(400, 300, QImage::Format_RGB32);
+        bitmap.fill(QColor(30, 140, 90));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        bitmap.save(&buffer, "PNG");
+        Item item;
+        item.kind = Kind::image(ImageSpec{bytes, 40, 30}); // shown far smaller
+        item.transform = AffineTransform::translation(at.x, at.y);
+        return item;
+    }
+    QImage draw() {
+        QImage image(canvas->width() * 2, canvas->height() * 2,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        QPainter painter(&image);
+        canvas->draw(painter, canvas->rect());
+        return image;
+    }
+};
+
+TEST_F(PictureCacheTest, DeletedPicturesLeaveTheCache) {
+    const Item kept = picture({50, 50});
+    const Item gone = picture({150, 50});
+    doc->insert({kept, gone}, "Add", false);
+    doc->undoManager()->closeGroup();
+    draw();
+    ASSERT_TRUE(canvas->imageCache.contains(gone.id));
+    ASSERT_TRUE(canvas->screenImages.contains(gone.id));
+
+    doc->change("Delete", [&](Drawing& d) { d.remove(gone.id); });
+    doc->undoManager()->closeGroup();
+    EXPECT_FALSE(canvas->imageCache.contains(gone.id));
+    EXPECT_FALSE(canvas->screenImages.contains(gone.id));
+    EXPECT_TRUE(canvas->imageCache.contains(kept.id));
+    EXPECT_TRUE(canvas->screenImages.contains(kept.id));
+
+    doc->undoManager()->undo();
+    ASSERT_TRUE(doc->drawing.find(gone.id).has_value());
+    EXPECT_EQ(atWorld(draw(), 170, 65), QColor(30, 140, 90));
+}
+
+} // namespace
+} // namespace kestrova::test
