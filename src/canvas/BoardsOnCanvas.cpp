@@ -8,6 +8,7 @@
 #include "canvas/CanvasView.h"
 
 #include "document/Document.h"
+#include "document/TreeWalk.h"
 #include "model/Unit.h"
 #include "ui/Theme.h"
 
@@ -144,11 +145,7 @@ void CanvasView::dragBoardMove(Point world, const Modifiers& modifiers) {
     d->change(QStringLiteral("Move Artboard"), [&](Drawing& drawing) {
         if (Board* b = boardIn(drawing, move.board.id))
             b->rect = Rect(move.board.rect.origin + t, move.board.rect.size);
-        for (auto it = move.items.cbegin(); it != move.items.cend(); ++it)
-            drawing.update(it.key(), [&](Item& item) {
-                item = it.value();
-                item.apply(shift);
-            });
+        TreeWalk::editFrom(drawing.items, move.items, [&](Item& item) { item.apply(shift); });
     });
 }
 

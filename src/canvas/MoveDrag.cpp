@@ -78,16 +78,7 @@ void CanvasView::dragMove(Point w, const Modifiers& modifiers) {
     const AffineTransform shift = AffineTransform::translation(delta.x, delta.y);
     // One walk over the tree for the whole selection.
     d->change(QStringLiteral("Move"), [&](Drawing& drawing) {
-        QHash<Uuid, int> pending;
-        pending.reserve(move.items.size());
-        for (auto it = move.items.cbegin(); it != move.items.cend(); ++it)
-            pending.insert(it.key(), 1);
-        TreeWalk::editEach(drawing.items, pending, [&](Item& item) {
-            const auto start = move.items.constFind(item.id);
-            if (start == move.items.cend()) return;
-            item = start.value();
-            item.apply(shift);
-        });
+        TreeWalk::editFrom(drawing.items, move.items, [&](Item& item) { item.apply(shift); });
     });
     drag = std::move(move);
 }

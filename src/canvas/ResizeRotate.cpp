@@ -5,6 +5,7 @@
 #include "canvas/CanvasView.h"
 
 #include "document/Document.h"
+#include "document/TreeWalk.h"
 
 #include <QSettings>
 
@@ -74,28 +75,26 @@ void CanvasView::dragResize(Point world, const Modifiers& modifiers) {
     const AffineTransform worldM = f.transform.inverted() * m * f.transform;
     const bool single = g->items.size() == 1 && f.single;
 
-    d->beginGesture();
-    d->change(QStringLiteral("Resize"), [&](Drawing& drawing) {
-        for (auto it = g->items.cbegin(); it != g->items.cend(); ++it) {
-            Item next = it.value();
-            if (!single) {
-                next.apply(worldM);
-            } else if (const Kind::Rect* r = next.kind.asRect()) {
-                const Rect box = Rect(0, 0, r->w, r->h).applying(m);
-                next.kind = Kind::rect(box.width(), box.height(), r->radius);
-                next.transform =
-                    AffineTransform::translation(box.minX(), box.minY()) * next.transform;
-            } else if (const Kind::Ellipse* e = next.kind.asEllipse()) {
-                const Rect box = Rect(0, 0, e->w, e->h).applying(m);
-                next.kind = Kind::ellipse(box.width(), box.height());
-                next.transform =
-                    AffineTransform::translation(box.minX(), box.minY()) * next.transform;
-            } else {
-                next.transform = m * next.transform;
-            }
-            drawing.update(it.key(), [&](Item& item) { item = next; });
+    const auto resize = [&](Item& next) {
+        if (!single) {
+            next.apply(worldM);
+        } else if (const Kind::Rect* r = next.kind.asRect()) {
+            const Rect box = Rect(0, 0, r->w, r->h).applying(m);
+            next.kind = Kind::rect(box.width(), box.height(), r->radius);
+            next.transform = AffineTransform::translation(box.minX(), box.minY()) * next.transform;
+        } else if (const Kind::Ellipse* e = next.kind.asEllipse()) {
+            const Rect box = Rect(0, 0, e->w, e->h).applying(m);
+            next.kind = Kind::ellipse(box.width(), box.height());
+            next.transform = AffineTransform::translation(box.minX(), box.minY()) * next.transform;
+        } else {
+            next.transform = m * next.transform;
         }
-    });
+    };
+
+    d->beginGesture();
+    // One walk over the tree for the whole selection.
+    d->change(QStringLiteral("Resize"),
+              [&](Drawing& drawing) { TreeWalk::editFrom(drawing.items, g->items, resize); });
 }
 
 // The rotation shown while rotating, in degrees in (-180, 180], positive
@@ -123,11 +122,7 @@ void CanvasView::dragRotate(Point w, const Modifiers& modifiers) {
                               AffineTransform::translation(c.x, c.y);
     d->beginGesture();
     d->change(QStringLiteral("Rotate"), [&](Drawing& drawing) {
-        for (auto it = g->items.cbegin(); it != g->items.cend(); ++it) {
-            Item next = it.value();
-            next.apply(t);
-            drawing.update(it.key(), [&](Item& item) { item = next; });
-        }
+        TreeWalk::editFrom(drawing.items, g->items, [&](Item& item) { item.apply(t); });
     });
     if (onStatus) onStatus(rotationStatus(g->startRotation + delta));
 }

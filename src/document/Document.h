@@ -291,6 +291,16 @@ private:
     void postDrawingChanged();
 
     QList<Uuid> selection_;
+    // The answer of the last selectedItems() with the item list and the
+    // selection it was found in. Holding both makes any later change to
+    // either write to new storage, so equal storage means an equal answer:
+    // panels ask for a large selection several times per change.
+    struct SelectedItems {
+        QList<Item> items;
+        QList<Uuid> selection;
+        QList<Item> found;
+    };
+    mutable std::optional<SelectedItems> selectedItems_;
     std::optional<Uuid> selectedBoard_;
     std::optional<Drawing> gestureStart_;
     QList<Uuid> gestureSelection_;

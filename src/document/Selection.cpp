@@ -53,11 +53,18 @@ QList<Found> selectedWithOrder(const Drawing& drawing, const QList<Uuid>& select
 } // namespace
 
 QList<Item> Document::selectedItems() const {
+    const auto same = [](const auto& held, const auto& now) {
+        return held.constData() == now.constData() && held.size() == now.size();
+    };
+    if (selectedItems_ && same(selectedItems_->items, drawing.items) &&
+        same(selectedItems_->selection, selection_))
+        return selectedItems_->found;
     QList<Found> found = selectedWithOrder(drawing, selection_);
     QList<Item> items;
     items.reserve(found.size());
     for (Found& f : found)
         items.append(std::move(f.item));
+    selectedItems_ = SelectedItems{drawing.items, selection_, items};
     return items;
 }
 

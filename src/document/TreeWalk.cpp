@@ -53,6 +53,20 @@ void writeEach(QList<Item>& items, const QHash<Uuid, Item>& replacements) {
     editEach(items, pending, [&](Item& item) { item = replacements.value(item.id); });
 }
 
+void editFrom(QList<Item>& items, const QHash<Uuid, Item>& starts,
+              const std::function<void(Item&)>& edit) {
+    QHash<Uuid, int> pending;
+    pending.reserve(starts.size());
+    for (auto it = starts.constBegin(); it != starts.constEnd(); ++it)
+        pending.insert(it.key(), 1);
+    editEach(items, pending, [&](Item& item) {
+        const auto start = starts.constFind(item.id);
+        if (start == starts.constEnd()) return;
+        item = start.value();
+        edit(item);
+    });
+}
+
 QHash<Uuid, int> counted(const QList<Uuid>& ids) {
     QHash<Uuid, int> counts;
     counts.reserve(ids.size());

@@ -27,6 +27,14 @@ void editEach(QList<Item>& items, QHash<Uuid, int>& pending,
 // commands that replace many items at once.
 void writeEach(QList<Item>& items, const QHash<Uuid, Item>& replacements);
 
+// Sets each item of `starts` (at the first occurrence of its id) back to
+// its state there and lets `edit` change that, in one walk that goes on
+// into the children of what it wrote: every step of a drag redoes its edit
+// from the items as they were at the press. The same as one
+// Drawing::update() per id in drawing order.
+void editFrom(QList<Item>& items, const QHash<Uuid, Item>& starts,
+              const std::function<void(Item&)>& edit);
+
 // The counts of the ids: how often each one is listed.
 QHash<Uuid, int> counted(const QList<Uuid>& ids);
 

@@ -80,6 +80,9 @@ public:
 
     // The selection's width and height in points as W and H show them.
     QSizeF currentSize() const;
+    // The same for the items: the box and scale of one item that is not a
+    // group, else their united world bounds (given when already known).
+    static QSizeF sizeOf(const QList<Item>& items, const std::optional<Rect>& united = {});
     // The rotation in degrees of the single selected item (0 otherwise).
     double currentRotation() const;
 

@@ -266,15 +266,19 @@ void Inspector::setRadius(const std::function<double(double)>& f) {
 QSizeF Inspector::currentSize() const {
     const Document* d = doc();
     if (!d) return {};
-    const QList<Item> items = d->selectedItems();
-    const Frame frame = selectionFrame(items);
-    double sx = 1, sy = 1;
-    if (frame.single) {
-        const AffineTransform& t = frame.transform;
-        sx = std::hypot(t.a, t.b);
-        sy = std::hypot(t.c, t.d);
+    return sizeOf(d->selectedItems());
+}
+
+QSizeF Inspector::sizeOf(const QList<Item>& items, const std::optional<Rect>& united) {
+    if (items.size() == 1 && !items.front().kind.isGroup()) {
+        const Rect local = Geometry::shared().localBounds(items.front());
+        const AffineTransform& t = items.front().transform;
+        if (local.isNull()) return {0, 0};
+        return {local.width() * std::hypot(t.a, t.b), local.height() * std::hypot(t.c, t.d)};
     }
-    return {frame.local.width() * sx, frame.local.height() * sy};
+    const Rect bounds = united ? *united : unionBounds(items);
+    if (bounds.isNull()) return {0, 0};
+    return {bounds.width(), bounds.height()};
 }
 
 double Inspector::currentRotation() const {

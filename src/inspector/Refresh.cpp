@@ -187,14 +187,13 @@ void Inspector::refreshLayout() {
     if (items.isEmpty()) return;
     const Unit unit = d->drawing.unit;
 
-    Rect bounds = Rect::null();
-    Geometry& geometry = Geometry::shared();
-    for (const Item& item : items)
-        bounds = bounds.united(geometry.worldBounds(item));
+    // The bounds of a large selection are found once for X, Y, W and H:
+    // during a drag every step moves every item.
+    const Rect bounds = Geometry::shared().bounds(items);
     xField->setText(bounds.isNull() ? QString() : unitFormat(bounds.minX(), unit));
     yField->setText(bounds.isNull() ? QString() : unitFormat(bounds.minY(), unit));
 
-    const QSizeF size = currentSize();
+    const QSizeF size = sizeOf(items, bounds);
     wField->setText(unitFormat(size.width(), unit));
     hField->setText(unitFormat(size.height(), unit));
 

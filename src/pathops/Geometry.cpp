@@ -89,6 +89,7 @@ Geometry::Geometry(NotificationCenter& center)
 void Geometry::flush() {
     layouts_ = {};
     paths_ = {};
+    groups_ = {};
     hitOutlines_ = {};
     generation_ = nextGeneration();
 }
@@ -110,25 +111,29 @@ std::optional<Path> Geometry::localPath(const Item& item) {
     return std::nullopt;
 }
 
-std::optional<Path> Geometry::worldPath(const Item& item) {
-    if (item.kind.isImage() || item.kind.isGroup()) return std::nullopt;
-    if (!item.transform.isFinite()) return std::nullopt;
+Geometry::PathEntry* Geometry::pathEntry(const Item& item) {
+    if (item.kind.isImage() || item.kind.isGroup()) return nullptr;
+    if (!item.transform.isFinite()) return nullptr;
     const double radius = effectiveRadius(item);
-    if (auto it = paths_.constFind(item.id); it != paths_.constEnd()) {
-        const PathEntry& e = it.value();
-        if (e.transform == item.transform && e.radius == radius && e.kind == item.kind)
-            return e.path;
+    if (auto it = paths_.find(item.id); it != paths_.end()) {
+        PathEntry& e = it.value();
+        if (e.transform == item.transform && e.radius == radius && e.kind == item.kind) return &e;
     }
     Path path;
     if (radius > 0) {
         path = toPath(worldSubPaths(item, true));
     } else {
         std::optional<Path> local = localPath(item);
-        if (!local) return std::nullopt;
+        if (!local) return nullptr;
         path = item.transform.isIdentity() ? *local : local->applying(item.transform);
     }
-    paths_.insert(item.id, PathEntry{item.kind, item.transform, radius, path});
-    return path;
+    return &paths_.insert(item.id, PathEntry{item.kind, item.transform, radius, path, {}}).value();
+}
+
+std::optional<Path> Geometry::worldPath(const Item& item) {
+    const PathEntry* e = pathEntry(item);
+    if (!e) return std::nullopt;
+    return e->path;
 }
 
 QList<SubPath> Geometry::worldSubPaths(const Item& item, bool rounded) {
@@ -170,9 +175,17 @@ Rect Geometry::localBounds(const Item& item) {
 
 Rect Geometry::worldBounds(const Item& item) {
     if (const QList<Item>* children = item.kind.asGroup()) {
+        // Pointer moves and redraws ask for the bounds of a large group
+        // (a traced picture) again and again: they are kept while the
+        // group's kind, which holds every child, stays the very same.
+        if (auto it = groups_.constFind(item.id);
+            it != groups_.constEnd() && it->kind.sharesPayload(item.kind))
+            return it->bounds;
         Rect box = Rect::null();
         for (const Item& child : *children)
             if (!child.hidden) box = box.united(worldBounds(child));
+        if (groups_.size() >= maxGroupBounds) groups_.clear();
+        groups_.insert(item.id, GroupEntry{item.kind, box});
         return box;
     }
     if (!item.transform.isFinite()) return Rect::null();
@@ -180,12 +193,18 @@ Rect Geometry::worldBounds(const Item& item) {
         const Rect box = localBounds(item).applying(item.transform);
         return box.isFinite() ? box : Rect::null();
     }
-    const std::optional<Path> path = worldPath(item);
-    Rect box = path ? path->pathBoundingBox() : Rect::null();
-    if (box.isNull() || !box.isFinite()) return Rect::null();
-    if (box.width() == 0 || box.height() == 0)
-        box = box.insetBy(box.width() == 0 ? -0.01 : 0, box.height() == 0 ? -0.01 : 0);
-    return box;
+    PathEntry* entry = pathEntry(item);
+    if (!entry) return Rect::null();
+    if (!entry->bounds) {
+        Rect box = entry->path.pathBoundingBox();
+        if (box.isNull() || !box.isFinite()) {
+            box = Rect::null();
+        } else if (box.width() == 0 || box.height() == 0) {
+            box = box.insetBy(box.width() == 0 ? -0.01 : 0, box.height() == 0 ? -0.01 : 0);
+        }
+        entry->bounds = box;
+    }
+    return *entry->bounds;
 }
 
 Rect Geometry::bounds(const QList<Item>& items) {

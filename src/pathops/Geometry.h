@@ -88,9 +88,11 @@ public:
     int layoutCount() const { return int(layouts_.size()); }
     int pathCount() const { return int(paths_.size()); }
     int hitOutlineCount() const { return int(hitOutlines_.size()); }
+    int groupBoundsCount() const { return int(groups_.size()); }
 
     static constexpr int maxLayouts = 500;
     static constexpr int maxHitOutlines = 2000;
+    static constexpr int maxGroupBounds = 2000;
 
     struct HitOutline;
 
@@ -100,6 +102,13 @@ private:
         AffineTransform transform;
         double radius = 0;
         Path path;
+        std::optional<Rect> bounds; // the world bounds, once asked for
+    };
+    // A group's world bounds, valid while the group's kind (and with it
+    // every child) is the very same.
+    struct GroupEntry {
+        Kind kind;
+        Rect bounds;
     };
     struct HitEntry {
         Path source;
@@ -107,10 +116,15 @@ private:
         std::shared_ptr<const HitOutline> outline;
     };
 
+    // The cached world path of a shape or text, made when missing or
+    // stale; null for pictures, groups, transforms that are not finite and
+    // kinds without an outline.
+    PathEntry* pathEntry(const Item& item);
     std::shared_ptr<const HitOutline> hitOutline(const Item& item, const Path& path, double width);
 
     QHash<TextSpec, TextLayoutPtr> layouts_;
     QHash<Uuid, PathEntry> paths_;
+    QHash<Uuid, GroupEntry> groups_;
     QHash<Uuid, HitEntry> hitOutlines_;
     std::uint64_t generation_ = 0;
     ObserverToken fontsObserver_;

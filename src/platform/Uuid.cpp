@@ -67,14 +67,4 @@ bool Uuid::isNull() const {
     return true;
 }
 
-std::size_t Uuid::hash() const {
-    // FNV-1a over the bytes.
-    std::uint64_t h = 1469598103934665603ull;
-    for (auto v : bytes_) {
-        h ^= v;
-        h *= 1099511628211ull;
-    }
-    return std::size_t(h);
-}
-
 } // namespace kestrova

@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 
 namespace kestrova {
 
@@ -387,6 +388,36 @@ void LayersPanel::reload() {
     syncSelection();
 }
 
+QItemSelection LayersPanel::rowRanges(QList<QModelIndex> rows) const {
+    // Qt compares an old and a new selection range by range, so a Select
+    // All of thousands of rows given one range per row would cost far more
+    // than linear time; rows that follow each other under one parent make
+    // one range instead.
+    const auto parentOf = [this](const QModelIndex& index) -> const void* {
+        const LayerNode* n = model_->nodeAt(index);
+        return n ? n->parent : nullptr;
+    };
+    std::sort(rows.begin(), rows.end(), [&](const QModelIndex& a, const QModelIndex& b) {
+        const void* pa = parentOf(a);
+        const void* pb = parentOf(b);
+        if (pa != pb) return std::less<const void*>()(pa, pb);
+        return a.row() < b.row();
+    });
+    QItemSelection ranges;
+    for (qsizetype i = 0; i < rows.size();) {
+        const QModelIndex first = rows[i];
+        const void* parent = parentOf(first);
+        int last = first.row();
+        qsizetype j = i + 1;
+        // Repeated rows (an id listed twice) join the run too.
+        for (; j < rows.size() && parentOf(rows[j]) == parent && rows[j].row() <= last + 1; ++j)
+            last = std::max(last, rows[j].row());
+        ranges.append(QItemSelectionRange(first, first.siblingAtRow(last)));
+        i = j;
+    }
+    return ranges;
+}
+
 void LayersPanel::syncSelection() {
     if (!doc_ || syncing_) return;
     syncing_ = true;
@@ -403,11 +434,8 @@ void LayersPanel::syncSelection() {
             if (!outline_->isExpanded(a)) outline_->expand(a);
         rows.append(index);
     }
-    QItemSelection rowSelection;
-    for (const QModelIndex& index : rows)
-        rowSelection.select(index, index);
-    outline_->selectionModel()->select(rowSelection, QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
+    outline_->selectionModel()->select(rowRanges(rows), QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
     if (!rows.isEmpty()) {
         const QModelIndex topmost = *std::min_element(rows.begin(), rows.end(), displayedBefore);
         outline_->selectionModel()->setCurrentIndex(topmost, QItemSelectionModel::NoUpdate);

@@ -24,6 +24,7 @@
 
 #include "platform/NotificationCenter.h"
 
+#include <QItemSelection>
 #include <QPointer>
 #include <QTreeView>
 #include <QWidget>
@@ -153,6 +154,9 @@ private:
     void editorClosed();
     void focusCanvas();
     bool isShown(const QModelIndex& index) const;
+    // The rows as few selection ranges: one per run of rows that follow
+    // each other under one parent.
+    QItemSelection rowRanges(QList<QModelIndex> rows) const;
     void applyTheme();
 
     Document* doc_;

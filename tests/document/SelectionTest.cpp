@@ -50,6 +50,52 @@ TEST(SelectionQueries, QueriesAreCopiesThatOutliveEdits) {
     EXPECT_EQ(items[0].name, "X");
 }
 
+TEST(SelectionQueries, AnswersFollowEveryKindOfEdit) {
+    // Each edit comes after a query, which may be remembered: the next
+    // query must still see the edit.
+    struct Case {
+        const char* what;
+        std::function<void(TreeDoc&)> edit;
+        QStringList names; // of the selected items afterwards
+    };
+    const QList<Case> cases{
+        {"an undoable change",
+         [](TreeDoc& t) {
+             t.doc.change("Rename",
+                          [&](Drawing& d) { d.update(t.id("b"), [](Item& i) { i.name = "B"; }); });
+         },
+         {"X", "B"}},
+        {"a change inside a gesture",
+         [](TreeDoc& t) {
+             t.doc.beginGesture();
+             t.doc.change("Rename",
+                          [&](Drawing& d) { d.update(t.id("X"), [](Item& i) { i.name = "Z"; }); });
+         },
+         {"Z", "b"}},
+        {"a write straight into the drawing",
+         [](TreeDoc& t) { t.doc.drawing.items[1].name = "W"; },
+         {"W", "b"}},
+        {"a new drawing", [](TreeDoc& t) { t.doc.drawing.items = {leaf("Q")}; }, {}},
+        {"another selection", [](TreeDoc& t) { t.select({"c"}); }, {"c"}},
+        {"an undo",
+         [](TreeDoc& t) {
+             t.doc.change("Delete", [&](Drawing& d) { d.remove(t.id("X")); });
+             t.doc.undoManager()->closeGroup();
+             ASSERT_EQ(namesOf(t.doc.selectedItems()), QStringList({"b"}));
+             t.doc.undoManager()->undo();
+         },
+         {"X", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeDoc t(nestedTree());
+        t.select({"X", "b"});
+        ASSERT_EQ(namesOf(t.doc.selectedItems()), QStringList({"X", "b"}));
+        c.edit(t);
+        EXPECT_EQ(namesOf(t.doc.selectedItems()), c.names);
+    }
+}
+
 TEST(SelectionQueries, CleanSelection) {
     struct Case {
         const char* what;

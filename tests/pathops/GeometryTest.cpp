@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace kestrova {
@@ -127,6 +128,39 @@ TEST_F(GeometryTest, Bounds) {
     EXPECT_EQ(all, Rect(0, 0, 100, 10));
 }
 
+TEST_F(GeometryTest, RememberedBoundsFollowEveryChange) {
+    // The same ids throughout: each answer must be that of a fresh cache.
+    Item a = shape(Kind::rect(10, 10));
+    Item b = shape(Kind::ellipse(20, 10), AffineTransform::translation(30, 0));
+    Item group = bare(Kind::group({a, b}));
+    EXPECT_EQ(geo().worldBounds(group), Rect(0, 0, 50, 10));
+    EXPECT_EQ(geo().groupBoundsCount(), 1);
+    struct Case {
+        const char* what;
+        std::function<void(Item&, Item&)> edit;
+    };
+    const QList<Case> cases{
+        {"a child moved",
+         [](Item& x, Item&) { x.transform = AffineTransform::translation(-5, 2); }},
+        {"a child resized", [](Item&, Item& y) { y.kind = Kind::ellipse(40, 30); }},
+        {"a child hidden", [](Item&, Item& y) { y.hidden = true; }},
+        {"a child given a corner radius", [](Item& x, Item&) { x.kind = Kind::rect(10, 10, 4); }},
+        {"a child rotated", [](Item& x, Item&) { x.transform = AffineTransform::rotation(0.5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit(a, b);
+        group.kind = Kind::group({a, b});
+        const Rect remembered = geo().worldBounds(group);
+        const Rect leaf = geo().worldBounds(a);
+        Geometry::resetShared();
+        EXPECT_EQ(remembered, geo().worldBounds(group));
+        EXPECT_EQ(leaf, geo().worldBounds(a));
+    }
+    // Asked again unchanged, the very same answer.
+    EXPECT_EQ(geo().worldBounds(group), geo().worldBounds(group));
+}
+
 TEST_F(GeometryTest, CornerRadiusIsMeasuredInWorldUnits) {
     Item item = pathItem("M0 0 H50 V50 H0 Z", AffineTransform::scale(2, 2));
     item.cornerRadius = 5;
@@ -146,10 +180,13 @@ TEST_F(GeometryTest, FontsChangedEmptiesEveryCache) {
     Item r = shape(Kind::rect(10, 10));
     local.worldPath(r);
     local.hit(bare(Kind::rect(10, 10)), {0, 5}, 1);
+    local.worldBounds(bare(Kind::group({r})));
     EXPECT_EQ(local.pathCount(), 2);
     EXPECT_EQ(local.hitOutlineCount(), 1);
+    EXPECT_EQ(local.groupBoundsCount(), 1);
     center.post(Notifications::fontsChanged);
     EXPECT_EQ(local.pathCount(), 0);
+    EXPECT_EQ(local.groupBoundsCount(), 0);
     EXPECT_EQ(local.hitOutlineCount(), 0);
     EXPECT_EQ(local.layoutCount(), 0);
 }

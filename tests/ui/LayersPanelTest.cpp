@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kestrova;
 using kestrova::testing::group;
 using kestrova::testing::leaf;
@@ -293,6 +295,67 @@ TEST_F(LayersPanelTest, DocumentSelectionExpandsSelectsAndScrolls) {
     doc.setSelection({Uuid::create()});
     EXPECT_TRUE(selectedNames().isEmpty());
     EXPECT_EQ(selectionPosts, 3);
+}
+
+TEST_F(LayersPanelTest, DocumentSelectionsBecomeTheSameRowsInFewRanges) {
+    // Stored back to front, so listed: H, L5…L3, G, L2…L0; G lists d c b a.
+    make({leaf("L0"), leaf("L1"), leaf("L2"),
+          group("G", {leaf("a"), leaf("b"), leaf("c"), leaf("d")}), leaf("L3"), leaf("L4"),
+          leaf("L5"), group("H", {group("I", {leaf("x"), leaf("y")})})});
+    struct Case {
+        const char* what;
+        QStringList selected; // the document's selection
+        QStringList rows;     // the selected rows, top of the list first
+        QStringList expanded; // the groups open afterwards
+        qsizetype ranges;     // runs of neighbouring rows under one parent
+    };
+    const QList<Case> cases{
+        {"every top-level item",
+         {"L0", "L1", "L2", "G", "L3", "L4", "L5", "H"},
+         {"H", "L5", "L4", "L3", "G", "L2", "L1", "L0"},
+         {},
+         1},
+        {"gaps at the top level", {"L0", "L2", "L3", "L4"}, {"L4", "L3", "L2", "L0"}, {}, 3},
+        {"inside a collapsed group", {"a", "b", "d"}, {"d", "b", "a"}, {"G"}, 2},
+        {"two levels down", {"y", "x"}, {"y", "x"}, {"H", "I"}, 1},
+        {"a group and rows of several levels",
+         {"x", "L1", "G", "c", "L0"},
+         {"x", "G", "c", "L1", "L0"},
+         {"G", "H", "I"},
+         4},
+        {"an id given twice", {"L4", "L4", "L5"}, {"L5", "L4"}, {}, 1},
+        {"an id that is gone", {"L1"}, {"L1"}, {}, 1},
+        {"nothing", {}, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outline()->collapseAll();
+        doc.setSelection({});
+        QList<Uuid> ids;
+        for (const QString& name : c.selected)
+            ids.append(id(name));
+        if (QString(c.what) == "an id that is gone") ids.prepend(Uuid::create());
+        doc.setSelection(ids);
+
+        EXPECT_EQ(selectedNames(), c.rows);
+        QStringList expanded;
+        for (const char* g : {"G", "H", "I"})
+            if (outline()->isExpanded(index(g))) expanded.append(g);
+        EXPECT_EQ(expanded, c.expanded);
+        EXPECT_EQ(outline()->selectionModel()->selection().size(), c.ranges);
+        if (!c.rows.isEmpty()) {
+            EXPECT_EQ(outline()->selectionModel()->currentIndex(), index(c.rows.front()));
+        }
+        // The rows that show as selected are exactly these.
+        QStringList painted;
+        for (const Item& item : doc.drawing.allItems())
+            if (outline()->selectionModel()->isSelected(index(item.name)))
+                painted.append(item.name);
+        std::sort(painted.begin(), painted.end());
+        QStringList sortedRows = c.rows;
+        std::sort(sortedRows.begin(), sortedRows.end());
+        EXPECT_EQ(painted, sortedRows);
+    }
 }
 
 TEST_F(LayersPanelTest, RowSelectionSetsTheDocumentInListOrder) {
