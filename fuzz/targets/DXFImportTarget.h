@@ -46,7 +46,7 @@ inline void dxfImport(const std::uint8_t* data, std::size_t size) {
         DXFEncoding::decode(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!decoded) return; // a file of a UTF-8 version that is no UTF-8: refused
     const QString& text = *decoded;
-    const QList<Item> items = DXFImport::parse(text, Unit::mm);
+    const QList<Item> items = DXFImport::parse(text, Unit::mm, DXFImport::LineEnds::lineFeeds);
     requireDXFItems(items, text.count(QLatin1Char('\n')) + 1);
 
     const QString written = Export::dxf(items, Unit::mm);

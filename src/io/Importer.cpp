@@ -129,7 +129,8 @@ void importContent(const QString& path, Document& doc, std::optional<Point> at) 
                     .arg(SVGImport::maxTextCharacters));
     } else if (extension == u"dxf") {
         const QString text = dxfText(readBytes(path), info.fileName());
-        place(DXFImport::parse(text, doc.drawing.unit), baseName, doc, at);
+        place(DXFImport::parse(text, doc.drawing.unit, DXFImport::LineEnds::lineFeeds), baseName,
+              doc, at);
     } else if (extension == u"kestrova") {
         Drawing drawing;
         try {

@@ -153,6 +153,39 @@ TEST_F(ImporterTest, DXFBeforeAutoCAD2007IsReadInItsCodePage) {
     EXPECT_EQ(doc.drawing.items.size(), 2);
 }
 
+// Byte 0x85 decodes to the line break NEL in ISO 8859-1 (and in Latin-1,
+// the fallback of a page Qt cannot decode): inside a layer name it must not
+// shift the pairs after it, so the line and the circle come in as with
+// code page 1252, where the byte is "…".
+TEST_F(ImporterTest, DXFGeometryReadsTheSameWhateverTheCodePage) {
+    doc.drawing.unit = Unit::mm;
+    for (const char* page : {"ANSI_1252", "ISO8859-1", "ANSI_99999"}) {
+        SCOPED_TRACE(page);
+        doc.drawing.items.clear();
+        import(
+            file("plan.dxf",
+                 QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\n") +
+                     page +
+                     "\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n"
+                     "2\nPlan\x85\n70\n0\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                     "0\nLINE\n8\nPlan\x85\n10\n1\n20\n2\n11\n3\n21\n4\n"
+                     "0\nCIRCLE\n8\nPlan\x85\n10\n30\n20\n5\n40\n10\n0\nENDSEC\n0\nEOF\n"));
+        EXPECT_EQ(feedback.alerts, 0);
+        ASSERT_EQ(doc.drawing.items.size(), 1);
+        const QList<Item>* children = last().kind.asGroup();
+        ASSERT_TRUE(children);
+        ASSERT_EQ(children->size(), 2);
+        const double mm = 72 / 25.4;
+        const SubPath& line = (*children)[0].kind.asPath()->first();
+        ASSERT_EQ(line.nodes.size(), 2);
+        EXPECT_NEAR(line.nodes[0].p.x, 1 * mm, 1e-9);
+        EXPECT_NEAR(line.nodes[1].p.y, -4 * mm, 1e-9);
+        const Rect circle = Geometry::shared().worldBounds((*children)[1]);
+        EXPECT_NEAR(circle.midX(), 30 * mm, 1e-9);
+        EXPECT_NEAR(circle.width(), 20 * mm, 1e-9);
+    }
+}
+
 TEST_F(ImporterTest, OurOwnDXFComesBackAtItsSize) {
     Item circle;
     circle.kind = Kind::ellipse(90, 90);

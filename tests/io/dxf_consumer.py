@@ -214,8 +214,8 @@ def write_r2000(folder):
 
 def write_cad_r2000(folder):
     """What CAD programs write beyond ezdxf's defaults: a code page with
-    letters outside ASCII, mirrored entities (extrusion (0, 0, -1)) and
-    splines given only by their fit points."""
+    letters outside ASCII, mirrored entities (extrusion (0, 0, -1)),
+    ellipses among them, and splines given only by their fit points."""
     doc = ezdxf.new("R2000")
     doc.header["$INSUNITS"] = 4
     doc.header["$DWGCODEPAGE"] = "ANSI_1252"
@@ -234,6 +234,13 @@ def write_cad_r2000(folder):
     heavy = msp.add_polyline2d([(160, 0, 0), (200, 0, 1), (200, 30, 0), (160, 30, 0)],
                                format="xyb", close=True, dxfattribs=mirrored)
     shapes.append(shape_of(heavy, scale, "mirrored closed polyline", True))
+    # Ellipses keep their centre and major axis in world coordinates; the
+    # mirrored plane turns only the minor axis.
+    flipped = msp.add_ellipse((10, 30), major_axis=(20, 5), ratio=0.5, start_param=0.3,
+                              end_param=1.9, dxfattribs=mirrored)
+    shapes.append(shape_of(flipped, scale, "mirrored elliptical arc", False))
+    whole = msp.add_ellipse((250, 40), major_axis=(-12, 9), ratio=0.3, dxfattribs=mirrored)
+    shapes.append(shape_of(whole, scale, "mirrored full ellipse", True))
     three = msp.add_spline([(0, 100), (30, 130), (60, 100)])
     shapes.append(shape_of(three, scale, "spline through three fit points", False))
     wave = msp.add_spline([(0, 150), (15, 170), (40, 160), (55, 190), (90, 150), (100, 175)])

@@ -51,17 +51,23 @@ QStringView trimmedBlanks(QStringView s) {
 }
 
 // Reads the lines of a text one by one: breaks at every line break, a
-// carriage return before a line feed counting as one, blanks trimmed.
+// carriage return before a line feed counting as one (or at line feeds
+// only), blanks trimmed.
 class LineReader {
 public:
-    explicit LineReader(QStringView text) : text_(text) {}
+    LineReader(QStringView text, LineEnds ends) : text_(text), ends_(ends) {}
 
     std::optional<QStringView> next() {
         const qsizetype n = text_.size();
         if (pos_ >= n) return std::nullopt;
         qsizetype k = pos_;
-        while (k < n && !isLineBreak(text_[k]))
-            ++k;
+        if (ends_ == LineEnds::lineFeeds) {
+            while (k < n && text_[k] != u'\n')
+                ++k;
+        } else {
+            while (k < n && !isLineBreak(text_[k]))
+                ++k;
+        }
         const QStringView line = trimmedBlanks(text_.sliced(pos_, k - pos_));
         if (k < n && text_[k] == u'\r' && k + 1 < n && text_[k + 1] == u'\n') ++k;
         pos_ = k + 1;
@@ -70,6 +76,7 @@ public:
 
 private:
     QStringView text_;
+    LineEnds ends_;
     qsizetype pos_ = 0;
 };
 
@@ -303,8 +310,16 @@ private:
         add(sub);
     }
 
+    // An ellipse's centre and major axis are world coordinates whatever
+    // its plane; the plane's normal only sets the minor axis, the normal
+    // crossed with the major axis. For the mirrored plane that is the
+    // major axis turned clockwise instead of counter-clockwise, so the
+    // parameter runs the other way round.
     void ellipse(const Entity& e) {
-        const double cx = e.d(10), cy = e.d(20), mx = e.d(11), my = e.d(21), q = e.d(40);
+        const auto mirror = ocsMirror(e);
+        if (!mirror) return;
+        const double cx = e.d(10), cy = e.d(20), mx = e.d(11), my = e.d(21);
+        const double q = *mirror * e.d(40);
         const double t0 = e.d(41);
         double t1 = e.d(42);
         if (!allFinite({cx, cy, mx, my, q, t0, t1})) return;
@@ -358,11 +373,12 @@ private:
         add(interpolateFitPoints(std::move(fit), tangent(12, 22), tangent(13, 23)));
     }
 
-    // Circles, arcs and polylines lie in their own plane, whose normal is
-    // the extrusion (210, 220, 230; (0, 0, 1) when absent). A 2-D drawing
-    // has only (0, 0, 1) and (0, 0, −1), the latter for mirrored entities:
-    // by the arbitrary-axis rule its x axis is the world's −x. Gives −1 for
-    // those, 1 for the plain plane, none for a tilted plane (not drawn).
+    // Circles, arcs, polylines and ellipses lie in their own plane, whose
+    // normal is the extrusion (210, 220, 230; (0, 0, 1) when absent). A 2-D
+    // drawing has only (0, 0, 1) and (0, 0, −1), the latter for mirrored
+    // entities: by the arbitrary-axis rule its x axis is the world's −x.
+    // Gives −1 for those, 1 for the plain plane, none for a tilted plane
+    // (not drawn).
     std::optional<double> ocsMirror(const Entity& e) const {
         const double nx = e.d(210), ny = e.d(220), nz = e.has(230) ? e.d(230) : 1;
         if (!allFinite({nx, ny, nz}) || nz == 0) return std::nullopt;
@@ -684,11 +700,11 @@ QList<SubPath> chain(const QList<SubPath>& paths, double tol) {
     return result;
 }
 
-QList<Item> parse(const QString& text, Unit defaultUnit) {
+QList<Item> parse(const QString& text, Unit defaultUnit, LineEnds ends) {
     VectorState::clearUpperHalves();
     // Lines two by two; a two whose first line is no integer is dropped.
     std::vector<Pair> pairs;
-    LineReader lines(text);
+    LineReader lines(text, ends);
     for (;;) {
         const auto codeLine = lines.next();
         const auto valueLine = lines.next();

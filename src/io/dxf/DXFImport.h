@@ -7,11 +7,11 @@
 // "Line n" when open).
 //
 // The scale comes from the file's $INSUNITS (inches, millimetres,
-// centimetres, metres), else from the default unit. Circles, arcs and
-// polylines of a mirrored plane (extrusion (0, 0, −1)) are mirrored into
-// place; those of a tilted plane are skipped. Splines given only by fit
+// centimetres, metres), else from the default unit. Circles, arcs,
+// polylines and ellipses of a mirrored plane (extrusion (0, 0, −1)) are
+// mirrored into place; those of a tilted plane are skipped. Splines given only by fit
 // points are interpolated through them (DXFFitPoints.h). Block definitions,
-// inserts, text, hatches and points are not read. The text comes from
+// inserts, text, hatches and points are not read. A file's text comes from
 // DXFEncoding::decode.
 //
 // Never fails: what cannot be read is left out. Entities whose numbers are
@@ -39,8 +39,13 @@ inline constexpr int maxSplineDegree = 64;
 // points it has.
 inline constexpr std::int64_t maxSplineSamples = 1'000'000;
 
+// Where the lines of a text end: at every line break (a text given as
+// text), or at line feeds only (a file's text as DXFEncoding::decode gives
+// it, where any other break belongs to a value).
+enum class LineEnds { anyBreak, lineFeeds };
+
 // The items of the file, in the order of the joined contours.
-QList<Item> parse(const QString& text, Unit defaultUnit);
+QList<Item> parse(const QString& text, Unit defaultUnit, LineEnds ends = LineEnds::anyBreak);
 
 // A polyline vertex in points (y down) with the bulge of the edge to the
 // next vertex: 0 is straight, otherwise the arc's included angle is
