@@ -209,10 +209,8 @@ TEST(DXFImport, ArcRunsCounterClockwiseAsSeen) {
     // A quarter circle of one cubic strays 0.027 % of its radius.
     EXPECT_LT(maxRadiusError(sub, {0, 0}, 72), 72 * 0.0003);
 
-    // Equal angles: the start node alone. 270° → 0°: three quarters.
-    EXPECT_EQ(
-        only(DXFImport::parse(entities({"0\nARC\n40\n1\n50\n30\n51\n30"}), Unit::pt)).nodes.size(),
-        1);
+    // Equal angles draw nothing (EntitiesThatDrawNothingAreLeftOut).
+    // 270° → 0°: three quarters.
     const SubPath big =
         only(DXFImport::parse(entities({"0\nARC\n40\n10\n50\n90\n51\n0"}), Unit::pt));
     EXPECT_EQ(bounds(big), Rect(-10, -10, 20, 20));
@@ -306,6 +304,29 @@ TEST(DXFImport, WhatIsNotReadGivesNothing) {
     EXPECT_TRUE(DXFImport::parse(text, Unit::mm).isEmpty());
     EXPECT_TRUE(DXFImport::parse("", Unit::mm).isEmpty());
     EXPECT_TRUE(DXFImport::parse("0\nEOF\n", Unit::mm).isEmpty());
+}
+
+// Entities that draw nothing are left out: shown nowhere, they would still
+// count in the bounds, and a zero-radius arc 3 km away would carry the
+// circle beside it there when the file is placed.
+TEST(DXFImport, EntitiesThatDrawNothingAreLeftOut) {
+    const QString circle = "0\nCIRCLE\n10\n30\n20\n5\n40\n10";
+    const QStringList nothing = {
+        "0\nARC\n10\n3000000\n20\n0\n40\n0\n50\n10\n51\n200", // no radius
+        "0\nARC\n10\n0\n20\n0\n40\n5\n50\n30\n51\n30",        // equal angles
+        line(-2e6, 4, -2e6, 4),                               // no length
+        "0\nCIRCLE\n10\n0\n20\n-1e6\n40\n0",                  // no radius
+        "0\nLWPOLYLINE\n90\n1\n70\n0\n10\n4e6\n20\n4e6",      // one vertex
+        "0\nLWPOLYLINE\n90\n3\n70\n1\n10\n7\n20\n7\n10\n7\n20\n7\n10\n7\n20\n7",
+        "0\nELLIPSE\n10\n9e5\n20\n0\n11\n0\n21\n0\n40\n0.5\n41\n0\n42\n6.28", // no axis
+    };
+    for (const QString& entity : nothing) {
+        SCOPED_TRACE(entity.toStdString());
+        const QList<Item> items = DXFImport::parse(entities({circle, entity}), Unit::mm);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_NEAR(Geometry::shared().worldBounds(items[0]).midX(), 30 * 72 / 25.4, 1e-9);
+    }
+    EXPECT_TRUE(DXFImport::parse(entities(nothing), Unit::mm).isEmpty());
 }
 
 TEST(DXFImport, NonFiniteNumbersSkipTheEntityOnly) {

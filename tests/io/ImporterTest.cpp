@@ -186,6 +186,21 @@ TEST_F(ImporterTest, DXFGeometryReadsTheSameWhateverTheCodePage) {
     }
 }
 
+// A zero-radius arc 3 km away draws nothing: the circle goes to the point
+// asked for, not 8.5e6 pt from it.
+TEST_F(ImporterTest, DXFEntitiesThatDrawNothingDoNotMoveThePlacedArt) {
+    doc.drawing.unit = Unit::mm;
+    import(file("ring.dxf", "0\nSECTION\n2\nENTITIES\n0\nARC\n10\n3000000\n20\n0\n40\n0\n50\n0\n"
+                            "51\n90\n0\nCIRCLE\n10\n30\n20\n5\n40\n10\n0\nENDSEC\n0\nEOF\n"),
+           Point(100, 100));
+    ASSERT_EQ(doc.drawing.items.size(), 1);
+    EXPECT_EQ(last().name, "Shape 1");
+    const Rect b = Geometry::shared().worldBounds(last());
+    EXPECT_NEAR(b.minX(), 100, 1e-9);
+    EXPECT_NEAR(b.minY(), 100, 1e-9);
+    EXPECT_NEAR(b.width(), 20 * 72 / 25.4, 1e-9);
+}
+
 TEST_F(ImporterTest, OurOwnDXFComesBackAtItsSize) {
     Item circle;
     circle.kind = Kind::ellipse(90, 90);

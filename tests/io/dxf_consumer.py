@@ -199,6 +199,12 @@ def write_r2000(folder):
     shapes.append(shape_of(circle, scale, "circle", True))
     arc = msp.add_arc((200, 80), 20, 300, 60)
     shapes.append(shape_of(arc, scale, "arc across 0 degrees", False))
+    # Entities that draw nothing, one of them 3 km away: ezdxf's path of
+    # each is empty or a single spot, so nothing may be read of them.
+    for entity in (msp.add_arc((3000000, 0), 0, 10, 200), msp.add_arc((40, 40), 5, 30, 30),
+                   msp.add_line((-2000, 4), (-2000, 4)), msp.add_circle((0, -1000000), 0)):
+        if len(set(flattened(entity, 0.01))) > 1:
+            raise SystemExit(f"FAIL: ezdxf draws the {entity.dxftype()} expected to draw nothing")
     block = doc.blocks.new(name="MARK")
     block.add_line((0, 0), (5, 5))
     msp.add_blockref("MARK", (300, 300))

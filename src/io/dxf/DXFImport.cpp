@@ -215,8 +215,12 @@ public:
     QList<SubPath> pieces;
 
 private:
+    // A piece that draws nothing (an arc of equal angles or no radius, a
+    // line of no length, a polyline of one vertex) is left out: it would
+    // show nothing yet count in the drawing's bounds, and so move the art
+    // when it is placed or written.
     void add(std::optional<SubPath> sub) {
-        if (sub && allFinite(*sub)) pieces.append(std::move(*sub));
+        if (sub && allFinite(*sub) && !drawsNothing(*sub)) pieces.append(std::move(*sub));
     }
 
     void line(const Entity& e) {

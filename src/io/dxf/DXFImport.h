@@ -10,7 +10,9 @@
 // centimetres, metres), else from the default unit. Circles, arcs,
 // polylines and ellipses of a mirrored plane (extrusion (0, 0, −1)) are
 // mirrored into place; those of a tilted plane are skipped. Splines given only by fit
-// points are interpolated through them (DXFFitPoints.h). Block definitions,
+// points are interpolated through them (DXFFitPoints.h). Entities that draw
+// nothing (an arc of equal angles or no radius, a line of no length) are
+// left out. Block definitions,
 // inserts, text, hatches and points are not read. A file's text comes from
 // DXFEncoding::decode.
 //
