@@ -6,6 +6,9 @@
 //     holding a blank each, after 10·n blanks of its own when blanksFirst.
 //   DXFCrowdedEnds/n: 2·n lines, n from each of two spots just beyond the
 //     joining tolerance of each other, all to points of their own.
+//   DXFCrowdedVertex/n: n lines from n distinct spots within the joining
+//     tolerance of each other (one vertex with rounding noise), each to a
+//     point of its own.
 //   DXFEllipseAcross/r: one full ellipse of major radius r mm: the reading
 //     time should not grow with r at all.
 
@@ -19,6 +22,8 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 using namespace kestrova;
@@ -89,6 +94,43 @@ void BM_DXFCrowdedEnds(benchmark::State& state) {
     state.counters["MB"] = double(text.size()) / 1e6;
 }
 BENCHMARK(BM_DXFCrowdedEnds)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Many lines meeting at one vertex with rounding noise: n starts on n
+// distinct spots within 0.0009 mm of the vertex (so within the 0.002 mm
+// tolerance of each other), every far end on a spot of its own; the lines
+// join in pairs at the vertex.
+QString crowdedVertex(int n) {
+    QString text = QStringLiteral("0\nSECTION\n2\nENTITIES\n");
+    std::uint64_t state = 64;
+    const auto unit = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return double(state >> 11) / double(1ull << 53);
+    };
+    for (int k = 0; k < n; ++k) {
+        const double r = 0.0009 * std::sqrt(unit()), a = 6.283185307179586 * unit();
+        text += lineEntity(10 + r * std::cos(a), 10 + r * std::sin(a), 1000 + k, 500);
+    }
+    text += QStringLiteral("0\nENDSEC\n0\nEOF\n");
+    return text;
+}
+
+void BM_DXFCrowdedVertex(benchmark::State& state) {
+    const QString text = crowdedVertex(int(state.range(0)));
+    qsizetype items = 0;
+    for (auto _ : state) {
+        const QList<Item> read = DXFImport::parse(text, Unit::mm);
+        items = read.size();
+        benchmark::DoNotOptimize(read.data());
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["items"] = double(items);
+    state.counters["MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_DXFCrowdedVertex)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_DXFEllipseAcross(benchmark::State& state) {
     const QString text =

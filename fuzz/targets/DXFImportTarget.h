@@ -1,9 +1,9 @@
 #pragma once
 // DXF files: the reader makes only unfilled path items of one finite
-// contour each that draws something, with work bounded by the input (no entity makes more than
-// about a hundred nodes per line it takes). The DXF writer writes them
-// without a number that is not finite, with every curve as arcs within
-// 0.03 pt of it both ways, and reading that file again gives
+// contour each that draws something, with work bounded by the input (no
+// entity makes more than about a hundred nodes per line it takes). The DXF
+// writer writes them without a number that is not finite, with every curve
+// as arcs within 0.03 pt of it both ways, and reading that file again gives
 // sound items of no more contours whose bounds have the same size as those
 // of the contours written (arcs within the writer's tolerance, numbers
 // within their written decimals) where coordinates stay within what

@@ -642,6 +642,61 @@ TEST(DXFChain, CrowdedEndsAllJoin) {
     }
 }
 
+// Lines meeting at one vertex with rounding noise: n starts on n distinct
+// spots within the tolerance of each other, every far end on its own. Each
+// look at the crowd must cost a few nodes, not a scan of the crowd: all
+// pairs join (no limit on the work cuts them off), and the work grows in
+// proportion to the lines. With `budget`, the work stops there and every
+// piece still comes out.
+std::vector<SubPath> crowdAtOneVertex(int n, double tol) {
+    std::mt19937 rng(64);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<SubPath> out;
+    for (int k = 0; k < n; ++k) {
+        const double r = 0.45 * tol * std::sqrt(unit(rng)), a = 2 * std::numbers::pi * unit(rng);
+        out.push_back(piece({{40 + r * std::cos(a), 40 + r * std::sin(a)}, {1000.0 + k, 500}}));
+    }
+    return out;
+}
+
+TEST(DXFChain, CrowdedDistinctEndsJoinInWorkInProportion) {
+    const double tol = 0.002 * 72 / 25.4;
+    for (const int n : {2000, 20000}) {
+        SCOPED_TRACE(n);
+        const std::vector<SubPath> crowd = crowdAtOneVertex(n, tol);
+        const QList<SubPath> pieces(crowd.begin(), crowd.end());
+        std::int64_t work = 0;
+        const QList<SubPath> out = DXFImport::chain(pieces, tol, DXFImport::chainBudget, &work);
+        // Each seed takes the next line at the vertex, prepended reversed.
+        ASSERT_EQ(out.size(), n / 2);
+        for (int k = 0; k < n / 2; ++k) {
+            ASSERT_EQ(out[k].nodes.size(), 3) << k;
+            EXPECT_EQ(out[k].nodes[0].p, pieces[2 * k + 1].nodes.last().p) << k;
+            EXPECT_EQ(out[k].nodes[1].p, pieces[2 * k + 1].nodes.first().p) << k;
+            EXPECT_EQ(out[k].nodes[2].p, pieces[2 * k].nodes.last().p) << k;
+        }
+        EXPECT_LT(work, 100 * n);
+    }
+}
+
+TEST(DXFChain, TheBudgetBoundsTheWorkAndLosesNoPiece) {
+    const double tol = 0.002 * 72 / 25.4;
+    const std::vector<SubPath> crowd = crowdAtOneVertex(5000, tol);
+    const QList<SubPath> pieces(crowd.begin(), crowd.end());
+    for (const std::int64_t budget : {0, 1, 500, 20000}) {
+        SCOPED_TRACE(budget);
+        std::int64_t work = 0;
+        const QList<SubPath> out = DXFImport::chain(pieces, tol, budget, &work);
+        EXPECT_LE(work, budget + 1);
+        // Every join merges two nodes into one; nothing else is lost.
+        qsizetype nodes = 0;
+        for (const SubPath& sub : out)
+            nodes += sub.nodes.size();
+        EXPECT_EQ(nodes, 2 * pieces.size() - (pieces.size() - out.size()));
+        EXPECT_GE(out.size(), pieces.size() / 2);
+    }
+}
+
 TEST(DXFChain, SameResultAsScanningThePoolForEveryJoin) {
     std::mt19937 rng(21);
     // Ends on a coarse lattice with a little noise, so that many pieces
@@ -660,6 +715,21 @@ TEST(DXFChain, SameResultAsScanningThePoolForEveryJoin) {
                 s.nodes.append(PathNode(p, p + Point(0.1, 0), p - Point(0, 0.1)));
             }
             s.closed = rng() % 10 == 0;
+            pieces.append(s);
+        }
+        ASSERT_EQ(DXFImport::chain(pieces, 0.01), chainByScanning(pieces, 0.01)) << round;
+    }
+    // Larger pools: a tree of many levels, ends crowding on the lattice.
+    std::uniform_int_distribution<int> wide(0, 25);
+    for (int round = 0; round < 4; ++round) {
+        QList<SubPath> pieces;
+        for (int k = 0; k < 2500; ++k) {
+            SubPath s;
+            for (int j = 0; j < 2; ++j) {
+                const Point p(wide(rng) + noise(rng), wide(rng) + noise(rng));
+                s.nodes.append(PathNode(p, p + Point(0.1, 0), p - Point(0, 0.1)));
+            }
+            s.closed = rng() % 20 == 0;
             pieces.append(s);
         }
         ASSERT_EQ(DXFImport::chain(pieces, 0.01), chainByScanning(pieces, 0.01)) << round;
