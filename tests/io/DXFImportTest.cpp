@@ -319,6 +319,8 @@ TEST(DXFImport, EntitiesThatDrawNothingAreLeftOut) {
         "0\nLWPOLYLINE\n90\n1\n70\n0\n10\n4e6\n20\n4e6",      // one vertex
         "0\nLWPOLYLINE\n90\n3\n70\n1\n10\n7\n20\n7\n10\n7\n20\n7\n10\n7\n20\n7",
         "0\nELLIPSE\n10\n9e5\n20\n0\n11\n0\n21\n0\n40\n0.5\n41\n0\n42\n6.28", // no axis
+        // Wholly beyond the editing range: brought to its corner, a point.
+        "0\nCIRCLE\n10\n1e9\n20\n1e9\n40\n1",
     };
     for (const QString& entity : nothing) {
         SCOPED_TRACE(entity.toStdString());

@@ -541,13 +541,15 @@ QList<Item> parse(const QString& text, Unit defaultUnit, LineEnds ends) {
     int n = 0;
     for (const SubPath& contour : contours) {
         Item item;
-        item.name = (contour.closed ? QStringLiteral("Shape ") : QStringLiteral("Line ")) +
-                    QString::number(++n);
         item.kind = Kind::path({contour});
         item.stroke = RGBA{0, 0, 0, 1};
         item.strokeWidth = 0.5;
-        // Coordinates beyond what an edit may set are brought to its edge.
+        // Coordinates beyond what an edit may set are brought to its edge;
+        // a contour wholly beyond it collapses there and is left out.
         EditChecks::bringIntoRange(item);
+        if (drawsNothing(item.kind.asPath()->first())) continue;
+        item.name = (contour.closed ? QStringLiteral("Shape ") : QStringLiteral("Line ")) +
+                    QString::number(++n);
         items.append(std::move(item));
     }
     return items;
