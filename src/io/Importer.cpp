@@ -119,6 +119,10 @@ void importContent(const QString& path, Document& doc, std::optional<Point> at) 
         SVGImport reader;
         if (!reader.run(readBytes(path)) && reader.refused())
             throw refused(info.fileName(), reader.errorString());
+        if (const qsizetype n = reader.itemsLeftOut())
+            Feedback::shared().alert(QStringLiteral("Some items of ") + info.fileName() +
+                                         QStringLiteral(" were left out"),
+                                     leftOutMessage(n));
         place(reader.items(), baseName, doc, at);
         if (reader.textShortened())
             Feedback::shared().alert(
@@ -148,6 +152,14 @@ void importContent(const QString& path, Document& doc, std::optional<Point> at) 
 }
 
 } // namespace
+
+QString leftOutMessage(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 item was left out: its transform would place it beyond "
+                                       "the drawing\u2019s range or flatten it.")
+                      : QStringLiteral("%1 items were left out: their transforms would place "
+                                       "them beyond the drawing\u2019s range or flatten them.")
+                            .arg(count);
+}
 
 QByteArray encodePNG(const QImage& image) {
     QByteArray png;

@@ -382,6 +382,17 @@ TEST_F(ImporterTest, RefusedSVGSaysWhyAndPlacesNothing) {
     }
 }
 
+TEST_F(ImporterTest, SVGItemsWithTransformsBeyondTheRangeAreLeftOutWithAMessage) {
+    import(file("huge.svg", "<svg><g transform='matrix(1e300 0 0 1e300 0 0)'><text>Hi</text></g>"
+                            "<rect width='10' height='10'/></svg>"));
+    ASSERT_EQ(doc.drawing.items.size(), 1);
+    EXPECT_TRUE(last().kind.isPath());
+    EXPECT_EQ(feedback.alerts, 1);
+    EXPECT_EQ(feedback.lastAlertTitle, "Some items of huge.svg were left out");
+    EXPECT_EQ(feedback.lastAlertMessage, "1 item was left out: its transform would place it "
+                                         "beyond the drawing\u2019s range or flatten it.");
+}
+
 TEST_F(ImporterTest, LongSVGTextIsPlacedCutWithAMessage) {
     const std::string words(std::size_t(SVGImport::maxTextCharacters) + 5000, 'w');
     import(file("long.svg", QByteArray::fromStdString("<svg><text>" + words + "</text></svg>")));

@@ -546,8 +546,8 @@ QList<Item> parse(const QString& text, Unit defaultUnit, LineEnds ends) {
         item.strokeWidth = 0.5;
         // Coordinates beyond what an edit may set are brought to its edge;
         // a contour wholly beyond it collapses there and is left out.
-        EditChecks::bringIntoRange(item);
-        if (drawsNothing(item.kind.asPath()->first())) continue;
+        if (!EditChecks::bringIntoRange(item) || drawsNothing(item.kind.asPath()->first()))
+            continue;
         item.name = (contour.closed ? QStringLiteral("Shape ") : QStringLiteral("Line ")) +
                     QString::number(++n);
         items.append(std::move(item));

@@ -106,6 +106,10 @@ public:
     bool refused() const { return refused_; }
     // A text element was longer than maxTextCharacters and was cut.
     bool textShortened() const { return textShortened_; }
+    // Elements left out because their transform (or position) would place
+    // them beyond the drawing's range or flatten them
+    // (EditChecks::bringIntoRange).
+    qsizetype itemsLeftOut() const { return itemsLeftOut_; }
 
     // The parser callbacks, in document order. Names arrive as written,
     // with any namespace prefix.
@@ -192,6 +196,7 @@ private:
     QString error_;
     bool refused_ = false;
     bool textShortened_ = false;
+    qsizetype itemsLeftOut_ = 0;
 };
 
 } // namespace kestrova

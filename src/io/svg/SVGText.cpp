@@ -126,14 +126,18 @@ void SVGImport::finishText(const TextCapture& capture) {
         AffineTransform::translation(capture.x - shift, capture.y - baseline) * transform_;
     // A position or transform beyond the range of a double places the text
     // nowhere; it is left out rather than stored unusable.
-    if (!item.transform.isFinite()) return;
+    if (!item.transform.isFinite()) {
+        ++itemsLeftOut_;
+        return;
+    }
     item.fill = itemFill();
     item.stroke = style_.stroke;
     item.strokeWidth = style_.strokeWidth;
     item.evenOdd = false;
     item.opacity = std::clamp(style_.opacity, 0.0, 1.0);
-    EditChecks::bringIntoRange(item);
-    items_.append(std::move(item));
+    // A transform that would flatten the text or carry it beyond the
+    // drawing's range leaves it out.
+    if (EditChecks::bringIntoRange(item, &itemsLeftOut_)) items_.append(std::move(item));
 }
 
 } // namespace kestrova
