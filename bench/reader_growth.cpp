@@ -4,6 +4,7 @@
 // as well).
 //   SVGPositionedTspans/n/blanksFirst: a text element of n positioned tspans
 //     holding a blank each, after 10·n blanks of its own when blanksFirst.
+//   SVGTextHeavy/n: n texts of 10,000 characters, read and drawn once.
 //   DXFCrowdedEnds/n: 2·n lines, n from each of two spots just beyond the
 //     joining tolerance of each other, all to points of their own.
 //   DXFCrowdedVertex/n: n lines from n distinct spots within the joining
@@ -60,6 +61,42 @@ BENCHMARK(BM_SVGPositionedTspans)
     ->Args({100'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// n text elements of 10,000 characters each: reading them and drawing
+// them once (the glyph outlines of every text) is bounded by the file's
+// budget of characters, so ten times the texts should cost about the same.
+void BM_SVGTextHeavy(benchmark::State& state) {
+    QTemporaryDir dir;
+    FontStore::setShared(bench::robotoStore(dir));
+    const int n = int(state.range(0));
+    std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+    std::string words;
+    for (int k = 0; words.size() < 10'000; ++k)
+        words += "word" + std::to_string(k % 10) + ' ';
+    words.resize(10'000);
+    for (int k = 0; k < n; ++k)
+        s += "<text x=\"1\" y=\"" + std::to_string(20 * k) + "\">" + words + "</text>";
+    const QByteArray doc = QByteArray::fromStdString(s + "</svg>");
+    qsizetype characters = 0;
+    for (auto _ : state) {
+        Geometry::resetShared();
+        const QList<Item> items = SVGImport::read(doc);
+        characters = 0;
+        for (const Item& item : items) {
+            const QList<Item>* texts = item.kind.asGroup();
+            for (const Item& text : texts ? *texts : QList<Item>{item}) {
+                characters += text.kind.asText()->string.size();
+                benchmark::DoNotOptimize(Geometry::shared().worldPath(text));
+            }
+        }
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["chars"] = double(characters);
+    state.counters["MB"] = double(doc.size()) / 1e6;
+    Geometry::resetShared();
+    FontStore::setShared(nullptr);
+}
+BENCHMARK(BM_SVGTextHeavy)->Arg(36)->Arg(360)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QString lineEntity(double x1, double y1, double x2, double y2) {
     return QStringLiteral("0\nLINE\n10\n%1\n20\n%2\n11\n%3\n21\n%4\n")

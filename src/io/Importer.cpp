@@ -129,8 +129,9 @@ void importContent(const QString& path, Document& doc, std::optional<Point> at) 
                 QStringLiteral("Some text of ") + info.fileName() +
                     QStringLiteral(" was shortened"),
                 QStringLiteral("Texts longer than %1 characters were cut to their first %1 "
-                               "characters.")
-                    .arg(SVGImport::maxTextCharacters));
+                               "characters, and a file brings at most %2 characters of text.")
+                    .arg(SVGImport::maxTextCharacters)
+                    .arg(SVGImport::maxDocumentTextCharacters));
     } else if (extension == u"dxf") {
         const QString text = dxfText(readBytes(path), info.fileName());
         place(DXFImport::parse(text, doc.drawing.unit, DXFImport::LineEnds::lineFeeds), baseName,

@@ -401,7 +401,27 @@ TEST_F(ImporterTest, LongSVGTextIsPlacedCutWithAMessage) {
     EXPECT_EQ(feedback.alerts, 1);
     EXPECT_EQ(feedback.lastAlertTitle, "Some text of long.svg was shortened");
     EXPECT_EQ(feedback.lastAlertMessage,
-              "Texts longer than 10000 characters were cut to their first 10000 characters.");
+              "Texts longer than 10000 characters were cut to their first 10000 characters, and "
+              "a file brings at most 20000 characters of text.");
+}
+
+// Many long texts: all of them together are cut at the file's budget, the
+// last one partly, with the same message.
+TEST_F(ImporterTest, TextHeavySVGIsCutAtTheFileBudgetWithAMessage) {
+    const std::string words(4500, 'w');
+    std::string svg = "<svg>";
+    for (int k = 0; k < 36; ++k)
+        svg += "<text y='" + std::to_string(20 * k) + "'>" + words + "</text>";
+    import(file("heavy.svg", QByteArray::fromStdString(svg + "</svg>")));
+    ASSERT_EQ(doc.drawing.items.size(), 1);
+    const QList<Item>& texts = *last().kind.asGroup();
+    ASSERT_EQ(texts.size(), 5);
+    qsizetype characters = 0;
+    for (const Item& text : texts)
+        characters += text.kind.asText()->string.size();
+    EXPECT_EQ(characters, SVGImport::maxDocumentTextCharacters);
+    EXPECT_EQ(feedback.alerts, 1);
+    EXPECT_EQ(feedback.lastAlertTitle, "Some text of heavy.svg was shortened");
 }
 
 TEST_F(ImporterTest, PlaceNamesMovesAndGroups) {

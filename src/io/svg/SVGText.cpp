@@ -102,8 +102,26 @@ void SVGImport::finishText(const TextCapture& capture) {
     }
     if (lines.isEmpty() || style_.hidden) return;
 
+    // The texts of one document share a budget of characters: each costs
+    // kilobytes of glyph outlines once drawn, so many long texts would
+    // take gigabytes. What goes beyond it is cut, as a long text is.
+    QString string = lines.join(u'\n');
+    const qsizetype room = maxDocumentTextCharacters - textCharacters_;
+    if (string.size() > room) {
+        textShortened_ = true;
+        string.truncate(std::max<qsizetype>(room, 0));
+        if (!string.isEmpty() && string.back().isHighSurrogate()) string.chop(1);
+        lines = string.split(u'\n');
+        while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+            lines.removeLast();
+        if (lines.isEmpty()) return;
+        lines.back() = lines.back().trimmed();
+        string = lines.join(u'\n');
+    }
+    textCharacters_ += string.size();
+
     TextSpec textSpec;
-    textSpec.string = lines.join(u'\n');
+    textSpec.string = std::move(string);
     textSpec.family = capture.family;
     textSpec.variant = capture.variant;
     textSpec.size = capture.size;
