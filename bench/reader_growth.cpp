@@ -10,6 +10,8 @@
 //   DXFCrowdedVertex/n: n lines from n distinct spots within the joining
 //     tolerance of each other (one vertex with rounding noise), each to a
 //     point of its own.
+//   DXFSquaresOfLines/n: an ordinary file of n loose lines joining into
+//     n / 4 squares.
 //   DXFEllipseAcross/r: one full ellipse of major radius r mm: the reading
 //     time should not grow with r at all.
 
@@ -164,6 +166,38 @@ void BM_DXFCrowdedVertex(benchmark::State& state) {
     state.counters["MB"] = double(text.size()) / 1e6;
 }
 BENCHMARK(BM_DXFCrowdedVertex)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// An ordinary file for comparison: n loose lines drawing n / 4 squares
+// side by side in rows, each joined into one closed contour.
+QString squaresOfLines(int n) {
+    QString text = QStringLiteral("0\nSECTION\n2\nENTITIES\n");
+    for (int k = 0; k < n / 4; ++k) {
+        const double x = 12.0 * (k % 300), y = 12.0 * (k / 300);
+        text += lineEntity(x, y, x + 10, y);
+        text += lineEntity(x + 10, y + 10, x + 10, y);
+        text += lineEntity(x, y + 10, x + 10, y + 10);
+        text += lineEntity(x, y, x, y + 10);
+    }
+    text += QStringLiteral("0\nENDSEC\n0\nEOF\n");
+    return text;
+}
+
+void BM_DXFSquaresOfLines(benchmark::State& state) {
+    const QString text = squaresOfLines(int(state.range(0)));
+    qsizetype items = 0;
+    for (auto _ : state) {
+        const QList<Item> read = DXFImport::parse(text, Unit::mm);
+        items = read.size();
+        benchmark::DoNotOptimize(read.data());
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["items"] = double(items);
+}
+BENCHMARK(BM_DXFSquaresOfLines)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
