@@ -1,9 +1,9 @@
 #pragma once
 // DXF files: the reader makes only unfilled path items of one finite
-// contour each, with work bounded by the input (no entity makes more than
-// about a hundred nodes per line it takes). The DXF writer writes them
-// without a number that is not finite, with every curve as arcs within
-// 0.03 pt of it both ways, and reading that file again gives
+// contour each that draws something, with work bounded by the input (no
+// entity makes more than about a hundred nodes per line it takes). The DXF
+// writer writes them without a number that is not finite, with every curve
+// as arcs within 0.03 pt of it both ways, and reading that file again gives
 // sound items of no more contours whose bounds have the same size as those
 // of the contours written (arcs within the writer's tolerance, numbers
 // within their written decimals) where coordinates stay within what
@@ -17,6 +17,7 @@
 #include "io/dxf/DXFEncoding.h"
 #include "io/dxf/DXFExport.h"
 #include "io/dxf/DXFImport.h"
+#include "model/PathGeometry.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -36,6 +37,7 @@ inline void requireDXFItems(const QList<Item>& items, qsizetype lines) {
         require(item.kind.isPath(), "a DXF entity read as something other than a path");
         require(item.kind.asPath()->size() == 1, "a DXF item of other than one contour");
         require(!item.fill.has_value(), "a DXF item with a fill");
+        require(!drawsNothing(item.kind.asPath()->first()), "a DXF contour that draws nothing");
         nodes += item.kind.asPath()->first().nodes.size();
     }
     require(nodes <= 100 * lines + 200, "more nodes than the input's lines account for");
@@ -46,7 +48,7 @@ inline void dxfImport(const std::uint8_t* data, std::size_t size) {
         DXFEncoding::decode(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!decoded) return; // a file of a UTF-8 version that is no UTF-8: refused
     const QString& text = *decoded;
-    const QList<Item> items = DXFImport::parse(text, Unit::mm);
+    const QList<Item> items = DXFImport::parse(text, Unit::mm, DXFImport::LineEnds::lineFeeds);
     requireDXFItems(items, text.count(QLatin1Char('\n')) + 1);
 
     const QString written = Export::dxf(items, Unit::mm);
@@ -58,12 +60,7 @@ inline void dxfImport(const std::uint8_t* data, std::size_t size) {
     requireDXFItems(again, written.count(QLatin1Char('\n')) + 1);
     require(again.size() <= items.size(), "writing and reading again made more contours");
 
-    // A contour of one node, open or closed (an arc of equal angles or no
-    // radius, a one-vertex polyline), is a point: read but not written.
-    QList<Item> drawn;
-    for (const Item& item : items)
-        if (item.kind.asPath()->first().nodes.size() > 1) drawn.append(item);
-    const Rect before = Geometry::shared().bounds(drawn);
+    const Rect before = Geometry::shared().bounds(items);
     const Rect after = Geometry::shared().bounds(again);
     // Beyond the coordinates editing allows, doubles cannot hold a small
     // shape beside a huge one nor the writer's curve tolerance: no size is

@@ -9,6 +9,7 @@
 #include "io/svg/SVGWriter.h"
 #include "model/DocumentFormat.h"
 #include "pathops/Geometry.h"
+#include "platform/Feedback.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -130,7 +131,12 @@ void CanvasView::pasteItems(bool inPlace) {
     std::optional<clipboard::Pasted> pasted =
         clipboard::read(*data, {visible.minX() + pictureInset.x, visible.minY() + pictureInset.y});
     if (!pasted) return;
+    // Items whose transform no edit could set were left out; say so, and
+    // paste the rest.
+    if (pasted->leftOut > 0)
+        Feedback::shared().refuse(Importer::leftOutMessage(pasted->leftOut), document);
     QList<Item>& items = pasted->items;
+    if (items.isEmpty() && pasted->form == clipboard::Pasted::Form::items) return;
     switch (pasted->form) {
     case clipboard::Pasted::Form::items: {
         Rect bounds = Rect::null();

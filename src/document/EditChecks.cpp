@@ -1,5 +1,7 @@
 #include "document/EditChecks.h"
 
+#include "pathops/Geometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,19 +120,12 @@ std::optional<Kind> kindInRange(const Kind& kind) {
         if (in.width == i->width && in.height == i->height) return std::nullopt;
         return Kind::image(std::move(in));
     }
-    if (const QList<Item>* kids = kind.asGroup()) {
-        QList<Item> in = *kids;
-        for (Item& kid : in)
-            bringIntoRange(kid);
-        if (in == *kids) return std::nullopt;
-        return Kind::group(std::move(in));
-    }
     return std::nullopt;
 }
 
 } // namespace
 
-void bringIntoRange(Item& item) {
+bool bringIntoRange(Item& item, qsizetype* leftOut) {
     item.transform.tx = clampedLength(item.transform.tx);
     item.transform.ty = clampedLength(item.transform.ty);
     if (item.fill) item.fill = clampedColour(*item.fill);
@@ -138,7 +133,25 @@ void bringIntoRange(Item& item) {
     item.strokeWidth = clamped(item.strokeWidth, 0, maxCoordinate);
     item.opacity = clamped(item.opacity, 0, 1);
     if (item.cornerRadius) item.cornerRadius = clamped(*item.cornerRadius, 0, maxCoordinate);
+    if (const QList<Item>* kids = item.kind.asGroup()) {
+        QList<Item> in;
+        in.reserve(kids->size());
+        for (Item kid : *kids)
+            if (bringIntoRange(kid, leftOut)) in.append(std::move(kid));
+        if (in.isEmpty() && !kids->isEmpty()) return false;
+        if (in != *kids) item.kind = Kind::group(std::move(in));
+        return true;
+    }
     if (std::optional<Kind> in = kindInRange(item.kind)) item.kind = std::move(*in);
+    // The offset is clamped above; the rest of the transform must not
+    // stretch the item beyond the range by itself.
+    AffineTransform stretch = item.transform;
+    stretch.tx = stretch.ty = 0;
+    const bool fits =
+        isUsable(item.transform) &&
+        extent(Geometry::shared().localBounds(item).applying(stretch)) <= maxCoordinate;
+    if (!fits && leftOut) ++*leftOut;
+    return fits;
 }
 
 bool isCoordinate(double v) {

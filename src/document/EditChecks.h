@@ -56,6 +56,14 @@ bool isAcceptable(const Board& before, const Board& edited);
 // within their ranges (kerning of a negative gap dropped). A number that is
 // not a number becomes 0, or the nearest end of its range. Items already in
 // range come back unchanged, payloads still shared.
-void bringIntoRange(Item& item);
+//
+// A transform has no nearest usable one, so a leaf whose transform an edit
+// could not set (not usable), or whose transform without its offset
+// already stretches it beyond ±maxCoordinate (as resizing refuses to),
+// cannot come in: the result is false. A group drops such members and is
+// itself refused when none is left.
+// `leftOut`, when given, grows by the number of leaves refused or dropped.
+// Main thread only (the bounds of text come from its layout).
+[[nodiscard]] bool bringIntoRange(Item& item, qsizetype* leftOut = nullptr);
 
 } // namespace kestrova::EditChecks

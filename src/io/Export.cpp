@@ -1,6 +1,7 @@
 #include "io/Export.h"
 
 #include "io/paint/ItemPainter.h"
+#include "model/PathGeometry.h"
 #include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
@@ -63,11 +64,30 @@ QList<Item> leaves(const QList<Item>& items) {
     return out;
 }
 
-Rect bounds(const QList<Item>& items) {
+Rect drawnBounds(const Item& item) {
     Geometry& geometry = Geometry::shared();
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        Rect box = Rect::null();
+        for (const Item& child : *children)
+            if (!child.hidden) box = box.united(drawnBounds(child));
+        return box;
+    }
+    const QList<SubPath>* subs = item.kind.asPath();
+    if (!subs || std::none_of(subs->begin(), subs->end(), drawsNothing))
+        return geometry.worldBounds(item);
+    QList<SubPath> drawn;
+    for (const SubPath& sub : *subs)
+        if (!drawsNothing(sub)) drawn.append(sub);
+    if (drawn.isEmpty()) return Rect::null();
+    Item shown = item;
+    shown.kind = Kind::path(std::move(drawn));
+    return geometry.worldBounds(shown);
+}
+
+Rect bounds(const QList<Item>& items) {
     Rect box = Rect::null();
     for (const Item& item : items) {
-        const Rect r = geometry.worldBounds(item);
+        const Rect r = drawnBounds(item);
         if (r.isFinite()) box = box.united(r);
     }
     return box;

@@ -42,7 +42,13 @@ void findArt(const Item& item, QList<Item>& art);
 // of the given items is not looked at.
 QList<Item> leaves(const QList<Item>& items);
 
-// The union of the items' world bounds; null for an empty list. Items whose
+// The world bounds of what the item draws: those of a group's visible
+// children, and of a path without its sub-paths that draw nothing (a
+// lone node shows nothing, yet would stretch the page to wherever it
+// lies); null when nothing is left.
+Rect drawnBounds(const Item& item);
+
+// The union of the items' drawn bounds; null for an empty list. Items whose
 // bounds are not finite take no part.
 Rect bounds(const QList<Item>& items);
 

@@ -119,17 +119,23 @@ void importContent(const QString& path, Document& doc, std::optional<Point> at) 
         SVGImport reader;
         if (!reader.run(readBytes(path)) && reader.refused())
             throw refused(info.fileName(), reader.errorString());
+        if (const qsizetype n = reader.itemsLeftOut())
+            Feedback::shared().alert(QStringLiteral("Some items of ") + info.fileName() +
+                                         QStringLiteral(" were left out"),
+                                     leftOutMessage(n));
         place(reader.items(), baseName, doc, at);
         if (reader.textShortened())
             Feedback::shared().alert(
                 QStringLiteral("Some text of ") + info.fileName() +
                     QStringLiteral(" was shortened"),
                 QStringLiteral("Texts longer than %1 characters were cut to their first %1 "
-                               "characters.")
-                    .arg(SVGImport::maxTextCharacters));
+                               "characters, and a file brings at most %2 characters of text.")
+                    .arg(SVGImport::maxTextCharacters)
+                    .arg(SVGImport::maxDocumentTextCharacters));
     } else if (extension == u"dxf") {
         const QString text = dxfText(readBytes(path), info.fileName());
-        place(DXFImport::parse(text, doc.drawing.unit), baseName, doc, at);
+        place(DXFImport::parse(text, doc.drawing.unit, DXFImport::LineEnds::lineFeeds), baseName,
+              doc, at);
     } else if (extension == u"kestrova") {
         Drawing drawing;
         try {
@@ -147,6 +153,14 @@ void importContent(const QString& path, Document& doc, std::optional<Point> at) 
 }
 
 } // namespace
+
+QString leftOutMessage(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 item was left out: its transform would place it beyond "
+                                       "the drawing\u2019s range or flatten it.")
+                      : QStringLiteral("%1 items were left out: their transforms would place "
+                                       "them beyond the drawing\u2019s range or flatten them.")
+                            .arg(count);
+}
 
 QByteArray encodePNG(const QImage& image) {
     QByteArray png;

@@ -43,6 +43,9 @@ void importFile(const QString& path, Document& doc, std::optional<Point> at);
 // (named `name` when it has no name), several wrapped in one group named
 // `name`. An empty list beeps and changes nothing.
 void place(QList<Item> items, const QString& name, Document& doc, std::optional<Point> at);
+// Why `count` items read or pasted were left out: their transforms would
+// place them beyond the drawing's range or flatten them.
+QString leftOutMessage(qsizetype count);
 // The image as PNG bytes; empty when it cannot be written.
 QByteArray encodePNG(const QImage& image);
 

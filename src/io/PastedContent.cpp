@@ -85,11 +85,16 @@ std::optional<Pasted> read(const QMimeData& data, Point pictureCorner) {
             try {
                 Pasted pasted{Pasted::Form::items, DocumentFormat::readItems(json)};
                 // Our own form from another program or an older copy may hold
-                // numbers an edit could not set; they come in clamped.
+                // numbers an edit could not set; they come in clamped, and
+                // items with a transform no edit could set are left out.
+                QList<Item> kept;
+                kept.reserve(pasted.items.size());
                 for (Item& item : pasted.items) {
                     item.renewIDs();
-                    EditChecks::bringIntoRange(item);
+                    if (EditChecks::bringIntoRange(item, &pasted.leftOut))
+                        kept.append(std::move(item));
                 }
+                pasted.items = std::move(kept);
                 return pasted;
             } catch (const FormatError&) {
                 // Passed over: the SVG and picture forms are tried next.
@@ -97,8 +102,11 @@ std::optional<Pasted> read(const QMimeData& data, Point pictureCorner) {
         }
     }
     if (const std::optional<QString> text = svgText(data))
-        if (const std::optional<QString> svg = svgDocument(*text))
-            return Pasted{Pasted::Form::svg, SVGImport::read(svg->toUtf8())};
+        if (const std::optional<QString> svg = svgDocument(*text)) {
+            SVGImport reader;
+            reader.run(svg->toUtf8());
+            return Pasted{Pasted::Form::svg, reader.items(), reader.itemsLeftOut()};
+        }
     if (std::optional<Item> picture = pictureItem(data, pictureCorner))
         return Pasted{Pasted::Form::picture, {*picture}};
     return std::nullopt;

@@ -38,10 +38,13 @@ std::optional<QString> svgDocument(const QString& text);
 // they were copied), else the items of an SVG document in the SVG or plain
 // text (possibly none, when the document holds nothing readable), else a
 // picture item with its top-left corner at `pictureCorner`.
+// Items whose transform no edit could set are left out and counted
+// (EditChecks::bringIntoRange).
 struct Pasted {
     enum class Form { items, svg, picture };
     Form form = Form::items;
     QList<Item> items;
+    qsizetype leftOut = 0;
 };
 std::optional<Pasted> read(const QMimeData& data, Point pictureCorner);
 

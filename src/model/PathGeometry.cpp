@@ -118,6 +118,13 @@ qsizetype nodeCount(const QList<SubPath>& subs) {
     return count;
 }
 
+bool drawsNothing(const SubPath& sub) {
+    if (sub.nodes.size() < 2) return true;
+    const Point at = sub.nodes.first().p;
+    return std::all_of(sub.nodes.begin(), sub.nodes.end(),
+                       [at](const PathNode& n) { return n.p == at && n.i == at && n.o == at; });
+}
+
 // MARK: - Collecting path elements
 
 void SubPathBuilder::moveTo(Point p) {

@@ -78,6 +78,11 @@ QList<SubPath> applying(const QList<SubPath>& subs, const AffineTransform& t);
 // Total number of nodes of all sub-paths.
 qsizetype nodeCount(const QList<SubPath>& subs);
 
+// Whether the sub-path draws nothing however it is painted: it has no
+// segment (fewer than two nodes), or every anchor and handle lies on one
+// point (a line of no length, a circle of no radius).
+bool drawsNothing(const SubPath& sub);
+
 // Collects path elements into sub-paths.
 // - move starts a new open sub-path with a corner node;
 // - line appends a corner node; quad (raised to the equivalent cubic) and

@@ -157,21 +157,27 @@ namespace {
 // Adds the interior extrema of a cubic on one axis to `out`.
 void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double>& out) {
     // Derivative coefficients: a t² + b t + c.
-    double a = -p0 + 3 * p1 - 3 * p2 + p3;
-    double b = 2 * (p0 - 2 * p1 + p2);
-    double c = p1 - p0;
+    const double a = -p0 + 3 * p1 - 3 * p2 + p3;
+    const double b = 2 * (p0 - 2 * p1 + p2);
+    const double c = p1 - p0;
     auto add = [&](double t) {
         if (t > 0 && t < 1) out.push_back(t);
     };
-    if (std::abs(a) < 1e-12) {
-        if (std::abs(b) > 1e-12) add(-c / b);
+    // Small against the other coefficients, a is rounding left over (the
+    // handles of a curve lying far from its ends make a of a few units
+    // beside b of millions): the derivative is then linear.
+    const double scale = std::max({std::abs(a), std::abs(b), std::abs(c)});
+    if (!(scale > 0)) return;
+    if (std::abs(a) <= 1e-12 * scale) {
+        if (std::abs(b) > 1e-12 * scale) add(-c / b);
         return;
     }
-    double disc = b * b - 4 * a * c;
+    const double disc = b * b - 4 * a * c;
     if (disc < 0) return;
-    double sq = std::sqrt(disc);
-    add((-b + sq) / (2 * a));
-    add((-b - sq) / (2 * a));
+    // The roots in the form that does not subtract nearly equal numbers.
+    const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+    add(q / a);
+    if (q != 0) add(c / q);
 }
 
 Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t) {

@@ -157,6 +157,22 @@ TEST_F(ClipboardTest, UndecodableItemsFallThroughAndAreNeverInserted) {
     }
 }
 
+// An item whose transform no edit could set is left out of the paste; the
+// status line says so and the rest comes in.
+TEST_F(ClipboardTest, PasteLeavesOutItemsWithTransformsBeyondTheRange) {
+    RecordingFeedback feedback;
+    Item huge = rect(100, 100, 50, 40, red), kept = rect(200, 120, 30, 30, blue);
+    huge.transform = AffineTransform::scale(1e300, 1e300);
+    auto* data = new QMimeData;
+    data->setData(clipboard::itemsMimeType, DocumentFormat::writeItems({huge, kept}));
+    put(data);
+    canvas->pasteItems(true);
+    ASSERT_EQ(doc->drawing.items.size(), 1);
+    EXPECT_EQ(doc->drawing.items[0].kind, kept.kind);
+    EXPECT_EQ(feedback.reasons, QStringList{"1 item was left out: its transform would place it "
+                                            "beyond the drawing\u2019s range or flatten it."});
+}
+
 TEST_F(ClipboardTest, ChatReplyPastesAsOneEditableGroup) {
     QFile file(KESTROVA_FIXTURES_DIR "/clipboard/chat-reply.txt");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

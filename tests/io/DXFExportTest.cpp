@@ -102,6 +102,24 @@ TEST_F(DXFExport, OpenPathsOfOneNodeWriteNothing) {
     EXPECT_EQ(Export::dxf({dot}, Unit::mm, Rect(0, 0, 10, 10)), emptyEntities.arg(4));
 }
 
+// Contours that draw nothing are neither written nor counted in the bounds
+// whose corner goes to the file's origin: a lone node 8.5e6 pt away must
+// not carry the rectangle there.
+TEST_F(DXFExport, ContoursThatDrawNothingDoNotMoveTheRest) {
+    const Item rect = shape(Kind::rect(72, 36), AffineTransform::translation(10, 20));
+    const QList<Item> items{rect, pathItem("M 8500000 -3000000"), pathItem("M -9e5 4e5 L -9e5 4e5"),
+                            pathItem("M 10 20 L 82 20 M 3e6 3e6")};
+    const Written w = readWritten(Export::dxf(items, Unit::inch));
+    ASSERT_EQ(w.polylines.size(), 2);
+    const Polyline& p = w.polylines[0];
+    ASSERT_EQ(p.vertices.size(), 4);
+    EXPECT_EQ(p.vertices[0].p, Point(0, 0.5));
+    EXPECT_EQ(p.vertices[2].p, Point(1, 0));
+    // The line of the last item runs along the rectangle's top.
+    ASSERT_EQ(w.polylines[1].vertices.size(), 2);
+    EXPECT_EQ(w.polylines[1].vertices[1].p, Point(1, 0.5));
+}
+
 TEST_F(DXFExport, CurvesBecomeArcsWithinTolerance) {
     struct Case {
         const char* what;

@@ -1,6 +1,7 @@
 // The DXF reader on files as CAD programs write them: text in the code page
-// of files before AutoCAD 2007, mirrored circles, arcs and polylines
-// (extrusion (0, 0, −1)), and splines given only by their fit points.
+// of files before AutoCAD 2007, mirrored circles, arcs, polylines and
+// ellipses (extrusion (0, 0, −1)), and splines given only by their fit
+// points.
 // ezdxf's reading of the same kinds of entity is compared in
 // dxf_consumer.py.
 
@@ -74,6 +75,41 @@ TEST(DXFEncoding, TextBeforeAutoCAD2007IsInItsCodePage) {
     }
 }
 
+// Byte 0x85 is "…" in code page 1252 but the line break NEL in ISO 8859-1
+// (and in Latin-1, the fallback of a page Qt cannot decode). In a layer
+// name it must stay part of the name: the line and the circle after it
+// read the same whatever the page, with line ends of any kind.
+TEST(DXFEncoding, ACodePageByteThatDecodesToALineBreakStaysInItsValue) {
+    const QByteArray body = layerTable("Plan\x85") +
+                            entities("0\nLINE\n8\nPlan\x85\n10\n1\n20\n2\n11\n3\n21\n4\n" + circle);
+    const struct {
+        const char* page;
+        QString layer;
+    } cases[] = {
+        {"ANSI_1252", QString::fromUtf8("Plan…")},
+        {"ISO8859-1", QStringLiteral("Plan\u0085")},
+        {"ANSI_99999", QStringLiteral("Plan\u0085")},
+    };
+    for (const auto& c : cases)
+        for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(std::string(c.page) + (lineEnd[0] == '\r' ? " CR" : "") +
+                         (lineEnd[1] == '\n' ? "LF" : ""));
+            QByteArray file = header("AC1015", c.page) + body;
+            file.replace("\n", lineEnd);
+            const std::optional<QString> text = DXFEncoding::decode(file);
+            ASSERT_TRUE(text);
+            EXPECT_TRUE(text->contains(QStringLiteral("\n8\n") + c.layer + QStringLiteral("\n")));
+            const QList<Item> items =
+                DXFImport::parse(*text, Unit::pt, DXFImport::LineEnds::lineFeeds);
+            ASSERT_EQ(items.size(), 2);
+            const SubPath& line = items[0].kind.asPath()->first();
+            ASSERT_EQ(line.nodes.size(), 2);
+            EXPECT_EQ(line.nodes[0].p, Point(1, -2));
+            EXPECT_EQ(line.nodes[1].p, Point(3, -4));
+            EXPECT_TRUE(items[1].kind.asPath()->first().closed);
+        }
+}
+
 TEST(DXFEncoding, CodePageNames) {
     EXPECT_EQ(DXFEncoding::decoderName("ANSI_1252"), "windows-1252");
     EXPECT_EQ(DXFEncoding::decoderName("ansi_932"), "windows-932");
@@ -145,10 +181,35 @@ TEST(DXFImport, MirroredPolylinesBulgeTheMirroredWay) {
     }
 }
 
+// An ellipse keeps its centre and major axis in the world whatever its
+// plane; mirrored, its minor axis points the other way, so the arc from
+// parameter 0.3 to 1.9 about (30, 5) with major axis (10, 0) and ratio 0.5
+// runs below the major axis in the file ((30 + 10 cos t, 5 − 5 sin t))
+// instead of above it. With y down, the file's y is −y.
+TEST(DXFImport, MirroredEllipseRunsOnTheOtherSideOfItsMajorAxis) {
+    const QByteArray arc = "0\nELLIPSE\n10\n30\n20\n5\n11\n10\n21\n0\n40\n0.5\n41\n0.3\n42\n1.9\n";
+    for (const double side : {1.0, -1.0}) {
+        SCOPED_TRACE(side);
+        const SubPath sub = read(side > 0 ? arc : arc + mirrored);
+        ASSERT_GE(sub.nodes.size(), 2);
+        for (double t = 0.3; t <= 1.9; t += 0.05) {
+            const Point want(30 + 10 * std::cos(t), -(5 + side * 5 * std::sin(t)));
+            double nearest = INFINITY;
+            for (const PathSegment& seg : segments(sub))
+                for (int k = 0; k <= 200; ++k)
+                    nearest = std::min(nearest, distance(seg.pointAt(k / 200.0), want));
+            EXPECT_LT(nearest, 0.1) << t;
+        }
+        EXPECT_TRUE(near(sub.nodes.first().p,
+                         {30 + 10 * std::cos(0.3), -(5 + side * 5 * std::sin(0.3))}, 1e-6));
+    }
+}
+
 TEST(DXFImport, EntitiesInATiltedPlaneAreLeftOut) {
     EXPECT_TRUE(DXFImport::parse(QString::fromLatin1(entities(
                                      circle + "210\n1\n220\n0\n230\n0\n" +
-                                     "0\nARC\n40\n1\n50\n0\n51\n90\n210\n0.6\n220\n0\n230\n0.8\n")),
+                                     "0\nARC\n40\n1\n50\n0\n51\n90\n210\n0.6\n220\n0\n230\n0.8\n" +
+                                     "0\nELLIPSE\n11\n1\n40\n0.5\n42\n6.28\n220\n1\n230\n0\n")),
                                  Unit::mm)
                     .isEmpty());
 }

@@ -209,10 +209,8 @@ TEST(DXFImport, ArcRunsCounterClockwiseAsSeen) {
     // A quarter circle of one cubic strays 0.027 % of its radius.
     EXPECT_LT(maxRadiusError(sub, {0, 0}, 72), 72 * 0.0003);
 
-    // Equal angles: the start node alone. 270° → 0°: three quarters.
-    EXPECT_EQ(
-        only(DXFImport::parse(entities({"0\nARC\n40\n1\n50\n30\n51\n30"}), Unit::pt)).nodes.size(),
-        1);
+    // Equal angles draw nothing (EntitiesThatDrawNothingAreLeftOut).
+    // 270° → 0°: three quarters.
     const SubPath big =
         only(DXFImport::parse(entities({"0\nARC\n40\n10\n50\n90\n51\n0"}), Unit::pt));
     EXPECT_EQ(bounds(big), Rect(-10, -10, 20, 20));
@@ -306,6 +304,31 @@ TEST(DXFImport, WhatIsNotReadGivesNothing) {
     EXPECT_TRUE(DXFImport::parse(text, Unit::mm).isEmpty());
     EXPECT_TRUE(DXFImport::parse("", Unit::mm).isEmpty());
     EXPECT_TRUE(DXFImport::parse("0\nEOF\n", Unit::mm).isEmpty());
+}
+
+// Entities that draw nothing are left out: shown nowhere, they would still
+// count in the bounds, and a zero-radius arc 3 km away would carry the
+// circle beside it there when the file is placed.
+TEST(DXFImport, EntitiesThatDrawNothingAreLeftOut) {
+    const QString circle = "0\nCIRCLE\n10\n30\n20\n5\n40\n10";
+    const QStringList nothing = {
+        "0\nARC\n10\n3000000\n20\n0\n40\n0\n50\n10\n51\n200", // no radius
+        "0\nARC\n10\n0\n20\n0\n40\n5\n50\n30\n51\n30",        // equal angles
+        line(-2e6, 4, -2e6, 4),                               // no length
+        "0\nCIRCLE\n10\n0\n20\n-1e6\n40\n0",                  // no radius
+        "0\nLWPOLYLINE\n90\n1\n70\n0\n10\n4e6\n20\n4e6",      // one vertex
+        "0\nLWPOLYLINE\n90\n3\n70\n1\n10\n7\n20\n7\n10\n7\n20\n7\n10\n7\n20\n7",
+        "0\nELLIPSE\n10\n9e5\n20\n0\n11\n0\n21\n0\n40\n0.5\n41\n0\n42\n6.28", // no axis
+        // Wholly beyond the editing range: brought to its corner, a point.
+        "0\nCIRCLE\n10\n1e9\n20\n1e9\n40\n1",
+    };
+    for (const QString& entity : nothing) {
+        SCOPED_TRACE(entity.toStdString());
+        const QList<Item> items = DXFImport::parse(entities({circle, entity}), Unit::mm);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_NEAR(Geometry::shared().worldBounds(items[0]).midX(), 30 * 72 / 25.4, 1e-9);
+    }
+    EXPECT_TRUE(DXFImport::parse(entities(nothing), Unit::mm).isEmpty());
 }
 
 TEST(DXFImport, NonFiniteNumbersSkipTheEntityOnly) {
@@ -621,6 +644,61 @@ TEST(DXFChain, CrowdedEndsAllJoin) {
     }
 }
 
+// Lines meeting at one vertex with rounding noise: n starts on n distinct
+// spots within the tolerance of each other, every far end on its own. Each
+// look at the crowd must cost a few nodes, not a scan of the crowd: all
+// pairs join (no limit on the work cuts them off), and the work grows in
+// proportion to the lines. With `budget`, the work stops there and every
+// piece still comes out.
+std::vector<SubPath> crowdAtOneVertex(int n, double tol) {
+    std::mt19937 rng(64);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<SubPath> out;
+    for (int k = 0; k < n; ++k) {
+        const double r = 0.45 * tol * std::sqrt(unit(rng)), a = 2 * std::numbers::pi * unit(rng);
+        out.push_back(piece({{40 + r * std::cos(a), 40 + r * std::sin(a)}, {1000.0 + k, 500}}));
+    }
+    return out;
+}
+
+TEST(DXFChain, CrowdedDistinctEndsJoinInWorkInProportion) {
+    const double tol = 0.002 * 72 / 25.4;
+    for (const int n : {2000, 20000}) {
+        SCOPED_TRACE(n);
+        const std::vector<SubPath> crowd = crowdAtOneVertex(n, tol);
+        const QList<SubPath> pieces(crowd.begin(), crowd.end());
+        std::int64_t work = 0;
+        const QList<SubPath> out = DXFImport::chain(pieces, tol, DXFImport::chainBudget, &work);
+        // Each seed takes the next line at the vertex, prepended reversed.
+        ASSERT_EQ(out.size(), n / 2);
+        for (int k = 0; k < n / 2; ++k) {
+            ASSERT_EQ(out[k].nodes.size(), 3) << k;
+            EXPECT_EQ(out[k].nodes[0].p, pieces[2 * k + 1].nodes.last().p) << k;
+            EXPECT_EQ(out[k].nodes[1].p, pieces[2 * k + 1].nodes.first().p) << k;
+            EXPECT_EQ(out[k].nodes[2].p, pieces[2 * k].nodes.last().p) << k;
+        }
+        EXPECT_LT(work, 100 * n);
+    }
+}
+
+TEST(DXFChain, TheBudgetBoundsTheWorkAndLosesNoPiece) {
+    const double tol = 0.002 * 72 / 25.4;
+    const std::vector<SubPath> crowd = crowdAtOneVertex(5000, tol);
+    const QList<SubPath> pieces(crowd.begin(), crowd.end());
+    for (const std::int64_t budget : {0, 1, 500, 20000}) {
+        SCOPED_TRACE(budget);
+        std::int64_t work = 0;
+        const QList<SubPath> out = DXFImport::chain(pieces, tol, budget, &work);
+        EXPECT_LE(work, budget + 1);
+        // Every join merges two nodes into one; nothing else is lost.
+        qsizetype nodes = 0;
+        for (const SubPath& sub : out)
+            nodes += sub.nodes.size();
+        EXPECT_EQ(nodes, 2 * pieces.size() - (pieces.size() - out.size()));
+        EXPECT_GE(out.size(), pieces.size() / 2);
+    }
+}
+
 TEST(DXFChain, SameResultAsScanningThePoolForEveryJoin) {
     std::mt19937 rng(21);
     // Ends on a coarse lattice with a little noise, so that many pieces
@@ -639,6 +717,21 @@ TEST(DXFChain, SameResultAsScanningThePoolForEveryJoin) {
                 s.nodes.append(PathNode(p, p + Point(0.1, 0), p - Point(0, 0.1)));
             }
             s.closed = rng() % 10 == 0;
+            pieces.append(s);
+        }
+        ASSERT_EQ(DXFImport::chain(pieces, 0.01), chainByScanning(pieces, 0.01)) << round;
+    }
+    // Larger pools: a tree of many levels, ends crowding on the lattice.
+    std::uniform_int_distribution<int> wide(0, 25);
+    for (int round = 0; round < 4; ++round) {
+        QList<SubPath> pieces;
+        for (int k = 0; k < 2500; ++k) {
+            SubPath s;
+            for (int j = 0; j < 2; ++j) {
+                const Point p(wide(rng) + noise(rng), wide(rng) + noise(rng));
+                s.nodes.append(PathNode(p, p + Point(0.1, 0), p - Point(0, 0.1)));
+            }
+            s.closed = rng() % 20 == 0;
             pieces.append(s);
         }
         ASSERT_EQ(DXFImport::chain(pieces, 0.01), chainByScanning(pieces, 0.01)) << round;

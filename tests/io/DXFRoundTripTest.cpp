@@ -151,7 +151,7 @@ TEST_F(DXFRoundTrip, ConsumerReadsFilesWrittenByEzdxf) {
         // Decoded as the importer decodes files: by their version and code page.
         const std::optional<QString> text = DXFEncoding::decode(file.readAll());
         ASSERT_TRUE(text);
-        const QList<Item> items = DXFImport::parse(*text, unit);
+        const QList<Item> items = DXFImport::parse(*text, unit, DXFImport::LineEnds::lineFeeds);
         const QJsonArray shapes = entry["shapes"].toArray();
         const double tol = entry["tolerance"].toDouble();
         EXPECT_EQ(items.size(), shapes.size());

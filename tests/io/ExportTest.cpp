@@ -5,6 +5,8 @@
 
 #include "ExportFixtures.h"
 
+#include "model/PathGeometry.h"
+
 #include <gtest/gtest.h>
 
 namespace kestrova {
@@ -106,6 +108,23 @@ TEST_F(ExportTest, BoundsUniteWorldBoundsAndIgnoreNonFiniteItems) {
     EXPECT_EQ(Export::bounds(items), Rect(-5, 0, 115, 110));
     EXPECT_TRUE(Export::bounds({broken}).isNull());
     EXPECT_EQ(Export::visibleItems(items).size(), 4);
+}
+
+// A lone node (an arc read with no radius, a pen click) or a line of no
+// length draws nothing, so it must not stretch what a writer covers: far
+// away, it would move the art by kilometres.
+TEST_F(ExportTest, BoundsLeaveOutContoursThatDrawNothing) {
+    Item far = pathItem("M0 0 L10 0 L10 10 Z M 8500000 -3000000");
+    Item dot = pathItem("M 5e6 5e6");
+    Item zeroLine = pathItem("M -4e6 0 L -4e6 0");
+    Item zeroCircle =
+        shape(Kind::path(applying(ellipseSubPaths(0, 0), AffineTransform::translation(0, 9e6))));
+    EXPECT_EQ(Export::bounds({far, dot, zeroLine, zeroCircle}), Rect(0, 0, 10, 10));
+    EXPECT_EQ(Export::bounds({group({rect(1, 2, 3, 4), dot}), zeroLine}), Rect(1, 2, 3, 4));
+    EXPECT_TRUE(Export::bounds({dot, zeroLine}).isNull());
+    // A curve that starts and ends on one point still draws its loop.
+    Item loop = pathItem("M0 0 C 10 0 10 10 0 0");
+    EXPECT_EQ(Export::bounds({loop}), Geometry::shared().worldBounds(loop));
 }
 
 } // namespace

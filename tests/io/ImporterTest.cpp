@@ -153,6 +153,54 @@ TEST_F(ImporterTest, DXFBeforeAutoCAD2007IsReadInItsCodePage) {
     EXPECT_EQ(doc.drawing.items.size(), 2);
 }
 
+// Byte 0x85 decodes to the line break NEL in ISO 8859-1 (and in Latin-1,
+// the fallback of a page Qt cannot decode): inside a layer name it must not
+// shift the pairs after it, so the line and the circle come in as with
+// code page 1252, where the byte is "…".
+TEST_F(ImporterTest, DXFGeometryReadsTheSameWhateverTheCodePage) {
+    doc.drawing.unit = Unit::mm;
+    for (const char* page : {"ANSI_1252", "ISO8859-1", "ANSI_99999"}) {
+        SCOPED_TRACE(page);
+        doc.drawing.items.clear();
+        import(
+            file("plan.dxf",
+                 QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\n") +
+                     page +
+                     "\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n"
+                     "2\nPlan\x85\n70\n0\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                     "0\nLINE\n8\nPlan\x85\n10\n1\n20\n2\n11\n3\n21\n4\n"
+                     "0\nCIRCLE\n8\nPlan\x85\n10\n30\n20\n5\n40\n10\n0\nENDSEC\n0\nEOF\n"));
+        EXPECT_EQ(feedback.alerts, 0);
+        ASSERT_EQ(doc.drawing.items.size(), 1);
+        const QList<Item>* children = last().kind.asGroup();
+        ASSERT_TRUE(children);
+        ASSERT_EQ(children->size(), 2);
+        const double mm = 72 / 25.4;
+        const SubPath& line = (*children)[0].kind.asPath()->first();
+        ASSERT_EQ(line.nodes.size(), 2);
+        EXPECT_NEAR(line.nodes[0].p.x, 1 * mm, 1e-9);
+        EXPECT_NEAR(line.nodes[1].p.y, -4 * mm, 1e-9);
+        const Rect circle = Geometry::shared().worldBounds((*children)[1]);
+        EXPECT_NEAR(circle.midX(), 30 * mm, 1e-9);
+        EXPECT_NEAR(circle.width(), 20 * mm, 1e-9);
+    }
+}
+
+// A zero-radius arc 3 km away draws nothing: the circle goes to the point
+// asked for, not 8.5e6 pt from it.
+TEST_F(ImporterTest, DXFEntitiesThatDrawNothingDoNotMoveThePlacedArt) {
+    doc.drawing.unit = Unit::mm;
+    import(file("ring.dxf", "0\nSECTION\n2\nENTITIES\n0\nARC\n10\n3000000\n20\n0\n40\n0\n50\n0\n"
+                            "51\n90\n0\nCIRCLE\n10\n30\n20\n5\n40\n10\n0\nENDSEC\n0\nEOF\n"),
+           Point(100, 100));
+    ASSERT_EQ(doc.drawing.items.size(), 1);
+    EXPECT_EQ(last().name, "Shape 1");
+    const Rect b = Geometry::shared().worldBounds(last());
+    EXPECT_NEAR(b.minX(), 100, 1e-9);
+    EXPECT_NEAR(b.minY(), 100, 1e-9);
+    EXPECT_NEAR(b.width(), 20 * 72 / 25.4, 1e-9);
+}
+
 TEST_F(ImporterTest, OurOwnDXFComesBackAtItsSize) {
     Item circle;
     circle.kind = Kind::ellipse(90, 90);
@@ -334,6 +382,17 @@ TEST_F(ImporterTest, RefusedSVGSaysWhyAndPlacesNothing) {
     }
 }
 
+TEST_F(ImporterTest, SVGItemsWithTransformsBeyondTheRangeAreLeftOutWithAMessage) {
+    import(file("huge.svg", "<svg><g transform='matrix(1e300 0 0 1e300 0 0)'><text>Hi</text></g>"
+                            "<rect width='10' height='10'/></svg>"));
+    ASSERT_EQ(doc.drawing.items.size(), 1);
+    EXPECT_TRUE(last().kind.isPath());
+    EXPECT_EQ(feedback.alerts, 1);
+    EXPECT_EQ(feedback.lastAlertTitle, "Some items of huge.svg were left out");
+    EXPECT_EQ(feedback.lastAlertMessage, "1 item was left out: its transform would place it "
+                                         "beyond the drawing\u2019s range or flatten it.");
+}
+
 TEST_F(ImporterTest, LongSVGTextIsPlacedCutWithAMessage) {
     const std::string words(std::size_t(SVGImport::maxTextCharacters) + 5000, 'w');
     import(file("long.svg", QByteArray::fromStdString("<svg><text>" + words + "</text></svg>")));
@@ -342,7 +401,27 @@ TEST_F(ImporterTest, LongSVGTextIsPlacedCutWithAMessage) {
     EXPECT_EQ(feedback.alerts, 1);
     EXPECT_EQ(feedback.lastAlertTitle, "Some text of long.svg was shortened");
     EXPECT_EQ(feedback.lastAlertMessage,
-              "Texts longer than 10000 characters were cut to their first 10000 characters.");
+              "Texts longer than 10000 characters were cut to their first 10000 characters, and "
+              "a file brings at most 20000 characters of text.");
+}
+
+// Many long texts: all of them together are cut at the file's budget, the
+// last one partly, with the same message.
+TEST_F(ImporterTest, TextHeavySVGIsCutAtTheFileBudgetWithAMessage) {
+    const std::string words(4500, 'w');
+    std::string svg = "<svg>";
+    for (int k = 0; k < 36; ++k)
+        svg += "<text y='" + std::to_string(20 * k) + "'>" + words + "</text>";
+    import(file("heavy.svg", QByteArray::fromStdString(svg + "</svg>")));
+    ASSERT_EQ(doc.drawing.items.size(), 1);
+    const QList<Item>& texts = *last().kind.asGroup();
+    ASSERT_EQ(texts.size(), 5);
+    qsizetype characters = 0;
+    for (const Item& text : texts)
+        characters += text.kind.asText()->string.size();
+    EXPECT_EQ(characters, SVGImport::maxDocumentTextCharacters);
+    EXPECT_EQ(feedback.alerts, 1);
+    EXPECT_EQ(feedback.lastAlertTitle, "Some text of heavy.svg was shortened");
 }
 
 TEST_F(ImporterTest, PlaceNamesMovesAndGroups) {

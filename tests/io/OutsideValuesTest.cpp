@@ -121,5 +121,65 @@ TEST_F(OutsideValues, PastedItemsComeInClamped) {
     EXPECT_EQ(kids[0].kind.asPath()->first().nodes[2].p, Point(5, 5));
 }
 
+// A transform has no nearest usable one: one that an edit could not set
+// (not finite, flattening), or that stretches the item beyond the range by
+// itself, leaves the item out, counted; the offset alone is clamped.
+const char* const transformsBeyondTheRange =
+    "<svg><g transform='matrix(1e300 0 0 1e300 0 0)'><text>Huge</text></g>"
+    "<g transform='scale(1e150)'><text>Far</text></g>"
+    "<g transform='scale(1e-200)'><text>Flat</text></g>"
+    "<g transform='matrix(1 0 0 0 0 0)'><text>Line</text></g>"
+    "<g transform='translate(1e300 0)'><text x='5' y='20'>Edge</text></g>"
+    "<g transform='rotate(30) scale(20)'><text>Kept</text></g></svg>";
+
+TEST_F(OutsideValues, SVGTransformsBeyondTheRangeLeaveTheirItemsOut) {
+    SVGImport reader;
+    ASSERT_TRUE(reader.run(transformsBeyondTheRange));
+    ASSERT_EQ(reader.items().size(), 2);
+    EXPECT_EQ(reader.items()[0].name, "Edge");
+    EXPECT_EQ(reader.items()[0].transform.tx, maxCoordinate);
+    EXPECT_EQ(reader.items()[1].name, "Kept");
+    EXPECT_EQ(reader.itemsLeftOut(), 4);
+    for (const Item& item : reader.items()) {
+        expectInRange(item);
+        EXPECT_TRUE(EditChecks::isUsable(item.transform));
+    }
+}
+
+TEST_F(OutsideValues, PastedTransformsBeyondTheRangeLeaveTheirItemsOut) {
+    Item words;
+    words.name = "words";
+    words.kind = Kind::text(TextSpec{"Hi", "Roboto", "400", 12, 0, 1.2, TextAlign::left, {}});
+    Item huge = words, flat = words, square;
+    huge.transform = AffineTransform::scale(1e300, 1e300);
+    flat.transform = AffineTransform::scale(1, 0);
+    square.kind = Kind::rect(10, 10);
+    square.transform = AffineTransform::scale(3, 3);
+    Item group;
+    group.kind = Kind::group({huge, square, flat});
+    Item lost;
+    lost.kind = Kind::group({huge});
+
+    QMimeData data;
+    data.setData(clipboard::itemsMimeType, DocumentFormat::writeItems({huge, words, group, lost}));
+    const std::optional<clipboard::Pasted> pasted = clipboard::read(data, {0, 0});
+    ASSERT_TRUE(pasted);
+    ASSERT_EQ(pasted->items.size(), 2);
+    EXPECT_EQ(pasted->items[0].name, "words");
+    const QList<Item>* kids = pasted->items[1].kind.asGroup();
+    ASSERT_TRUE(kids);
+    ASSERT_EQ(kids->size(), 1);
+    EXPECT_EQ((*kids)[0].transform, AffineTransform::scale(3, 3));
+    EXPECT_EQ(pasted->leftOut, 4);
+
+    // The same through the SVG form of a paste.
+    QMimeData svg;
+    svg.setData(clipboard::svgMimeType, transformsBeyondTheRange);
+    const std::optional<clipboard::Pasted> fromSVG = clipboard::read(svg, {0, 0});
+    ASSERT_TRUE(fromSVG);
+    EXPECT_EQ(fromSVG->items.size(), 2);
+    EXPECT_EQ(fromSVG->leftOut, 4);
+}
+
 } // namespace
 } // namespace kestrova

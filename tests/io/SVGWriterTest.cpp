@@ -124,6 +124,14 @@ TEST_F(SVGWriterTest, ThePageCoversStrokesAsDrawn) {
     }
 }
 
+// A lone node draws nothing: the page is the rectangle's, not stretched to
+// where the node lies.
+TEST_F(SVGWriterTest, ContoursThatDrawNothingDoNotStretchThePage) {
+    const QString svg =
+        Export::svg({rect(10, 20, 30, 40), pathItem("M 8500000 -3000000")}, Unit::inch);
+    EXPECT_EQ(rootAttribute(svg, "viewBox"), "0 0 30 40");
+}
+
 TEST_F(SVGWriterTest, PathAttributesComeInTheirOrder) {
     Item item = named(pathItem("M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z"), "Star");
     item.fill = RGBA{1, 0.5, 0, 0.5};

@@ -199,6 +199,12 @@ def write_r2000(folder):
     shapes.append(shape_of(circle, scale, "circle", True))
     arc = msp.add_arc((200, 80), 20, 300, 60)
     shapes.append(shape_of(arc, scale, "arc across 0 degrees", False))
+    # Entities that draw nothing, one of them 3 km away: ezdxf's path of
+    # each is empty or a single spot, so nothing may be read of them.
+    for entity in (msp.add_arc((3000000, 0), 0, 10, 200), msp.add_arc((40, 40), 5, 30, 30),
+                   msp.add_line((-2000, 4), (-2000, 4)), msp.add_circle((0, -1000000), 0)):
+        if len(set(flattened(entity, 0.01))) > 1:
+            raise SystemExit(f"FAIL: ezdxf draws the {entity.dxftype()} expected to draw nothing")
     block = doc.blocks.new(name="MARK")
     block.add_line((0, 0), (5, 5))
     msp.add_blockref("MARK", (300, 300))
@@ -214,8 +220,8 @@ def write_r2000(folder):
 
 def write_cad_r2000(folder):
     """What CAD programs write beyond ezdxf's defaults: a code page with
-    letters outside ASCII, mirrored entities (extrusion (0, 0, -1)) and
-    splines given only by their fit points."""
+    letters outside ASCII, mirrored entities (extrusion (0, 0, -1)),
+    ellipses among them, and splines given only by their fit points."""
     doc = ezdxf.new("R2000")
     doc.header["$INSUNITS"] = 4
     doc.header["$DWGCODEPAGE"] = "ANSI_1252"
@@ -234,6 +240,13 @@ def write_cad_r2000(folder):
     heavy = msp.add_polyline2d([(160, 0, 0), (200, 0, 1), (200, 30, 0), (160, 30, 0)],
                                format="xyb", close=True, dxfattribs=mirrored)
     shapes.append(shape_of(heavy, scale, "mirrored closed polyline", True))
+    # Ellipses keep their centre and major axis in world coordinates; the
+    # mirrored plane turns only the minor axis.
+    flipped = msp.add_ellipse((10, 30), major_axis=(20, 5), ratio=0.5, start_param=0.3,
+                              end_param=1.9, dxfattribs=mirrored)
+    shapes.append(shape_of(flipped, scale, "mirrored elliptical arc", False))
+    whole = msp.add_ellipse((250, 40), major_axis=(-12, 9), ratio=0.3, dxfattribs=mirrored)
+    shapes.append(shape_of(whole, scale, "mirrored full ellipse", True))
     three = msp.add_spline([(0, 100), (30, 130), (60, 100)])
     shapes.append(shape_of(three, scale, "spline through three fit points", False))
     wave = msp.add_spline([(0, 150), (15, 170), (40, 160), (55, 190), (90, 150), (100, 175)])

@@ -40,6 +40,18 @@ TEST(Path, TightBoundsFollowTheCurveNotItsControlPoints) {
     EXPECT_TRUE(Path().boundingBox().isNull());
 }
 
+// Handles far from the ends (a shape read with coordinates at the edge of
+// the editing range): the derivative's leading coefficient is mere rounding
+// and must not hide the extremum halfway.
+TEST(Path, TightBoundsOfACurveWithFarHandles) {
+    Path p;
+    p.moveTo({113.38582677165356, 0});
+    p.cubicTo({1e7, -1e7}, {1e7, -1e7}, {113.38582677165356, -1e7});
+    const Rect tight = p.pathBoundingBox();
+    EXPECT_NEAR(tight.maxX(), 113.38582677165356 + 0.75 * (1e7 - 113.38582677165356), 1e-3);
+    EXPECT_NEAR(tight.minY(), -1e7, 1e-3);
+}
+
 TEST(Path, ContainmentHonoursTheFillRule) {
     Path p;
     p.addRect(Rect(0, 0, 10, 10));

@@ -4,8 +4,13 @@
 // ($DWGCODEPAGE, "ANSI_1252" when it is missing), so one "ö" or "°" in a
 // layer name or a text is a single byte that is no UTF-8. Their code page is
 // decoded through Qt's string decoders; one Qt cannot decode falls back to
-// Latin-1, which keeps every byte (group codes and numbers are ASCII, so the
-// geometry reads the same whatever the code page).
+// Latin-1, which keeps every byte.
+//
+// The bytes are split into lines before anything is decoded, and lines of
+// ASCII only (every group code and number) are taken as they are, so the
+// geometry reads the same whatever the code page: a byte that a page
+// decodes to a line break (0x85 is NEL in ISO 8859-1) stays inside its
+// value.
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +26,13 @@ QByteArray decoderName(const QString& codePage);
 
 // The file's text: UTF-8 from AutoCAD 2007 on (none when it is not valid
 // UTF-8), the code page before. A file that names no version is read as
-// UTF-8 when it is valid UTF-8, else by its code page.
+// UTF-8 when it is valid UTF-8, else by its code page; a line that is no
+// text of its code page is read as Latin-1.
+//
+// Lines end at line feeds, carriage returns (with a line feed after it as
+// one break), vertical tabs and form feeds; they come back joined by line
+// feeds, for DXFImport::parse with LineEnds::lineFeeds. Any other line
+// break in the text belongs to a value.
 std::optional<QString> decode(const QByteArray& bytes);
 
 } // namespace kestrova::DXFEncoding

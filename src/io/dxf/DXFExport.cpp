@@ -1,4 +1,5 @@
 #include "io/dxf/DXFExport.h"
+#include "io/Export.h"
 
 #include "model/PathGeometry.h"
 #include "pathops/Geometry.h"
@@ -292,13 +293,7 @@ QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
         if (!item.hidden) leaves.append(PathOps::leaves(item));
 
     Geometry& geometry = Geometry::shared();
-    Rect bounds = Rect::null();
-    if (frame) {
-        bounds = *frame;
-    } else {
-        for (const Item& leaf : leaves)
-            bounds = bounds.united(geometry.worldBounds(leaf));
-    }
+    const Rect bounds = frame ? *frame : Export::bounds(leaves);
     if (bounds.isNull()) return QStringLiteral("0\nEOF\n");
 
     const double e = pointsPerOutputUnit(unit);
@@ -323,7 +318,7 @@ QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
     qsizetype vertexCount = 0;
     for (const Item& leaf : leaves) {
         for (const SubPath& contour : geometry.worldSubPaths(leaf, /*rounded*/ true)) {
-            if (contour.nodes.size() <= 1 && !contour.closed) continue;
+            if (drawsNothing(contour)) continue;
             QList<DXFVertex> vertices;
             for (const PathSegment& seg : segments(contour)) {
                 if (seg.isStraight())

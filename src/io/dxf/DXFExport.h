@@ -35,10 +35,10 @@ struct DXFVertex {
     friend bool operator==(const DXFVertex&, const DXFVertex&) = default;
 };
 
-// The DXF text of the visible top-level items, their bounds (or `frame`
-// when given, in points) mapped to the origin. Nothing to write gives the
-// two lines "0" and "EOF". Never fails; contours whose coordinates do not
-// stay finite are left out.
+// The DXF text of the visible top-level items, their drawn bounds (or
+// `frame` when given, in points) mapped to the origin. Nothing to write
+// gives the two lines "0" and "EOF". Never fails; contours that draw
+// nothing or whose coordinates do not stay finite are left out.
 QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame = std::nullopt);
 
 // The cubic p0, c1, c2, p3 as arcs within `tol` of it: the vertices from

@@ -5,7 +5,6 @@
 #include "model/PathGeometry.h"
 #include "model/SVGPath.h"
 #include "pathops/CurveFit.h"
-#include "platform/Numbers.h"
 #include "platform/VectorState.h"
 
 #include <QStringView>
@@ -15,13 +14,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <locale.h>
 #include <numbers>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 namespace kestrova::DXFImport {
@@ -51,17 +47,23 @@ QStringView trimmedBlanks(QStringView s) {
 }
 
 // Reads the lines of a text one by one: breaks at every line break, a
-// carriage return before a line feed counting as one, blanks trimmed.
+// carriage return before a line feed counting as one (or at line feeds
+// only), blanks trimmed.
 class LineReader {
 public:
-    explicit LineReader(QStringView text) : text_(text) {}
+    LineReader(QStringView text, LineEnds ends) : text_(text), ends_(ends) {}
 
     std::optional<QStringView> next() {
         const qsizetype n = text_.size();
         if (pos_ >= n) return std::nullopt;
         qsizetype k = pos_;
-        while (k < n && !isLineBreak(text_[k]))
-            ++k;
+        if (ends_ == LineEnds::lineFeeds) {
+            while (k < n && text_[k] != u'\n')
+                ++k;
+        } else {
+            while (k < n && !isLineBreak(text_[k]))
+                ++k;
+        }
         const QStringView line = trimmedBlanks(text_.sliced(pos_, k - pos_));
         if (k < n && text_[k] == u'\r' && k + 1 < n && text_[k + 1] == u'\n') ++k;
         pos_ = k + 1;
@@ -70,6 +72,7 @@ public:
 
 private:
     QStringView text_;
+    LineEnds ends_;
     qsizetype pos_ = 0;
 };
 
@@ -208,8 +211,12 @@ public:
     QList<SubPath> pieces;
 
 private:
+    // A piece that draws nothing (an arc of equal angles or no radius, a
+    // line of no length, a polyline of one vertex) is left out: it would
+    // show nothing yet count in the drawing's bounds, and so move the art
+    // when it is placed or written.
     void add(std::optional<SubPath> sub) {
-        if (sub && allFinite(*sub)) pieces.append(std::move(*sub));
+        if (sub && allFinite(*sub) && !drawsNothing(*sub)) pieces.append(std::move(*sub));
     }
 
     void line(const Entity& e) {
@@ -303,8 +310,16 @@ private:
         add(sub);
     }
 
+    // An ellipse's centre and major axis are world coordinates whatever
+    // its plane; the plane's normal only sets the minor axis, the normal
+    // crossed with the major axis. For the mirrored plane that is the
+    // major axis turned clockwise instead of counter-clockwise, so the
+    // parameter runs the other way round.
     void ellipse(const Entity& e) {
-        const double cx = e.d(10), cy = e.d(20), mx = e.d(11), my = e.d(21), q = e.d(40);
+        const auto mirror = ocsMirror(e);
+        if (!mirror) return;
+        const double cx = e.d(10), cy = e.d(20), mx = e.d(11), my = e.d(21);
+        const double q = *mirror * e.d(40);
         const double t0 = e.d(41);
         double t1 = e.d(42);
         if (!allFinite({cx, cy, mx, my, q, t0, t1})) return;
@@ -358,11 +373,12 @@ private:
         add(interpolateFitPoints(std::move(fit), tangent(12, 22), tangent(13, 23)));
     }
 
-    // Circles, arcs and polylines lie in their own plane, whose normal is
-    // the extrusion (210, 220, 230; (0, 0, 1) when absent). A 2-D drawing
-    // has only (0, 0, 1) and (0, 0, −1), the latter for mirrored entities:
-    // by the arbitrary-axis rule its x axis is the world's −x. Gives −1 for
-    // those, 1 for the plain plane, none for a tilted plane (not drawn).
+    // Circles, arcs, polylines and ellipses lie in their own plane, whose
+    // normal is the extrusion (210, 220, 230; (0, 0, 1) when absent). A 2-D
+    // drawing has only (0, 0, 1) and (0, 0, −1), the latter for mirrored
+    // entities: by the arbitrary-axis rule its x axis is the world's −x.
+    // Gives −1 for those, 1 for the plain plane, none for a tilted plane
+    // (not drawn).
     std::optional<double> ocsMirror(const Entity& e) const {
         const double nx = e.d(210), ny = e.d(220), nz = e.has(230) ? e.d(230) : 1;
         if (!allFinite({nx, ny, nz}) || nz == 0) return std::nullopt;
@@ -393,133 +409,6 @@ std::optional<double> insunitsScale(std::int64_t code) {
         return std::nullopt;
     }
 }
-
-PathNode reversedNode(const PathNode& n) {
-    return PathNode(n.p, n.o, n.i);
-}
-
-// Open pieces by the grid cells of their end anchors, and within a cell by
-// the exact spot of the end, so that looking for the next piece to join
-// reads only the spots near an end instead of the whole pool, and ends piled
-// on one spot (repeated entities, many lines meeting at a vertex) are one
-// look however many they are. Everything lives in a few flat arrays built
-// in one pass over the ends.
-class EndIndex {
-public:
-    // ends: each end anchor with its piece, pieces in ascending order.
-    EndIndex(const std::vector<std::pair<Point, int>>& ends, double cell) : cell_(cell) {
-        // Spots by their exact coordinates, and each end's spot.
-        std::unordered_map<SpotKey, int, SpotHash> spotOf;
-        spotOf.reserve(ends.size());
-        std::vector<int> endSpot;
-        endSpot.reserve(ends.size());
-        for (const auto& [p, piece] : ends) {
-            const auto [at, fresh] =
-                spotOf.try_emplace(SpotKey{bits(p.x), bits(p.y)}, int(spots_.size()));
-            if (fresh) spots_.push_back({p, 0, 0});
-            endSpot.push_back(at->second);
-            ++spots_[std::size_t(at->second)].end;
-        }
-        // Each spot's pieces, in the order of the ends (ascending).
-        std::size_t from = 0;
-        for (Spot& spot : spots_) {
-            const std::size_t n = spot.end;
-            spot.head = spot.end = from;
-            from += n;
-        }
-        ids_.resize(ends.size());
-        for (std::size_t k = 0; k < ends.size(); ++k)
-            ids_[spots_[std::size_t(endSpot[k])].end++] = ends[k].second;
-        // Each cell's spots, one run of cellSpots_.
-        cells_.reserve(spots_.size());
-        for (const Spot& spot : spots_)
-            ++cells_[key(spot.at)].live;
-        std::size_t first = 0;
-        for (auto& [cellKey, cellRun] : cells_) {
-            cellRun.first = first;
-            first += cellRun.live;
-            cellRun.live = 0;
-        }
-        cellSpots_.resize(spots_.size());
-        for (std::size_t k = 0; k < spots_.size(); ++k) {
-            Cell& cellRun = cells_[key(spots_[k].at)];
-            cellSpots_[cellRun.first + cellRun.live++] = int(k);
-        }
-    }
-
-    // The earliest piece not yet taken with an end within tol of p (none:
-    // -1), looking through the spots of the 3×3 cells around p. Spots whose
-    // pieces are all taken are dropped for good; `looks` counts the spots
-    // looked at.
-    template <class Taken>
-    int earliest(Point p, double tol, const Taken& taken, std::int64_t& looks) {
-        const std::int64_t cx = coord(p.x), cy = coord(p.y);
-        int best = -1;
-        for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const auto it = cells_.find(pack(sat(cx, dx), sat(cy, dy)));
-                if (it == cells_.end()) continue;
-                Cell& cellRun = it->second;
-                for (std::size_t k = 0; k < cellRun.live;) {
-                    ++looks;
-                    int& slot = cellSpots_[cellRun.first + k];
-                    Spot& spot = spots_[std::size_t(slot)];
-                    while (spot.head < spot.end && taken(ids_[spot.head]))
-                        ++spot.head;
-                    if (spot.head == spot.end) {
-                        std::swap(slot, cellSpots_[cellRun.first + --cellRun.live]);
-                        continue;
-                    }
-                    const int id = ids_[spot.head];
-                    if ((best < 0 || id < best) && distance(spot.at, p) <= tol) best = id;
-                    ++k;
-                }
-            }
-        return best;
-    }
-
-private:
-    // One spot: its pieces are ids_[head, end), those before head taken.
-    struct Spot {
-        Point at;
-        std::size_t head, end;
-    };
-    // A cell's spots still holding untaken pieces: cellSpots_[first, first + live).
-    struct Cell {
-        std::size_t first = 0, live = 0;
-    };
-    struct SpotKey {
-        std::uint64_t x, y;
-        friend bool operator==(const SpotKey&, const SpotKey&) = default;
-    };
-    struct SpotHash {
-        std::size_t operator()(const SpotKey& k) const {
-            return std::size_t(k.x * 0x9E3779B97F4A7C15ull ^ (k.y + (k.x >> 29)));
-        }
-    };
-
-    static std::uint64_t bits(double v) {
-        std::uint64_t b;
-        std::memcpy(&b, &v, sizeof b);
-        return b;
-    }
-    std::int64_t coord(double v) const { return clampToInt64(std::floor(v / cell_)); }
-    static std::int64_t sat(std::int64_t a, std::int64_t d) {
-        if (d > 0 && a == INT64_MAX) return a;
-        if (d < 0 && a == INT64_MIN) return a;
-        return a + d;
-    }
-    static std::uint64_t pack(std::int64_t x, std::int64_t y) {
-        return std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y);
-    }
-    std::uint64_t key(Point p) const { return pack(coord(p.x), coord(p.y)); }
-
-    double cell_;
-    std::vector<Spot> spots_;
-    std::vector<int> ids_;
-    std::vector<int> cellSpots_;
-    std::unordered_map<std::uint64_t, Cell> cells_;
-};
 
 } // namespace
 
@@ -605,90 +494,11 @@ std::vector<Point> sampleSpline(int p, const std::vector<double>& U, const std::
     return out;
 }
 
-QList<SubPath> chain(const QList<SubPath>& paths, double tol) {
-    std::vector<SubPath> pool;
-    for (const SubPath& sub : paths)
-        if (!sub.nodes.isEmpty()) pool.push_back(sub);
-    const int count = int(pool.size());
-    std::vector<char> taken(std::size_t(count), 0);
-
-    std::vector<std::pair<Point, int>> ends;
-    ends.reserve(std::size_t(count) * 2);
-    for (int k = 0; k < count; ++k) {
-        if (pool[std::size_t(k)].closed) continue;
-        ends.emplace_back(pool[std::size_t(k)].nodes.first().p, k);
-        ends.emplace_back(pool[std::size_t(k)].nodes.last().p, k);
-    }
-    EndIndex index(ends, tol > 0 && std::isfinite(tol) ? tol : 1.0);
-    const auto within = [tol](Point a, Point b) { return distance(a, b) <= tol; };
-
-    // Joining reads only the spots near an end, but a file can still crowd
-    // thousands of distinct spots into one place; past this many looks the
-    // remaining pieces are passed through unjoined rather than the import
-    // taking minutes.
-    const std::int64_t budget = 50'000'000;
-    std::int64_t looks = 0;
-
-    QList<SubPath> result;
-    for (int seed = 0; seed < count; ++seed) {
-        if (taken[std::size_t(seed)]) continue;
-        taken[std::size_t(seed)] = 1;
-        const SubPath& first = pool[std::size_t(seed)];
-        if (first.closed) {
-            result.append(first);
-            continue;
-        }
-        std::deque<PathNode> cur(first.nodes.begin(), first.nodes.end());
-        for (;;) {
-            if (cur.size() > 2 && within(cur.back().p, cur.front().p)) break;
-            const Point last = cur.back().p, head = cur.front().p;
-            const auto isTaken = [&](int w) { return taken[std::size_t(w)] != 0; };
-            // The earliest piece with an end near either end of the
-            // contour; which of its ends joins is then tried in order.
-            const int atLast = index.earliest(last, tol, isTaken, looks);
-            const int atHead = index.earliest(head, tol, isTaken, looks);
-            const int best = atLast < 0 ? atHead : atHead < 0 ? atLast : std::min(atLast, atHead);
-            if (best < 0 || looks > budget) break;
-            const SubPath& c = pool[std::size_t(best)];
-            const Point a = c.nodes.first().p, b = c.nodes.last().p;
-            const int bestTest = within(a, last)   ? 1
-                                 : within(b, last) ? 2
-                                 : within(b, head) ? 3
-                                                   : 4;
-            taken[std::size_t(best)] = 1;
-            QList<PathNode> w = pool[std::size_t(best)].nodes;
-            if (bestTest == 2 || bestTest == 4) {
-                std::reverse(w.begin(), w.end());
-                for (PathNode& n : w)
-                    n = reversedNode(n);
-            }
-            if (bestTest <= 2) {
-                cur.back().o = w.first().o;
-                cur.insert(cur.end(), w.begin() + 1, w.end());
-            } else {
-                const Point out = cur.front().o;
-                cur.pop_front();
-                w.last().o = out;
-                cur.insert(cur.begin(), w.begin(), w.end());
-            }
-        }
-        SubPath sub;
-        if (cur.size() > 2 && within(cur.back().p, cur.front().p)) {
-            cur.front().i = cur.back().i;
-            cur.pop_back();
-            sub.closed = true;
-        }
-        sub.nodes = QList<PathNode>(cur.begin(), cur.end());
-        result.append(std::move(sub));
-    }
-    return result;
-}
-
-QList<Item> parse(const QString& text, Unit defaultUnit) {
+QList<Item> parse(const QString& text, Unit defaultUnit, LineEnds ends) {
     VectorState::clearUpperHalves();
     // Lines two by two; a two whose first line is no integer is dropped.
     std::vector<Pair> pairs;
-    LineReader lines(text);
+    LineReader lines(text, ends);
     for (;;) {
         const auto codeLine = lines.next();
         const auto valueLine = lines.next();
@@ -731,13 +541,15 @@ QList<Item> parse(const QString& text, Unit defaultUnit) {
     int n = 0;
     for (const SubPath& contour : contours) {
         Item item;
-        item.name = (contour.closed ? QStringLiteral("Shape ") : QStringLiteral("Line ")) +
-                    QString::number(++n);
         item.kind = Kind::path({contour});
         item.stroke = RGBA{0, 0, 0, 1};
         item.strokeWidth = 0.5;
-        // Coordinates beyond what an edit may set are brought to its edge.
-        EditChecks::bringIntoRange(item);
+        // Coordinates beyond what an edit may set are brought to its edge;
+        // a contour wholly beyond it collapses there and is left out.
+        if (!EditChecks::bringIntoRange(item) || drawsNothing(item.kind.asPath()->first()))
+            continue;
+        item.name = (contour.closed ? QStringLiteral("Shape ") : QStringLiteral("Line ")) +
+                    QString::number(++n);
         items.append(std::move(item));
     }
     return items;

@@ -7,18 +7,21 @@
 // "Line n" when open).
 //
 // The scale comes from the file's $INSUNITS (inches, millimetres,
-// centimetres, metres), else from the default unit. Circles, arcs and
-// polylines of a mirrored plane (extrusion (0, 0, −1)) are mirrored into
-// place; those of a tilted plane are skipped. Splines given only by fit
-// points are interpolated through them (DXFFitPoints.h). Block definitions,
-// inserts, text, hatches and points are not read. The text comes from
-// DXFEncoding::decode.
+// centimetres, metres), else from the default unit. Circles, arcs,
+// polylines and ellipses of a mirrored plane (extrusion (0, 0, −1)) are
+// mirrored into place; those of a tilted plane are skipped. Splines given
+// only by fit points are interpolated through them (DXFFitPoints.h).
+// Entities that draw nothing (an arc of equal angles or no radius, a line
+// of no length) are left out. Block definitions, inserts, text, hatches and
+// points are not read. A file's text comes from DXFEncoding::decode; the
+// pieces are joined by chain (DXFChain.h).
 //
 // Never fails: what cannot be read is left out. Entities whose numbers are
 // not finite (or become infinite in points) are skipped, and the work per
 // entity is bounded (see maxSplineDegree), so hostile files cannot hang the
 // reader. Main thread only (the curve fitter is called on the main thread).
 
+#include "io/dxf/DXFChain.h"
 #include "model/Item.h"
 #include "model/Unit.h"
 #include "platform/Point.h"
@@ -39,8 +42,13 @@ inline constexpr int maxSplineDegree = 64;
 // points it has.
 inline constexpr std::int64_t maxSplineSamples = 1'000'000;
 
+// Where the lines of a text end: at every line break (a text given as
+// text), or at line feeds only (a file's text as DXFEncoding::decode gives
+// it, where any other break belongs to a value).
+enum class LineEnds { anyBreak, lineFeeds };
+
 // The items of the file, in the order of the joined contours.
-QList<Item> parse(const QString& text, Unit defaultUnit);
+QList<Item> parse(const QString& text, Unit defaultUnit, LineEnds ends = LineEnds::anyBreak);
 
 // A polyline vertex in points (y down) with the bulge of the edge to the
 // next vertex: 0 is straight, otherwise the arc's included angle is
@@ -64,11 +72,5 @@ std::optional<SubPath> bulgePath(const QList<Vertex>& vertices, bool closed);
 // that are not finite are dropped.
 std::vector<Point> sampleSpline(int degree, const std::vector<double>& knots,
                                 const std::vector<Point>& ctrl, const std::vector<double>& weights);
-
-// Joins open pieces whose ends lie within tol (points) into longer contours,
-// reversing pieces as needed, and closes contours that come back to their
-// start. Closed pieces pass through unchanged; contours come out in the
-// order of the pieces that seeded them.
-QList<SubPath> chain(const QList<SubPath>& paths, double tol);
 
 } // namespace kestrova::DXFImport

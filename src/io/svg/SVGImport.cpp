@@ -361,7 +361,10 @@ void SVGImport::makeShape(QStringView name, const Element& e) {
     QList<SubPath> world = applying(subs, t);
     // A transform or size too large for a double would place the shape
     // nowhere; such a shape is left out rather than stored unusable.
-    if (!allFinite(world)) return;
+    if (!allFinite(world)) {
+        ++itemsLeftOut_;
+        return;
+    }
 
     Item item;
     const QString* id = e.attribute(u"id");
@@ -381,8 +384,7 @@ void SVGImport::makeShape(QStringView name, const Element& e) {
         item.stroke = RGBA{0, 0, 0, 1};
     }
     // Coordinates, widths and opacities come in as an edit could set them.
-    EditChecks::bringIntoRange(item);
-    items_.append(std::move(item));
+    if (EditChecks::bringIntoRange(item, &itemsLeftOut_)) items_.append(std::move(item));
 }
 
 } // namespace kestrova

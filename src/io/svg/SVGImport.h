@@ -83,6 +83,9 @@ public:
     // Characters collected for one text element; the rest of a longer text
     // is left out (laying a text out costs a few kilobytes per character).
     static constexpr qsizetype maxTextCharacters = 10'000;
+    // Characters of all the texts of one document together (after white
+    // space is collapsed); texts beyond it are cut or left out.
+    static constexpr qsizetype maxDocumentTextCharacters = 20'000;
     // Property values merged into class rules over a whole document; style
     // sheets beyond it add no rules (real sheets stay far below).
     static constexpr qint64 maxClassRuleWork = 500'000;
@@ -105,8 +108,13 @@ public:
     // then the reason as it follows "could not be imported: " ("it nests
     // elements more than 512 deep").
     bool refused() const { return refused_; }
-    // A text element was longer than maxTextCharacters and was cut.
+    // A text element was longer than maxTextCharacters, or the texts
+    // together longer than maxDocumentTextCharacters, and text was cut.
     bool textShortened() const { return textShortened_; }
+    // Elements left out because their transform (or position) would place
+    // them beyond the drawing's range or flatten them
+    // (EditChecks::bringIntoRange).
+    qsizetype itemsLeftOut() const { return itemsLeftOut_; }
 
     // The parser callbacks, in document order. Names arrive as written,
     // with any namespace prefix.
@@ -195,6 +203,8 @@ private:
     QString error_;
     bool refused_ = false;
     bool textShortened_ = false;
+    qsizetype textCharacters_ = 0;
+    qsizetype itemsLeftOut_ = 0;
 };
 
 } // namespace kestrova

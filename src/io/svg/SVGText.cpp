@@ -102,8 +102,26 @@ void SVGImport::finishText(const TextCapture& capture) {
     }
     if (lines.isEmpty() || style_.hidden) return;
 
+    // The texts of one document share a budget of characters: each costs
+    // kilobytes of glyph outlines once drawn, so many long texts would
+    // take gigabytes. What goes beyond it is cut, as a long text is.
+    QString string = lines.join(u'\n');
+    const qsizetype room = maxDocumentTextCharacters - textCharacters_;
+    if (string.size() > room) {
+        textShortened_ = true;
+        string.truncate(std::max<qsizetype>(room, 0));
+        if (!string.isEmpty() && string.back().isHighSurrogate()) string.chop(1);
+        lines = string.split(u'\n');
+        while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+            lines.removeLast();
+        if (lines.isEmpty()) return;
+        lines.back() = lines.back().trimmed();
+        string = lines.join(u'\n');
+    }
+    textCharacters_ += string.size();
+
     TextSpec textSpec;
-    textSpec.string = lines.join(u'\n');
+    textSpec.string = std::move(string);
     textSpec.family = capture.family;
     textSpec.variant = capture.variant;
     textSpec.size = capture.size;
@@ -126,14 +144,18 @@ void SVGImport::finishText(const TextCapture& capture) {
         AffineTransform::translation(capture.x - shift, capture.y - baseline) * transform_;
     // A position or transform beyond the range of a double places the text
     // nowhere; it is left out rather than stored unusable.
-    if (!item.transform.isFinite()) return;
+    if (!item.transform.isFinite()) {
+        ++itemsLeftOut_;
+        return;
+    }
     item.fill = itemFill();
     item.stroke = itemStroke();
     item.strokeWidth = style_.strokeWidth;
     item.evenOdd = false;
     item.opacity = std::clamp(style_.opacity, 0.0, 1.0);
-    EditChecks::bringIntoRange(item);
-    items_.append(std::move(item));
+    // A transform that would flatten the text or carry it beyond the
+    // drawing's range leaves it out.
+    if (EditChecks::bringIntoRange(item, &itemsLeftOut_)) items_.append(std::move(item));
 }
 
 } // namespace kestrova
