@@ -7,6 +7,7 @@
 #include "platform/UndoManager.h"
 #include "ui/Buttons.h"
 #include "ui/Field.h"
+#include "ui/ScrollAnchor.h"
 #include "ui/Swatch.h"
 #include "ui/Theme.h"
 #include "ui/ViewUtilities.h"
@@ -131,7 +132,12 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
     // setWidget() turns the column's background filling on, which would
     // paint the application palette's window colour over the panel's own.
     column_->setAutoFillBackground(false);
-    watchScrolling();
+    scrollAnchor_ = new ScrollAnchor(scroll_, [this] {
+        QList<QWidget*> rows;
+        for (const QString& key : sectionKeys(true))
+            rows.append(sections.value(key));
+        return rows;
+    });
 
     build();
     applyTheme();

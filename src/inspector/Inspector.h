@@ -46,6 +46,7 @@ class Document;
 class Field;
 class FontPicker;
 class IconButton;
+class ScrollAnchor;
 class SegmentedControl;
 class Swatch;
 class TextButton;
@@ -170,7 +171,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Handler wiring of the sections above (one per section file).
@@ -200,20 +200,9 @@ private:
     void setSectionHidden(const QString& key, bool hidden);
 
     // ---- The scroll position across selections --------------------------
-    // The section at the top of the view when the user last scrolled, and
-    // how far into it the view began; empty while the view is at the top.
-    // When a refresh changes the set of shown sections, that section goes
-    // back to the top of the view (as far as the column allows) once the
-    // column is laid out again, and stays there through later layouts
-    // until the user scrolls. An unchanged set keeps the scroll position.
-    void watchScrolling();
-    void scrolled(int value);
-    void returnToAnchor();
-    QString anchorKey_;
-    int anchorOffset_ = 0;
-    bool anchorPending_ = false;
-    bool scrollingToAnchor_ = false;
-    int lastScroll_ = 0;
+    // Keeps the section the user scrolled to at the top of the view when a
+    // refresh changes the set of shown sections.
+    ScrollAnchor* scrollAnchor_ = nullptr;
 
     // Section builders, one file each.
     void buildHeader();

@@ -12,6 +12,7 @@
 #include "text/FontStore.h"
 #include "ui/Buttons.h"
 #include "ui/Field.h"
+#include "ui/ScrollAnchor.h"
 #include "ui/Swatch.h"
 
 #include <QCheckBox>
@@ -174,10 +175,7 @@ void Inspector::refresh() {
 
     // Another set of sections: the one the user was in returns to the top
     // of the view as the column is laid out again.
-    if (sectionKeys(true) != shownBefore) {
-        const QWidget* anchor = sections.value(anchorKey_);
-        anchorPending_ = anchor && !anchor->isHidden();
-    }
+    if (sectionKeys(true) != shownBefore) scrollAnchor_->rowsChanged();
 }
 
 void Inspector::refreshLayout() {

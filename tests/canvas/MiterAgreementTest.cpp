@@ -1,6 +1,7 @@
 // A stroke's sharp corners end where the canvas draws them, wherever the
-// stroke goes next: outlined into a shape for cutting, printed, and written
-// as SVG for other programs (rendered here by rsvg-convert).
+// stroke goes next: outlined into a shape for cutting, written as SVG for
+// other programs (rendered here by rsvg-convert), and printed, where they
+// end as in the SVG rendering.
 
 #include "CanvasSupport.h"
 
@@ -50,6 +51,27 @@ Item areaMark() {
 
 class MiterAgreementTest : public CanvasTest {
 protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    }
+
+    // rsvg-convert's rendering of the SVG text at the pictures' resolution.
+    QImage rendered(const QString& svg) {
+        const QString in = dir.filePath("wedge.svg"), out = dir.filePath("wedge.png");
+        QString why;
+        EXPECT_TRUE(writeAtomically(in, svg.toUtf8(), why)) << why.toStdString();
+        QProcess process;
+        process.start(rsvg, {"--dpi-x", QString::number(dpi), "--dpi-y", QString::number(dpi),
+                             "--format", "png", "-o", out, in});
+        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+            ADD_FAILURE() << "rsvg-convert failed: "
+                          << process.readAllStandardError().toStdString();
+            return {};
+        }
+        return QImage(out);
+    }
+
     // The items as the canvas draws them, over the area.
     QImage drawn(const QList<Item>& items) {
         QImage image(int(area.width() * pixelsPerPoint), int(area.height() * pixelsPerPoint),
@@ -80,6 +102,8 @@ protected:
         }
         return left + (column + 0.5) / pixelsPerPoint;
     }
+
+    QString rsvg;
 };
 
 // The mitre point of the canvas drawing reaches 3 / sin(θ / 2) past the
@@ -104,36 +128,32 @@ TEST_F(MiterAgreementTest, OutlinedStrokeKeepsTheDrawnMiterPoints) {
     }
 }
 
-TEST_F(MiterAgreementTest, PrintedStrokeKeepsTheDrawnMiterPoints) {
+// The print image and the canvas share one painter, so the print is held
+// against rsvg-convert's rendering of the exported SVG, which draws the
+// mitres from the document's own stroke attributes.
+TEST_F(MiterAgreementTest, PrintedStrokeKeepsTheExportedMiterPoints) {
+    if (rsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert is not installed";
     for (const double degrees : anglesWithBevel) {
         const Item stroked = wedge(degrees);
-        const double onCanvas = tip(drawn({stroked}), area.minX());
+        const QImage exported = rendered(Export::svg({stroked}, Unit::pt, area));
+        ASSERT_NEAR(exported.width(), area.width() * pixelsPerPoint, 1);
         const std::optional<Export::PrintImage> print =
             Export::printPNG({areaMark(), stroked}, dpi);
         ASSERT_TRUE(print);
         // The print image covers the area: the strokes lie inside it.
         const QImage printed = QImage::fromData(print->png);
-        EXPECT_NEAR(tip(printed, area.minX()), onCanvas, 0.5) << degrees;
+        EXPECT_NEAR(tip(printed, area.minX()), tip(exported, area.minX()), 0.5) << degrees;
     }
 }
 
 TEST_F(MiterAgreementTest, ExportedStrokeKeepsTheDrawnMiterPoints) {
-    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
     if (rsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert is not installed";
     for (const double degrees : anglesWithBevel) {
         const Item stroked = wedge(degrees);
         const double onCanvas = tip(drawn({stroked}), area.minX());
         const QString svg = Export::svg({stroked}, Unit::pt, area);
         EXPECT_TRUE(svg.contains(QStringLiteral("stroke-miterlimit=\"10\""))) << degrees;
-        const QString in = dir.filePath("wedge.svg"), out = dir.filePath("wedge.png");
-        QString why;
-        ASSERT_TRUE(writeAtomically(in, svg.toUtf8(), why)) << why.toStdString();
-        QProcess process;
-        process.start(rsvg, {"--dpi-x", QString::number(dpi), "--dpi-y", QString::number(dpi),
-                             "--format", "png", "-o", out, in});
-        ASSERT_TRUE(process.waitForFinished(30000) && process.exitCode() == 0)
-            << process.readAllStandardError().toStdString();
-        const QImage exported(out);
+        const QImage exported = rendered(svg);
         ASSERT_NEAR(exported.width(), area.width() * pixelsPerPoint, 1);
         EXPECT_NEAR(tip(exported, area.minX()), onCanvas, 0.5) << degrees;
     }

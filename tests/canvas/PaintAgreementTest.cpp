@@ -1,7 +1,6 @@
-// Items look the same wherever they are drawn: the print image shows what
-// the canvas draws of the same items, and the canvas draws them as it did
-// when the reference picture (tests/fixtures/paint/canvas-scene.png, made
-// by the canvas at two pixels per point) was taken.
+// The canvas draws items as it did when the reference picture
+// (tests/fixtures/paint/canvas-scene.png, made by the canvas at two pixels
+// per point) was taken, and the print image frames the same drawing.
 
 #include "CanvasSupport.h"
 
@@ -138,7 +137,12 @@ TEST_F(PaintAgreementTest, CanvasDrawsAsBefore) {
               0);
 }
 
-TEST_F(PaintAgreementTest, PrintShowsTheCanvasDrawing) {
+// The print image and the canvas paint items with one painter, so this holds
+// the print's frame, not its painting: the image has the size of the area
+// the items cover at the print resolution, and the items sit where the
+// canvas draws them over that area. Whether the painting itself is right is
+// held against rsvg-convert's rendering of the SVG in ExportAgreementTest.
+TEST_F(PaintAgreementTest, PrintFramesTheDrawnArea) {
     const std::optional<Export::PrintImage> print = Export::printPNG(scene(), 72 * pixelsPerPoint);
     ASSERT_TRUE(print);
     // The print image covers the area: every stroke lies inside it.
