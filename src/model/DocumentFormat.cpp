@@ -144,7 +144,10 @@ void put(JsonWriter& w, codec::Kind, const Kind& k) {
     w.endObject();
 }
 
-template <class T, class F> void putMember(JsonWriter& w, const T& value, const F& field) {
+// The I-th key of T's list with its member's value, if it is written.
+template <class T, std::size_t I> void putMember(JsonWriter& w, const T& value) {
+    static constexpr auto field = std::get<I>(fields<T>);
+    using F = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<F, Constant>) {
         w.key(field.key);
         w.value(field.value);
@@ -165,7 +168,7 @@ template <class T> void encodeObject(JsonWriter& w, const T& value) {
     static constexpr auto order = writeOrder<T>();
     w.beginObject();
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (putMember(w, value, std::get<order[I]>(fields<T>)), ...);
+        (putMember<T, order[I]>(w, value), ...);
     }
     (std::make_index_sequence<order.size()>());
     w.endObject();
