@@ -9,6 +9,7 @@
 //   into a slot that keeps its value or its failure, and the slots are
 //   settled in the type's own key order when the object ends ("No value for
 //   the key" for the first missing key, or the first member that failed);
+//   each type's keys and their order are declared in DocumentSchema.h;
 // - a key given twice counts with its last value; keys not known are read
 //   and dropped, as are array elements beyond those a type uses.
 // Every decoder reads its whole value, also when it fails, so the text is
@@ -416,11 +417,12 @@ template <class T> constexpr std::size_t fieldCount() {
     return std::tuple_size_v<Fields<T>>;
 }
 
-// The index of T's key, found while compiling.
+// The index of T's key, found while compiling (the count of keys if T has
+// no such key).
 template <class T> constexpr std::size_t indexOf(std::string_view key) {
     return std::apply(
         [key](const auto&... f) {
-            std::size_t index = 0, k = 0;
+            std::size_t index = sizeof...(f), k = 0;
             ((f.key == key ? index = k : 0, ++k), ...);
             return index;
         },
@@ -456,7 +458,9 @@ void settleOnto(T& value, S& slot, std::array<bool, fieldCount<T>()>& gave) {
     if constexpr (!F::reads) {
         return;
     } else if constexpr (!F::writes) {
-        if (gave[indexOf<T>(field.insteadOf)]) return;
+        constexpr std::size_t newer = indexOf<T>(field.insteadOf);
+        static_assert(newer < I, "a legacy key settles after the key it stands in for");
+        if (gave[newer]) return;
         if (auto v = optional(slot, field.key)) field.apply(value, std::move(*v));
     } else if constexpr (F::rule == Rule::required) {
         value.*field.member = required(slot, field.key);
