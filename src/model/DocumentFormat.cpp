@@ -19,15 +19,11 @@ using namespace schema;
 
 template <class T> void encodeObject(JsonWriter& w, const T& value);
 
-void put(JsonWriter& w, codec::Number, double v) {
-    w.value(v);
-}
-
-void put(JsonWriter& w, codec::Boolean, bool v) {
-    w.value(v);
-}
-
-void put(JsonWriter& w, codec::Text, const QString& v) {
+// Numbers, booleans and texts are JSON values of their own.
+template <class C, class V>
+requires std::is_same_v<C, codec::Number> || std::is_same_v<C, codec::Boolean> ||
+    std::is_same_v<C, codec::Text>
+void put(JsonWriter& w, C, const V& v) {
     w.value(v);
 }
 
@@ -174,48 +170,8 @@ template <class T> void encodeObject(JsonWriter& w, const T& value) {
     w.endObject();
 }
 
-void encode(JsonWriter& w, const Item& item) {
-    encodeObject(w, item);
-}
-
-void encode(JsonWriter& w, const Board& b) {
-    encodeObject(w, b);
-}
-
-void encode(JsonWriter& w, const Drawing& d) {
-    encodeObject(w, d);
-}
-
-void encode(JsonWriter& w, const Kind& k) {
-    put(w, codec::Kind{}, k);
-}
-
-void encode(JsonWriter& w, const TextSpec& t) {
-    encodeObject(w, t);
-}
-
-void encode(JsonWriter& w, const ImageSpec& s) {
-    encodeObject(w, s);
-}
-
-void encode(JsonWriter& w, const PathNode& n) {
-    encodeObject(w, n);
-}
-
-void encode(JsonWriter& w, const SubPath& s) {
-    encodeObject(w, s);
-}
-
-void encode(JsonWriter& w, const RGBA& c) {
-    encodeObject(w, c);
-}
-
-void encode(JsonWriter& w, TextAlign a) {
-    put(w, codec::Align{}, a);
-}
-
-void encode(JsonWriter& w, Unit u) {
-    put(w, codec::Unit{}, u);
+template <class T> void encode(JsonWriter& w, const T& value) {
+    put(w, WholeCodec<T>{}, value);
 }
 
 template <class T> QByteArray writeValue(const T& value, qsizetype reserve = 0) {

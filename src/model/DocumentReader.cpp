@@ -367,51 +367,24 @@ using namespace schema;
 template <class T> T object(JsonReader& r);
 Kind kind(JsonReader& r);
 
-double decode(JsonReader& r, codec::Number) {
-    return number(r);
-}
-bool decode(JsonReader& r, codec::Boolean) {
-    return boolean(r);
-}
-QString decode(JsonReader& r, codec::Text) {
-    return string(r);
-}
-Uuid decode(JsonReader& r, codec::Id) {
-    return uuid(r);
-}
-QByteArray decode(JsonReader& r, codec::Base64) {
-    return base64(r);
-}
-Point decode(JsonReader& r, codec::Point) {
-    return point(r);
-}
-Size decode(JsonReader& r, codec::Size) {
-    return size(r);
-}
-Rect decode(JsonReader& r, codec::Rect) {
-    return rect(r);
-}
-AffineTransform decode(JsonReader& r, codec::Transform) {
-    return transform(r);
-}
-Unit decode(JsonReader& r, codec::Unit) {
-    return unit(r);
-}
-TextAlign decode(JsonReader& r, codec::Align) {
-    return textAlign(r);
-}
-std::map<std::int64_t, double> decode(JsonReader& r, codec::Kerning) {
-    return kerning(r);
-}
-Kind decode(JsonReader& r, codec::Kind) {
-    return kind(r);
-}
-template <class T> T decode(JsonReader& r, codec::Object<T>) {
-    return object<T>(r);
-}
-template <class C> auto decode(JsonReader& r, codec::List<C>) {
-    return listOf(r, [](JsonReader& r) { return decode(r, C{}); });
-}
+// The decoder of each tag.
+template <class C> constexpr auto decoder = nullptr;
+template <> constexpr auto decoder<codec::Number> = number;
+template <> constexpr auto decoder<codec::Boolean> = boolean;
+template <> constexpr auto decoder<codec::Text> = string;
+template <> constexpr auto decoder<codec::Id> = uuid;
+template <> constexpr auto decoder<codec::Base64> = base64;
+template <> constexpr auto decoder<codec::Point> = point;
+template <> constexpr auto decoder<codec::Size> = size;
+template <> constexpr auto decoder<codec::Rect> = rect;
+template <> constexpr auto decoder<codec::Transform> = transform;
+template <> constexpr auto decoder<codec::Unit> = unit;
+template <> constexpr auto decoder<codec::Align> = textAlign;
+template <> constexpr auto decoder<codec::Kerning> = kerning;
+template <> constexpr auto decoder<codec::Kind> = kind;
+template <class T> constexpr auto decoder<codec::Object<T>> = object<T>;
+template <class C>
+constexpr auto decoder<codec::List<C>> = [](JsonReader& r) { return listOf(r, decoder<C>); };
 
 template <class T> constexpr std::size_t fieldCount() {
     return std::tuple_size_v<Fields<T>>;
@@ -436,7 +409,7 @@ bool readMember(JsonReader& r, std::string_view key, const F& field, S& slot) {
         return false;
     } else {
         if (key != field.key) return false;
-        slot.read(r, [](JsonReader& r) { return decode(r, typename F::codec_type{}); });
+        slot.read(r, decoder<typename F::codec_type>);
         return true;
     }
 }

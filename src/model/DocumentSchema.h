@@ -220,6 +220,13 @@ inline constexpr auto fields<Drawing> = std::tuple{
     Constant{"version", 2},
 };
 
+// The codec of a value of T read or written on its own.
+template <class T> struct Whole { using type = codec::Object<T>; };
+template <> struct Whole<Kind> { using type = codec::Kind; };
+template <> struct Whole<TextAlign> { using type = codec::Align; };
+template <> struct Whole<Unit> { using type = codec::Unit; };
+template <class T> using WholeCodec = typename Whole<T>::type;
+
 // The value is built whole from its settled members, in the order listed,
 // unless a member keeps a default or a key is not held by a member.
 template <class F> inline constexpr bool settlesWhole = false;
