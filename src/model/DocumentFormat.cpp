@@ -1,6 +1,7 @@
 // The writing half of DocumentFormat (the reading half is DocumentReader.cpp).
 #include "model/DocumentFormat.h"
 
+#include "model/DocumentSchema.h"
 #include "model/JsonWriter.h"
 
 #include <algorithm>
@@ -11,270 +12,166 @@ namespace kestrova {
 
 namespace {
 
-// Every object writes its keys in ascending byte order by hand.
+// The coding of each codec tag of the schema; objects of keys write their
+// members in ascending byte order of the keys.
 
-void encode(JsonWriter& w, const Item& item);
+using namespace schema;
 
-void encode(JsonWriter& w, Point p) {
+template <class T> void encodeObject(JsonWriter& w, const T& value);
+
+// Numbers, booleans and texts are JSON values of their own.
+template <class C, class V>
+requires std::is_same_v<C, codec::Number> || std::is_same_v<C, codec::Boolean> ||
+    std::is_same_v<C, codec::Text>
+void put(JsonWriter& w, C, const V& v) {
+    w.value(v);
+}
+
+void put(JsonWriter& w, codec::Id, const Uuid& id) {
+    w.value(id.toString());
+}
+
+void put(JsonWriter& w, codec::Base64, const QByteArray& bytes) {
+    w.valueBase64(bytes);
+}
+
+void put(JsonWriter& w, codec::Point, Point p) {
     w.beginArray();
     w.value(p.x);
     w.value(p.y);
     w.endArray();
 }
 
-void encode(JsonWriter& w, Size s) {
+void put(JsonWriter& w, codec::Size, Size s) {
     w.beginArray();
     w.value(s.width);
     w.value(s.height);
     w.endArray();
 }
 
-void encode(JsonWriter& w, const Rect& r) {
+void put(JsonWriter& w, codec::Rect, const Rect& r) {
     w.beginArray();
-    encode(w, r.origin);
-    encode(w, r.size);
+    put(w, codec::Point{}, r.origin);
+    put(w, codec::Size{}, r.size);
     w.endArray();
 }
 
-void encode(JsonWriter& w, const AffineTransform& t) {
+void put(JsonWriter& w, codec::Transform, const AffineTransform& t) {
     w.beginArray();
     for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
         w.value(v);
     w.endArray();
 }
 
-void encode(JsonWriter& w, const RGBA& c) {
-    w.beginObject();
-    w.key("a");
-    w.value(c.a);
-    w.key("b");
-    w.value(c.b);
-    w.key("g");
-    w.value(c.g);
-    w.key("r");
-    w.value(c.r);
-    w.endObject();
-}
-
-void encode(JsonWriter& w, Unit u) {
+void put(JsonWriter& w, codec::Unit, Unit u) {
     w.value(unitRawValue(u));
 }
 
-void encode(JsonWriter& w, TextAlign a) {
+void put(JsonWriter& w, codec::Align, TextAlign a) {
     w.value(std::int64_t(a));
 }
 
-void encode(JsonWriter& w, const PathNode& n) {
+void put(JsonWriter& w, codec::Kerning, const std::map<std::int64_t, double>& kerning) {
+    // Keys in byte order of their decimal text, like every other key.
+    std::vector<std::pair<std::string, double>> entries;
+    entries.reserve(kerning.size());
+    for (const auto& [gap, kern] : kerning)
+        entries.emplace_back(std::to_string(gap), kern);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& l, const auto& r) { return l.first < r.first; });
     w.beginObject();
-    w.key("i");
-    encode(w, n.i);
-    w.key("o");
-    encode(w, n.o);
-    w.key("p");
-    encode(w, n.p);
-    w.endObject();
-}
-
-void encode(JsonWriter& w, const SubPath& s) {
-    w.beginObject();
-    w.key("closed");
-    w.value(s.closed);
-    w.key("nodes");
-    w.beginArray();
-    for (const PathNode& n : s.nodes)
-        encode(w, n);
-    w.endArray();
-    w.endObject();
-}
-
-void encode(JsonWriter& w, const TextSpec& t) {
-    w.beginObject();
-    w.key("align");
-    encode(w, t.align);
-    w.key("family");
-    w.value(t.family);
-    if (t.kerning) {
-        w.key("kerning");
-        // Keys in byte order of their decimal text, like every other key.
-        std::vector<std::pair<std::string, double>> entries;
-        entries.reserve(t.kerning->size());
-        for (const auto& [gap, kern] : *t.kerning)
-            entries.emplace_back(std::to_string(gap), kern);
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& l, const auto& r) { return l.first < r.first; });
-        w.beginObject();
-        for (const auto& [k, v] : entries) {
-            w.key(k);
-            w.value(v);
-        }
-        w.endObject();
+    for (const auto& [k, v] : entries) {
+        w.key(k);
+        w.value(v);
     }
-    w.key("lineHeight");
-    w.value(t.lineHeight);
-    w.key("size");
-    w.value(t.size);
-    w.key("string");
-    w.value(t.string);
-    w.key("tracking");
-    w.value(t.tracking);
-    w.key("variant");
-    w.value(t.variant);
     w.endObject();
 }
 
-void encode(JsonWriter& w, const ImageSpec& s) {
+template <class T> void put(JsonWriter& w, codec::Object<T>, const T& value) {
+    encodeObject(w, value);
+}
+
+template <class C, class T> void put(JsonWriter& w, codec::List<C>, const QList<T>& list) {
+    w.beginArray();
+    for (const T& element : list)
+        put(w, C{}, element);
+    w.endArray();
+}
+
+// The object of a kind that holds one value, written from the kind's own
+// value.
+template <class T> void putPayload(JsonWriter& w, const T& value) {
+    constexpr auto field = std::get<0>(fields<Payload<T>>);
     w.beginObject();
-    w.key("data");
-    w.valueBase64(s.data);
-    w.key("height");
-    w.value(s.height);
-    w.key("width");
-    w.value(s.width);
+    w.key(field.key);
+    put(w, typename decltype(field)::codec_type{}, value);
     w.endObject();
 }
 
-void encode(JsonWriter& w, const Kind& k) {
+// A kind is an object with one key, its case, holding the case's payload.
+void put(JsonWriter& w, codec::Kind, const Kind& k) {
     w.beginObject();
     switch (k.kindCase()) {
-    case Kind::Case::rect: {
-        const Kind::Rect& r = *k.asRect();
+    case Kind::Case::rect:
         w.key("rect");
-        w.beginObject();
-        w.key("h");
-        w.value(r.h);
-        w.key("radius");
-        w.value(r.radius);
-        w.key("w");
-        w.value(r.w);
-        w.endObject();
+        encodeObject(w, *k.asRect());
         break;
-    }
-    case Kind::Case::ellipse: {
-        const Kind::Ellipse& e = *k.asEllipse();
+    case Kind::Case::ellipse:
         w.key("ellipse");
-        w.beginObject();
-        w.key("h");
-        w.value(e.h);
-        w.key("w");
-        w.value(e.w);
-        w.endObject();
+        encodeObject(w, *k.asEllipse());
         break;
-    }
     case Kind::Case::path:
         w.key("path");
-        w.beginObject();
-        w.key("_0");
-        w.beginArray();
-        for (const SubPath& s : *k.asPath())
-            encode(w, s);
-        w.endArray();
-        w.endObject();
+        putPayload<QList<SubPath>>(w, *k.asPath());
         break;
     case Kind::Case::text:
         w.key("text");
-        w.beginObject();
-        w.key("_0");
-        encode(w, *k.asText());
-        w.endObject();
+        putPayload<TextSpec>(w, *k.asText());
         break;
     case Kind::Case::image:
         w.key("image");
-        w.beginObject();
-        w.key("_0");
-        encode(w, *k.asImage());
-        w.endObject();
+        putPayload<ImageSpec>(w, *k.asImage());
         break;
     case Kind::Case::group:
         w.key("group");
-        w.beginObject();
-        w.key("_0");
-        w.beginArray();
-        for (const Item& child : *k.asGroup())
-            encode(w, child);
-        w.endArray();
-        w.endObject();
+        putPayload<QList<Item>>(w, *k.asGroup());
         break;
     }
     w.endObject();
 }
 
-void encode(JsonWriter& w, const Item& item) {
+// The I-th key of T's list with its member's value, if it is written.
+template <class T, std::size_t I> void putMember(JsonWriter& w, const T& value) {
+    static constexpr auto field = std::get<I>(fields<T>);
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_same_v<F, Constant>) {
+        w.key(field.key);
+        w.value(field.value);
+    } else if constexpr (F::writes) {
+        const auto& member = value.*field.member;
+        if constexpr (F::rule == Rule::optional) {
+            if (!member) return;
+            w.key(field.key);
+            put(w, typename F::codec_type{}, *member);
+        } else {
+            w.key(field.key);
+            put(w, typename F::codec_type{}, member);
+        }
+    }
+}
+
+template <class T> void encodeObject(JsonWriter& w, const T& value) {
+    static constexpr auto order = writeOrder<T>();
     w.beginObject();
-    if (item.cornerRadius) {
-        w.key("cornerRadius");
-        w.value(*item.cornerRadius);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (putMember<T, order[I]>(w, value), ...);
     }
-    w.key("evenOdd");
-    w.value(item.evenOdd);
-    if (item.fill) {
-        w.key("fill");
-        encode(w, *item.fill);
-    }
-    w.key("hidden");
-    w.value(item.hidden);
-    w.key("id");
-    w.value(item.id.toString());
-    w.key("kind");
-    encode(w, item.kind);
-    w.key("locked");
-    w.value(item.locked);
-    w.key("name");
-    w.value(item.name);
-    w.key("opacity");
-    w.value(item.opacity);
-    if (item.stroke) {
-        w.key("stroke");
-        encode(w, *item.stroke);
-    }
-    w.key("strokeWidth");
-    w.value(item.strokeWidth);
-    w.key("transform");
-    encode(w, item.transform);
+    (std::make_index_sequence<order.size()>());
     w.endObject();
 }
 
-void encode(JsonWriter& w, const Board& b) {
-    w.beginObject();
-    w.key("color");
-    encode(w, b.color);
-    w.key("id");
-    w.value(b.id.toString());
-    w.key("name");
-    w.value(b.name);
-    w.key("rect");
-    encode(w, b.rect);
-    w.endObject();
-}
-
-void encode(JsonWriter& w, const Drawing& d) {
-    w.beginObject();
-    w.key("boards");
-    w.beginArray();
-    for (const Board& b : d.boards)
-        encode(w, b);
-    w.endArray();
-    if (d.canvasColor) {
-        w.key("canvasColor");
-        encode(w, *d.canvasColor);
-    }
-    w.key("gridSize");
-    w.value(d.gridSize);
-    w.key("items");
-    w.beginArray();
-    for (const Item& item : d.items)
-        encode(w, item);
-    w.endArray();
-    w.key("showGrid");
-    w.value(d.showGrid);
-    w.key("smartGuides");
-    w.value(d.smartGuides);
-    w.key("snapToGrid");
-    w.value(d.snapToGrid);
-    w.key("unit");
-    encode(w, d.unit);
-    w.key("version");
-    w.value(std::int64_t(2));
-    w.endObject();
+template <class T> void encode(JsonWriter& w, const T& value) {
+    put(w, WholeCodec<T>{}, value);
 }
 
 template <class T> QByteArray writeValue(const T& value, qsizetype reserve = 0) {

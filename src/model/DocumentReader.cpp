@@ -9,12 +9,14 @@
 //   into a slot that keeps its value or its failure, and the slots are
 //   settled in the type's own key order when the object ends ("No value for
 //   the key" for the first missing key, or the first member that failed);
+//   each type's keys and their order are declared in DocumentSchema.h;
 // - a key given twice counts with its last value; keys not known are read
 //   and dropped, as are array elements beyond those a type uses.
 // Every decoder reads its whole value, also when it fails, so the text is
 // read on from the right place.
 
 #include "model/DocumentFormat.h"
+#include "model/DocumentSchema.h"
 #include "model/JsonReader.h"
 
 #include <nlohmann/json.hpp>
@@ -124,19 +126,20 @@ template <class T> struct Slot {
     }
 };
 
-template <class T> T required(Slot<T>& slot, const char* key) {
+// Keys are string literals, so their text ends with a zero byte.
+template <class T> T required(Slot<T>& slot, std::string_view key) {
     if (slot.state == Slot<T>::State::missing)
-        fail(std::string("No value for the key \"") + key + "\".");
+        fail("No value for the key \"" + std::string(key) + "\".");
     if (slot.state == Slot<T>::State::null)
-        fail(std::string("The key \"") + key + "\" holds null.");
-    return slot.take(key);
+        fail("The key \"" + std::string(key) + "\" holds null.");
+    return slot.take(key.data());
 }
 
 // A member that may be missing or null.
-template <class T> std::optional<T> optional(Slot<T>& slot, const char* key) {
+template <class T> std::optional<T> optional(Slot<T>& slot, std::string_view key) {
     if (slot.state == Slot<T>::State::missing || slot.state == Slot<T>::State::null)
         return std::nullopt;
-    return slot.take(key);
+    return slot.take(key.data());
 }
 
 // Reads an object, handing each key to onKey, which reads its value (or
@@ -301,28 +304,6 @@ AffineTransform transform(JsonReader& r) {
     return {m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
-RGBA rgba(JsonReader& r) {
-    Slot<double> cr, cg, cb, ca;
-    members(r, [&](std::string_view key) {
-        if (key == "r")
-            cr.read(r, number);
-        else if (key == "g")
-            cg.read(r, number);
-        else if (key == "b")
-            cb.read(r, number);
-        else if (key == "a")
-            ca.read(r, number);
-        else
-            r.skip();
-    });
-    RGBA c;
-    c.r = required(cr, "r");
-    c.g = required(cg, "g");
-    c.b = required(cb, "b");
-    c.a = required(ca, "a");
-    return c;
-}
-
 Unit unit(JsonReader& r) {
     const std::string_view s = utf8(r);
     auto u = unitFromRawValue(QString::fromUtf8(s.data(), qsizetype(s.size())));
@@ -339,42 +320,6 @@ TextAlign textAlign(JsonReader& r) {
     const std::string_view text = r.numberText();
     fail("The alignment " + nlohmann::json::parse(text.begin(), text.end()).dump() +
          " is not one of 0, 1 and 2.");
-}
-
-PathNode pathNode(JsonReader& r) {
-    Slot<Point> p, i, o;
-    members(r, [&](std::string_view key) {
-        if (key == "p")
-            p.read(r, point);
-        else if (key == "i")
-            i.read(r, point);
-        else if (key == "o")
-            o.read(r, point);
-        else
-            r.skip();
-    });
-    PathNode n;
-    n.p = required(p, "p");
-    n.i = required(i, "i");
-    n.o = required(o, "o");
-    return n;
-}
-
-SubPath subPath(JsonReader& r) {
-    Slot<QList<PathNode>> nodes;
-    Slot<bool> closed;
-    members(r, [&](std::string_view key) {
-        if (key == "nodes")
-            nodes.read(r, [](JsonReader& r) { return listOf(r, pathNode); });
-        else if (key == "closed")
-            closed.read(r, boolean);
-        else
-            r.skip();
-    });
-    SubPath s;
-    s.nodes = required(nodes, "nodes");
-    s.closed = required(closed, "closed");
-    return s;
 }
 
 // A decimal integer key of a kerning map: an optional sign and digits.
@@ -415,64 +360,118 @@ std::map<std::int64_t, double> kerning(JsonReader& r) {
     return map;
 }
 
-TextSpec textSpec(JsonReader& r) {
-    Slot<QString> string_, family, variant;
-    Slot<double> size_, tracking, lineHeight;
-    Slot<TextAlign> align;
-    Slot<std::map<std::int64_t, double>> kern;
-    members(r, [&](std::string_view key) {
-        if (key == "string")
-            string_.read(r, string);
-        else if (key == "family")
-            family.read(r, string);
-        else if (key == "variant")
-            variant.read(r, string);
-        else if (key == "size")
-            size_.read(r, number);
-        else if (key == "tracking")
-            tracking.read(r, number);
-        else if (key == "lineHeight")
-            lineHeight.read(r, number);
-        else if (key == "align")
-            align.read(r, textAlign);
-        else if (key == "kerning")
-            kern.read(r, kerning);
-        else
-            r.skip();
-    });
-    TextSpec t;
-    t.string = required(string_, "string");
-    t.family = required(family, "family");
-    t.variant = required(variant, "variant");
-    t.size = required(size_, "size");
-    t.tracking = required(tracking, "tracking");
-    t.lineHeight = required(lineHeight, "lineHeight");
-    t.align = required(align, "align");
-    t.kerning = optional(kern, "kerning");
-    return t;
+// The decoding of each codec tag of the schema.
+
+using namespace schema;
+
+template <class T> T object(JsonReader& r);
+Kind kind(JsonReader& r);
+
+// The decoder of each tag.
+template <class C> constexpr auto decoder = nullptr;
+template <> constexpr auto decoder<codec::Number> = number;
+template <> constexpr auto decoder<codec::Boolean> = boolean;
+template <> constexpr auto decoder<codec::Text> = string;
+template <> constexpr auto decoder<codec::Id> = uuid;
+template <> constexpr auto decoder<codec::Base64> = base64;
+template <> constexpr auto decoder<codec::Point> = point;
+template <> constexpr auto decoder<codec::Size> = size;
+template <> constexpr auto decoder<codec::Rect> = rect;
+template <> constexpr auto decoder<codec::Transform> = transform;
+template <> constexpr auto decoder<codec::Unit> = unit;
+template <> constexpr auto decoder<codec::Align> = textAlign;
+template <> constexpr auto decoder<codec::Kerning> = kerning;
+template <> constexpr auto decoder<codec::Kind> = kind;
+template <class T> constexpr auto decoder<codec::Object<T>> = object<T>;
+template <class C>
+constexpr auto decoder<codec::List<C>> = [](JsonReader& r) { return listOf(r, decoder<C>); };
+
+template <class T> constexpr std::size_t fieldCount() {
+    return std::tuple_size_v<Fields<T>>;
 }
 
-ImageSpec imageSpec(JsonReader& r) {
-    Slot<QByteArray> data;
-    Slot<double> width, height;
-    members(r, [&](std::string_view key) {
-        if (key == "data")
-            data.read(r, base64);
-        else if (key == "width")
-            width.read(r, number);
-        else if (key == "height")
-            height.read(r, number);
-        else
-            r.skip();
-    });
-    ImageSpec s;
-    s.data = required(data, "data");
-    s.width = required(width, "width");
-    s.height = required(height, "height");
-    return s;
+// The index of T's key, found while compiling (the count of keys if T has
+// no such key).
+template <class T> constexpr std::size_t indexOf(std::string_view key) {
+    return std::apply(
+        [key](const auto&... f) {
+            std::size_t index = sizeof...(f), k = 0;
+            ((f.key == key ? index = k : 0, ++k), ...);
+            return index;
+        },
+        fields<T>);
 }
 
-Item item(JsonReader& r);
+// The value of key read into its slot, if the key is the field's.
+template <class F, class S>
+bool readMember(JsonReader& r, std::string_view key, const F& field, S& slot) {
+    if constexpr (!F::reads) {
+        return false;
+    } else {
+        if (key != field.key) return false;
+        slot.read(r, decoder<typename F::codec_type>);
+        return true;
+    }
+}
+
+// The settled value of a member built whole: its value, or empty for an
+// optional key.
+template <class F, class S> auto settled(const F& field, S& slot) {
+    if constexpr (F::rule == Rule::optional)
+        return optional(slot, field.key);
+    else
+        return required(slot, field.key);
+}
+
+// A member settled onto a default-made value.
+template <class T, std::size_t I, class S>
+void settleOnto(T& value, S& slot, std::array<bool, fieldCount<T>()>& gave) {
+    constexpr auto field = std::get<I>(fields<T>);
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (!F::reads) {
+        return;
+    } else if constexpr (!F::writes) {
+        constexpr std::size_t newer = indexOf<T>(field.insteadOf);
+        static_assert(newer < I, "a legacy key settles after the key it stands in for");
+        if (gave[newer]) return;
+        if (auto v = optional(slot, field.key)) field.apply(value, std::move(*v));
+    } else if constexpr (F::rule == Rule::required) {
+        value.*field.member = required(slot, field.key);
+        gave[I] = true;
+    } else if constexpr (F::rule == Rule::optional) {
+        value.*field.member = optional(slot, field.key);
+        gave[I] = bool(value.*field.member);
+    } else if (auto v = optional(slot, field.key)) {
+        value.*field.member = std::move(*v);
+        gave[I] = true;
+    }
+}
+
+// An object of T's keys: each member is read into its slot as it comes,
+// and the slots are settled in the order of T's list when the object ends.
+template <class T> T object(JsonReader& r) {
+    constexpr auto& list = fields<T>;
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        using Cells = std::tuple<Slot<typename std::tuple_element_t<I, Fields<T>>::value_type>...>;
+        Cells cells;
+        members(r, [&](std::string_view key) {
+            const bool known = (readMember<std::tuple_element_t<I, Fields<T>>>(
+                                    r, key, std::get<I>(list), std::get<I>(cells)) ||
+                                ...);
+            if (!known) r.skip();
+        });
+        if constexpr (builtWhole<T>()) {
+            // Braced initialisers are evaluated in order.
+            return T{settled(std::get<I>(list), std::get<I>(cells))...};
+        } else {
+            T value;
+            std::array<bool, sizeof...(I)> gave{};
+            (settleOnto<T, I>(value, std::get<I>(cells), gave), ...);
+            return value;
+        }
+    }
+    (std::make_index_sequence<fieldCount<T>()>());
+}
 
 enum class KindCase { rect, ellipse, path, text, image, group };
 constexpr std::array<const char*, 6> kindCases = {"rect", "ellipse", "path",
@@ -480,48 +479,25 @@ constexpr std::array<const char*, 6> kindCases = {"rect", "ellipse", "path",
 
 // The object under a kind's key.
 Kind kindPayload(JsonReader& r, KindCase c) {
-    Slot<double> w, h, radius;
-    Slot<Kind> content; // "_0"
-    members(r, [&](std::string_view key) {
-        switch (c) {
-        case KindCase::rect:
-        case KindCase::ellipse:
-            if (key == "w")
-                w.read(r, number);
-            else if (key == "h")
-                h.read(r, number);
-            else if (key == "radius" && c == KindCase::rect)
-                radius.read(r, number);
-            else
-                r.skip();
-            return;
-        case KindCase::path:
-        case KindCase::text:
-        case KindCase::image:
-        case KindCase::group:
-            if (key != "_0") {
-                r.skip();
-                return;
-            }
-            content.read(r, [c](JsonReader& r) {
-                if (c == KindCase::path) return Kind::path(listOf(r, subPath));
-                if (c == KindCase::text) return Kind::text(textSpec(r));
-                if (c == KindCase::image) return Kind::image(imageSpec(r));
-                return Kind::group(listOf(r, item));
-            });
-            return;
-        }
-    });
-    if (c == KindCase::rect) {
-        const double width = required(w, "w");
-        const double height = required(h, "h");
-        return Kind::rect(width, height, required(radius, "radius"));
+    switch (c) {
+    case KindCase::rect: {
+        const Kind::Rect v = object<Kind::Rect>(r);
+        return Kind::rect(v.w, v.h, v.radius);
     }
-    if (c == KindCase::ellipse) {
-        const double width = required(w, "w");
-        return Kind::ellipse(width, required(h, "h"));
+    case KindCase::ellipse: {
+        const Kind::Ellipse v = object<Kind::Ellipse>(r);
+        return Kind::ellipse(v.w, v.h);
     }
-    return required(content, "_0");
+    case KindCase::path:
+        return Kind::path(object<Payload<QList<SubPath>>>(r).value);
+    case KindCase::text:
+        return Kind::text(object<Payload<TextSpec>>(r).value);
+    case KindCase::image:
+        return Kind::image(object<Payload<ImageSpec>>(r).value);
+    case KindCase::group:
+        break;
+    }
+    return Kind::group(object<Payload<QList<Item>>>(r).value);
 }
 
 Kind kind(JsonReader& r) {
@@ -545,145 +521,12 @@ Kind kind(JsonReader& r) {
     return required(cases[found], kindCases[found]);
 }
 
-// Built whole, so that no random id is made only to be overwritten.
 Item item(JsonReader& r) {
-    Slot<Uuid> id;
-    Slot<QString> name;
-    Slot<Kind> k;
-    Slot<AffineTransform> t;
-    Slot<RGBA> fill, stroke;
-    Slot<double> strokeWidth, opacity, cornerRadius;
-    Slot<bool> evenOdd, hidden, locked;
-    members(r, [&](std::string_view key) {
-        if (key == "id")
-            id.read(r, uuid);
-        else if (key == "name")
-            name.read(r, string);
-        else if (key == "kind")
-            k.read(r, kind);
-        else if (key == "transform")
-            t.read(r, transform);
-        else if (key == "fill")
-            fill.read(r, rgba);
-        else if (key == "stroke")
-            stroke.read(r, rgba);
-        else if (key == "strokeWidth")
-            strokeWidth.read(r, number);
-        else if (key == "evenOdd")
-            evenOdd.read(r, boolean);
-        else if (key == "opacity")
-            opacity.read(r, number);
-        else if (key == "cornerRadius")
-            cornerRadius.read(r, number);
-        else if (key == "hidden")
-            hidden.read(r, boolean);
-        else if (key == "locked")
-            locked.read(r, boolean);
-        else
-            r.skip();
-    });
-    Uuid itemId = required(id, "id");
-    QString itemName = required(name, "name");
-    Kind itemKind = required(k, "kind");
-    const AffineTransform itemTransform = required(t, "transform");
-    const std::optional<RGBA> itemFill = optional(fill, "fill");
-    const std::optional<RGBA> itemStroke = optional(stroke, "stroke");
-    const double itemStrokeWidth = required(strokeWidth, "strokeWidth");
-    const bool itemEvenOdd = required(evenOdd, "evenOdd");
-    const double itemOpacity = required(opacity, "opacity");
-    const std::optional<double> itemCornerRadius = optional(cornerRadius, "cornerRadius");
-    const bool itemHidden = required(hidden, "hidden");
-    const bool itemLocked = required(locked, "locked");
-    return Item{.id = itemId,
-                .name = std::move(itemName),
-                .kind = std::move(itemKind),
-                .transform = itemTransform,
-                .fill = itemFill,
-                .stroke = itemStroke,
-                .strokeWidth = itemStrokeWidth,
-                .evenOdd = itemEvenOdd,
-                .opacity = itemOpacity,
-                .cornerRadius = itemCornerRadius,
-                .hidden = itemHidden,
-                .locked = itemLocked};
-}
-
-Board board(JsonReader& r) {
-    Slot<Uuid> id;
-    Slot<QString> name;
-    Slot<Rect> area;
-    Slot<RGBA> color;
-    members(r, [&](std::string_view key) {
-        if (key == "id")
-            id.read(r, uuid);
-        else if (key == "name")
-            name.read(r, string);
-        else if (key == "rect")
-            area.read(r, rect);
-        else if (key == "color")
-            color.read(r, rgba);
-        else
-            r.skip();
-    });
-    Uuid boardId = required(id, "id");
-    QString boardName = required(name, "name");
-    const Rect boardRect = required(area, "rect");
-    const RGBA boardColor = required(color, "color");
-    return Board{boardId, std::move(boardName), boardRect, boardColor};
+    return object<Item>(r);
 }
 
 QList<Item> items(JsonReader& r) {
     return listOf(r, item);
-}
-
-// Every key is optional: the reader starts from the default drawing, and
-// the legacy "sheet" (width, height) stands in for missing "boards".
-Drawing drawing(JsonReader& r) {
-    Slot<QList<Item>> itemList;
-    Slot<Unit> drawingUnit;
-    Slot<QList<Board>> boards;
-    Slot<Size> sheet;
-    Slot<RGBA> canvasColor;
-    Slot<double> gridSize;
-    Slot<bool> showGrid, snapToGrid, smartGuides;
-    members(r, [&](std::string_view key) {
-        if (key == "items")
-            itemList.read(r, items);
-        else if (key == "unit")
-            drawingUnit.read(r, unit);
-        else if (key == "boards")
-            boards.read(r, [](JsonReader& r) { return listOf(r, board); });
-        else if (key == "sheet")
-            sheet.read(r, size);
-        else if (key == "canvasColor")
-            canvasColor.read(r, rgba);
-        else if (key == "gridSize")
-            gridSize.read(r, number);
-        else if (key == "showGrid")
-            showGrid.read(r, boolean);
-        else if (key == "snapToGrid")
-            snapToGrid.read(r, boolean);
-        else if (key == "smartGuides")
-            smartGuides.read(r, boolean);
-        else
-            r.skip();
-    });
-    Drawing d;
-    d.version = 2;
-    d.items = optional(itemList, "items").value_or(QList<Item>());
-    d.unit = optional(drawingUnit, "unit").value_or(Unit::inch);
-    if (auto list = optional(boards, "boards")) {
-        d.boards = *list;
-    } else if (auto mat = optional(sheet, "sheet")) {
-        d.boards = {Board{Uuid::create(), QStringLiteral("Mat"), Rect(Point(0, 0), *mat),
-                          RGBA{1, 1, 1, 1}}};
-    } // otherwise the default drawing's "Letter" board stays
-    d.canvasColor = optional(canvasColor, "canvasColor");
-    d.gridSize = optional(gridSize, "gridSize").value_or(9);
-    d.showGrid = optional(showGrid, "showGrid").value_or(false);
-    d.snapToGrid = optional(snapToGrid, "snapToGrid").value_or(false);
-    d.smartGuides = optional(smartGuides, "smartGuides").value_or(true);
-    return d;
 }
 
 FormatError tooDeep() {
@@ -815,10 +658,15 @@ template <class F> auto readValue(const QByteArray& bytes, F decode) {
 
 } // namespace
 
+void schema::boardsFromSheet(Drawing& drawing, Size sheet) {
+    drawing.boards = {
+        Board{Uuid::create(), QStringLiteral("Mat"), Rect(Point(0, 0), sheet), RGBA{1, 1, 1, 1}}};
+}
+
 namespace DocumentFormat {
 
 Drawing readDrawing(const QByteArray& bytes) {
-    return readValue(bytes, drawing);
+    return readValue(bytes, object<Drawing>);
 }
 
 QList<Item> readItems(const QByteArray& bytes) {
@@ -832,22 +680,22 @@ template <> Kind read(const QByteArray& b) {
     return readValue(b, kind);
 }
 template <> Board read(const QByteArray& b) {
-    return readValue(b, board);
+    return readValue(b, object<Board>);
 }
 template <> TextSpec read(const QByteArray& b) {
-    return readValue(b, textSpec);
+    return readValue(b, object<TextSpec>);
 }
 template <> ImageSpec read(const QByteArray& b) {
-    return readValue(b, imageSpec);
+    return readValue(b, object<ImageSpec>);
 }
 template <> PathNode read(const QByteArray& b) {
-    return readValue(b, pathNode);
+    return readValue(b, object<PathNode>);
 }
 template <> SubPath read(const QByteArray& b) {
-    return readValue(b, subPath);
+    return readValue(b, object<SubPath>);
 }
 template <> RGBA read(const QByteArray& b) {
-    return readValue(b, rgba);
+    return readValue(b, object<RGBA>);
 }
 template <> TextAlign read(const QByteArray& b) {
     return readValue(b, textAlign);

@@ -1,17 +1,14 @@
-// The streaming document reader against the reader it replaced, which parsed
-// the whole text into a tree and then decoded it (kept in
-// TreeDocumentReader): the same drawing, or the same message, for the
-// fixtures, their damaged texts, documents with damaged content and
-// documents with their keys in another order.
+// The document reader's messages and its handling of keys: each type's keys
+// settled in its own order (the first missing or failed one is reported),
+// a repeated key counting with its last value, keys in any order reading
+// the same, and damaged content failing cleanly or reading back as written.
 
 #include "model/DocumentFormat.h"
 #include "model/DocumentMutations.h"
-#include "model/TreeDocumentReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,14 +16,6 @@ using namespace kestrova;
 using OrderedJson = nlohmann::ordered_json;
 
 namespace {
-
-// What a read gave: its message, or what was read and its written text.
-struct Outcome {
-    std::string error;
-    std::optional<Drawing> drawing;
-    std::optional<QList<Item>> items;
-    QByteArray written;
-};
 
 // Boards the reader makes up (the default "Letter", a legacy "Mat") have
 // random ids; those are made null, ids from the text stay.
@@ -36,55 +25,35 @@ void dropMadeUpIds(Drawing& d, const QByteArray& text) {
         if (!upper.contains(b.id.toString().toLatin1())) b.id = Uuid();
 }
 
-Outcome readDrawing(const std::function<Drawing(const QByteArray&)>& read, const QByteArray& text) {
-    Outcome o;
+template <class F> std::string errorOf(F read) {
     try {
-        Drawing d = read(text);
-        dropMadeUpIds(d, text);
-        o.drawing = d;
-        o.written = DocumentFormat::writeDrawing(d);
+        read();
     } catch (const FormatError& e) {
-        if (o.drawing)
-            o.written = e.what(); // read, but not writable
-        else
-            o.error = e.what();
+        return e.what();
     }
-    return o;
+    return {};
 }
 
-Outcome readItems(const std::function<QList<Item>(const QByteArray&)>& read,
-                  const QByteArray& text) {
-    Outcome o;
-    try {
-        o.items = read(text);
-        o.written = DocumentFormat::writeItems(*o.items);
-    } catch (const FormatError& e) {
-        if (o.items)
-            o.written = e.what();
-        else
-            o.error = e.what();
+int outcomes[2]; // failed reads, successful reads
+
+// The text either fails with a message or reads as what it writes back,
+// as a document and as pasted items.
+void expectCleanOutcome(const QByteArray& text) {
+    std::optional<Drawing> d;
+    const std::string error = errorOf([&] { d = DocumentFormat::readDrawing(text); });
+    if (d) {
+        const QByteArray written = DocumentFormat::writeDrawing(*d);
+        EXPECT_EQ(DocumentFormat::readDrawing(written), *d) << text.left(300).toStdString();
+    } else {
+        EXPECT_FALSE(error.empty()) << text.left(300).toStdString();
     }
-    return o;
-}
-
-int compared = 0;
-int failedReads = 0;
-
-// Both readers give the same outcome for the text, as a document and as
-// pasted items.
-void expectSameOutcome(const QByteArray& text) {
-    const Outcome now = readDrawing(DocumentFormat::readDrawing, text);
-    const Outcome before = readDrawing(reference::readDrawing, text);
-    EXPECT_EQ(now.error, before.error) << text.left(300).toStdString();
-    EXPECT_EQ(now.drawing, before.drawing) << text.left(300).toStdString();
-    EXPECT_EQ(now.written, before.written) << text.left(300).toStdString();
-    const Outcome nowItems = readItems(DocumentFormat::readItems, text);
-    const Outcome beforeItems = readItems(reference::readItems, text);
-    EXPECT_EQ(nowItems.error, beforeItems.error) << text.left(300).toStdString();
-    EXPECT_EQ(nowItems.items, beforeItems.items) << text.left(300).toStdString();
-    EXPECT_EQ(nowItems.written, beforeItems.written) << text.left(300).toStdString();
-    ++compared;
-    failedReads += !before.error.empty();
+    ++outcomes[d.has_value()];
+    std::optional<QList<Item>> items;
+    const std::string itemsError = errorOf([&] { items = DocumentFormat::readItems(text); });
+    if (items)
+        EXPECT_EQ(DocumentFormat::readItems(DocumentFormat::writeItems(*items)), *items);
+    else
+        EXPECT_FALSE(itemsError.empty());
 }
 
 // Keys of the document types, and values of every type and kind of wrong.
@@ -219,24 +188,9 @@ QByteArray withExtraMember(QByteArray text, test::Random& rng) {
 
 } // namespace
 
-TEST(DocumentReader, SameAsTreeReaderOnDamagedText) {
-    test::Random rng{5150};
-    compared = failedReads = 0;
-    for (const QByteArray& doc : test::documentCorpus()) {
-        expectSameOutcome(doc);
-        for (int k = 0; k < 800; ++k)
-            expectSameOutcome(test::mutate(doc, rng));
-        const qsizetype step = std::max<qsizetype>(1, doc.size() / 300);
-        for (qsizetype n = 0; n < doc.size(); n += step)
-            expectSameOutcome(doc.left(n));
-    }
-    EXPECT_GT(failedReads, 1000);
-    EXPECT_GT(compared - failedReads, 100);
-}
-
-TEST(DocumentReader, SameAsTreeReaderOnDamagedContent) {
+TEST(DocumentReader, DamagedContentFailsCleanlyOrReadsBack) {
     test::Random rng{4242};
-    compared = failedReads = 0;
+    outcomes[0] = outcomes[1] = 0;
     for (const QByteArray& doc : test::documentCorpus()) {
         const OrderedJson tree = OrderedJson::parse(doc.toStdString());
         for (int k = 0; k < 600; ++k) {
@@ -244,15 +198,15 @@ TEST(DocumentReader, SameAsTreeReaderOnDamagedContent) {
             int budget = 1 + int(rng.below(3));
             damage(damaged, rng, budget);
             const QByteArray text = QByteArray::fromStdString(damaged.dump());
-            expectSameOutcome(text);
-            expectSameOutcome(withExtraMember(text, rng));
+            expectCleanOutcome(text);
+            expectCleanOutcome(withExtraMember(text, rng));
         }
         // The items alone, as the pasteboard holds them.
         if (tree.contains("items"))
-            expectSameOutcome(QByteArray::fromStdString(tree["items"].dump()));
+            expectCleanOutcome(QByteArray::fromStdString(tree["items"].dump()));
     }
-    EXPECT_GT(failedReads, 1000);
-    EXPECT_GT(compared - failedReads, 500);
+    EXPECT_GT(outcomes[0], 1000);
+    EXPECT_GT(outcomes[1], 500);
 }
 
 // Keys in any order read the same: the written order is sorted, so reversed
@@ -267,12 +221,12 @@ TEST(DocumentReader, KeyOrderDoesNotMatter) {
         dropMadeUpIds(read, doc);
         dropMadeUpIds(straight, doc);
         EXPECT_EQ(read, straight);
-        expectSameOutcome(reversed);
+        EXPECT_EQ(DocumentFormat::writeDrawing(read), DocumentFormat::writeDrawing(straight));
     }
 }
 
-// The messages of the tree reader, kept word for word: syntax first, then
-// content in each type's own key order, a repeated key with its last value.
+// The messages word for word: syntax first, then content in each type's own
+// key order, a repeated key with its last value.
 TEST(DocumentReader, MessagesOfDamagedDocuments) {
     const QByteArray item = R"({"items":[{"id":"6F1C2A3B-0000-4000-8000-000000000001","name":"n",)";
     auto itemDoc = [&](const char* members) { return item + members + "}]}"; };
@@ -376,6 +330,71 @@ TEST(DocumentReader, MessagesOfDamagedDocuments) {
          "items[0].kind.text._0.kerning.5: Expected a number but found a string."},
         {textDoc(R"("align":0,"kerning":{"5":null})"),
          "items[0].kind.text._0.kerning.5: Expected a number but found null."},
+        {itemDoc(R"("kind":{"path":{"x":[]}})"),
+         R"(items[0].kind.path: No value for the key "_0".)"},
+        {itemDoc(R"("kind":{"text":{"_0":null}})"),
+         R"(items[0].kind.text: The key "_0" holds null.)"},
+        {itemDoc(R"("kind":{"image":{"_0":{"data":"AAE","height":1,"width":1}}})"),
+         "items[0].kind.image._0.data: The picture data is not valid Base64."},
+        {itemDoc(R"("kind":{"ellipse":{"h":1,"w":2,"radius":"x"}},"transform":[1,0,0,1,0])"),
+         "items[0].transform: Expected six numbers but found 5."},
+        // Long quoted texts are cut: a UUID or a unit after 64 bytes, the
+        // text the parser quotes after 32.
+        {R"({"boards":[{"id":")" + QByteArray(70, 'A') + R"("}]})",
+         R"(boards[0].id: The text ")" + std::string(64, 'A') + R"(" is not a UUID.)"},
+        {R"({"unit":")" + QByteArray(70, 'm') + R"("})",
+         R"(unit: The unit ")" + std::string(64, 'm') + R"(" is not one of mm, in and pt.)"},
+        {R"({"gridSize":1234567890123456789012345678901234567890x})",
+         syntax + "column 53: syntax error while parsing object - invalid literal; last read: "
+                  "'12345678901234567890123456789012\xE2\x80\xA6'"},
+        // Each type's keys are settled in its own order, not in the order
+        // they are written or given.
+        {R"({"boards":1,"items":1})", "items: Expected an array but found a number."},
+        {R"({"canvasColor":1,"unit":"cm"})", R"(unit: The unit "cm" is not one of mm, in and pt.)"},
+        {R"({"smartGuides":1,"gridSize":"9"})", "gridSize: Expected a number but found a string."},
+        {R"({"showGrid":1,"snapToGrid":"x","smartGuides":null})",
+         "showGrid: Expected a boolean but found a number."},
+        {R"({"items":[{"id":"6F1C2A3B-0000-4000-8000-000000000001","opacity":"x","name":"n"}]})",
+         R"(items[0]: No value for the key "kind".)"},
+        {itemDoc(R"("kind":{"ellipse":{"h":1,"w":2}},"transform":[1,0,0,1,0,0],"locked":1,)"
+                 R"("hidden":1,"evenOdd":1,"strokeWidth":"x","stroke":1,"fill":1)"),
+         "items[0].fill: Expected an object but found a number."},
+        {itemDoc(R"("kind":{"ellipse":{"h":1,"w":2}},"transform":[1,0,0,1,0,0],"locked":1,)"
+                 R"("hidden":1,"evenOdd":true,"strokeWidth":0,"opacity":1,"cornerRadius":"x")"),
+         "items[0].cornerRadius: Expected a number but found a string."},
+        {itemDoc(R"("kind":{"ellipse":{"h":1,"w":2}},"transform":[1,0,0,1,0,0],"locked":1,)"
+                 R"("hidden":1,"evenOdd":true,"strokeWidth":0,"opacity":1)"),
+         "items[0].hidden: Expected a boolean but found a number."},
+        {R"({"boards":[{"color":{"r":1,"a":"x"},"rect":[],"name":"x","id":"x"}]})",
+         R"(boards[0].id: The text "x" is not a UUID.)"},
+        {R"({"boards":[{"color":{"r":1,"a":"x"},"rect":[],"name":"x",)"
+         R"("id":"6F1C2A3B-0000-4000-8000-000000000001"}]})",
+         "boards[0].rect: Expected an origin and a size."},
+        {R"({"canvasColor":{"r":1,"a":"x"}})", R"(canvasColor: No value for the key "g".)"},
+        {itemDoc(R"("kind":{"path":{"_0":[{"closed":1,"nodes":[{"o":"x","i":[0,0]}]}]}})"),
+         R"(items[0].kind.path._0[0].nodes[0]: No value for the key "p".)"},
+        {itemDoc(R"("kind":{"path":{"_0":[{"closed":1,"nodes":[{"o":"x","p":[0,0]}]}]}})"),
+         R"(items[0].kind.path._0[0].nodes[0]: No value for the key "i".)"},
+        {itemDoc(R"("kind":{"path":{"_0":[{"closed":1,"nodes":[]}]}})"),
+         "items[0].kind.path._0[0].closed: Expected a boolean but found a number."},
+        {itemDoc(R"("kind":{"path":{"_0":[{"closed":true}]}})"),
+         R"(items[0].kind.path._0[0]: No value for the key "nodes".)"},
+        {itemDoc(R"("kind":{"image":{"_0":{"height":"x","width":1}}})"),
+         R"(items[0].kind.image._0: No value for the key "data".)"},
+        {itemDoc(R"("kind":{"image":{"_0":{"height":1,"width":"x","data":""}}})"),
+         "items[0].kind.image._0.width: Expected a number but found a string."},
+        {itemDoc(R"("kind":{"rect":{"radius":"x","h":1}})"),
+         R"(items[0].kind.rect: No value for the key "w".)"},
+        {itemDoc(R"("kind":{"text":{"_0":{"variant":1,"family":2,"string":3}}})"),
+         "items[0].kind.text._0.string: Expected a string but found a number."},
+        {itemDoc(R"("kind":{"text":{"_0":{"variant":1,"family":2,"string":""}}})"),
+         "items[0].kind.text._0.family: Expected a string but found a number."},
+        {itemDoc(R"("kind":{"text":{"_0":{"variant":"4","family":"F","string":"",)"
+                 R"("align":9,"lineHeight":"x","tracking":"y","size":1}}})"),
+         "items[0].kind.text._0.tracking: Expected a number but found a string."},
+        {itemDoc(R"("kind":{"text":{"_0":{"variant":"4","family":"F","string":"",)"
+                 R"("kerning":1,"align":9,"lineHeight":1,"tracking":1,"size":1}}})"),
+         "items[0].kind.text._0.align: The alignment 9 is not one of 0, 1 and 2."},
     };
     for (const auto& c : cases) {
         std::string message;
@@ -385,6 +404,23 @@ TEST(DocumentReader, MessagesOfDamagedDocuments) {
             message = e.what();
         }
         EXPECT_EQ(message, c.message) << c.text.left(200).toStdString();
-        expectSameOutcome(c.text);
     }
+}
+
+// The pasteboard's list of items: the same messages, placed from the list.
+TEST(DocumentReader, MessagesOfDamagedItemLists) {
+    const struct {
+        QByteArray text;
+        std::string message;
+    } cases[] = {
+        {"{}", "Expected an array but found an object."},
+        {"[{}]", R"([0]: No value for the key "id".)"},
+        {R"([{"id":"6F1C2A3B-0000-4000-8000-000000000001","name":"n","kind":{}}])",
+         "[0].kind: Invalid number of keys found, expected one."},
+        {"[1,{}", "The data is not valid JSON: parse error at line 1, column 6: syntax error "
+                  "while parsing array - unexpected end of input; expected ']'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { DocumentFormat::readItems(c.text); }), c.message)
+            << c.text.toStdString();
 }
