@@ -32,11 +32,13 @@
 #include "ui/Field.h"
 
 #include "selfcheck/SelfCheckSupport.h"
+#include "support/Scenes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -101,6 +103,17 @@ public:
         }
         return true;
     }
+    // An input that is not measured (putting things back between the
+    // measured ones): delivered and its work done, its blocks left out.
+    void unmeasured(const std::function<void()>& send) {
+        const size_t before = blocks_.size();
+        send();
+        idle();
+        blocks_.resize(before);
+    }
+    // Counts an input the program does not send: a timer of the window's
+    // own, whose blocks the waits record.
+    void ownInput() { ++inputs_; }
     // Leaves out what happened so far (the set-up of the phase).
     void reset() {
         blocks_.clear();
@@ -125,6 +138,7 @@ private:
 
 // One open window and the inputs a phase sends to it.
 struct Session {
+    DocumentController* controller = nullptr;
     Document* doc = nullptr;
     WindowController* win = nullptr;
     CanvasView* canvas = nullptr;
@@ -241,12 +255,33 @@ void dieLineDocument(Session& s) {
     s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); }, 120000);
 }
 
+// 3,000 small shapes on a 12-inch mat, fitted; all selected when `selected`.
+void matDocument(Session& s, bool selected) {
+    s.doc->insert(bench::randomShapes(3000), QStringLiteral("Shapes"), true);
+    s.doc->change(QStringLiteral("Mat"),
+                  [](Drawing& d) { d.boards[0].rect = Rect(0, 0, 864, 864); });
+    s.doc->setSelection({});
+    s.canvas->fitSheet();
+    s.probe.idle();
+    if (selected) s.key(Qt::Key_A, Qt::ControlModifier);
+}
+
+// A 4000 px photo traced and applied (one group of 223 shapes, 10,626
+// nodes), fitted, nothing selected. The trace is made once per run.
+void tracedGroupDocument(Session& s) {
+    static const Item traced = bench::tracedPhoto();
+    s.doc->insert({traced}, QStringLiteral("Trace"), true);
+    s.doc->setSelection({});
+    s.canvas->fitSheet();
+}
+
 // ---- Phases ----------------------------------------------------------------
 
 struct Phase {
     const char* name;
     std::function<void(Session&)> open; // the document, before the measuring
     std::function<void(Session&)> run;  // the inputs
+    int autosaveIntervalMs = 0;         // the controller's timer; 0: none
 };
 
 // The world centre of the n-th top-level item.
@@ -313,18 +348,18 @@ std::vector<Phase> phases() {
                             s.release(p);
                         }
                     }});
-    list.push_back({"arrow nudge of all, die-line preview on", dieLineDocument, [](Session& s) {
-                        for (int i = 0; i < 4; ++i) {
-                            const std::optional<Path> before = s.canvas->dieLinePreview;
-                            s.key(Qt::Key_Right);
-                            s.probe.until(
-                                [&] {
-                                    return s.canvas->dieLinePreview &&
-                                           !(s.canvas->dieLinePreview == before);
-                                },
-                                60000);
-                        }
-                    }});
+    list.push_back(
+        {"arrow nudge of 60 texts and a picture, die-line on", dieLineDocument, [](Session& s) {
+             for (int i = 0; i < 4; ++i) {
+                 const std::optional<Path> before = s.canvas->dieLinePreview;
+                 s.key(Qt::Key_Right);
+                 s.probe.until(
+                     [&] {
+                         return s.canvas->dieLinePreview && !(s.canvas->dieLinePreview == before);
+                     },
+                     60000);
+             }
+         }});
     list.push_back({"die-line offset step, all selected", dieLineDocument, [](Session& s) {
                         QLineEdit* input = s.win->inspector()->dieOffset->input();
                         input->setFocus();
@@ -345,6 +380,101 @@ std::vector<Phase> phases() {
                             s.scroll(s.centre(), QPoint(i % 2 ? 3 : -3, 0));
                         s.settled();
                     }});
+    list.push_back({"Select All of 3,000 shapes", [](Session& s) { matDocument(s, false); },
+                    [](Session& s) {
+                        for (int i = 0; i < 5; ++i) {
+                            s.probe.unmeasured([&] { QTest::keyClick(s.canvas, Qt::Key_Escape); });
+                            s.key(Qt::Key_A, Qt::ControlModifier);
+                        }
+                    }});
+    list.push_back({"hover over 3,000 selected", [](Session& s) { matDocument(s, true); },
+                    [](Session& s) {
+                        for (int i = 0; i < 20; ++i)
+                            s.move(QPoint(int(s.canvas->width() * (0.3 + 0.02 * i)),
+                                          int(s.canvas->height() * 0.45)));
+                    }});
+    list.push_back({"drag of 3,000 selected, 20 steps", [](Session& s) { matDocument(s, true); },
+                    [](Session& s) {
+                        QPoint p = s.viewPoint(itemCentre(s, 0));
+                        s.probe.unmeasured([&] { QTest::mouseMove(s.canvas, p); });
+                        s.press(p);
+                        for (int i = 0; i < 20; ++i)
+                            s.move(p += QPoint(3, 1));
+                        s.release(p);
+                    }});
+    // The selection frame's bottom-right corner handle.
+    static const auto corner = [](const Session& s) {
+        const SelFrame f = CanvasView::frame(s.doc->drawing.findAll(s.doc->selection()));
+        return s.viewPoint(f.transform.map(f.handleLocal(4)));
+    };
+    list.push_back({"resize of 3,000 selected, 20 steps", [](Session& s) { matDocument(s, true); },
+                    [](Session& s) {
+                        QPoint p = corner(s);
+                        s.probe.unmeasured([&] { QTest::mouseMove(s.canvas, p); });
+                        s.press(p);
+                        for (int i = 0; i < 20; ++i)
+                            s.move(p += QPoint(-3, -2));
+                        s.release(p);
+                    }});
+    list.push_back({"rotate of 3,000 selected, 20 steps", [](Session& s) { matDocument(s, true); },
+                    [](Session& s) {
+                        // On the rotate ring just outside the corner.
+                        QPoint p = corner(s) + QPoint(10, 10);
+                        s.probe.unmeasured([&] { QTest::mouseMove(s.canvas, p); });
+                        s.press(p);
+                        for (int i = 0; i < 20; ++i)
+                            s.move(p += QPoint(-1, 4));
+                        s.release(p);
+                    }});
+    list.push_back({"click selecting a traced 4000 px photo", tracedGroupDocument, [](Session& s) {
+                        // A point that hits the photo's shapes.
+                        const Rect box = Geometry::shared().worldBounds(s.doc->drawing.items[0]);
+                        std::optional<QPoint> on;
+                        for (double y = box.center().y; y < box.maxY() && !on; y += 2)
+                            for (double x = box.center().x; x < box.maxX() && !on; x += 2)
+                                if (s.canvas->hitTest({x, y}, false)) on = s.viewPoint({x, y});
+                        if (!on) {
+                            std::fprintf(stderr, "no point hits the photo\n");
+                            return;
+                        }
+                        const QPoint empty(s.canvas->width() - 4, s.canvas->height() - 4);
+                        for (int i = 0; i < 5; ++i) {
+                            s.probe.unmeasured(
+                                [&] { QTest::mouseClick(s.canvas, Qt::LeftButton, {}, empty); });
+                            s.press(*on);
+                            s.release(*on);
+                        }
+                    }});
+    // The timer's autosave of an edited document: the window's thread takes
+    // the snapshot, a worker writes it, and its outcome comes back queued.
+    list.push_back({"autosave tick, traced 4000 px photo", tracedGroupDocument,
+                    [](Session& s) {
+                        const QDir folder(s.controller->autosaveFolder());
+                        const auto files = [&] {
+                            return folder.entryList({QStringLiteral("*.kestrova")}, QDir::Files);
+                        };
+                        // The photo selected, so that arrows move it.
+                        s.doc->setSelection({s.doc->drawing.items[0].id});
+                        // The set-up's own autosave written and taken back.
+                        s.probe.unmeasured(
+                            [&] { s.probe.until([&] { return !files().isEmpty(); }, 120000); });
+                        QElapsedTimer clock;
+                        const auto wait = [&] {
+                            clock.start();
+                            s.probe.until([&] { return clock.elapsed() > 400; });
+                        };
+                        for (int i = 0; i < 3; ++i) {
+                            s.probe.unmeasured(wait);
+                            s.probe.unmeasured([&] { QTest::keyClick(s.canvas, Qt::Key_Right); });
+                            for (const QString& name : files())
+                                QFile::remove(folder.filePath(name));
+                            s.probe.ownInput();
+                            if (!s.probe.until([&] { return !files().isEmpty(); }, 30000))
+                                std::fprintf(stderr, "no autosave was written\n");
+                            wait();
+                        }
+                    },
+                    1000});
     return list;
 }
 
@@ -379,13 +509,14 @@ int run(const QString& filter, bool listOnly, double scale) {
         DocumentController::Options options;
         options.dataFolder = dir.filePath("data");
         options.settingsFile = dir.filePath("recent.ini");
-        options.autosaveIntervalMs = 0;
+        options.autosaveIntervalMs = phase.autosaveIntervalMs;
         DocumentController controller([] { return std::make_unique<Document>(); }, options);
         Document::setWindowControllerFactory([&](Document& document) {
             return std::make_unique<WindowController>(document, controller, nullptr);
         });
         {
             Session s;
+            s.controller = &controller;
             s.doc = static_cast<Document*>(controller.newDocument());
             s.win = static_cast<WindowController*>(s.doc->windowControllers().front().get());
             QMainWindow* window = s.win->window();
