@@ -1,6 +1,5 @@
-#include "io/paint/ItemPainter.h"
+#include "render/ItemPainter.h"
 
-#include "io/Export.h"
 #include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PictureDecoder.h"
@@ -24,7 +23,7 @@ QColor srgb(const RGBA& c, double alphaFactor = 1) {
 }
 
 double strokeWidthOf(const Item& item) {
-    return item.strokeWidth * Export::strokeScale(item.transform);
+    return item.strokeWidth * strokeScale(item.transform);
 }
 
 // How far an item's paint reaches past its outline: the mitre points of
