@@ -3,6 +3,7 @@
 #include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PictureDecoder.h"
+#include "render/Srgb.h"
 
 #include <QPainter>
 
@@ -12,15 +13,6 @@
 namespace kestrova {
 
 namespace {
-
-double unitComponent(double v) {
-    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
-}
-
-QColor srgb(const RGBA& c, double alphaFactor = 1) {
-    return QColor::fromRgbF(float(unitComponent(c.r)), float(unitComponent(c.g)),
-                            float(unitComponent(c.b)), float(unitComponent(c.a) * alphaFactor));
-}
 
 double strokeWidthOf(const Item& item) {
     return item.strokeWidth * strokeScale(item.transform);
