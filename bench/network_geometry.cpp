@@ -1,5 +1,5 @@
-// Geometry before and after the process made a network access manager, as
-// the running program does at start (the font store makes one). Every
+// Geometry before and after the process made a network access manager the
+// way the running program does at start (the font store makes one). Every
 // benchmark runs twice, first in a process that has none, then again after
 // one was made on this thread; the two should take the same time. Creating
 // the manager can leave the upper halves of the vector registers in use on
@@ -12,6 +12,7 @@
 
 #include "io/dxf/DXFExport.h"
 #include "io/dxf/DXFImport.h"
+#include "platform/NetworkManager.h"
 
 #include "support/Scenes.h"
 
@@ -32,7 +33,7 @@ std::unique_ptr<QNetworkAccessManager> manager;
 // Makes the manager on first use when `afterManager` is set; it lives until
 // the program ends, as the program's own does.
 void prepare(bool afterManager) {
-    if (afterManager && !manager) manager = std::make_unique<QNetworkAccessManager>();
+    if (afterManager && !manager) manager.reset(makeNetworkManager(nullptr));
 }
 
 void BM_Trig(benchmark::State& state, bool afterManager) {

@@ -2,7 +2,7 @@
 
 #include "platform/AppFolders.h"
 #include "platform/AtomicFile.h"
-#include "platform/VectorState.h"
+#include "platform/NetworkManager.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -47,8 +47,7 @@ QUrl UpdateController::productionFeed() {
 UpdateController::UpdateController(Config config, UpdaterDelegate* delegate,
                                    UpdatePresenter* presenter, bool start, QObject* parent)
     : QObject(parent), config_(std::move(config)), delegate_(delegate), presenter_(presenter),
-      session_(new QNetworkAccessManager(this)) {
-    VectorState::clearUpperHalves();
+      session_(makeNetworkManager(this)) {
     if (config_.downloadFolder.isEmpty())
         config_.downloadFolder = AppFolders::cache() + QStringLiteral("/updates");
     if (!config_.installer)

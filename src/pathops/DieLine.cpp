@@ -3,7 +3,6 @@
 #include "pathops/CurveFit.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
-#include "platform/VectorState.h"
 
 #include <QHash>
 #include <QMutex>
@@ -253,7 +252,6 @@ double dieLineTolerance(double smooth) {
 }
 
 PolygonList dieLineRegion(const DieLineArt& art, double distance, double smooth) {
-    VectorState::clearUpperHalves();
     if (art.parts.parts.empty()) return {};
     const double s = nonNegative(smooth);
     const double grow = nonNegative(distance) + s;

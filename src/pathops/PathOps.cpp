@@ -7,7 +7,6 @@
 #include "pathops/ImageArea.h"
 #include "pathops/PolygonBridge.h"
 #include "pathops/RegionOps.h"
-#include "platform/VectorState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +46,6 @@ PolygonList unite(const PolygonList& polygons, FillRule rule) {
 
 PolygonList offset(const PolygonList& polygons, Join join, End end, double delta,
                    double miterLimit) {
-    VectorState::clearUpperHalves();
     const PackedPolygons p = pack(polygons);
     if (p.number() == 0 || !std::isfinite(delta)) return {};
     return unpack(cc_offset(code(join), code(end), p.coords.data(), p.counts.data(), p.number(),

@@ -2,7 +2,6 @@
 
 #include "pathops/CurveFit.h"
 #include "platform/SharedWork.h"
-#include "platform/VectorState.h"
 
 #include <QImage>
 #include <QPainter>
@@ -561,7 +560,6 @@ constexpr std::size_t pointsPerHelper = 8192;
 
 QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
                      const std::function<bool()>& cancelled) {
-    VectorState::clearUpperHalves();
     const double noise = options.noise < 2 ? 1 : options.noise;
     const double scale = std::max(bitmap.scale, 1.0);
     const double smallest = noise * scale * scale;

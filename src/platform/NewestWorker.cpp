@@ -1,5 +1,7 @@
 #include "platform/NewestWorker.h"
 
+#include "platform/VectorState.h"
+
 #include <QCoreApplication>
 
 namespace kestrova {
@@ -37,6 +39,7 @@ void NewestWorker::start(std::function<void(const Ticket&)> work) {
     ticket.request_ = request_;
     ticket.token_ = request_->next();
     pool_.start([ticket = std::move(ticket), work = std::move(work)] {
+        const VectorState::CleanScope clean;
         if (ticket.current()) work(ticket);
     });
 }

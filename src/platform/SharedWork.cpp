@@ -48,8 +48,7 @@ bool shareWork(std::size_t count, std::size_t helpers, const std::function<bool(
     const std::size_t wanted = std::min({helpers, spareCores(), count - 1});
     for (std::size_t h = 0; h < wanted; ++h)
         if (!QThreadPool::globalInstance()->tryStart([shared] {
-                // Pool threads may come from work that left the vector state dirty.
-                VectorState::clearUpperHalves();
+                const VectorState::CleanScope clean;
                 while (shared->runOne()) {
                 }
             }))

@@ -2,8 +2,8 @@
 
 #include "platform/AppFolders.h"
 #include "platform/AtomicFile.h"
+#include "platform/NetworkManager.h"
 #include "platform/NotificationCenter.h"
-#include "platform/VectorState.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -166,10 +166,7 @@ FontStore::Config FontStore::Config::offline(const QString& folder) {
 }
 
 FontStore::FontStore(Config config) : config_(std::move(config)), context_(new QObject) {
-    session_ = new QNetworkAccessManager(context_.get());
-    // Making the manager leaves the upper vector halves in use on this
-    // thread (see VectorState.h).
-    VectorState::clearUpperHalves();
+    session_ = makeNetworkManager(context_.get());
     if (!config_.supportDir.isEmpty())
         fontsDir_ = QDir::cleanPath(config_.supportDir + QStringLiteral("/Fonts"));
     if (!config_.previewDir.isEmpty()) previewDir_ = QDir::cleanPath(config_.previewDir);

@@ -1,9 +1,27 @@
 // The upper halves of the vector registers: the query sees them in use after
-// 256-bit code and clearing them works.
+// 256-bit code and clearing them works; the program's threads that do
+// geometry find them clear: the window's thread once its network managers
+// are made, and every background worker and pool helper at the start of its
+// task, whatever ran on that thread before.
 
 #include "platform/VectorState.h"
+#include "platform/NetworkManager.h"
+#include "platform/NewestWorker.h"
+#include "platform/SharedWork.h"
 
 #include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include <chrono>
+#include <condition_variable>
+#include <latch>
+#include <mutex>
+#include <semaphore>
+#include <vector>
 
 namespace kestrova {
 namespace {
@@ -36,6 +54,81 @@ TEST(VectorState, ClearingLeavesTheUpperHalvesUnused) {
     // Clearing what is already clear is harmless.
     VectorState::clearUpperHalves();
     EXPECT_EQ(VectorState::upperHalvesInUse(), false);
+}
+
+// Making a network manager leaves the upper halves in use on some processors;
+// the program's managers come from one helper that hands the thread back
+// clear, even when it was not clear before.
+TEST(VectorState, MakingANetworkManagerLeavesTheThreadClear) {
+    REQUIRE_STATE_QUERY();
+    QObject owner;
+    QNetworkAccessManager* manager = makeNetworkManager(&owner);
+    EXPECT_EQ(manager->parent(), &owner);
+    EXPECT_EQ(VectorState::upperHalvesInUse(), false);
+}
+
+// A request on the newest-only worker starts clear although the request
+// before it, on the same thread, left the upper halves in use.
+TEST(VectorState, AWorkersRequestStartsClear) {
+    REQUIRE_STATE_QUERY();
+    NewestWorker worker(QStringLiteral("test.vector-state"));
+    std::binary_semaphore started{0}, release{0};
+    worker.start([&](const NewestWorker::Ticket&) {
+        started.release();
+        release.acquire();
+        useUpperHalves();
+    });
+    started.acquire();
+    // Queued behind the first request, so it runs on the same thread.
+    std::optional<bool> inUse;
+    worker.start([&](const NewestWorker::Ticket&) { inUse = VectorState::upperHalvesInUse(); });
+    release.release();
+    worker.waitForIdle();
+    EXPECT_EQ(inUse, false);
+}
+
+// Work shared with the global pool: a helper's items start clear although
+// every pool thread last ran a task that left the upper halves in use.
+TEST(VectorState, SharedWorkHelpersStartClear) {
+    REQUIRE_STATE_QUERY();
+    if (spareCores() == 0) GTEST_SKIP() << "no pool thread to share work with";
+    QThreadPool* pool = QThreadPool::globalInstance();
+    {
+        // Every pool thread at once, so each of them is left in use.
+        const int threads = pool->maxThreadCount();
+        std::latch running(threads), done(threads);
+        for (int t = 0; t < threads; ++t)
+            pool->start([&] {
+                running.arrive_and_wait();
+                useUpperHalves();
+                done.count_down();
+            });
+        done.wait();
+    }
+    VectorState::clearUpperHalves();
+    const QThread* caller = QThread::currentThread();
+    std::mutex mutex;
+    std::condition_variable helped;
+    std::vector<std::optional<bool>> helperInUse;
+    std::vector<std::optional<bool>> callerInUse;
+    shareWork(2, 1, {}, [&](std::size_t) {
+        const std::optional<bool> inUse = VectorState::upperHalvesInUse();
+        std::unique_lock<std::mutex> hold(mutex);
+        if (QThread::currentThread() != caller) {
+            helperInUse.push_back(inUse);
+            helped.notify_all();
+            return;
+        }
+        callerInUse.push_back(inUse);
+        // Leaves the other item to the helper; the limit only guards
+        // against a helper that never starts.
+        helped.wait_for(hold, std::chrono::seconds(60), [&] { return !helperInUse.empty(); });
+    });
+    ASSERT_FALSE(helperInUse.empty()) << "no helper took part";
+    for (const std::optional<bool>& inUse : helperInUse)
+        EXPECT_EQ(inUse, false);
+    for (const std::optional<bool>& inUse : callerInUse)
+        EXPECT_EQ(inUse, false);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "model/PathGeometry.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
-#include "platform/VectorState.h"
 
 #include <algorithm>
 #include <array>
@@ -287,7 +286,6 @@ QList<DXFVertex> biarcs(Point p0, Point c1, Point c2, Point p3, double tol, int 
 }
 
 QString dxf(const QList<Item>& items, Unit unit, std::optional<Rect> frame) {
-    VectorState::clearUpperHalves();
     QList<Item> leaves;
     for (const Item& item : items)
         if (!item.hidden) leaves.append(PathOps::leaves(item));

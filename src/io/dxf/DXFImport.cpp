@@ -5,7 +5,6 @@
 #include "model/PathGeometry.h"
 #include "model/SVGPath.h"
 #include "pathops/CurveFit.h"
-#include "platform/VectorState.h"
 
 #include <QStringView>
 
@@ -495,7 +494,6 @@ std::vector<Point> sampleSpline(int p, const std::vector<double>& U, const std::
 }
 
 QList<Item> parse(const QString& text, Unit defaultUnit, LineEnds ends) {
-    VectorState::clearUpperHalves();
     // Lines two by two; a two whose first line is no integer is dropped.
     std::vector<Pair> pairs;
     LineReader lines(text, ends);
