@@ -9,7 +9,7 @@
 //   Viewport.cpp       world/view mapping, zoom, pan, fit, real size
 //   SceneRenderer.cpp  the redraw, the scene and drag bitmaps, settling
 //   DragFrame.cpp      move drags drawn from the moving items' own bitmaps
-//   ItemPainter.cpp    artboards with shadows, grid, items, pictures
+//   ContentDrawing.cpp  artboards with shadows, grid, items, pictures
 //   Overlays.cpp       what is drawn over the items
 //   HitTesting.cpp     what lies under the pointer, the selection frame
 //   PointerDispatch.cpp  presses, drag steps, releases and modifier changes
@@ -33,12 +33,12 @@
 #include "canvas/SmartGuides.h"
 #include "ui/InputEvents.h"
 
-#include "io/paint/ItemPainter.h"
 #include "model/Item.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Path.h"
 #include "platform/Point.h"
 #include "platform/Rect.h"
+#include "render/ItemPainter.h"
 #include "ui/InputEvents.h"
 
 #include <QByteArray>
@@ -284,7 +284,7 @@ public:
     // Forgets the bitmaps of a move drag.
     void dropMoveBitmaps();
 
-    // ---- Artboards, grid and items (ItemPainter.cpp) -----------------------
+    // ---- Artboards, grid and items (ContentDrawing.cpp) --------------------
 
     // Artboards with their shadows, then the grid. Needs world units.
     void drawSheet(QPainter& painter);

@@ -6,7 +6,7 @@
 #include "canvas/CanvasView.h"
 
 #include "document/Document.h"
-#include "io/paint/ItemPainter.h"
+#include "render/ItemPainter.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -17,6 +17,7 @@
 #include "ui/Theme.h"
 
 #include "document/Document.h"
+#include "render/Srgb.h"
 
 #include <QPainter>
 #include <QRegion>
@@ -29,10 +30,6 @@
 namespace kestrova {
 
 namespace {
-
-QColor srgb(const RGBA& c) {
-    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
-}
 
 // Draws a bitmap of the whole canvas at its own resolution; with equal
 // pixel densities this is a plain copy.

@@ -1,11 +1,11 @@
 #include "io/Export.h"
 
-#include "io/paint/ItemPainter.h"
 #include "model/PathGeometry.h"
 #include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
 #include "platform/Strings.h"
+#include "render/ItemPainter.h"
 
 #include <QPainterPathStroker>
 
@@ -155,10 +155,6 @@ Rect paintBounds(const QList<Item>& items) {
         }
     }
     return box;
-}
-
-double strokeScale(const AffineTransform& t) {
-    return (std::hypot(t.a, t.b) + std::hypot(t.c, t.d)) / 2;
 }
 
 } // namespace kestrova::Export

@@ -60,8 +60,4 @@ Rect bounds(const QList<Item>& items);
 // edge.
 Rect paintBounds(const QList<Item>& items);
 
-// The factor by which the writers scale an item's stroke width: the mean
-// length of its transform's two axes.
-double strokeScale(const AffineTransform& t);
-
 } // namespace kestrova::Export

@@ -5,7 +5,7 @@
 
 #include "CanvasSupport.h"
 
-#include "io/paint/ItemPainter.h"
+#include "render/ItemPainter.h"
 
 namespace kestrova::test {
 namespace {

@@ -2,9 +2,9 @@
 // what it draws must have the document's real size and match our own
 // rendering of the same items (interior colours, overall ink coverage).
 
-#include "io/paint/ItemPainter.h"
 #include "io/png/PrintPNG.h"
 #include "io/svg/SVGWriter.h"
+#include "render/ItemPainter.h"
 
 #include "ExportFixtures.h"
 #include "io/Export.h"

@@ -1,10 +1,10 @@
 #include "io/png/PrintPNG.h"
 
 #include "io/Export.h"
-#include "io/paint/ItemPainter.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
 #include "platform/AtomicFile.h"
+#include "render/ItemPainter.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,9 +1,9 @@
-#include "io/paint/ItemPainter.h"
+#include "render/ItemPainter.h"
 
-#include "io/Export.h"
 #include "model/Stroke.h"
 #include "pathops/Geometry.h"
 #include "pathops/PictureDecoder.h"
+#include "render/Srgb.h"
 
 #include <QPainter>
 
@@ -14,17 +14,8 @@ namespace kestrova {
 
 namespace {
 
-double unitComponent(double v) {
-    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
-}
-
-QColor srgb(const RGBA& c, double alphaFactor = 1) {
-    return QColor::fromRgbF(float(unitComponent(c.r)), float(unitComponent(c.g)),
-                            float(unitComponent(c.b)), float(unitComponent(c.a) * alphaFactor));
-}
-
 double strokeWidthOf(const Item& item) {
-    return item.strokeWidth * Export::strokeScale(item.transform);
+    return item.strokeWidth * strokeScale(item.transform);
 }
 
 // How far an item's paint reaches past its outline: the mitre points of

@@ -11,6 +11,7 @@
 
 #include "document/Document.h"
 #include "pathops/PictureDecoder.h"
+#include "render/Srgb.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,10 +23,6 @@
 namespace kestrova {
 
 namespace {
-
-QColor srgb(const RGBA& c) {
-    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
-}
 
 // The artboard shadow: black at alpha 0.18, blurred by 3 view points, one
 // view point below the artboard.
