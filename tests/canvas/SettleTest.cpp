@@ -5,6 +5,7 @@
 #include "CanvasSupport.h"
 
 #include "canvas/SceneReuse.h"
+#include "support/PixelDifference.h"
 
 #include <QApplication>
 #include <QTest>
@@ -98,24 +99,6 @@ protected:
         return image;
     }
 };
-
-// The largest difference of any channel of any pixel.
-int largestDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            largest = std::max({largest, std::abs(qRed(p[col]) - qRed(q[col])),
-                                std::abs(qGreen(p[col]) - qGreen(q[col])),
-                                std::abs(qBlue(p[col]) - qBlue(q[col])),
-                                std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-    }
-    return largest;
-}
 
 // Drawing items onto the strips rather than through their own bitmaps
 // gives the same pixels; any difference is a seam or a missing strip.
