@@ -219,6 +219,7 @@ TEST(CommonTranslation, FindsTheOneShiftOfEveryLeafOrNone) {
         {{group}, {moved(group, -2.5, 0.125)}, Point{-2.5, 0.125}},
         {{a, b}, {a, b}, Point{0, 0}},
         {{a, b}, {moved(a, 3, 4), moved(b, 3, 5)}, std::nullopt}, // two shifts
+        {{a, b}, {moved(a, 3, 4), moved(b, 2, 4)}, std::nullopt}, // two shifts in x
         {{a, b}, {recoloured, moved(b, 3, 4)}, std::nullopt},     // another edit
         {{a}, {turned}, std::nullopt},                            // not a shift
         {{a, b}, {moved(b, 3, 4), moved(a, 3, 4)}, std::nullopt}, // another order

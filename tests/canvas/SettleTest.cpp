@@ -210,6 +210,32 @@ TEST_F(SettleTest, AZoomSettlesInPiecesAndAStalePieceIsDropped) {
     EXPECT_EQ(largestDifference(image, freshAt(2)), 0);
 }
 
+// A zoom about the origin leaves the origin where it was: the zoom alone
+// makes the pieces drawn so far stale.
+TEST_F(SettleTest, AZoomThatKeepsTheOriginAlsoDropsTheStalePieces) {
+    addScene();
+    canvas->settlePieceMs = 0; // a few items per redraw
+    frame();
+    canvas->setZoom(1.6, {120, 80});
+    frame();
+    canvas->settle();
+    frame();
+    ASSERT_TRUE(canvas->settling());
+    const Point origin = canvas->origin;
+    canvas->setZoom(1.9, origin);
+    ASSERT_EQ(canvas->origin, origin);
+    frame();
+    EXPECT_FALSE(canvas->settling());
+    canvas->settle();
+    QImage image;
+    int redraws = 0;
+    do {
+        image = frame();
+        ++redraws;
+    } while (canvas->settling() && redraws < 100);
+    EXPECT_EQ(largestDifference(image, freshAt(2)), 0);
+}
+
 TEST_F(SettleTest, InterimFramesShowTheOldPictureMovedAndTheSheetAroundIt) {
     addScene();
     doc->change("Grid", [](Drawing& d) { d.showGrid = true; });
