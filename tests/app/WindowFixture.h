@@ -28,6 +28,8 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        prepareFolder();
+        if (HasFatalFailure()) return;
         isolateSettingsAndFonts(dir,
                                 ::testing::UnitTest::GetInstance()->current_test_suite()->name());
         controller = windowedDocuments(dir);
@@ -41,6 +43,10 @@ protected:
         Document::setWindowControllerFactory({});
         FontStore::setShared(nullptr);
     }
+
+    // Writes what the font store should find in the folder (its catalogue)
+    // before it starts.
+    virtual void prepareFolder() {}
 
     QTemporaryDir dir;
     RecordingFeedback feedback;
