@@ -12,7 +12,7 @@
 #include "support/FileHelpers.h"
 
 #include "AppTestSupport.h"
-#include "WindowSupport.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,33 +25,19 @@ using kestrova::testing::contents;
 
 namespace {
 
-class FieldWidthTest : public ::testing::Test {
+class FieldWidthTest : public kestrova::testing::UntitledWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        kestrova::testing::isolateSettingsAndFonts(dir, "FieldWidthTest");
-        controller = kestrova::testing::windowedDocuments(dir);
-        const kestrova::testing::OpenWindow opened = kestrova::testing::openWindow(*controller);
-        doc = opened.doc;
-        win = opened.win;
+        UntitledWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         win->window()->resize(1280, 820);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win->window()));
         settle();
-    }
-    void TearDown() override {
-        controller.reset();
-        Document::setWindowControllerFactory({});
-        FontStore::setShared(nullptr);
     }
     static void settle() {
         for (int i = 0; i < 4; ++i)
             QApplication::processEvents();
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<DocumentController> controller;
-    Document* doc = nullptr;
-    WindowController* win = nullptr;
 };
 
 // The room a line edit without a frame draws its text in: its width less

@@ -16,7 +16,7 @@
 #include "text/FontStoreSupport.h"
 
 #include "AppTestSupport.h"
-#include "WindowSupport.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -54,31 +54,23 @@ Item picture(double x, double y) {
         x, y);
 }
 
-class InspectorInWindowTest : public ::testing::Test {
+class InspectorInWindowTest : public kestrova::testing::UntitledWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+    void prepareFolder() override {
         // Two families in the font picker (Lora is never fetched: no network).
         ASSERT_TRUE(test::writeAll(
             dir.filePath("Support/catalog.json"),
             test::compactCatalog({{"Roboto", "Sans Serif", {"400"}}, {"Lora", "Serif", {"400"}}})));
-        kestrova::testing::isolateSettingsAndFonts(dir, "InspectorInWindowTest");
-        controller = kestrova::testing::windowedDocuments(dir);
-        const kestrova::testing::OpenWindow opened = kestrova::testing::openWindow(*controller);
-        doc = opened.doc;
-        win = opened.win;
+    }
+    void SetUp() override {
+        UntitledWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         // Short enough that a picture's column scrolls.
         win->window()->resize(1000, 560);
         win->window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win->window()));
         settle();
     }
-    void TearDown() override {
-        controller.reset();
-        Document::setWindowControllerFactory({});
-        FontStore::setShared(nullptr);
-    }
-
     // Lets the posted layouts of the panel run to their end.
     static void settle() {
         for (int i = 0; i < 4; ++i)
@@ -111,11 +103,6 @@ protected:
     }
     // Where a section begins, measured from the top of the view.
     int fromTop(const QString& key) const { return panel()->section(key)->y() - bar()->value(); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<DocumentController> controller;
-    Document* doc = nullptr;
-    WindowController* win = nullptr;
 };
 
 // The user scrolls a picture's column until its trace section begins near

@@ -20,7 +20,7 @@
 #include "text/FontStoreSupport.h"
 
 #include "AppTestSupport.h"
-#include "WindowSupport.h"
+#include "WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,19 +73,17 @@ Item text(const Document& doc, double x, double y) {
     return item;
 }
 
-class KeyboardHomeTest : public ::testing::Test {
+class KeyboardHomeTest : public kestrova::testing::UntitledWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+    void prepareFolder() override {
         // Roboto in three styles, for the Style pop-up.
         ASSERT_TRUE(test::writeAll(
             dir.filePath("Support/catalog.json"),
             test::compactCatalog({{"Roboto", "Sans Serif", {"400", "400i", "700"}}})));
-        kestrova::testing::isolateSettingsAndFonts(dir, "KeyboardHomeTest");
-        controller = kestrova::testing::windowedDocuments(dir);
-        const kestrova::testing::OpenWindow opened = kestrova::testing::openWindow(*controller);
-        doc = opened.doc;
-        win = opened.win;
+    }
+    void SetUp() override {
+        UntitledWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         win->window()->resize(1100, 700);
         win->window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(win->window()));
@@ -94,9 +92,7 @@ protected:
     void TearDown() override {
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        controller.reset();
-        Document::setWindowControllerFactory({});
-        FontStore::setShared(nullptr);
+        UntitledWindowFixture::TearDown();
     }
 
     static void settle() {
@@ -162,11 +158,6 @@ protected:
         }
         return controls;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<DocumentController> controller;
-    Document* doc = nullptr;
-    WindowController* win = nullptr;
 };
 
 QString nameOf(QWidget* w) {

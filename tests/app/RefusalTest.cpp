@@ -23,7 +23,7 @@
 #include "support/FileHelpers.h"
 
 #include "AppTestSupport.h"
-#include "WindowSupport.h"
+#include "WindowFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -78,23 +78,16 @@ Item group(const char* name, QList<Item> children) {
     return item;
 }
 
-class RefusalTest : public ::testing::Test {
+class RefusalTest : public kestrova::testing::UntitledWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        kestrova::testing::isolateSettingsAndFonts(dir, "RefusalTest");
-        controller = kestrova::testing::windowedDocuments(dir);
-        const kestrova::testing::OpenWindow opened = kestrova::testing::openWindow(*controller);
-        doc = opened.doc;
-        win = opened.win;
+    void click(const QString& title) {
+        for (TextButton* button : descendants<TextButton>(win->inspector()))
+            if (button->title() == title && button->isVisible()) {
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                return;
+            }
+        ADD_FAILURE() << "no visible button " << title.toStdString();
     }
-    void TearDown() override {
-        Document::copiedStyle().reset();
-        controller.reset();
-        Document::setWindowControllerFactory({});
-        FontStore::setShared(nullptr);
-    }
-
     // Puts the items in the drawing, selects the named ones and empties
     // the history.
     void stage(QList<Item> items, const QStringList& selected) {
@@ -110,25 +103,6 @@ protected:
             if (item.name == name) return item.id;
         return {};
     }
-    bool send(const char* action) {
-        return CommandRouter::shared().tryToPerform(QString::fromUtf8(action), nullptr,
-                                                    win->canvas());
-    }
-    void click(const QString& title) {
-        for (TextButton* button : descendants<TextButton>(win->inspector()))
-            if (button->title() == title && button->isVisible()) {
-                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-                return;
-            }
-        ADD_FAILURE() << "no visible button " << title.toStdString();
-    }
-    QString status() const { return win->statusLabel()->text(); }
-
-    QTemporaryDir dir;
-    RecordingFeedback feedback;
-    std::unique_ptr<DocumentController> controller;
-    Document* doc = nullptr;
-    WindowController* win = nullptr;
 };
 
 // Each refusal: what the window holds, what the person does, and what the

@@ -11,7 +11,7 @@
 #include "text/FontStore.h"
 
 #include "AppTestSupport.h"
-#include "WindowSupport.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,28 +22,17 @@ using namespace kestrova;
 
 namespace {
 
-class StatusLineTest : public ::testing::Test {
+class StatusLineTest : public kestrova::testing::UntitledWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        kestrova::testing::isolateSettingsAndFonts(dir, "StatusLineTest");
-        controller = kestrova::testing::windowedDocuments(dir);
-        win = kestrova::testing::openWindow(*controller).win;
+        UntitledWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win->window()));
-    }
-    void TearDown() override {
-        controller.reset();
-        Document::setWindowControllerFactory({});
-        FontStore::setShared(nullptr);
     }
     static void settle() {
         for (int i = 0; i < 4; ++i)
             QApplication::processEvents();
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<DocumentController> controller;
-    WindowController* win = nullptr;
 };
 
 TEST_F(StatusLineTest, RefusalsReadWholeAtTheNarrowestAndTheUsualWidth) {

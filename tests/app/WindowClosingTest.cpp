@@ -19,7 +19,7 @@
 #include "support/FileHelpers.h"
 
 #include "AppTestSupport.h"
-#include "WindowSupport.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,20 +43,8 @@ QStringList texts(const Document& doc) {
     return out;
 }
 
-class WindowClosingTest : public ::testing::Test {
+class WindowClosingTest : public kestrova::testing::WindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        kestrova::testing::isolateSettingsAndFonts(dir, "WindowClosingTest");
-        controller = kestrova::testing::windowedDocuments(dir);
-    }
-    void TearDown() override {
-        WindowController::setSaveQuestion({});
-        controller.reset();
-        Document::setWindowControllerFactory({});
-        FontStore::setShared(nullptr);
-    }
-
     QString writeDocument(const char* name) {
         const QString path = dir.filePath(QString::fromUtf8(name));
         put(path, Document(DocumentBase::Undo::none).data(QStringLiteral("kestrova")));
@@ -89,10 +77,6 @@ protected:
         return CommandRouter::shared().tryToPerform(QString::fromUtf8(action), nullptr,
                                                     win->canvas());
     }
-
-    QTemporaryDir dir;
-    RecordingFeedback feedback;
-    std::unique_ptr<DocumentController> controller;
 };
 
 } // namespace

@@ -22,7 +22,7 @@
 
 #include "support/FileHelpers.h"
 
-#include "WindowSupport.h"
+#include "WindowFixture.h"
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -69,25 +69,8 @@ Item box(const char* name, double x, double y, double w = 100, double h = 60) {
     return item;
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public kestrova::testing::UntitledWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        kestrova::testing::isolateSettingsAndFonts(dir, "WindowControllerTest");
-        controller = kestrova::testing::windowedDocuments(dir);
-        const kestrova::testing::OpenWindow opened = kestrova::testing::openWindow(*controller);
-        doc = opened.doc;
-        win = opened.win;
-    }
-    void TearDown() override {
-        WindowController::setOffsetQuestion({});
-        WindowController::setClipboardHooks({});
-        Document::copiedStyle().reset();
-        controller.reset();
-        Document::setWindowControllerFactory({});
-        FontStore::setShared(nullptr);
-    }
-
     // Inserts items as one step and empties the undo history.
     QList<Uuid> add(QList<Item> items) {
         QList<Uuid> ids;
@@ -97,23 +80,12 @@ protected:
         doc->undoManager()->removeAllActions();
         return ids;
     }
-    bool send(const char* action, QObject* sender = nullptr) {
-        return CommandRouter::shared().tryToPerform(QString::fromUtf8(action), sender,
-                                                    win->canvas());
-    }
     std::optional<Validation> check(const char* action) {
         return CommandRouter::shared().validate(QString::fromUtf8(action), win->canvas());
     }
     QString undoName() const {
         return doc->undoManager()->canUndo() ? doc->undoManager()->undoActionName() : QString();
     }
-    QString status() const { return win->statusLabel()->text(); }
-
-    QTemporaryDir dir;
-    RecordingFeedback feedback;
-    std::unique_ptr<DocumentController> controller;
-    Document* doc = nullptr;
-    WindowController* win = nullptr;
 };
 
 TEST_F(WindowTest, WindowHoldsLayersCentreAndInspectorWithTheirWidths) {

@@ -8,6 +8,7 @@
 #include "PointerSupport.h"
 
 #include "canvas/DragFrame.h"
+#include "support/PixelDifference.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -17,21 +18,6 @@
 
 namespace kestrova::test {
 namespace {
-
-// The largest difference of any channel between two bitmaps of one size.
-int largestDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            worst = std::max(
-                {worst, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
-                 std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
-    }
-    return worst;
-}
 
 class DragFrameTest : public PointerTest {
 protected:
@@ -233,6 +219,7 @@ TEST(CommonTranslation, FindsTheOneShiftOfEveryLeafOrNone) {
         {{group}, {moved(group, -2.5, 0.125)}, Point{-2.5, 0.125}},
         {{a, b}, {a, b}, Point{0, 0}},
         {{a, b}, {moved(a, 3, 4), moved(b, 3, 5)}, std::nullopt}, // two shifts
+        {{a, b}, {moved(a, 3, 4), moved(b, 2, 4)}, std::nullopt}, // two shifts in x
         {{a, b}, {recoloured, moved(b, 3, 4)}, std::nullopt},     // another edit
         {{a}, {turned}, std::nullopt},                            // not a shift
         {{a, b}, {moved(b, 3, 4), moved(a, 3, 4)}, std::nullopt}, // another order

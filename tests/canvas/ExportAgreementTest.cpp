@@ -8,10 +8,7 @@
 #include "io/Export.h"
 #include "io/png/PrintPNG.h"
 #include "io/svg/SVGWriter.h"
-#include "platform/AtomicFile.h"
-
-#include <QProcess>
-#include <QStandardPaths>
+#include "support/SvgRendering.h"
 
 #include <algorithm>
 #include <array>
@@ -126,7 +123,7 @@ class ExportAgreementTest : public CanvasTest {
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+        rsvg = rsvgConvert();
         if (rsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert is not installed";
     }
 
@@ -148,18 +145,7 @@ protected:
 
     // rsvg-convert's rendering of the SVG text.
     QImage rendered(const QString& svg) {
-        const QString in = dir.filePath("export.svg"), out = dir.filePath("export.png");
-        QString why;
-        EXPECT_TRUE(writeAtomically(in, svg.toUtf8(), why)) << why.toStdString();
-        QProcess process;
-        process.start(rsvg, {"--dpi-x", QString::number(dpi), "--dpi-y", QString::number(dpi),
-                             "--format", "png", "-o", out, in});
-        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-            ADD_FAILURE() << "rsvg-convert failed: "
-                          << process.readAllStandardError().toStdString();
-            return {};
-        }
-        return QImage(out);
+        return renderedSvg(rsvg, svg, dir.path(), "export", dpi);
     }
 
     static QImage printed(const QList<Item>& items) {

@@ -3,6 +3,7 @@
 // what drawing the items directly shows, through edits, moves and zooms.
 
 #include "CanvasSupport.h"
+#include "support/PixelDifference.h"
 
 #include <cmath>
 
@@ -23,22 +24,6 @@ protected:
         for (const Item& item : doc->drawing.items)
             canvas->drawItem(painter, item);
         return image;
-    }
-    // Pixels whose channels differ by more than rounding.
-    static int differences(const QImage& a, const QImage& b) {
-        if (a.size() != b.size()) return -1;
-        int count = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-            const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-            for (int x = 0; x < a.width(); ++x)
-                if (std::abs(qRed(p[x]) - qRed(q[x])) > 2 ||
-                    std::abs(qGreen(p[x]) - qGreen(q[x])) > 2 ||
-                    std::abs(qBlue(p[x]) - qBlue(q[x])) > 2 ||
-                    std::abs(qAlpha(p[x]) - qAlpha(q[x])) > 2)
-                    ++count;
-        }
-        return count;
     }
     static int inked(const QImage& image) {
         int count = 0;
@@ -117,7 +102,7 @@ TEST_F(ItemBitmapTest, CopiedItemsLookAsDrawnDirectlyThroughEditsMovesAndZooms) 
         const QImage layer = canvas->renderLayer(doc->drawing.items, 2);
         const QImage reference = direct();
         ASSERT_GT(inked(reference), 1000) << step.what;
-        EXPECT_EQ(differences(layer, reference), 0) << step.what;
+        EXPECT_EQ(differingPixels(layer, reference), 0) << step.what;
     }
 }
 
@@ -129,7 +114,7 @@ TEST_F(ItemBitmapTest, DeletedItemsLeaveNothingBehind) {
     canvas->renderLayer(doc->drawing.items, 2);
     doc->change("Delete", [&](Drawing& d) { d.remove(word.id); });
     const QImage layer = canvas->renderLayer(doc->drawing.items, 2);
-    EXPECT_EQ(differences(layer, direct()), 0);
+    EXPECT_EQ(differingPixels(layer, direct()), 0);
     EXPECT_EQ(at(layer, 150, 130).alpha(), 0);
 }
 

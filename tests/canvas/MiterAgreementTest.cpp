@@ -8,10 +8,7 @@
 #include "io/png/PrintPNG.h"
 #include "io/svg/SVGWriter.h"
 #include "pathops/PathOps.h"
-#include "platform/AtomicFile.h"
-
-#include <QProcess>
-#include <QStandardPaths>
+#include "support/SvgRendering.h"
 
 #include <cmath>
 #include <numbers>
@@ -53,24 +50,11 @@ class MiterAgreementTest : public CanvasTest {
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+        rsvg = rsvgConvert();
     }
 
     // rsvg-convert's rendering of the SVG text at the pictures' resolution.
-    QImage rendered(const QString& svg) {
-        const QString in = dir.filePath("wedge.svg"), out = dir.filePath("wedge.png");
-        QString why;
-        EXPECT_TRUE(writeAtomically(in, svg.toUtf8(), why)) << why.toStdString();
-        QProcess process;
-        process.start(rsvg, {"--dpi-x", QString::number(dpi), "--dpi-y", QString::number(dpi),
-                             "--format", "png", "-o", out, in});
-        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-            ADD_FAILURE() << "rsvg-convert failed: "
-                          << process.readAllStandardError().toStdString();
-            return {};
-        }
-        return QImage(out);
-    }
+    QImage rendered(const QString& svg) { return renderedSvg(rsvg, svg, dir.path(), "wedge", dpi); }
 
     // The items as the canvas draws them, over the area.
     QImage drawn(const QList<Item>& items) {

@@ -6,6 +6,7 @@
 
 #include "io/png/PrintPNG.h"
 #include "model/SVGPath.h"
+#include "support/PixelDifference.h"
 
 #include <QBuffer>
 
@@ -109,31 +110,13 @@ protected:
         painter.end();
         return image.convertToFormat(QImage::Format_ARGB32);
     }
-
-    // Pixels whose channels differ by more than rounding; -1 for pictures
-    // of different sizes.
-    static int differences(const QImage& a, const QImage& b) {
-        if (a.size() != b.size()) return -1;
-        int count = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-            const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-            for (int x = 0; x < a.width(); ++x)
-                if (std::abs(qRed(p[x]) - qRed(q[x])) > 2 ||
-                    std::abs(qGreen(p[x]) - qGreen(q[x])) > 2 ||
-                    std::abs(qBlue(p[x]) - qBlue(q[x])) > 2 ||
-                    std::abs(qAlpha(p[x]) - qAlpha(q[x])) > 2)
-                    ++count;
-        }
-        return count;
-    }
 };
 
 TEST_F(PaintAgreementTest, CanvasDrawsAsBefore) {
     const QImage reference(QStringLiteral(KESTROVA_FIXTURES_DIR "/paint/canvas-scene.png"));
     ASSERT_FALSE(reference.isNull());
-    EXPECT_EQ(differences(drawn(scene(), Rect(0, 0, 200, 120)),
-                          reference.convertToFormat(QImage::Format_ARGB32)),
+    EXPECT_EQ(differingPixels(drawn(scene(), Rect(0, 0, 200, 120)),
+                              reference.convertToFormat(QImage::Format_ARGB32)),
               0);
 }
 
@@ -147,8 +130,8 @@ TEST_F(PaintAgreementTest, PrintFramesTheDrawnArea) {
     ASSERT_TRUE(print);
     // The print image covers the area: every stroke lies inside it.
     const Rect covered(0, 0, 200, 120);
-    EXPECT_EQ(differences(QImage::fromData(print->png).convertToFormat(QImage::Format_ARGB32),
-                          drawn(scene(), covered)),
+    EXPECT_EQ(differingPixels(QImage::fromData(print->png).convertToFormat(QImage::Format_ARGB32),
+                              drawn(scene(), covered)),
               0);
 }
 

@@ -5,6 +5,7 @@
 // their bitmaps are made again.
 
 #include "CanvasSupport.h"
+#include "support/PixelDifference.h"
 
 #include <functional>
 
@@ -41,19 +42,6 @@ protected:
         fresh.origin = canvas->origin;
         return frameOf(fresh);
     }
-    // Pixels whose channels differ by more than rounding.
-    static int differences(const QImage& a, const QImage& b) {
-        if (a.size() != b.size()) return -1;
-        int count = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
-                    std::abs(qBlue(p) - qBlue(q)) > 2 || std::abs(qAlpha(p) - qAlpha(q)) > 2)
-                    ++count;
-            }
-        return count;
-    }
 
     QList<Item> texts;
     void setUpDrawing() {
@@ -76,12 +64,12 @@ TEST_P(PanReuseTest, AnEditAfterAPanDrawsOnlyTheChangedItem) {
     // 7 and 5 points are whole pixels at both densities.
     canvas->origin = canvas->origin + Point(7, -5);
     canvas->update();
-    EXPECT_EQ(differences(frameOf(*canvas), freshFrame()), 0);
+    EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
 
     doc->change("Colour", [&](Drawing& d) {
         d.update(texts[1].id, [](Item& item) { item.fill = RGBA{0.8, 0.1, 0.1, 1}; });
     });
-    EXPECT_EQ(differences(frameOf(*canvas), freshFrame()), 0);
+    EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
     EXPECT_EQ(canvas->itemBitmapRenders(), first + 1);
 }
 
@@ -103,7 +91,7 @@ TEST_P(PanReuseTest, AnotherPixelGridMakesTheBitmapsAgain) {
         doc->change("Colour", [&](Drawing& d) {
             d.update(texts[0].id, [](Item& item) { item.fill = RGBA{0, 0, 0.7, 1}; });
         });
-        EXPECT_EQ(differences(frameOf(*canvas), freshFrame()), 0);
+        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
         EXPECT_EQ(canvas->itemBitmapRenders(), before + int(texts.size()));
     }
 }

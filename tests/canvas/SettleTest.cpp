@@ -5,6 +5,7 @@
 #include "CanvasSupport.h"
 
 #include "canvas/SceneReuse.h"
+#include "support/PixelDifference.h"
 
 #include <QApplication>
 #include <QTest>
@@ -98,24 +99,6 @@ protected:
         return image;
     }
 };
-
-// The largest difference of any channel of any pixel.
-int largestDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            largest = std::max({largest, std::abs(qRed(p[col]) - qRed(q[col])),
-                                std::abs(qGreen(p[col]) - qGreen(q[col])),
-                                std::abs(qBlue(p[col]) - qBlue(q[col])),
-                                std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-    }
-    return largest;
-}
 
 // Drawing items onto the strips rather than through their own bitmaps
 // gives the same pixels; any difference is a seam or a missing strip.
@@ -224,6 +207,32 @@ TEST_F(SettleTest, AZoomSettlesInPiecesAndAStalePieceIsDropped) {
     } while (canvas->settling() && redraws < 100);
     EXPECT_GT(redraws, 2);
     EXPECT_EQ(canvas->renderCount(), renders + 1);
+    EXPECT_EQ(largestDifference(image, freshAt(2)), 0);
+}
+
+// A zoom about the origin leaves the origin where it was: the zoom alone
+// makes the pieces drawn so far stale.
+TEST_F(SettleTest, AZoomThatKeepsTheOriginAlsoDropsTheStalePieces) {
+    addScene();
+    canvas->settlePieceMs = 0; // a few items per redraw
+    frame();
+    canvas->setZoom(1.6, {120, 80});
+    frame();
+    canvas->settle();
+    frame();
+    ASSERT_TRUE(canvas->settling());
+    const Point origin = canvas->origin;
+    canvas->setZoom(1.9, origin);
+    ASSERT_EQ(canvas->origin, origin);
+    frame();
+    EXPECT_FALSE(canvas->settling());
+    canvas->settle();
+    QImage image;
+    int redraws = 0;
+    do {
+        image = frame();
+        ++redraws;
+    } while (canvas->settling() && redraws < 100);
     EXPECT_EQ(largestDifference(image, freshAt(2)), 0);
 }
 

@@ -8,6 +8,8 @@
 #include "io/dxf/DXFEncoding.h"
 #include "io/dxf/DXFImport.h"
 
+#include "DXFImportSupport.h"
+
 #include "model/PathGeometry.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 
 namespace kestrova {
 namespace {
+
+using namespace dxftest;
 
 QByteArray header(const QByteArray& version, const QByteArray& codePage) {
     QByteArray h = "0\nSECTION\n2\nHEADER\n";
@@ -121,21 +125,8 @@ TEST(DXFEncoding, CodePageNames) {
 
 // ---- Mirrored entities
 
-const SubPath& only(const QList<Item>& items) {
-    static const SubPath none;
-    if (items.size() != 1 || items[0].kind.asPath()->size() != 1) {
-        ADD_FAILURE() << "expected one contour, got " << items.size() << " items";
-        return none;
-    }
-    return items[0].kind.asPath()->first();
-}
-
 SubPath read(const QByteArray& entity) {
     return only(DXFImport::parse(QString::fromLatin1(entities(entity)), Unit::pt));
-}
-
-bool near(Point a, Point b, double tol = 1e-9) {
-    return distance(a, b) <= tol;
 }
 
 const QByteArray mirrored = "210\n0\n220\n0\n230\n-1\n";

@@ -5,6 +5,7 @@
 #include "io/dxf/DXFImport.h"
 
 #include "DXFFixtures.h"
+#include "DXFImportSupport.h"
 #include "support/CurveMeasure.h"
 #include "support/FileHelpers.h"
 #include "support/Sanitizers.h"
@@ -45,21 +46,8 @@ QString line(double x1, double y1, double x2, double y2) {
         .arg(y2);
 }
 
-const SubPath& only(const QList<Item>& items) {
-    static const SubPath none;
-    if (items.size() != 1 || items[0].kind.asPath()->size() != 1) {
-        ADD_FAILURE() << "expected one contour, got " << items.size() << " items";
-        return none;
-    }
-    return items[0].kind.asPath()->first();
-}
-
 Rect bounds(const SubPath& sub) {
     return toPath({sub}).pathBoundingBox();
-}
-
-bool near(Point a, Point b, double tol = 1e-9) {
-    return distance(a, b) <= tol;
 }
 
 double maxRadiusError(const SubPath& sub, Point centre, double r) {
