@@ -32,6 +32,9 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(settleMs);
     connect(&settleTimer_, &QTimer::timeout, this, &CanvasView::settle);
+    dragPrepTimer_.setSingleShot(true);
+    dragPrepTimer_.setInterval(0);
+    connect(&dragPrepTimer_, &QTimer::timeout, this, &CanvasView::prepareDragBitmaps);
 
     // The tokens end the observations with the canvas.
     observers_.emplace_back(Notifications::drawingChanged, document,
@@ -119,6 +122,8 @@ void CanvasView::selectionDidChange() {
     } else if (mode.isText() && !selection.contains(mode.id)) {
         endTextEdit();
     }
+    // A selection is what a move drag takes: its bitmaps are made ahead.
+    if (!selection.isEmpty() && !drag) dragPrepTimer_.start();
     update();
 }
 

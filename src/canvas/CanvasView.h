@@ -274,6 +274,10 @@ public:
     int itemBitmapRenders() const { return itemBitmapRenders_; }
     // Bitmaps made of the moving items and their outlines in move drags.
     int movingRenderCount() const { return movingRenders_; }
+    // Canvas-sized bitmaps made for the pictures of move drags.
+    int dragBitmapAllocations() const { return dragBitmapAllocations_; }
+    // Whether the drag bitmaps are still to be made ahead of a drag.
+    bool dragBitmapsPending() const { return dragPrepTimer_.isActive(); }
 
     // ---- Move drag frames (DragFrame.cpp) ----------------------------------
 
@@ -283,6 +287,9 @@ public:
     std::optional<SelFrame> drawMovedOutlines(QPainter& painter);
     // Forgets the bitmaps of a move drag.
     void dropMoveBitmaps();
+    // Makes the canvas-sized bitmaps of a move drag, one per turn of the
+    // event loop, so that the first frame of the next drag finds them.
+    void prepareDragBitmaps();
 
     // ---- Artboards, grid and items (ContentDrawing.cpp) --------------------
 
@@ -567,6 +574,7 @@ protected:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -681,6 +689,14 @@ private:
     // drawn, when it is drawn from them.
     std::optional<Point> movedBy_;
     int movingRenders_ = 0;
+    int dragBitmapAllocations_ = 0;
+    // Runs prepareDragBitmaps() when the loop has nothing else to do.
+    QTimer dragPrepTimer_;
+    // The size in pixels of the move layers at the window's density.
+    QSize moveLayerPixels() const;
+    // A bitmap of the move layers with that size and no other user, made
+    // when it has none; false without memory for it.
+    bool moveLayerBitmap(QImage& image, const QSize& pixels, double backing);
     // A bitmap of `content` (device pixels, clipped to around the canvas),
     // painted in view points.
     PlacedBitmap placedBitmap(const QRectF& content, double backing,
@@ -743,8 +759,9 @@ private:
         QList<Item> staying;   // the other top-level items, in drawing order
         qsizetype below = 0;   // how many of them are below the first moving one
         QImage base;           // the background with the lower items, opaque
-        QImage above;          // the upper items; null when there are none
+        QImage above;          // the upper items
         QImage still;          // base with the upper items over it
+        bool hasAbove = false; // whether any item is above the moving ones
         int serial = 0;        // counts the times they were painted
     };
     MoveLayers moveLayers_;

@@ -126,6 +126,46 @@ PlacedBitmap CanvasView::placedBitmap(const QRectF& content, double backing,
     return placed;
 }
 
+QSize CanvasView::moveLayerPixels() const {
+    const double backing = backingScale();
+    return QSize(int(width() * backing), int(height() * backing));
+}
+
+bool CanvasView::moveLayerBitmap(QImage& image, const QSize& pixels, double backing) {
+    if (image.size() != pixels || !image.isDetached()) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return false;
+        // Fresh memory is mapped on its first write: written here, once.
+        image.fill(Qt::transparent);
+        ++dragBitmapAllocations_;
+    }
+    image.setDevicePixelRatio(backing);
+    return !image.isNull();
+}
+
+void CanvasView::prepareDragBitmaps() {
+    Document* d = doc();
+    if (!d || drag || d->selection().isEmpty() || !isVisible()) return;
+    const QSize pixels = moveLayerPixels();
+    if (pixels.isEmpty()) return;
+    const double backing = backingScale();
+    // One bitmap per turn: each is a few milliseconds of memory to map.
+    MoveLayers& m = moveLayers_;
+    for (QImage* image : {&m.base, &m.above, &m.still}) {
+        if (image->size() == pixels && image->isDetached()) continue;
+        // The pictures they held are of another size: painted again.
+        m.valid = false;
+        if (!moveLayerBitmap(*image, pixels, backing)) return;
+        dragPrepTimer_.start();
+        return;
+    }
+}
+
+void CanvasView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (doc() && !doc()->selection().isEmpty()) dragPrepTimer_.start();
+}
+
 void CanvasView::renderMoveLayers(const LayerView& view, const SheetKey& sheet,
                                   const QSet<Uuid>& moving,
                                   const std::function<void(QPainter&, const QRectF&)>& backdrop) {
@@ -150,13 +190,7 @@ void CanvasView::renderMoveLayers(const LayerView& view, const SheetKey& sheet,
 
     const QSize pixels(int(view.size.width() * view.backing),
                        int(view.size.height() * view.backing));
-    // The bitmap of the last drag when it has the size and no other user.
-    auto bitmap = [&](QImage& image) {
-        if (image.size() != pixels || !image.isDetached())
-            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(view.backing);
-        return !image.isNull();
-    };
+    auto bitmap = [&](QImage& image) { return moveLayerBitmap(image, pixels, view.backing); };
     auto paintItems = [&](QPainter& painter, const QList<Item>& items) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setTransform(worldToView().toQTransform());
@@ -171,10 +205,9 @@ void CanvasView::renderMoveLayers(const LayerView& view, const SheetKey& sheet,
         backdrop(painter, QRectF(QPointF(0, 0), view.size));
         paintItems(painter, below);
     }
-    if (above.isEmpty()) {
-        m.above = QImage();
-        m.still = QImage();
-    } else {
+    // The bitmaps of the upper items stay for a later drag that has some.
+    m.hasAbove = !above.isEmpty();
+    if (m.hasAbove) {
         if (!bitmap(m.above) || !bitmap(m.still)) return;
         m.above.fill(Qt::transparent);
         {
@@ -307,11 +340,11 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
     // The items that stay put, then, only where the moving items land, the
     // lower items, the moving ones and the upper ones over them, on whole
     // view points around the moving bitmap.
-    drawOpaque(painter, layers.above.isNull() ? layers.base : layers.still);
+    drawOpaque(painter, layers.hasAbove ? layers.still : layers.base);
     const QRect landed = m.moving.pixels.translated(offset) & canvas;
     if (!landed.isEmpty()) {
         painter.save();
-        if (!layers.above.isNull()) {
+        if (layers.hasAbove) {
             const QRect points = QRectF(landed.left() / backing, landed.top() / backing,
                                         landed.width() / backing, landed.height() / backing)
                                      .toAlignedRect();
@@ -320,7 +353,7 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
         }
         painter.drawImage(viewPosition(m.moving.pixels.topLeft() + offset, backing),
                           m.moving.image);
-        if (!layers.above.isNull()) painter.drawImage(QPointF(0, 0), layers.above);
+        if (layers.hasAbove) painter.drawImage(QPointF(0, 0), layers.above);
         painter.restore();
     }
     movedBy_ = *shift;

@@ -236,5 +236,22 @@ TEST(CommonTranslation, FindsTheOneShiftOfEveryLeafOrNone) {
     }
 }
 
+TEST_F(DragFrameTest, TheFirstFrameAfterASelectionFindsItsBitmapsMade) {
+    // A selection of the item the drag takes: the loop makes the drag's
+    // bitmaps, at the window's density, before the press.
+    const double backing = canvas->devicePixelRatioF();
+    doc->setSelection({moving});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->dragBitmapsPending(); }, 10000));
+    const int made = canvas->dragBitmapAllocations();
+    EXPECT_GE(made, 3); // the pictures below, above and of both
+    pressAt({125, 115});
+    moveTo({131, 118});
+    const QImage frame = render(*canvas, backing);
+    EXPECT_TRUE(canvas->hasDragBitmaps());
+    EXPECT_EQ(canvas->dragBitmapAllocations(), made);
+    EXPECT_LE(largestDifference(frame, exactRender(backing)), 2);
+    releaseAt({131, 118});
+}
+
 } // namespace
 } // namespace kestrova::test

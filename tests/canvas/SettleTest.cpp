@@ -335,5 +335,28 @@ TEST_F(ShownSettleTest, AWheelZoomSettlesToTheFreshPicture) {
     EXPECT_LE(largestDifference(image, freshAt(backing)), tolerance);
 }
 
+TEST_F(SettleTest, ZoomsInAndOutSettleInPiecesToTheFreshPictureAtOneAndTwoPixelsPerPoint) {
+    addScene();
+    canvas->settlePieceMs = 0; // a few items per redraw
+    struct Step {
+        double zoom; // the new zoom, about `about`
+        Point about;
+    };
+    const Step steps[] = {{1.45, {333.3, 121.9}}, {0.62, {120, 80}}, {2.9, {401.7, 33.1}}};
+    for (const double backing : {1.0, 2.0}) {
+        canvas->zoom = 1.1;
+        canvas->origin = {0.3, -0.45};
+        settledAt(backing);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << "backing " << backing << ", zoom " << step.zoom);
+            canvas->setZoom(step.zoom, step.about);
+            frameAt(backing); // the interim frame
+            const QImage settled = settledAt(backing);
+            EXPECT_EQ(undrawn(settled), 0);
+            EXPECT_LE(largestDifference(settled, freshAt(backing)), tolerance);
+        }
+    }
+}
+
 } // namespace
 } // namespace kestrova::test
