@@ -60,9 +60,9 @@ TEST_F(FieldWidthTest, EveryFieldShowsItsWholeValueAtThePanelsWidth) {
     box.stroke = RGBA{0, 0, 0, 1};
     box.strokeWidth = 2;
     Item words;
-    TextSpec spec = doc->textDefaults;
-    spec.string = QStringLiteral("Hoi");
-    words.kind = Kind::text(spec);
+    TextSpec hoi = doc->textDefaults;
+    hoi.string = QStringLiteral("Hoi");
+    words.kind = Kind::text(hoi);
     Item photo;
     photo.kind = Kind::image(
         ImageSpec{contents(KESTROVA_FIXTURES_DIR "/pictures/two-colours-300x200.gif"), 150, 100});

@@ -66,9 +66,9 @@ Item picture(double x, double y) {
 }
 
 Item text(const Document& doc, double x, double y) {
-    TextSpec spec = doc.textDefaults;
-    spec.string = QStringLiteral("Hoi");
-    Item item = placed(Kind::text(spec), x, y);
+    TextSpec hoi = doc.textDefaults;
+    hoi.string = QStringLiteral("Hoi");
+    Item item = placed(Kind::text(hoi), x, y);
     item.fill = RGBA{0, 0, 0, 1};
     return item;
 }
