@@ -12,41 +12,8 @@
 namespace kestrova::test {
 namespace {
 
-class OverlayBitmapTest : public CanvasTest, public ::testing::WithParamInterface<double> {
+class OverlayBitmapTest : public DensityCanvasTest {
 protected:
-    double backing() const { return GetParam(); }
-
-    // A settled redraw of `view` into a bitmap of `backing` pixels per point.
-    QImage frameOf(CanvasView& view) const {
-        auto draw = [&] {
-            QImage image(int(view.width() * backing()), int(view.height() * backing()),
-                         QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(backing());
-            image.fill(Qt::magenta);
-            QPainter painter(&image);
-            view.draw(painter, view.rect());
-            return image;
-        };
-        QImage image = draw();
-        for (int i = 0; i < 1000 && (view.settlePending() || view.settling()); ++i) {
-            view.settle();
-            image = draw();
-            while (view.settling())
-                image = draw();
-        }
-        return image;
-    }
-    // The same state drawn by a canvas that has no bitmaps yet.
-    QImage freshFrame() const {
-        CanvasView fresh(doc.get());
-        fresh.resize(canvas->size());
-        fresh.setZoom(canvas->zoom, {0, 0});
-        fresh.origin = canvas->origin;
-        fresh.hoverID = canvas->hoverID;
-        fresh.tracePreview = canvas->tracePreview;
-        fresh.dieLinePreview = canvas->dieLinePreview;
-        return frameOf(fresh);
-    }
     void expectFresh(const char* step) {
         SCOPED_TRACE(step);
         const QImage drawn = frameOf(*canvas);

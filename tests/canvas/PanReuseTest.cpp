@@ -12,37 +12,8 @@
 namespace kestrova::test {
 namespace {
 
-class PanReuseTest : public CanvasTest, public ::testing::WithParamInterface<double> {
+class PanReuseTest : public DensityCanvasTest {
 protected:
-    double backing() const { return GetParam(); }
-
-    QImage frameOf(CanvasView& view) const {
-        auto draw = [&] {
-            QImage image(int(view.width() * backing()), int(view.height() * backing()),
-                         QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(backing());
-            image.fill(Qt::magenta);
-            QPainter painter(&image);
-            view.draw(painter, view.rect());
-            return image;
-        };
-        QImage image = draw();
-        for (int i = 0; i < 1000 && (view.settlePending() || view.settling()); ++i) {
-            view.settle();
-            image = draw();
-            while (view.settling())
-                image = draw();
-        }
-        return image;
-    }
-    QImage freshFrame() const {
-        CanvasView fresh(doc.get());
-        fresh.resize(canvas->size());
-        fresh.setZoom(canvas->zoom, {0, 0});
-        fresh.origin = canvas->origin;
-        return frameOf(fresh);
-    }
-
     QList<Item> texts;
     void setUpDrawing() {
         for (int i = 0; i < 4; ++i)
