@@ -37,11 +37,11 @@ def check(ok, what):
     return ok
 
 
-def run_driver(driver, home, args):
-    """Runs one driver step; its exit status and output lines."""
+def environment(home):
+    """The program's environment sealed in `home`, on a desktop-sized
+    offscreen screen (the platform's own 800 x 600 is smaller than a
+    document window)."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("KESTROVA_")}
-    # A desktop-sized screen: the offscreen platform's own 800 x 600 is
-    # smaller than a document window.
     screens = os.path.join(home, "screens.json")
     with open(screens, "w") as f:
         f.write('{"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1600, '
@@ -54,6 +54,12 @@ def run_driver(driver, home, args):
         XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
         QT_QPA_PLATFORM="offscreen:configfile=" + screens,
     )
+    return env
+
+
+def run_driver(driver, home, args):
+    """Runs one driver step; its exit status and output lines."""
+    env = environment(home)
     try:
         done = subprocess.run([driver] + args, env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)

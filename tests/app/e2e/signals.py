@@ -30,31 +30,8 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end import prepare_home, run_driver  # noqa: E402
-
-RUN_TIMEOUT = 120
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-    return ok
-
-
-def environment(home):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("KESTROVA_")}
-    screens = os.path.join(home, "screens.json")
-    env.update(
-        HOME=home,
-        XDG_CONFIG_HOME=os.path.join(home, "config"),
-        XDG_DATA_HOME=os.path.join(home, "data"),
-        XDG_CACHE_HOME=os.path.join(home, "cache"),
-        XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
-        QT_QPA_PLATFORM="offscreen:configfile=" + screens,
-    )
-    return env
+from end_to_end import (  # noqa: E402
+    RUN_TIMEOUT, check, environment, failures, prepare_home, run_driver)
 
 
 def items_in(path):
