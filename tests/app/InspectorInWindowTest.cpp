@@ -31,27 +31,15 @@
 
 using namespace kestrova;
 using kestrova::testing::contents;
+using kestrova::testing::picture;
+using kestrova::testing::placed;
 
 namespace {
-
-Item placed(Kind kind, double x, double y) {
-    Item item;
-    item.kind = std::move(kind);
-    item.transform = AffineTransform::translation(x, y);
-    return item;
-}
 
 Item box(double x, double y) {
     Item item = placed(Kind::rect(100, 100), x, y);
     item.fill = RGBA{1, 0, 0, 1};
     return item;
-}
-
-Item picture(double x, double y) {
-    return placed(
-        Kind::image(ImageSpec{contents(KESTROVA_FIXTURES_DIR "/pictures/two-colours-300x200.gif"),
-                              150, 100}),
-        x, y);
 }
 
 class InspectorInWindowTest : public kestrova::testing::UntitledWindowFixture {

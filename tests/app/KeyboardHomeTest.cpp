@@ -40,15 +40,10 @@
 
 using namespace kestrova;
 using kestrova::testing::contents;
+using kestrova::testing::picture;
+using kestrova::testing::placed;
 
 namespace {
-
-Item placed(Kind kind, double x, double y) {
-    Item item;
-    item.kind = std::move(kind);
-    item.transform = AffineTransform::translation(x, y);
-    return item;
-}
 
 Item outlinedBox(double x, double y) {
     Item item = placed(Kind::rect(100, 100), x, y);
@@ -56,13 +51,6 @@ Item outlinedBox(double x, double y) {
     item.stroke = RGBA{0, 0, 0, 1};
     item.strokeWidth = 2;
     return item;
-}
-
-Item picture(double x, double y) {
-    return placed(
-        Kind::image(ImageSpec{contents(KESTROVA_FIXTURES_DIR "/pictures/two-colours-300x200.gif"),
-                              150, 100}),
-        x, y);
 }
 
 Item text(const Document& doc, double x, double y) {

@@ -11,6 +11,7 @@
 
 #include "AppTestSupport.h"
 #include "WindowSupport.h"
+#include "support/FileHelpers.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -20,6 +21,22 @@
 #include <memory>
 
 namespace kestrova::testing {
+
+// An item of the given kind placed with its origin at (x, y).
+inline Item placed(Kind kind, double x, double y) {
+    Item item;
+    item.kind = std::move(kind);
+    item.transform = AffineTransform::translation(x, y);
+    return item;
+}
+
+// A 150 x 100 pt picture of two colours placed at (x, y).
+inline Item picture(double x, double y) {
+    return placed(
+        Kind::image(ImageSpec{contents(KESTROVA_FIXTURES_DIR "/pictures/two-colours-300x200.gif"),
+                              150, 100}),
+        x, y);
+}
 
 // A test of document windows: settings and fonts in the test's own folder,
 // refusals recorded, and a controller whose documents open windows. Tear
