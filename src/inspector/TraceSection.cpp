@@ -106,13 +106,7 @@ void Inspector::buildTrace() {
             if (self) self->traceToggled();
         });
 
-    auto* checks = new QWidget;
-    auto* row = new QHBoxLayout(checks);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(traceInvert, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    row->addWidget(tracePreviewCheck, 0, Qt::AlignVCenter);
+    QWidget* checks = checkRow(traceInvert, tracePreviewCheck);
 
     auto* trace = new TextButton(QStringLiteral("Trace"), [self] {
         if (self) self->applyTrace();
