@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -220,6 +221,22 @@ QWidget* Inspector::fieldRow(std::initializer_list<std::pair<QWidget*, int>> cel
     for (const auto& [widget, stretch] : cells)
         layout->addWidget(widget, stretch);
     return row;
+}
+
+QWidget* Inspector::fieldGrid(std::initializer_list<QWidget*> cells, int leftStretch,
+                              int rightStretch) {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    int index = 0;
+    for (QWidget* cell : cells) {
+        layout->addWidget(cell, index / 2, index % 2);
+        ++index;
+    }
+    layout->setColumnStretch(0, leftStretch);
+    layout->setColumnStretch(1, rightStretch);
+    return grid;
 }
 
 QWidget* Inspector::checkRow(QWidget* left, QWidget* right) {

@@ -198,6 +198,10 @@ private:
     // A bare row (no margins) of the widgets 8 px apart, each with its
     // stretch factor.
     static QWidget* fieldRow(std::initializer_list<std::pair<QWidget*, int>> cells);
+    // A bare grid (no margins) of the widgets in two columns, row by row,
+    // 8 px apart; the columns share the width in the stretch factors given.
+    static QWidget* fieldGrid(std::initializer_list<QWidget*> cells, int leftStretch,
+                              int rightStretch);
     // A bare row with a check box (or other small control) at either end.
     static QWidget* checkRow(QWidget* left, QWidget* right);
     // On the hex field's commit, a text naming a colour goes to `apply` with
