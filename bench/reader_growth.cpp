@@ -108,6 +108,20 @@ QString lineEntity(double x1, double y1, double x2, double y2) {
         .arg(y2, 0, 'g', 17);
 }
 
+// Reads the DXF text in millimetres for as long as the state asks; the
+// counters give the items read and the text's size.
+void readDXF(benchmark::State& state, const QString& text) {
+    qsizetype items = 0;
+    for (auto _ : state) {
+        const QList<Item> read = DXFImport::parse(text, Unit::mm);
+        items = read.size();
+        benchmark::DoNotOptimize(read.data());
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["items"] = double(items);
+    state.counters["MB"] = double(text.size()) / 1e6;
+}
+
 // Millimetres by default: the joining tolerance is 0.002 mm. The spots lie
 // 0.0021 mm apart, in neighbouring cells of the reader's index.
 QString crowdedEnds(int n) {
@@ -121,16 +135,7 @@ QString crowdedEnds(int n) {
 }
 
 void BM_DXFCrowdedEnds(benchmark::State& state) {
-    const QString text = crowdedEnds(int(state.range(0)));
-    qsizetype items = 0;
-    for (auto _ : state) {
-        const QList<Item> read = DXFImport::parse(text, Unit::mm);
-        items = read.size();
-        benchmark::DoNotOptimize(read.data());
-    }
-    state.SetComplexityN(state.range(0));
-    state.counters["items"] = double(items);
-    state.counters["MB"] = double(text.size()) / 1e6;
+    readDXF(state, crowdedEnds(int(state.range(0))));
 }
 BENCHMARK(BM_DXFCrowdedEnds)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->Complexity();
 
@@ -154,16 +159,7 @@ QString crowdedVertex(int n) {
 }
 
 void BM_DXFCrowdedVertex(benchmark::State& state) {
-    const QString text = crowdedVertex(int(state.range(0)));
-    qsizetype items = 0;
-    for (auto _ : state) {
-        const QList<Item> read = DXFImport::parse(text, Unit::mm);
-        items = read.size();
-        benchmark::DoNotOptimize(read.data());
-    }
-    state.SetComplexityN(state.range(0));
-    state.counters["items"] = double(items);
-    state.counters["MB"] = double(text.size()) / 1e6;
+    readDXF(state, crowdedVertex(int(state.range(0))));
 }
 BENCHMARK(BM_DXFCrowdedVertex)
     ->Arg(10'000)
@@ -187,15 +183,7 @@ QString squaresOfLines(int n) {
 }
 
 void BM_DXFSquaresOfLines(benchmark::State& state) {
-    const QString text = squaresOfLines(int(state.range(0)));
-    qsizetype items = 0;
-    for (auto _ : state) {
-        const QList<Item> read = DXFImport::parse(text, Unit::mm);
-        items = read.size();
-        benchmark::DoNotOptimize(read.data());
-    }
-    state.SetComplexityN(state.range(0));
-    state.counters["items"] = double(items);
+    readDXF(state, squaresOfLines(int(state.range(0))));
 }
 BENCHMARK(BM_DXFSquaresOfLines)
     ->Arg(10'000)

@@ -14,6 +14,8 @@
 #include "model/PathGeometry.h"
 #include "pathops/PathOps.h"
 #include "pathops/Tracer.h"
+#include "support/CommonMoves.h"
+#include "support/FilledItems.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -26,28 +28,14 @@
 namespace kestrova::bench {
 
 inline Item filled(Kind kind, AffineTransform t) {
-    Item item;
-    item.kind = std::move(kind);
-    item.transform = t;
-    item.fill = RGBA{0.78, 0.78, 0.78, 1};
-    item.strokeWidth = 1;
-    return item;
+    return test::filledItem(std::move(kind), t, test::shapeGrey);
 }
 
+// The common moves' texts, named T0 to T59.
 inline QList<Item> sixtyTexts() {
-    TextSpec textSpec;
-    textSpec.string = QStringLiteral("Happy birthday\nlittle one");
-    textSpec.family = "Roboto";
-    textSpec.variant = "400";
-    textSpec.size = 36;
-    textSpec.lineHeight = 1.2;
-    QList<Item> items;
-    for (int i = 0; i < 60; ++i) {
-        Item item = filled(Kind::text(textSpec),
-                           AffineTransform::translation(140.0 * (i % 6), 85.0 * (i / 6)));
-        item.name = QStringLiteral("T%1").arg(i);
-        items.append(item);
-    }
+    QList<Item> items = commonmoves::sixtyTexts();
+    for (int i = 0; i < items.size(); ++i)
+        items[i].name = QStringLiteral("T%1").arg(i);
     return items;
 }
 

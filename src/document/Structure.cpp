@@ -2,6 +2,7 @@
 // group and ungroup.
 
 #include "document/Document.h"
+#include "document/ShapeItems.h"
 #include "document/TreeEdits.h"
 
 #include <algorithm>
@@ -56,23 +57,6 @@ bool duplicateIn(QList<Item>& list, QSet<Uuid>& pending, const AffineTransform& 
     }
     if (changed) list = std::move(out);
     return changed;
-}
-
-Item newGroup(QList<Item> children) {
-    Item group;
-    group.id = Uuid::create();
-    group.name = QStringLiteral("Group");
-    group.kind = Kind::group(std::move(children));
-    group.transform = AffineTransform::identity();
-    group.fill.reset();
-    group.stroke.reset();
-    group.strokeWidth = 1;
-    group.evenOdd = false;
-    group.opacity = 1;
-    group.cornerRadius.reset();
-    group.hidden = false;
-    group.locked = false;
-    return group;
 }
 
 } // namespace
@@ -168,7 +152,7 @@ void Document::groupSelection() {
     QList<Item> outer;
     for (const Item& item : ordered)
         if (!inside.contains(item.id)) outer.append(item);
-    replaceItems(outer, {newGroup(outer)}, QStringLiteral("Group"));
+    replaceItems(outer, {ShapeItems::group(outer)}, QStringLiteral("Group"));
 }
 
 void Document::ungroupSelection() {

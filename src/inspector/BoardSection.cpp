@@ -124,18 +124,10 @@ void Inspector::buildBoard() {
         };
     }
 
-    boardHex->onCommit = [self](const QString& text) {
-        if (!self) return;
-        Document* d = self->doc();
-        if (!d) return;
-        const auto colour = RGBA::fromHex(text);
-        if (!colour) {
-            self->refresh();
-            return;
-        }
-        if (!d->board()) return;
-        d->updateBoard(QStringLiteral("Artboard Colour"), [&](Board& b) { b.color = *colour; });
-    };
+    wireHex(boardHex, [](Inspector&, Document& d, const RGBA& colour) {
+        if (!d.board()) return;
+        d.updateBoard(QStringLiteral("Artboard Colour"), [&](Board& b) { b.color = colour; });
+    });
     boardSwatch->onChange = [self](const RGBA& colour) {
         if (!self) return;
         Document* d = self->doc();
@@ -157,21 +149,10 @@ void Inspector::buildBoard() {
     hint->setWordWrap(true);
     makeCaption(hint);
 
-    auto* origin = new QWidget;
-    auto* originRow = new QHBoxLayout(origin);
-    originRow->setContentsMargins(0, 0, 0, 0);
-    originRow->setSpacing(8);
-    originRow->addWidget(boardX, 1);
-    originRow->addWidget(boardY, 1);
-    auto* size = new QWidget;
-    auto* sizeRow = new QHBoxLayout(size);
-    sizeRow->setContentsMargins(0, 0, 0, 0);
-    sizeRow->setSpacing(8);
-    sizeRow->addWidget(boardW, 1);
-    sizeRow->addWidget(boardH, 1);
-
     addSection(QStringLiteral("board"), QStringLiteral("Artboard"),
-               {boardName, presetRow, origin, size, colorBox(boardSwatch, boardHex), remove, hint});
+               {boardName, presetRow, fieldRow({{boardX, 1}, {boardY, 1}}),
+                fieldRow({{boardW, 1}, {boardH, 1}}), colorBox(boardSwatch, boardHex), remove,
+                hint});
 }
 
 void Inspector::presetChosen(int index) {

@@ -40,20 +40,8 @@ void Inspector::buildDieLine() {
 
     makeCaption(dieInfo);
 
-    auto* fields = new QWidget;
-    auto* fieldRow = new QHBoxLayout(fields);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->setSpacing(8);
-    fieldRow->addWidget(dieOffset, 1);
-    fieldRow->addWidget(dieSmooth, 1);
-
-    auto* checks = new QWidget;
-    auto* checkRow = new QHBoxLayout(checks);
-    checkRow->setContentsMargins(0, 0, 0, 0);
-    checkRow->setSpacing(8);
-    checkRow->addWidget(dieHoles, 0, Qt::AlignVCenter);
-    checkRow->addStretch(1);
-    checkRow->addWidget(diePreviewCheck, 0, Qt::AlignVCenter);
+    QWidget* fields = fieldRow({{dieOffset, 1}, {dieSmooth, 1}});
+    QWidget* checks = checkRow(dieHoles, diePreviewCheck);
 
     dieOffset->setToolTip(QStringLiteral("How far the cut line sits outside the art"));
     dieSmooth->setToolTip(QStringLiteral(

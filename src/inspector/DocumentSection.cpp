@@ -83,21 +83,13 @@ void Inspector::buildDocument() {
         d->change(QStringLiteral("Grid Size"), [&](Drawing& dr) { dr.gridSize = *size; });
     };
 
-    canvasHex->onCommit = [self](const QString& text) {
-        if (!self) return;
-        Document* d = self->doc();
-        if (!d) return;
-        const auto colour = RGBA::fromHex(text);
-        if (!colour) {
-            self->refresh();
-            return;
-        }
-        d->change(QStringLiteral("Canvas Colour"), [&](Drawing& dr) {
-            RGBA opaque = *colour;
+    wireHex(canvasHex, [](Inspector&, Document& d, const RGBA& colour) {
+        d.change(QStringLiteral("Canvas Colour"), [&](Drawing& dr) {
+            RGBA opaque = colour;
             opaque.a = 1;
             dr.canvasColor = opaque;
         });
-    };
+    });
     canvasSwatch->onChange = [self](const RGBA& colour) {
         if (!self) return;
         self->liveDoc(QStringLiteral("Canvas Colour"),

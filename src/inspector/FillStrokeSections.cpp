@@ -29,29 +29,20 @@ QWidget* Inspector::colorBox(Swatch* swatch, Field* hex) {
 
 void Inspector::buildFill() {
     fillAdd = new IconButton(Icon::plus, 24, 16, QStringLiteral("Add fill"));
-    fillRow = new QWidget;
-    auto* row = new QHBoxLayout(fillRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(colorBox(fillSwatch, fillHex), 1);
-    row->addWidget(fillOpacity);
-    row->addWidget(new IconButton(Icon::minus, 24, 16, QStringLiteral("Remove fill"), [this] {
+    auto* remove = new IconButton(Icon::minus, 24, 16, QStringLiteral("Remove fill"), [this] {
         style(QStringLiteral("Remove Fill"), [](Item& item) { item.fill.reset(); });
-    }));
+    });
+    fillRow = fieldRow({{colorBox(fillSwatch, fillHex), 1}, {fillOpacity, 0}, {remove, 0}});
     addSection(QStringLiteral("fill"), QStringLiteral("Fill"), {fillRow}, fillAdd);
 }
 
 void Inspector::buildStroke() {
     strokeAdd = new IconButton(Icon::plus, 24, 16, QStringLiteral("Add stroke"));
-    strokeRow = new QWidget;
-    auto* row = new QHBoxLayout(strokeRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(colorBox(strokeSwatch, strokeHex), 1);
-    row->addWidget(strokeWidthField);
-    row->addWidget(new IconButton(Icon::minus, 24, 16, QStringLiteral("Remove stroke"), [this] {
+    auto* remove = new IconButton(Icon::minus, 24, 16, QStringLiteral("Remove stroke"), [this] {
         style(QStringLiteral("Remove Stroke"), [](Item& item) { item.stroke.reset(); });
-    }));
+    });
+    strokeRow =
+        fieldRow({{colorBox(strokeSwatch, strokeHex), 1}, {strokeWidthField, 0}, {remove, 0}});
     addSection(QStringLiteral("stroke"), QStringLiteral("Stroke"), {strokeRow}, strokeAdd);
     wireFillStroke();
 }
@@ -103,32 +94,20 @@ void Inspector::wireFillStroke() {
         if (self) self->commitColour();
     });
 
-    fillHex->onCommit = [self](const QString& text) {
-        if (!self || !self->doc()) return;
-        const std::optional<RGBA> typed = RGBA::fromHex(text);
-        if (!typed) {
-            self->refresh();
-            return;
-        }
-        self->style(QStringLiteral("Fill"), [c = *typed](Item& item) {
+    wireHex(fillHex, [](Inspector& inspector, Document&, const RGBA& typed) {
+        inspector.style(QStringLiteral("Fill"), [c = typed](Item& item) {
             RGBA next = c;
             next.a = item.fill ? item.fill->a : 1;
             item.fill = next;
         });
-    };
-    strokeHex->onCommit = [self](const QString& text) {
-        if (!self || !self->doc()) return;
-        const std::optional<RGBA> typed = RGBA::fromHex(text);
-        if (!typed) {
-            self->refresh();
-            return;
-        }
-        self->style(QStringLiteral("Stroke"), [c = *typed](Item& item) {
+    });
+    wireHex(strokeHex, [](Inspector& inspector, Document&, const RGBA& typed) {
+        inspector.style(QStringLiteral("Stroke"), [c = typed](Item& item) {
             RGBA next = c;
             next.a = 1;
             item.stroke = next;
         });
-    };
+    });
 
     fillOpacity->onCommit = [self](const QString& text) {
         if (!self || !self->doc()) return;

@@ -14,6 +14,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -209,6 +211,56 @@ void Inspector::addSection(const QString& key, const std::optional<QString>& tit
     // Before the closing stretch.
     stack->insertWidget(stack->count() - 1, outer);
     sections.insert(key, outer);
+}
+
+QWidget* Inspector::fieldRow(std::initializer_list<std::pair<QWidget*, int>> cells) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (const auto& [widget, stretch] : cells)
+        layout->addWidget(widget, stretch);
+    return row;
+}
+
+QWidget* Inspector::fieldGrid(std::initializer_list<QWidget*> cells, int leftStretch,
+                              int rightStretch) {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    int index = 0;
+    for (QWidget* cell : cells) {
+        layout->addWidget(cell, index / 2, index % 2);
+        ++index;
+    }
+    layout->setColumnStretch(0, leftStretch);
+    layout->setColumnStretch(1, rightStretch);
+    return grid;
+}
+
+QWidget* Inspector::checkRow(QWidget* left, QWidget* right) {
+    QWidget* row = fieldRow({});
+    auto* layout = static_cast<QHBoxLayout*>(row->layout());
+    layout->addWidget(left, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(right, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void Inspector::wireHex(Field* hex, std::function<void(Inspector&, Document&, const RGBA&)> apply) {
+    QPointer<Inspector> self(this);
+    hex->onCommit = [self, apply = std::move(apply)](const QString& text) {
+        if (!self) return;
+        Document* d = self->doc();
+        if (!d) return;
+        const std::optional<RGBA> colour = RGBA::fromHex(text);
+        if (!colour) {
+            self->refresh();
+            return;
+        }
+        apply(*self, *d, *colour);
+    };
 }
 
 QStringList Inspector::sectionKeys(bool visibleOnly) const {

@@ -28,8 +28,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -193,6 +195,19 @@ private:
     void observe();
     // A swatch and its hex field on one rounded backdrop.
     static QWidget* colorBox(Swatch* swatch, Field* hex);
+    // A bare row (no margins) of the widgets 8 px apart, each with its
+    // stretch factor.
+    static QWidget* fieldRow(std::initializer_list<std::pair<QWidget*, int>> cells);
+    // A bare grid (no margins) of the widgets in two columns, row by row,
+    // 8 px apart; the columns share the width in the stretch factors given.
+    static QWidget* fieldGrid(std::initializer_list<QWidget*> cells, int leftStretch,
+                              int rightStretch);
+    // A bare row with a check box (or other small control) at either end.
+    static QWidget* checkRow(QWidget* left, QWidget* right);
+    // On the hex field's commit, a text naming a colour goes to `apply` with
+    // this inspector and its document; any other text shows the current
+    // colour again. Nothing happens without a document.
+    void wireHex(Field* hex, std::function<void(Inspector&, Document&, const RGBA&)> apply);
     // Small secondary text (hints and info lines) in the theme's colour.
     static void makeCaption(QLabel* label);
     static void colorLabel(QLabel* label);

@@ -36,14 +36,9 @@ void Inspector::buildPath() {
             [distance, round](Document& doc) { doc.offsetSelection(*distance, round); });
     });
 
-    auto* offsetRow = new QWidget;
-    auto* row = new QHBoxLayout(offsetRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     // The distance field takes the larger share: its caption and value
     // need more room than the button's short title.
-    row->addWidget(offsetField, 3);
-    row->addWidget(offsetButton, 2);
+    QWidget* offsetRow = fieldRow({{offsetField, 3}, {offsetButton, 2}});
     roundCheck->setChecked(true);
     addSection(QStringLiteral("path"), QStringLiteral("Path"),
                {outlineButton, strokeButton, offsetRow, roundCheck});

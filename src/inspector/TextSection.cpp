@@ -11,24 +11,15 @@
 #include "ui/FontPicker.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 
 namespace kestrova {
 
 void Inspector::buildText() {
     stylePopup->setFocusPolicy(Qt::NoFocus);
-    auto* sizes = new QWidget;
-    auto* grid = new QGridLayout(sizes);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
-    grid->addWidget(sizeField, 0, 0);
-    grid->addWidget(trackingField, 0, 1);
-    grid->addWidget(leadingField, 1, 0);
     // "Spacing" is the longest caption: its column gets the larger part of
     // the row, so that signed percentages show whole.
-    grid->setColumnStretch(0, 9);
-    grid->setColumnStretch(1, 11);
+    QWidget* sizes = fieldGrid({sizeField, trackingField, leadingField}, 9, 11);
 
     auto* aligns = new QWidget;
     auto* row = new QHBoxLayout(aligns);
@@ -83,26 +74,22 @@ void Inspector::wireText() {
     };
     sizeField->onStep = [run](double n) { run(TextEdits::fontSizeStep(n)); };
 
-    trackingField->onCommit = [self, run](const QString& text) {
-        if (!self || !self->doc()) return;
-        const std::optional<double> typed = parseStripped(text, QStringLiteral("%"));
-        if (!typed) {
-            self->refresh();
-            return;
-        }
-        run(TextEdits::letterSpacing(*typed));
+    // A typed percentage (the sign optional) runs the edit made from it; other
+    // text shows the current value again.
+    auto percentCommit = [self, run](TextEdit (*edit)(double)) {
+        return [self, run, edit](const QString& text) {
+            if (!self || !self->doc()) return;
+            const std::optional<double> typed = parseStripped(text, QStringLiteral("%"));
+            if (!typed) {
+                self->refresh();
+                return;
+            }
+            run(edit(*typed));
+        };
     };
+    trackingField->onCommit = percentCommit(&TextEdits::letterSpacing);
     trackingField->onStep = [run](double n) { run(TextEdits::letterSpacingStep(n)); };
-
-    leadingField->onCommit = [self, run](const QString& text) {
-        if (!self || !self->doc()) return;
-        const std::optional<double> typed = parseStripped(text, QStringLiteral("%"));
-        if (!typed) {
-            self->refresh();
-            return;
-        }
-        run(TextEdits::lineHeight(*typed));
-    };
+    leadingField->onCommit = percentCommit(&TextEdits::lineHeight);
     leadingField->onStep = [run](double n) { run(TextEdits::lineHeightStep(n)); };
 
     const TextAlign aligns[] = {TextAlign::left, TextAlign::center, TextAlign::right};

@@ -10,7 +10,6 @@
 #include "ui/Theme.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -89,16 +88,7 @@ void Inspector::buildTrace() {
 
     makeCaption(traceInfo);
 
-    auto* fields = new QWidget;
-    auto* grid = new QGridLayout(fields);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
-    grid->addWidget(traceThreshold, 0, 0);
-    grid->addWidget(traceNoise, 0, 1);
-    grid->addWidget(tracePaths, 1, 0);
-    grid->addWidget(traceCorners, 1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    QWidget* fields = fieldGrid({traceThreshold, traceNoise, tracePaths, traceCorners}, 1, 1);
 
     tracePreviewCheck->setChecked(false);
     for (QCheckBox* box : {traceInvert, tracePreviewCheck})
@@ -106,13 +96,7 @@ void Inspector::buildTrace() {
             if (self) self->traceToggled();
         });
 
-    auto* checks = new QWidget;
-    auto* row = new QHBoxLayout(checks);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(traceInvert, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    row->addWidget(tracePreviewCheck, 0, Qt::AlignVCenter);
+    QWidget* checks = checkRow(traceInvert, tracePreviewCheck);
 
     auto* trace = new TextButton(QStringLiteral("Trace"), [self] {
         if (self) self->applyTrace();

@@ -1,56 +1,30 @@
 #include "model/Enums.h"
-#include "model/Unit.h"
 
 namespace kestrova {
 
-QString unitRawValue(Unit u) {
-    switch (u) {
-    case Unit::mm:
-        return QStringLiteral("mm");
-    case Unit::inch:
-        return QStringLiteral("in");
-    case Unit::pt:
-        return QStringLiteral("pt");
-    }
-    return QStringLiteral("pt");
-}
-
-std::optional<Unit> unitFromRawValue(const QString& raw) {
-    for (Unit u : allUnits)
-        if (unitRawValue(u) == raw) return u;
-    return std::nullopt;
-}
-
 namespace {
-constexpr Tool allTools[] = {Tool::select, Tool::pen,  Tool::rect, Tool::ellipse,
-                             Tool::line,   Tool::text, Tool::hand, Tool::board};
-}
+
+struct ToolName {
+    Tool tool;
+    const char* raw;
+};
+constexpr ToolName toolNames[] = {
+    {Tool::select, "select"},   {Tool::pen, "pen"},     {Tool::rect, "rect"},
+    {Tool::ellipse, "ellipse"}, {Tool::line, "line"},   {Tool::text, "text"},
+    {Tool::hand, "hand"},       {Tool::board, "board"},
+};
+
+} // namespace
 
 QString toolRawValue(Tool t) {
-    switch (t) {
-    case Tool::select:
-        return QStringLiteral("select");
-    case Tool::pen:
-        return QStringLiteral("pen");
-    case Tool::rect:
-        return QStringLiteral("rect");
-    case Tool::ellipse:
-        return QStringLiteral("ellipse");
-    case Tool::line:
-        return QStringLiteral("line");
-    case Tool::text:
-        return QStringLiteral("text");
-    case Tool::hand:
-        return QStringLiteral("hand");
-    case Tool::board:
-        return QStringLiteral("board");
-    }
+    for (const ToolName& name : toolNames)
+        if (name.tool == t) return QLatin1String(name.raw);
     return QStringLiteral("select");
 }
 
 std::optional<Tool> toolFromRawValue(const QString& raw) {
-    for (Tool t : allTools)
-        if (toolRawValue(t) == raw) return t;
+    for (const ToolName& name : toolNames)
+        if (raw == QLatin1String(name.raw)) return name.tool;
     return std::nullopt;
 }
 

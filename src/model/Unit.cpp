@@ -5,31 +5,50 @@
 #include "platform/Numbers.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace kestrova {
 
+namespace {
+
+// What each unit is, in the order of the enumeration.
+struct UnitFacts {
+    Unit unit;
+    const char* raw;
+    double pointsPer;
+    int decimals;
+};
+constexpr UnitFacts unitFacts[] = {
+    {Unit::mm, "mm", 2.834645669291339, 2},
+    {Unit::inch, "in", 72, 3},
+    {Unit::pt, "pt", 1, 1},
+};
+static_assert(std::size(unitFacts) == allUnits.size());
+
+// A value outside the enumeration reads as pt.
+const UnitFacts& factsOf(Unit u) {
+    const auto index = std::size_t(u);
+    return index < std::size(unitFacts) ? unitFacts[index] : unitFacts[std::size_t(Unit::pt)];
+}
+
+} // namespace
+
+QString unitRawValue(Unit u) {
+    return QLatin1String(factsOf(u).raw);
+}
+
+std::optional<Unit> unitFromRawValue(const QString& raw) {
+    for (const UnitFacts& facts : unitFacts)
+        if (raw == QLatin1String(facts.raw)) return facts.unit;
+    return std::nullopt;
+}
+
 double pointsPerUnit(Unit u) {
-    switch (u) {
-    case Unit::mm:
-        return 2.834645669291339;
-    case Unit::inch:
-        return 72;
-    case Unit::pt:
-        return 1;
-    }
-    return 1;
+    return factsOf(u).pointsPer;
 }
 
 int unitDecimals(Unit u) {
-    switch (u) {
-    case Unit::mm:
-        return 2;
-    case Unit::inch:
-        return 3;
-    case Unit::pt:
-        return 1;
-    }
-    return 1;
+    return factsOf(u).decimals;
 }
 
 QString unitFormat(double points, Unit unit) {

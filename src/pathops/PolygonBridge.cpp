@@ -3,6 +3,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -282,6 +283,22 @@ CL::Path cleaned(const CL::Path& p, bool closed) {
     return out;
 }
 
+// Outer rings must run positively before an offset of closed regions: the
+// ring holding the lowest point (of several, the leftmost) is an outer ring;
+// when it runs negatively, every ring is to be reversed. `paths` is not empty
+// and holds no empty ring.
+bool outerRingsRunNegatively(const CL::Paths& paths) {
+    std::size_t lowest = 0;
+    CL::IntPoint low = paths[0][0];
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        for (const CL::IntPoint& q : paths[i])
+            if (q.Y > low.Y || (q.Y == low.Y && q.X < low.X)) {
+                low = q;
+                lowest = i;
+            }
+    return !CL::Orientation(paths[lowest]);
+}
+
 CL::Paths bevelOffset(const CL::Paths& input, CL::EndType end, double delta, double arcTol) {
     if (delta == 0 && end != CL::etClosedPolygon) return {};
     CL::Paths paths;
@@ -299,17 +316,7 @@ CL::Paths bevelOffset(const CL::Paths& input, CL::EndType end, double delta, dou
 
     BevelOffsetter off(delta, arcTol);
     if (end == CL::etClosedPolygon) {
-        // Outer rings must run positively: the ring holding the lowest point
-        // is an outer ring; when it runs negatively, every ring is reversed.
-        std::size_t lowest = 0;
-        CL::IntPoint low = paths[0][0];
-        for (std::size_t i = 0; i < paths.size(); ++i)
-            for (const CL::IntPoint& q : paths[i])
-                if (q.Y > low.Y || (q.Y == low.Y && q.X < low.X)) {
-                    low = q;
-                    lowest = i;
-                }
-        const bool reverse = !CL::Orientation(paths[lowest]);
+        const bool reverse = outerRingsRunNegatively(paths);
         for (CL::Path& p : paths) {
             if (reverse) CL::ReversePath(p);
             off.closedPolygon(p);
@@ -361,17 +368,7 @@ CL::Paths roundPolygonOffset(const CL::Paths& input, double delta, double arcTol
         CL::SimplifyPolygons(paths, out, CL::pftNonZero);
         return out;
     }
-    // Outer rings must run positively: the ring holding the lowest point is
-    // an outer ring; when it runs negatively, every ring is reversed.
-    std::size_t lowest = 0;
-    CL::IntPoint low = paths[0][0];
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        for (const CL::IntPoint& q : paths[i])
-            if (q.Y > low.Y || (q.Y == low.Y && q.X < low.X)) {
-                low = q;
-                lowest = i;
-            }
-    if (!CL::Orientation(paths[lowest]))
+    if (outerRingsRunNegatively(paths))
         for (CL::Path& p : paths)
             CL::ReversePath(p);
 
@@ -470,33 +467,15 @@ CL::Paths roundPolygonOffset(const CL::Paths& input, double delta, double arcTol
     return merged(raw, delta);
 }
 
-CL::ClipType clipType(std::int32_t op) {
-    switch (op) {
-    case 0:
-        return CL::ctIntersection;
-    case 1:
-        return CL::ctUnion;
-    case 2:
-        return CL::ctDifference;
-    default:
-        return CL::ctXor;
-    }
+// The entry of `codes` a caller's number stands for; any number past the
+// list (or below it) means the last entry.
+template <typename T, std::size_t N> T fromCode(std::int32_t code, const std::array<T, N>& codes) {
+    return code >= 0 && std::size_t(code) < N ? codes[std::size_t(code)] : codes[N - 1];
 }
 
-CL::EndType endType(std::int32_t end) {
-    switch (end) {
-    case 0:
-        return CL::etClosedPolygon;
-    case 1:
-        return CL::etClosedLine;
-    case 2:
-        return CL::etOpenButt;
-    case 3:
-        return CL::etOpenSquare;
-    default:
-        return CL::etOpenRound;
-    }
-}
+constexpr std::array clipTypes{CL::ctIntersection, CL::ctUnion, CL::ctDifference, CL::ctXor};
+constexpr std::array endTypes{CL::etClosedPolygon, CL::etClosedLine, CL::etOpenButt,
+                              CL::etOpenSquare, CL::etOpenRound};
 
 } // namespace
 
@@ -514,7 +493,7 @@ cc_paths cc_boolean(std::int32_t op, std::int32_t fillRule, const double* subjec
         clipper.AddPaths(subject, CL::ptSubject, true);
         clipper.AddPaths(clip, CL::ptClip, true);
         CL::Paths solution;
-        clipper.Execute(clipType(op), solution, fill, fill);
+        clipper.Execute(fromCode(op, clipTypes), solution, fill, fill);
         return fromPaths(solution);
     } catch (...) {
         return emptyResult();
@@ -526,7 +505,7 @@ cc_paths cc_offset(std::int32_t join, std::int32_t end, const double* points,
                    double miterLimit) {
     try {
         const CL::Paths paths = toPaths(points, counts, number);
-        const CL::EndType et = endType(end);
+        const CL::EndType et = fromCode(end, endTypes);
         if (!std::isfinite(miterLimit) || miterLimit <= 0) miterLimit = 2;
         double d = delta * scale;
         // Open and joined outlines are stroked to both sides: only the

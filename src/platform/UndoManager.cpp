@@ -109,41 +109,34 @@ void UndoManager::runGroup(Group group, Mode mode) {
 }
 
 bool UndoManager::undo() {
-    if (mode_ != Mode::normal) return false;
-    closeGroup();
-    NotificationCenter::shared().post(willUndoNotification, this);
-    // Observers may have ended a gesture, registering a step of its own:
-    // that step is the one to undo.
-    closeGroup();
-    if (undo_.empty()) return false;
-    if (blocked_) {
-        Feedback::shared().refuse(QStringLiteral("Undo waits until the edit in progress ends."),
-                                  this);
-        return false;
-    }
-    Group group = std::move(undo_.back());
-    undo_.pop_back();
-    runGroup(std::move(group), Mode::undoing);
-    NotificationCenter::shared().post(didUndoNotification, this);
-    checkpoint();
-    return true;
+    return step(Mode::undoing);
 }
 
 bool UndoManager::redo() {
+    return step(Mode::redoing);
+}
+
+bool UndoManager::step(Mode mode) {
     if (mode_ != Mode::normal) return false;
+    const bool undoing = mode == Mode::undoing;
     closeGroup();
-    NotificationCenter::shared().post(willRedoNotification, this);
+    NotificationCenter::shared().post(undoing ? willUndoNotification : willRedoNotification, this);
+    // Observers may have ended a gesture, registering a step of its own:
+    // that step is the one to undo.
     closeGroup();
-    if (redo_.empty()) return false;
+    std::deque<Group>& stack = undoing ? undo_ : redo_;
+    if (stack.empty()) return false;
     if (blocked_) {
-        Feedback::shared().refuse(QStringLiteral("Redo waits until the edit in progress ends."),
-                                  this);
+        Feedback::shared().refuse(
+            undoing ? QStringLiteral("Undo waits until the edit in progress ends.")
+                    : QStringLiteral("Redo waits until the edit in progress ends."),
+            this);
         return false;
     }
-    Group group = std::move(redo_.back());
-    redo_.pop_back();
-    runGroup(std::move(group), Mode::redoing);
-    NotificationCenter::shared().post(didRedoNotification, this);
+    Group group = std::move(stack.back());
+    stack.pop_back();
+    runGroup(std::move(group), mode);
+    NotificationCenter::shared().post(undoing ? didUndoNotification : didRedoNotification, this);
     checkpoint();
     return true;
 }

@@ -109,6 +109,9 @@ private:
     void openGroup();
     void trim();
     void runGroup(Group group, Mode mode);
+    // Undo (undoing) or redo (redoing): the top step of its stack runs
+    // between the will- and did-notifications.
+    bool step(Mode mode);
     void checkpoint();
 
     std::deque<Group> undo_; // oldest first

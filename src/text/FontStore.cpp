@@ -129,6 +129,22 @@ void setResourcePaths(FontStore::Config& config) {
 #endif
 }
 
+// The service at `base` with `path` after the base's own path (its trailing
+// slashes dropped), without query or fragment; none unless `base` is an https
+// address with a host.
+std::optional<QUrl> serviceURL(const QUrl& base, const QString& path) {
+    if (!base.isValid() || base.scheme() != QLatin1String("https") || base.host().isEmpty())
+        return std::nullopt;
+    QUrl url = base;
+    QString basePath = base.path();
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
 std::unique_ptr<FontStore>& sharedSlot() {
     static std::unique_ptr<FontStore> store;
     return store;
@@ -374,18 +390,12 @@ void FontStore::refreshCatalogIfOld(const QString& cachePath) {
             modified.secsTo(QDateTime::currentDateTime()) < catalogMaxAgeSeconds)
             return;
     }
-    const QUrl base = config_.metadataBase;
-    if (!base.isValid() || base.scheme() != QLatin1String("https") || base.host().isEmpty()) return;
-    QUrl url = base;
-    QString path = base.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    url.setPath(path + QStringLiteral("/metadata/fonts"));
-    url.setQuery(QString());
-    url.setFragment(QString());
+    const std::optional<QUrl> url =
+        serviceURL(config_.metadataBase, QStringLiteral("/metadata/fonts"));
+    if (!url) return;
 
     QPointer<QObject> context = context_.get();
-    get(url, config_.maxMetadataBytes,
+    get(*url, config_.maxMetadataBytes,
         [this, context, cachePath](std::optional<QByteArray> body, int) {
             auto finish = [this, context](bool written) {
                 if (context && config_.catalogRefreshed) config_.catalogRefreshed(written);
@@ -451,8 +461,8 @@ void FontStore::get(const QUrl& url, qint64 maxBytes,
 
 QUrl FontStore::cssURL(const QUrl& base, const QString& family, const QString& variant,
                        const std::optional<QString>& text) {
-    if (!base.isValid() || base.scheme() != QLatin1String("https") || base.host().isEmpty())
-        return {};
+    std::optional<QUrl> url = serviceURL(base, QStringLiteral("/css2"));
+    if (!url) return {};
     QString weight = variant;
     weight.remove(QLatin1Char('i'));
     const QString value = family + QStringLiteral(":ital,wght@") +
@@ -463,15 +473,9 @@ QUrl FontStore::cssURL(const QUrl& base, const QString& family, const QString& v
     const QByteArray keep = ":@,/";
     QByteArray query = "family=" + QUrl::toPercentEncoding(value, keep);
     if (text) query += "&text=" + QUrl::toPercentEncoding(*text, keep);
-    QUrl url = base;
-    QString path = base.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    url.setPath(path + QStringLiteral("/css2"));
-    url.setFragment(QString());
-    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    if (!url.isValid()) return {};
-    return url;
+    url->setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    if (!url->isValid()) return {};
+    return *url;
 }
 
 void FontStore::fetchTTF(const QUrl& css, std::function<void(std::optional<QByteArray>)> done) {

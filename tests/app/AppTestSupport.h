@@ -4,10 +4,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/UpdateController.h"
+#include "support/ApplicationSettings.h"
 #include "text/FontStore.h"
 
-#include <QCoreApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 
 namespace kestrova::testing {
@@ -16,10 +15,7 @@ namespace kestrova::testing {
 // font store that keeps its files there and never fetches the catalogue;
 // like the program's, it has the web fonts shipped in Resources.
 inline void isolateSettingsAndFonts(const QTemporaryDir& dir, const char* applicationName) {
-    QCoreApplication::setOrganizationName(QStringLiteral("KestrovaTest"));
-    QCoreApplication::setApplicationName(QString::fromUtf8(applicationName));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-    QSettings().clear();
+    isolateApplicationSettings(dir, applicationName);
     FontStore::Config config;
     config.supportDir = dir.filePath("Support");
     config.previewDir = dir.filePath("Previews");

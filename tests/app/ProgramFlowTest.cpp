@@ -12,6 +12,7 @@
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
 #include "text/FontStore.h"
+#include "text/FontStoreSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,14 +71,8 @@ TEST(ProgramFlow, DrawSaveReopenAndExportGivesFilesOtherProgramsRead) {
     rect.transform = AffineTransform::translation(72, 72);
     rect.fill = RGBA{0.9, 0.2, 0.3, 1};
     Item text;
-    TextSpec textSpec;
-    textSpec.string = QStringLiteral("Hi");
-    textSpec.family = QStringLiteral("Roboto");
-    textSpec.variant = QStringLiteral("400");
-    textSpec.size = 48;
-    textSpec.lineHeight = 1.2;
     text.name = QStringLiteral("Greeting");
-    text.kind = Kind::text(textSpec);
+    text.kind = Kind::text(kestrova::test::robotoText(QStringLiteral("Hi"), 48));
     text.transform = AffineTransform::translation(100, 100);
     text.fill = RGBA{0, 0, 0, 1};
     doc->insert({rect, text}, QStringLiteral("Draw"), true);

@@ -2,6 +2,7 @@
 #include "app/UpdateConsole.h"
 #include "app/UpdateDialogs.h"
 #include "app/UpdateTestSupport.h"
+#include "support/ApplicationSettings.h"
 #include "support/TestHttpsServer.h"
 
 #include <QApplication>
@@ -47,10 +48,7 @@ class UpdateControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QCoreApplication::setOrganizationName(QStringLiteral("KestrovaTest"));
-        QCoreApplication::setApplicationName(QStringLiteral("UpdateTest"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-        QSettings().clear();
+        kestrova::testing::isolateApplicationSettings(dir, "UpdateTest");
         ASSERT_TRUE(server.start());
     }
 

@@ -8,6 +8,7 @@
 #include "document/Document.h"
 #include "pathops/Geometry.h"
 
+#include "support/FilledItems.h"
 #include "text/FontStoreSupport.h"
 
 #include <QPainter>
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace kestrova::test {
 
@@ -67,12 +70,7 @@ protected:
     }
 
     static Item shape(Kind kind, AffineTransform t, std::optional<RGBA> fill) {
-        Item item;
-        item.kind = std::move(kind);
-        item.transform = t;
-        item.fill = fill;
-        item.strokeWidth = 1;
-        return item;
+        return filledItem(std::move(kind), t, fill);
     }
     static Item rect(double x, double y, double w, double h, RGBA fill) {
         return shape(Kind::rect(w, h), AffineTransform::translation(x, y), fill);
@@ -149,5 +147,21 @@ protected:
 inline constexpr RGBA red{1, 0, 0, 1};
 inline constexpr RGBA blue{0, 0, 1, 1};
 inline constexpr RGBA black{0, 0, 0, 1};
+
+// A closed wedge whose sharpest corner, of `degrees`, points left at `apex`,
+// its sides `length` long, stroked black `width` points wide without fill.
+inline Item wedge(Point apex, double degrees, double length, double width) {
+    const double half = degrees / 2 * std::numbers::pi / 180;
+    const double dx = length * std::cos(half), dy = length * std::sin(half);
+    SubPath sub;
+    sub.closed = true;
+    sub.nodes = {PathNode::corner(apex), PathNode::corner({apex.x + dx, apex.y - dy}),
+                 PathNode::corner({apex.x + dx, apex.y + dy})};
+    Item item;
+    item.kind = Kind::path({sub});
+    item.stroke = black;
+    item.strokeWidth = width;
+    return item;
+}
 
 } // namespace kestrova::test

@@ -24,17 +24,7 @@ const Rect area(0, 0, 200, 100);
 // A closed wedge whose sharpest corner, of `degrees`, points left at
 // (60, 50), stroked 6 points wide without fill.
 Item wedge(double degrees) {
-    const double half = degrees / 2 * std::numbers::pi / 180;
-    SubPath sub;
-    sub.closed = true;
-    sub.nodes = {PathNode::corner({60, 50}),
-                 PathNode::corner({60 + 120 * std::cos(half), 50 - 120 * std::sin(half)}),
-                 PathNode::corner({60 + 120 * std::cos(half), 50 + 120 * std::sin(half)})};
-    Item item;
-    item.kind = Kind::path({sub});
-    item.stroke = black;
-    item.strokeWidth = 6;
-    return item;
+    return test::wedge({60, 50}, degrees, 120, 6);
 }
 
 // An invisible rectangle over the area, so that the print image and the

@@ -11,37 +11,11 @@
 #include <QBuffer>
 
 #include <cmath>
-#include <numbers>
 
 namespace kestrova::test {
 namespace {
 
 constexpr double pixelsPerPoint = 2;
-
-// A wedge whose sharpest corner, of `degrees`, points left at `apex`,
-// stroked black 3 points wide.
-Item wedge(Point apex, double degrees) {
-    const double half = degrees / 2 * std::numbers::pi / 180;
-    SubPath sub;
-    sub.closed = true;
-    sub.nodes = {PathNode::corner(apex),
-                 PathNode::corner({apex.x + 60 * std::cos(half), apex.y - 60 * std::sin(half)}),
-                 PathNode::corner({apex.x + 60 * std::cos(half), apex.y + 60 * std::sin(half)})};
-    Item item;
-    item.kind = Kind::path({sub});
-    item.stroke = black;
-    item.strokeWidth = 3;
-    return item;
-}
-
-Item filled(Kind kind, AffineTransform t, std::optional<RGBA> fill) {
-    Item item;
-    item.kind = std::move(kind);
-    item.transform = t;
-    item.fill = fill;
-    item.strokeWidth = 1;
-    return item;
-}
 
 QByteArray checkerPNG() {
     QImage image(8, 8, QImage::Format_ARGB32);
@@ -63,17 +37,18 @@ QByteArray checkerPNG() {
 QList<Item> scene() {
     Item area;
     area.kind = Kind::rect(200, 120);
-    Item scaled = filled(Kind::rect(20, 30),
-                         AffineTransform::scale(2, 1) * AffineTransform::translation(10, 10), red);
+    Item scaled =
+        filledItem(Kind::rect(20, 30),
+                   AffineTransform::scale(2, 1) * AffineTransform::translation(10, 10), red);
     scaled.stroke = blue;
     scaled.strokeWidth = 3;
     const RGBA green{0, 0.7, 0, 1};
-    Item layered = filled(
-        Kind::group({filled(Kind::rect(40, 30), AffineTransform::translation(110, 10), green),
-                     filled(Kind::rect(40, 30), AffineTransform::translation(130, 25), green)}),
+    Item layered = filledItem(
+        Kind::group({filledItem(Kind::rect(40, 30), AffineTransform::translation(110, 10), green),
+                     filledItem(Kind::rect(40, 30), AffineTransform::translation(130, 25), green)}),
         {}, std::nullopt);
     layered.opacity = 0.5;
-    Item holed = filled(
+    Item holed = filledItem(
         Kind::path(SVGPath::parse(std::string_view("M10 60 H70 V110 H10 Z M25 75 H55 V95 H25 Z"))),
         {}, RGBA{0, 0.6, 0.2, 0.6});
     holed.evenOdd = true;
@@ -85,12 +60,13 @@ QList<Item> scene() {
     picture.kind = Kind::image(imageSpec);
     picture.transform = AffineTransform::translation(160, 70);
     picture.opacity = 0.8;
-    Item faint =
-        filled(Kind::ellipse(40, 25), AffineTransform::translation(150, 90), RGBA{0.5, 0, 0.5, 1});
+    Item faint = filledItem(Kind::ellipse(40, 25), AffineTransform::translation(150, 90),
+                            RGBA{0.5, 0, 0.5, 1});
     faint.stroke = RGBA{1, 0.5, 0, 1};
     faint.strokeWidth = 2;
     faint.opacity = 0.7;
-    return {area, scaled, layered, holed, wedge({80, 70}, 8), wedge({80, 100}, 30), picture, faint};
+    return {area,    scaled, layered, holed, wedge({80, 70}, 8, 60, 3), wedge({80, 100}, 30, 60, 3),
+            picture, faint};
 }
 
 class PaintAgreementTest : public CanvasTest {

@@ -3,6 +3,7 @@
 #include "platform/DocumentController.h"
 #include "platform/Feedback.h"
 #include "platform/NotificationCenter.h"
+#include "support/ControllerFixture.h"
 #include "support/FileHelpers.h"
 
 #include <QDir>
@@ -44,20 +45,7 @@ Document& doc(DocumentBase* base) {
     return *static_cast<Document*>(base);
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    RecordingFeedback feedback;
-    DocumentControllerOptions options() const {
-        DocumentControllerOptions o;
-        o.dataFolder = dir.filePath("data");
-        o.settingsFile = dir.filePath("settings.ini");
-        o.autosaveIntervalMs = 0;
-        return o;
-    }
-    DocumentController::DocumentFactory factory = [] { return std::make_unique<Document>(); };
-    DocumentController controller{factory, options()};
-    QString path(const QString& name) const { return dir.filePath(name); }
-};
+using Fixture = kestrova::testing::ControllerFixture<Document>;
 
 struct Posts {
     int drawing = 0, selection = 0;
@@ -176,10 +164,7 @@ TEST(DocumentFile, RevertShowsTheFileToOpenViews) {
 
 TEST(DocumentFile, UntitledDrawingIsRestoredAfterACrash) {
     QTemporaryDir dir;
-    DocumentControllerOptions options;
-    options.dataFolder = dir.filePath("data");
-    options.settingsFile = dir.filePath("settings.ini");
-    options.autosaveIntervalMs = 0;
+    const DocumentControllerOptions options = kestrova::testing::controllerOptions(dir);
     auto factory = [] { return std::make_unique<Document>(); };
     const Drawing content = sampleDrawing();
     {

@@ -8,6 +8,7 @@
 
 #include "pathops/Geometry.h"
 #include "platform/Feedback.h"
+#include "support/FilledItems.h"
 #include "text/FontStoreSupport.h"
 
 #include <limits>
@@ -18,13 +19,7 @@ inline constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
 inline Item shapeItem(const QString& name, Kind kind, AffineTransform t = {}) {
-    Item item;
-    item.name = name;
-    item.kind = std::move(kind);
-    item.transform = t;
-    item.fill = RGBA{0, 0, 0, 1};
-    item.strokeWidth = 1;
-    return item;
+    return test::filledItem(std::move(kind), t, RGBA{0, 0, 0, 1}, name);
 }
 
 inline Item rectItem(const QString& name, double w, double h, AffineTransform t = {}) {
@@ -32,15 +27,7 @@ inline Item rectItem(const QString& name, double w, double h, AffineTransform t 
 }
 
 inline TextSpec textSpec(const QString& string, double size = 24) {
-    TextSpec textItemSpec;
-    textItemSpec.string = string;
-    textItemSpec.family = "Roboto";
-    textItemSpec.variant = "400";
-    textItemSpec.size = size;
-    textItemSpec.tracking = 0;
-    textItemSpec.lineHeight = 1.2;
-    textItemSpec.align = TextAlign::left;
-    return textItemSpec;
+    return test::robotoText(string, size);
 }
 
 inline Item textItem(const QString& name, TextSpec textItemSpec, AffineTransform t = {}) {

@@ -41,14 +41,8 @@ protected:
 
     // Roboto 400 at 72 pt, like new text.
     static Item text(const QString& name, const QString& string, AffineTransform t = {}) {
-        TextSpec textSpec;
-        textSpec.string = string;
-        textSpec.family = "Roboto";
-        textSpec.variant = "400";
-        textSpec.size = 72;
-        textSpec.lineHeight = 1.2;
         Item item = leaf(name, t);
-        item.kind = Kind::text(textSpec);
+        item.kind = Kind::text(test::robotoText(string, 72));
         item.fill = RGBA{0.9, 0.3, 0.35, 1};
         item.strokeWidth = 1;
         return item;

@@ -5,6 +5,8 @@
 
 #include "TreeFixtures.h"
 
+#include "text/FontStoreSupport.h"
+
 #include <QHash>
 
 #include <functional>
@@ -86,12 +88,8 @@ private:
                          chance(0.5)}});
             break;
         case 3: {
-            TextSpec text;
-            text.string = chance(0.5) ? QStringLiteral("Hi") : QStringLiteral("AV\nWA");
-            text.family = QStringLiteral("Roboto");
-            text.variant = QStringLiteral("400");
-            text.size = between(6, 40);
-            text.lineHeight = 1.2;
+            const QString string = chance(0.5) ? QStringLiteral("Hi") : QStringLiteral("AV\nWA");
+            TextSpec text = test::robotoText(string, between(6, 40));
             if (chance(0.5)) text.kerning = std::map<std::int64_t, double>{{1, -50}};
             it.kind = Kind::text(text);
             break;

@@ -8,6 +8,7 @@
 #include "model/PathGeometry.h"
 #include "model/SVGPath.h"
 #include "pathops/Geometry.h"
+#include "support/FilledItems.h"
 #include "text/FontStoreSupport.h"
 
 #include <QStringList>
@@ -20,16 +21,10 @@
 
 namespace kestrova::dxftest {
 
-inline const RGBA grey{0.78, 0.78, 0.78, 1};
+inline const RGBA grey = test::shapeGrey;
 
 inline Item shape(Kind kind, AffineTransform t, const QString& name = {}) {
-    Item item;
-    item.name = name;
-    item.kind = std::move(kind);
-    item.transform = t;
-    item.fill = grey;
-    item.strokeWidth = 1;
-    return item;
+    return test::filledItem(std::move(kind), t, grey, name);
 }
 
 inline Item pathItem(const char* d, AffineTransform t = {}, const QString& name = {}) {
@@ -45,13 +40,7 @@ inline Item wave() {
 }
 
 inline Item text(const QString& string, double size, AffineTransform t, const QString& name = {}) {
-    TextSpec textSpec;
-    textSpec.string = string;
-    textSpec.family = "Roboto";
-    textSpec.variant = "400";
-    textSpec.size = size;
-    textSpec.lineHeight = 1.2;
-    return shape(Kind::text(textSpec), t, name);
+    return shape(Kind::text(test::robotoText(string, size)), t, name);
 }
 
 // The items at the time of the application's round-trip checks: "Hello"

@@ -7,6 +7,7 @@
 
 #include "io/SVGImportSupport.h"
 #include "pathops/Geometry.h"
+#include "support/MutatedInputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,93 +17,52 @@
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace kestrova {
 namespace {
 
-class Mutator {
-public:
-    explicit Mutator(std::uint32_t seed) : rng(seed) {}
-
-    std::string mutate(std::string s) {
-        const unsigned steps = 1 + rng() % 6;
-        for (unsigned k = 0; k < steps; ++k) {
-            const std::size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
-            switch (rng() % 7) {
-            case 0: // replace with a grammar byte
-                if (at < s.size()) s[at] = pick();
-                break;
-            case 1: // insert a token that matters to the reader
-                s.insert(at, tokens[rng() % tokens.size()]);
-                break;
-            case 2: // erase a range
-                if (at < s.size()) s.erase(at, 1 + rng() % 12);
-                break;
-            case 3: { // duplicate a range (nesting, repeated attributes)
-                if (at >= s.size()) break;
-                const std::string piece = s.substr(at, 1 + rng() % 40);
-                s.insert(rng() % (s.size() + 1), piece);
-                break;
-            }
-            case 4: // any byte at all
-                if (at < s.size()) s[at] = char(rng() % 256);
-                break;
-            case 5: // a flipped bit
-                if (at < s.size()) s[at] = char(s[at] ^ (1 << (rng() % 8)));
-                break;
-            case 6: // a huge or odd number
-                s.insert(at, numbers[rng() % numbers.size()]);
-                break;
-            }
-        }
-        return s;
-    }
-
-private:
-    char pick() {
-        static const std::string alphabet = "<>/=\"' {}();:,.#-+e0123456789&!?[]%\n\tgx";
-        return alphabet[rng() % alphabet.size()];
-    }
-
-    std::mt19937 rng;
-    const std::vector<std::string> tokens = {"<g>",
-                                             "</g>",
-                                             "<text>",
-                                             "</text>",
-                                             "<tspan x='1'>",
-                                             "</tspan>",
-                                             "<defs>",
-                                             "</defs>",
-                                             "<style>",
-                                             "</style>",
-                                             "<![CDATA[",
-                                             "]]>",
-                                             " transform='",
-                                             " class='a'",
-                                             " style='",
-                                             "rotate(",
-                                             "matrix(",
-                                             "scale(1e300)",
-                                             "<rect width='5' height='5'/>",
-                                             "<svg viewBox='",
-                                             "&amp;",
-                                             "&e;",
-                                             "<!ENTITY e 'x'>",
-                                             "<!DOCTYPE svg [",
-                                             "]>",
-                                             "display='none'",
-                                             "rgb(",
-                                             "url(#a)",
-                                             "<path d='M0 0C",
-                                             "<polygon points='",
-                                             " font-size='",
-                                             " text-anchor='end'"};
-    const std::vector<std::string> numbers = {
-        "1e308", "-1e308", "1e-320", "NaN", "inf", "99999999999999999999", "-0", ".5e", "0x10"};
-};
+// Grammar bytes, tokens and numbers that matter to the SVG reader.
+test::Mutations svgMutations() {
+    test::Mutations m;
+    m.alphabet = "<>/=\"' {}();:,.#-+e0123456789&!?[]%\n\tgx";
+    m.tokens = {"<g>",
+                "</g>",
+                "<text>",
+                "</text>",
+                "<tspan x='1'>",
+                "</tspan>",
+                "<defs>",
+                "</defs>",
+                "<style>",
+                "</style>",
+                "<![CDATA[",
+                "]]>",
+                " transform='",
+                " class='a'",
+                " style='",
+                "rotate(",
+                "matrix(",
+                "scale(1e300)",
+                "<rect width='5' height='5'/>",
+                "<svg viewBox='",
+                "&amp;",
+                "&e;",
+                "<!ENTITY e 'x'>",
+                "<!DOCTYPE svg [",
+                "]>",
+                "display='none'",
+                "rgb(",
+                "url(#a)",
+                "<path d='M0 0C",
+                "<polygon points='",
+                " font-size='",
+                " text-anchor='end'"};
+    m.numbers = {"1e308", "-1e308", "1e-320", "NaN", "inf", "99999999999999999999",
+                 "-0",    ".5e",    "0x10"};
+    return m;
+}
 
 void expectUsable(const QList<Item>& items, const std::string& input, int& count) {
     for (const Item& item : items) {
@@ -152,7 +112,7 @@ TEST_F(SVGImportFuzz, MutatedDocumentsGiveUsableItems) {
                     "<g><g><path d='M0 0L1 1'/><path d='M0 0Q1 1 2 2T3 3A1 1 0 1 1 5 5Z'/></g>"
                     "</g><polyline points='1,2,3,4,5'/></svg>");
 
-    Mutator mutator(20261216);
+    test::ByteMutator mutator(20261216, svgMutations());
     int documents = 0, items = 0;
     for (const std::string& seed : seeds) {
         std::string input = seed;

@@ -4,13 +4,12 @@
 
 #include "model/Expression.h"
 #include "model/SVGPath.h"
+#include "support/MutatedInputs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,57 +17,16 @@ using namespace kestrova;
 
 namespace {
 
-std::vector<std::string> loadCorpus() {
-    std::vector<std::string> out;
-    std::ifstream in(KESTROVA_FIXTURES_DIR "/path-data-corpus.txt");
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') out.push_back(line);
-    return out;
+// Settings of the path data and expression replays: shorter damage than
+// the SVG reader's, no tokens (runs of grammar bytes instead), no numbers.
+test::Mutations grammarBytes(std::string alphabet) {
+    test::Mutations m;
+    m.alphabet = std::move(alphabet);
+    m.maxSteps = 8;
+    m.maxErase = 6;
+    m.maxDuplicate = 12;
+    return m;
 }
-
-// Mutations in the style of a coverage fuzzer: flip, insert, erase and
-// duplicate bytes, biased towards bytes that matter to the grammar.
-class Mutator {
-public:
-    Mutator(std::uint32_t seed, std::string alphabet) : rng(seed), alphabet(std::move(alphabet)) {}
-
-    std::string mutate(std::string s) {
-        const unsigned steps = 1 + rng() % 8;
-        for (unsigned k = 0; k < steps; ++k) {
-            const std::size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
-            switch (rng() % 6) {
-            case 0: // replace with a grammar byte
-                if (at < s.size()) s[at] = pick();
-                break;
-            case 1: // insert grammar bytes
-                s.insert(at, std::string(1 + rng() % 3, pick()));
-                break;
-            case 2: // erase a range
-                if (at < s.size()) s.erase(at, 1 + rng() % 6);
-                break;
-            case 3: { // duplicate a range
-                if (at >= s.size()) break;
-                const std::string piece = s.substr(at, 1 + rng() % 12);
-                s.insert(rng() % (s.size() + 1), piece);
-                break;
-            }
-            case 4: // any byte at all
-                if (at < s.size()) s[at] = char(rng() % 256);
-                break;
-            case 5: // a flipped bit
-                if (at < s.size()) s[at] = char(s[at] ^ (1 << (rng() % 8)));
-                break;
-            }
-        }
-        return s;
-    }
-
-private:
-    char pick() { return alphabet[rng() % alphabet.size()]; }
-
-    std::mt19937 rng;
-    std::string alphabet;
-};
 
 bool allFinite(const QList<SubPath>& paths) {
     for (const SubPath& s : paths)
@@ -87,7 +45,7 @@ std::size_t nodeCount(const QList<SubPath>& paths) {
 } // namespace
 
 TEST(FuzzReplay, PathDataReaderSurvivesMutatedInput) {
-    std::vector<std::string> seeds = loadCorpus();
+    std::vector<std::string> seeds = test::pathDataCorpus();
     ASSERT_FALSE(seeds.empty());
     // Hostile seeds: overlong numbers, overflow, runs of damage.
     seeds.push_back("M0 0 L" + std::string(2000, '9') + " 1 L1e308 1e308 l1e308 0");
@@ -95,7 +53,8 @@ TEST(FuzzReplay, PathDataReaderSurvivesMutatedInput) {
     seeds.push_back("M0 0 A" + std::string(300, '1') + " 5 0 1 1 1e-320 -.e.e-e+5");
     seeds.push_back("M0 0 C1 2 3 4 5" + std::string(400, ' ') + "x Q1,,2,3,4 T");
 
-    Mutator mutator(20240611, "MmLlHhVvCcSsQqTtAaZz0123456789.-+eE ,\t\n01");
+    test::ByteMutator mutator(20240611,
+                              grammarBytes("MmLlHhVvCcSsQqTtAaZz0123456789.-+eE ,\t\n01"));
     int parsed = 0;
     for (const std::string& seed : seeds) {
         std::string input = seed;
@@ -137,7 +96,7 @@ TEST(FuzzReplay, EvaluatorSurvivesMutatedInput) {
         "2*-3",
         "99999999999999999999*99999999999999999999",
     };
-    Mutator mutator(7, "0123456789.+-*/() ");
+    test::ByteMutator mutator(7, grammarBytes("0123456789.+-*/() "));
     int evaluated = 0;
     for (const std::string& seed : seeds) {
         std::string input = seed;

@@ -1,9 +1,9 @@
 #include "model/SVGPath.h"
+#include "support/MutatedInputs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -403,19 +403,8 @@ TEST(SVGPathWrite, Commands) {
     EXPECT_EQ(SVGPath::write({}, 3), QString());
 }
 
-namespace {
-// The shared corpus of hand-written path data, one path per line.
-std::vector<std::string> loadCorpus() {
-    std::vector<std::string> out;
-    std::ifstream in(KESTROVA_FIXTURES_DIR "/path-data-corpus.txt");
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') out.push_back(line);
-    return out;
-}
-} // namespace
-
 TEST(SVGPathWrite, RoundTripKeepsGeometry) {
-    const std::vector<std::string> corpus = loadCorpus();
+    const std::vector<std::string> corpus = test::pathDataCorpus();
     ASSERT_GE(corpus.size(), 30u);
     for (const std::string& d : corpus) {
         const QList<SubPath> first = SVGPath::parse(d);

@@ -9,6 +9,7 @@
 #include "model/SVGPath.h"
 #include "pathops/Geometry.h"
 #include "pathops/PathOps.h"
+#include "support/FilledItems.h"
 #include "text/FontStoreSupport.h"
 
 #include <QBuffer>
@@ -22,15 +23,10 @@
 
 namespace kestrova::artfixtures {
 
-inline const RGBA grey{0.78, 0.78, 0.78, 1};
+inline const RGBA grey = test::shapeGrey;
 
 inline Item shape(Kind kind, AffineTransform t = {}) {
-    Item item;
-    item.kind = std::move(kind);
-    item.transform = t;
-    item.fill = grey;
-    item.strokeWidth = 1;
-    return item;
+    return test::filledItem(std::move(kind), t, grey);
 }
 
 inline Item pathItem(const char* d, AffineTransform t = {}) {
@@ -90,13 +86,7 @@ private:
 };
 
 inline Item text(const QString& string, double size = 100, AffineTransform t = {}) {
-    TextSpec textSpec;
-    textSpec.string = string;
-    textSpec.family = "Roboto";
-    textSpec.variant = "400";
-    textSpec.size = size;
-    textSpec.lineHeight = 1.2;
-    return shape(Kind::text(textSpec), t);
+    return shape(Kind::text(test::robotoText(string, size)), t);
 }
 
 inline Rect boundsOf(const QList<SubPath>& subs) {

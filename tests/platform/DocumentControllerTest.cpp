@@ -229,10 +229,7 @@ TEST(DocumentController, AutosaveInPlaceKeepsTheSavedVersionForRevert) {
 TEST(DocumentController, UntitledAutosaveIsOfferedBackAfterACrash) {
     QTemporaryDir dir;
     RecordingFeedback feedback;
-    DocumentControllerOptions options;
-    options.dataFolder = dir.filePath("data");
-    options.settingsFile = dir.filePath("settings.ini");
-    options.autosaveIntervalMs = 0;
+    const DocumentControllerOptions options = kestrova::testing::controllerOptions(dir);
     auto factory = [] { return std::make_unique<TextDocument>(); };
     QString autosave;
     {

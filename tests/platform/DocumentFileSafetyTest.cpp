@@ -264,10 +264,7 @@ public:
 TEST(DocumentFileSafety, DocumentsOpenedWhileAnAlertIsUpLeaveTheFailingOneIntact) {
     QTemporaryDir dir;
     AlertOpeningFiles feedback;
-    DocumentControllerOptions options;
-    options.dataFolder = dir.filePath("data");
-    options.settingsFile = dir.filePath("settings.ini");
-    options.autosaveIntervalMs = 0;
+    const DocumentControllerOptions options = kestrova::testing::controllerOptions(dir);
     DocumentController controller(
         [] { return std::make_unique<kestrova::testing::TextDocument>(); }, options);
     feedback.controller = &controller;
@@ -363,10 +360,7 @@ TEST(DocumentFileSafety, AutosavesWrittenOnTheWorkerKeepTheirOrderAndReportFailu
     QTemporaryDir dir;
     RecordingFeedback feedback;
     auto gate = std::make_shared<GatedDocument::Gate>();
-    DocumentControllerOptions options;
-    options.dataFolder = dir.filePath("data");
-    options.settingsFile = dir.filePath("settings.ini");
-    options.autosaveIntervalMs = 0;
+    const DocumentControllerOptions options = kestrova::testing::controllerOptions(dir);
     DocumentController controller([gate] { return std::make_unique<GatedDocument>(gate); },
                                   options);
     const QString path = dir.filePath("doc.kestrova");

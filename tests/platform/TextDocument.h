@@ -3,9 +3,7 @@
 // line of text, its window a counter.
 
 #include "platform/DocumentController.h"
-#include "platform/Feedback.h"
-
-#include <QTemporaryDir>
+#include "support/ControllerFixture.h"
 
 #include <stdexcept>
 
@@ -52,18 +50,6 @@ inline TextDocument& text(DocumentBase* doc) {
     return *static_cast<TextDocument*>(doc);
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    RecordingFeedback feedback;
-    DocumentControllerOptions options() const {
-        DocumentControllerOptions o;
-        o.dataFolder = dir.filePath("data");
-        o.settingsFile = dir.filePath("settings.ini");
-        o.autosaveIntervalMs = 0;
-        return o;
-    }
-    DocumentController controller{[] { return std::make_unique<TextDocument>(); }, options()};
-    QString path(const QString& name) const { return dir.filePath(name); }
-};
+using Fixture = ControllerFixture<TextDocument>;
 
 } // namespace kestrova::testing

@@ -31,6 +31,16 @@ QStringList expectedNames() {
     return names;
 }
 
+// The program run in the developer scene `scene` ("test" or "perf"), its
+// snapshot written into the run's output folder.
+ProgramRun::Result runScene(ProgramRun& run, const char* scene) {
+    ProgramRun::Options options;
+    options.environment.insert("KESTROVA_SNAPSHOT", run.outputDir() + "/shot.png");
+    options.environment.insert("KESTROVA_SCENE", scene);
+    options.timeoutMs = 300000;
+    return run.run(options);
+}
+
 // The name of a report line: what follows "PASS " or "FAIL " up to the
 // detail's "  (", if any.
 QString nameOf(const QString& line) {
@@ -45,11 +55,7 @@ TEST(SelfCheckProgram, EveryCheckPassesInOrderAndTheLastLineIsAllPassed) {
 
     ProgramRun run;
     ASSERT_TRUE(run.ready()) << run.error().toStdString();
-    ProgramRun::Options options;
-    options.environment.insert("KESTROVA_SNAPSHOT", run.outputDir() + "/shot.png");
-    options.environment.insert("KESTROVA_SCENE", "test");
-    options.timeoutMs = 300000;
-    const ProgramRun::Result result = run.run(options);
+    const ProgramRun::Result result = runScene(run, "test");
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exitedNormally) << result.standardError.toStdString();
 
@@ -79,11 +85,7 @@ TEST(SelfCheckProgram, EveryCheckPassesInOrderAndTheLastLineIsAllPassed) {
 TEST(SelfCheckProgram, PerformanceRunPrintsItsNineLines) {
     ProgramRun run;
     ASSERT_TRUE(run.ready()) << run.error().toStdString();
-    ProgramRun::Options options;
-    options.environment.insert("KESTROVA_SNAPSHOT", run.outputDir() + "/shot.png");
-    options.environment.insert("KESTROVA_SCENE", "perf");
-    options.timeoutMs = 300000;
-    const ProgramRun::Result result = run.run(options);
+    const ProgramRun::Result result = runScene(run, "perf");
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exitedNormally) << result.standardError.toStdString();
 

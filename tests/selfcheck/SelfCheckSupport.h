@@ -5,14 +5,13 @@
 // it), and a collector of report lines.
 
 #include "selfcheck/SelfTest.h"
+#include "support/ApplicationSettings.h"
 #include "support/WebFixtureFonts.h"
 #include "text/FontStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -23,10 +22,7 @@ namespace kestrova::testing {
 // Points settings into `dir` and installs the shared font store described
 // above. Returns false when a font could not be put into the cache.
 inline bool installSelfCheckFonts(const QTemporaryDir& dir, const char* applicationName) {
-    QCoreApplication::setOrganizationName(QStringLiteral("KestrovaTest"));
-    QCoreApplication::setApplicationName(QString::fromUtf8(applicationName));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-    QSettings().clear();
+    isolateApplicationSettings(dir, applicationName);
     auto store = std::make_unique<FontStore>(FontStore::Config::offline(dir.filePath("fonts")));
     for (const WebFixtureFont& font : webFixtureFonts) {
         const QString target =

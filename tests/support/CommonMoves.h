@@ -8,6 +8,8 @@
 // rounding error apart.
 
 #include "model/Item.h"
+#include "support/FilledItems.h"
+#include "text/FontStoreSupport.h"
 
 #include <QList>
 
@@ -17,12 +19,8 @@
 namespace kestrova::commonmoves {
 
 inline Item square(double x, double y, double side = 20) {
-    Item item;
-    item.kind = Kind::rect(side, side);
-    item.transform = AffineTransform::translation(x, y);
-    item.fill = RGBA{0.78, 0.78, 0.78, 1};
-    item.strokeWidth = 1;
-    return item;
+    return test::filledItem(Kind::rect(side, side), AffineTransform::translation(x, y),
+                            test::shapeGrey);
 }
 
 // Six squares 30 pt apart from (x, 0).
@@ -45,20 +43,12 @@ inline QList<Item> randomSquares(int count = 3000) {
 }
 
 inline QList<Item> sixtyTexts() {
-    TextSpec textSpec;
-    textSpec.string = QStringLiteral("Happy birthday\nlittle one");
-    textSpec.family = "Roboto";
-    textSpec.variant = "400";
-    textSpec.size = 36;
-    textSpec.lineHeight = 1.2;
+    const TextSpec textSpec = test::robotoText(QStringLiteral("Happy birthday\nlittle one"), 36);
     QList<Item> items;
     for (int i = 0; i < 60; ++i) {
-        Item item;
-        item.kind = Kind::text(textSpec);
-        item.transform = AffineTransform::translation(140.0 * (i % 6), 85.0 * (i / 6));
-        item.fill = RGBA{0.78, 0.78, 0.78, 1};
-        item.strokeWidth = 1;
-        items.append(item);
+        items.append(test::filledItem(Kind::text(textSpec),
+                                      AffineTransform::translation(140.0 * (i % 6), 85.0 * (i / 6)),
+                                      test::shapeGrey));
     }
     return items;
 }

@@ -2,6 +2,7 @@
 // Helpers shared by the font store tests: temporary folders, small catalogue
 // files and real font bytes from the Debian font packages.
 
+#include "model/TextSpec.h"
 #include "text/FontStore.h"
 
 #include <QByteArray>
@@ -24,6 +25,18 @@ inline const QString robotoBoldItalic =
     QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-BoldItalic.ttf");
 inline const QString dejaVuSansBold =
     QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+
+// A text in Roboto Regular (the face these stores hold as "400") at the
+// size, its lines 1.2 sizes apart, set left without tracking.
+inline TextSpec robotoText(const QString& string, double size) {
+    TextSpec spec;
+    spec.string = string;
+    spec.family = QStringLiteral("Roboto");
+    spec.variant = QStringLiteral("400");
+    spec.size = size;
+    spec.lineHeight = 1.2;
+    return spec;
+}
 
 inline QByteArray readAll(const QString& path) {
     QFile file(path);

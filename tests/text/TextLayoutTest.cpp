@@ -49,13 +49,7 @@ protected:
     }
 
     TextSpec textSpec(const QString& string, double size = 100) const {
-        TextSpec s;
-        s.string = string;
-        s.family = "Roboto";
-        s.variant = "400";
-        s.size = size;
-        s.lineHeight = 1.2;
-        return s;
+        return test::robotoText(string, size);
     }
 
     TextLayout layout(const TextSpec& s) { return TextLayout(s, *store); }
