@@ -575,8 +575,10 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
         }))
         return {};
 
-    // Each fitted apart, the longest first so that helpers finish together;
-    // the results keep the order the boundaries were found in.
+    // Each prepared apart, the longest first so that helpers finish
+    // together, then cut at its corners into pieces that are fitted apart
+    // as well, the longest first again: a photo's outline may hold half of
+    // all points. The results keep the order the boundaries were found in.
     const std::size_t count = ends.size();
     const auto ring = [&](std::size_t i) {
         const std::size_t begin = i > 0 ? ends[i - 1] : 0;
@@ -587,20 +589,45 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return ring(a).size() > ring(b).size(); });
-    std::vector<std::optional<SubPath>> fitted(count);
-    const bool finished =
-        shareWork(count, points.size() / pointsPerHelper, cancelled, [&](std::size_t k) {
+    const std::size_t helpers = points.size() / pointsPerHelper;
+    constexpr int reach = 3;
+    std::vector<std::optional<detail::FitInput>> inputs(count);
+    std::vector<std::vector<PathOps::LoopPiece>> pieces(count);
+    if (!shareWork(count, helpers, cancelled, [&](std::size_t k) {
             const std::size_t i = order[k];
-            const auto input = detail::prepareRing(ring(i), options, bitmap);
+            auto input = detail::prepareRing(ring(i), options, bitmap);
             if (!input) return;
-            fitted[i] = PathOps::fitLoop(input->points, input->corners,
-                                         input->tolerance * input->tolerance, 3, {});
-        });
+            auto cut = PathOps::loopPieces(input->points, input->corners, reach, {});
+            if (!cut) return;
+            pieces[i] = std::move(*cut);
+            inputs[i] = std::move(input);
+        }))
+        return {};
+
+    struct Task {
+        std::size_t ring, piece;
+        int span;
+    };
+    std::vector<Task> tasks;
+    std::vector<std::vector<std::vector<PathOps::Cubic>>> cubics(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        cubics[i].resize(pieces[i].size());
+        for (std::size_t j = 0; j < pieces[i].size(); ++j)
+            tasks.push_back({i, j, pieces[i][j].span});
+    }
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const Task& a, const Task& b) { return a.span > b.span; });
+    const bool finished = shareWork(tasks.size(), helpers, cancelled, [&](std::size_t k) {
+        const Task& t = tasks[k];
+        const detail::FitInput& input = *inputs[t.ring];
+        cubics[t.ring][t.piece] = PathOps::fitPiece(input.points, pieces[t.ring][t.piece], reach,
+                                                    input.tolerance * input.tolerance);
+    });
     if (!finished) return {};
     QList<SubPath> result;
     result.reserve(static_cast<qsizetype>(count));
-    for (auto& path : fitted)
-        if (path) result.push_back(std::move(*path));
+    for (std::size_t i = 0; i < count; ++i)
+        if (inputs[i]) result.push_back(PathOps::joinPieces(cubics[i]));
     return result;
 }
 
