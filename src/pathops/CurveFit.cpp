@@ -290,6 +290,9 @@ std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reac
     std::vector<Cubic> out;
     if (first < 0 || last <= first || last >= static_cast<int>(points.size())) return out;
     const int iterations = reach < 2 ? 6 : 24;
+    // Steps taken before a failing long search may end early; the short one
+    // always takes all of its steps.
+    const int giveUpFrom = reach < 2 ? iterations + 1 : 4;
     const double gate = (reach < 2 ? 16 : 400) * err2;
 
     // The polyline's edge lengths, shared by every run it is split into.
@@ -318,10 +321,24 @@ std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reac
         FitError e = run.measure(c, r.first);
         bool fitted = e.maxErr < err2;
         if (!fitted && e.maxErr < gate) {
+            // With the long search, a run whose error, shrinking at its
+            // recent pace, would still be too large when the search ends is
+            // split at once: most runs that fail do so after every step,
+            // while those that fit shrink their error steadily.
+            double before = e.maxErr, earlier = e.maxErr;
             for (int it = 0; it < iterations && !fitted; ++it) {
                 c = run.fit(seg, &c);
                 e = run.measure(c, r.first);
                 fitted = e.maxErr < err2;
+                if (fitted || it + 1 < giveUpFrom) {
+                    earlier = before;
+                    before = e.maxErr;
+                    continue;
+                }
+                const double pace = std::max(e.maxErr / before, before / earlier);
+                if (!(e.maxErr * std::pow(pace, iterations - it - 1) <= err2)) break;
+                earlier = before;
+                before = e.maxErr;
             }
         }
         if (fitted) {
