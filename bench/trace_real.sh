@@ -3,11 +3,12 @@
 # against the potrace program's whole process on the same bitmaps.
 #
 # Each picture is made grey and scaled to 1200 and 2400 px on its longer
-# side, once as a PGM for potrace and once as a PNG with the same grey
-# values for the program. Ours: the PNG file read and decoded, rastered,
-# traced and the SVG written (bench_tracer --trace-file). Potrace: the PGM
-# read, traced at threshold 0.5 with speckles up to 25 px dropped and the SVG
-# written. Both are started as processes, alternately, pinned to the same
+# side, as a PGM and as a PNG with the same grey values. Ours: the file read
+# and decoded, rastered, traced and the SVG written (bench_tracer
+# --trace-file), from the same PGM file as potrace, or from the PNG with
+# TRACE_INPUT=png (PNG decoding alone then takes about as long as potrace's
+# whole run). Potrace: the PGM read, traced at threshold 0.5 with speckles up
+# to 25 px dropped and the SVG written. Both are started as processes, alternately, pinned to the same
 # cores, and the medians of their wall and CPU times are compared picture
 # by picture. Accuracy: the median distance, in picture pixels, of points
 # along the traced curves from the line where the grey picture crosses the
@@ -25,6 +26,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KESTROVA_BUILD_DIR:-$here/build}"
 runs="${1:-7}"
 cores="${TRACE_CORES:-4-7}"
+input="${TRACE_INPUT:-pgm}"
 
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
@@ -94,17 +96,18 @@ for size in 1200 2400; do
 done
 
 echo "potrace: $(potrace --version | head -n 1); threshold 0.5, speckles up to 25 px dropped"
-echo "kestrova: threshold 128, paths 50, corners 50, noise 25 (read, raster, trace, SVG)"
+echo "kestrova: threshold 128, paths 50, corners 50, noise 25 (read $input, raster, trace, SVG)"
 echo "pinned to cores $cores; $runs runs each, alternating; medians; times in ms"
 echo "error: median distance of the traced curves from the threshold line, picture px"
 echo
 
 names=()
 for ((i = 0; i < ${#pictures[@]}; i += 2)); do names+=("${pictures[i]}"); done
-python3 - "$bench" "$work" "$runs" "$cores" "${names[@]}" <<'EOF'
+python3 - "$bench" "$work" "$runs" "$cores" "$input" "${names[@]}" <<'EOF'
 import os, statistics, subprocess, sys, time
 
-bench, work, runs, cores, names = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5:]
+bench, work, runs, cores, given = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+names = sys.argv[6:]
 
 def timed(cmd):
     """Wall and CPU (user + system) milliseconds of one process."""
@@ -128,7 +131,7 @@ for size in (1200, 2400):
     ratios, cpu_ratios, errs, perrs = [], [], [], []
     for name in names:
         base = f"{work}/{name}-{size}"
-        ours = [f"{bench}", "--trace-file", base + ".png", base + ".ours.svg"]
+        ours = [bench, "--trace-file", f"{base}.{given}", base + ".ours.svg"]
         theirs = ["potrace", "-b", "svg", "--flat", "-u", "100", "-k", "0.5", "-t", "25",
                   "-o", base + ".potrace.svg", base + ".pgm"]
         o, t = [], []
