@@ -8,9 +8,9 @@
 # --trace-file), from the same PGM file as potrace, or from the PNG with
 # TRACE_INPUT=png (PNG decoding alone then takes about as long as potrace's
 # whole run). Potrace: the PGM read, traced at threshold 0.5 with speckles up
-# to 25 px dropped and the SVG written. Both are started as processes, alternately, pinned to the same
-# cores, and the medians of their wall and CPU times are compared picture
-# by picture. Accuracy: the median distance, in picture pixels, of points
+# to 25 px dropped and the SVG written. Both are started as processes,
+# alternately, pinned to the same cores, and the medians of their wall and
+# CPU times are compared picture by picture. Accuracy: the median distance, in picture pixels, of points
 # along the traced curves from the line where the grey picture crosses the
 # threshold (bench_tracer --score-picture).
 #
