@@ -15,6 +15,8 @@
 //                                         decode, raster, trace, SVG written to OUT
 //   bench_tracer --score-picture IN FILE  distances of an SVG trace of the picture file IN
 //                                         from the picture's threshold line
+//
+// With TRACE_STAGES set, --trace-file prints the wall time of each stage.
 #include "pathops/Tracer.h"
 #include "../tests/pathops/TraceFixtures.h"
 #include "io/svg/SVGWriter.h"
