@@ -11,8 +11,16 @@
 //   bench_tracer --write-fixtures DIR     the test pictures as DIR/<name>.pgm
 //   bench_tracer --score-svg NAME FILE MS accuracy of an SVG trace of NAME taking MS ms
 //   bench_tracer --png NAME FILE          our trace of NAME drawn over the picture
+//   bench_tracer --trace-file IN OUT      the program's whole trace of a picture file: read,
+//                                         decode, raster, trace, SVG written to OUT
+//   bench_tracer --score-picture IN FILE  distances of an SVG trace of the picture file IN
+//                                         from the picture's threshold line
+//
+// With TRACE_STAGES set, --trace-file prints the wall time of each stage.
 #include "pathops/Tracer.h"
 #include "../tests/pathops/TraceFixtures.h"
+#include "io/svg/SVGWriter.h"
+#include "pathops/PictureDecoder.h"
 #include "pathops/TraceRunner.h"
 
 #include <benchmark/benchmark.h>
@@ -27,8 +35,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace kestrova;
 namespace tf = kestrova::tracefixtures;
@@ -274,6 +284,153 @@ int writePng(const std::string& name, const QString& file) {
     return canvas.save(file) ? 0 : 1;
 }
 
+// The whole trace of a picture file as the program makes it: the file read
+// and decoded, rastered, traced with the default settings, scaled back to
+// picture pixels and written as an SVG document whose units are picture
+// pixels.
+int traceFile(const QString& in, const QString& out) {
+    const bool stages = qEnvironmentVariableIsSet("TRACE_STAGES");
+    auto t = std::chrono::steady_clock::now();
+    const auto lap = [&](const char* what) {
+        const auto now = std::chrono::steady_clock::now();
+        if (stages)
+            std::fprintf(stderr, "%s %.2f\n", what,
+                         std::chrono::duration<double, std::milli>(now - t).count());
+        t = now;
+    };
+    QFile file(in);
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    const QImage picture = PictureDecoder::decode(file.readAll());
+    lap("decode");
+    const auto bitmap = Tracer::bitmap(picture);
+    if (!bitmap) return 1;
+    lap("bitmap");
+    auto traced = Tracer::trace(*bitmap, Tracer::Options{});
+    lap("trace");
+    Item item;
+    item.kind = Kind::path(tf::scaledPaths(std::move(traced), double(picture.width()) / bitmap->w,
+                                           double(picture.height()) / bitmap->h));
+    item.fill = RGBA{0, 0, 0, 1};
+    // Written plainly, as potrace does, without the program's atomic save
+    // and its wait for the disk.
+    QFile svg(out);
+    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        svg.write(
+            Export::svg({item}, Unit::pt, Rect(0, 0, picture.width(), picture.height())).toUtf8()) <
+            0)
+        return 1;
+    svg.close();
+    lap("svg");
+    return 0;
+}
+
+// The line where a grey picture crosses the tracer's threshold (between 127
+// and 128), as segments between pixel centres found cell by cell with linear
+// interpolation along the cell sides; outside the picture reads white.
+// Segments are filed under every unit cell they touch, for nearest-segment
+// queries.
+class ThresholdLine {
+public:
+    explicit ThresholdLine(const QImage& picture)
+        : grey_(picture.convertToFormat(QImage::Format_Grayscale8)), w_(grey_.width()),
+          h_(grey_.height()), cells_(static_cast<std::size_t>(w_ + 2) * (h_ + 2)) {
+        constexpr double level = 127.5;
+        for (int y = -1; y < h_; ++y)
+            for (int x = -1; x < w_; ++x) {
+                const double v[4] = {value(x, y), value(x + 1, y), value(x + 1, y + 1),
+                                     value(x, y + 1)};
+                const Point corner[4] = {
+                    {x + 0.5, y + 0.5}, {x + 1.5, y + 0.5}, {x + 1.5, y + 1.5}, {x + 0.5, y + 1.5}};
+                std::vector<Point> crossings;
+                for (int s = 0; s < 4; ++s) {
+                    const double a = v[s], b = v[(s + 1) % 4];
+                    if ((a < level) == (b < level)) continue;
+                    const double t = (level - a) / (b - a);
+                    crossings.push_back(corner[s] + t * (corner[(s + 1) % 4] - corner[s]));
+                }
+                if (crossings.size() == 2) add(x, y, crossings[0], crossings[1]);
+                if (crossings.size() == 4) {
+                    // A saddle: pair the crossings so that the centre's side,
+                    // by the mean of the corners, stays connected.
+                    const bool centreDark = (v[0] + v[1] + v[2] + v[3]) / 4 < level;
+                    const bool firstDark = v[0] < level;
+                    if (centreDark == firstDark) {
+                        add(x, y, crossings[0], crossings[1]);
+                        add(x, y, crossings[2], crossings[3]);
+                    } else {
+                        add(x, y, crossings[1], crossings[2]);
+                        add(x, y, crossings[3], crossings[0]);
+                    }
+                }
+            }
+    }
+
+    // Distance from q to the nearest segment, at most `reach`.
+    double distanceTo(Point q, int reach = 4) const {
+        const int cx = static_cast<int>(std::floor(q.x - 0.5));
+        const int cy = static_cast<int>(std::floor(q.y - 0.5));
+        double best = reach;
+        for (int y = cy - reach; y <= cy + reach; ++y)
+            for (int x = cx - reach; x <= cx + reach; ++x) {
+                const auto* cell = at(x, y);
+                if (!cell) continue;
+                for (const auto& [a, b] : *cell) {
+                    const Point ab = b - a;
+                    const double l2 = dot(ab, ab);
+                    const double t = l2 > 0 ? std::clamp(dot(q - a, ab) / l2, 0.0, 1.0) : 0;
+                    best = std::min(best, distance(q, a + t * ab));
+                }
+            }
+        return best;
+    }
+
+private:
+    using Segment = std::pair<Point, Point>;
+
+    double value(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w_ || y >= h_) return 255;
+        return grey_.constScanLine(y)[x];
+    }
+    const std::vector<Segment>* at(int x, int y) const {
+        if (x < -1 || y < -1 || x > w_ || y > h_) return nullptr;
+        return &cells_[static_cast<std::size_t>(y + 1) * (w_ + 2) + (x + 1)];
+    }
+    void add(int x, int y, Point a, Point b) {
+        cells_[static_cast<std::size_t>(y + 1) * (w_ + 2) + (x + 1)].emplace_back(a, b);
+    }
+
+    QImage grey_;
+    int w_, h_;
+    std::vector<std::vector<Segment>> cells_;
+};
+
+// Median and 95th percentile of the distances from points along an SVG
+// trace (16 per segment) to the picture's threshold line, with the node and
+// sub-path counts.
+int scorePicture(const QString& picturePath, const QString& svgPath) {
+    const QImage picture(picturePath);
+    if (picture.isNull()) return 1;
+    const ThresholdLine line(picture);
+    const QList<SubPath> paths = readSvg(svgPath);
+    std::vector<double> d;
+    for (const SubPath& sub : paths)
+        tf::forEachSegment(sub, [&](Point p0, Point c1, Point c2, Point p3) {
+            for (int s = 0; s < 16; ++s)
+                d.push_back(line.distanceTo(tf::cubicPoint(p0, c1, c2, p3, s / 16.0)));
+        });
+    if (d.empty()) d.push_back(std::numeric_limits<double>::quiet_NaN());
+    const auto quantile = [&](double q) {
+        auto it = d.begin() + static_cast<long>(q * double(d.size() - 1));
+        std::nth_element(d.begin(), it, d.end());
+        return *it;
+    };
+    const double median = quantile(0.5);
+    const double p95 = quantile(0.95);
+    std::printf("%.3f %.3f %d %lld\n", median, p95, tf::nodeCount(paths),
+                static_cast<long long>(paths.size()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -290,6 +447,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "--png" && argc == 4 && fixtures.count(argv[2]))
         return writePng(argv[2], QString::fromLocal8Bit(argv[3]));
+    if (mode == "--trace-file" && argc == 4)
+        return traceFile(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (mode == "--score-picture" && argc == 4)
+        return scorePicture(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (mode == "--quality") {
         quality();
         return 0;

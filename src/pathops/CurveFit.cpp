@@ -290,6 +290,9 @@ std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reac
     std::vector<Cubic> out;
     if (first < 0 || last <= first || last >= static_cast<int>(points.size())) return out;
     const int iterations = reach < 2 ? 6 : 24;
+    // Steps taken before a failing long search may end early; the short one
+    // always takes all of its steps.
+    const int giveUpFrom = reach < 2 ? iterations + 1 : 4;
     const double gate = (reach < 2 ? 16 : 400) * err2;
 
     // The polyline's edge lengths, shared by every run it is split into.
@@ -318,10 +321,24 @@ std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reac
         FitError e = run.measure(c, r.first);
         bool fitted = e.maxErr < err2;
         if (!fitted && e.maxErr < gate) {
+            // With the long search, a run whose error, shrinking at its
+            // recent pace, would still be too large when the search ends is
+            // split at once: most runs that fail do so after every step,
+            // while those that fit shrink their error steadily.
+            double before = e.maxErr, earlier = e.maxErr;
             for (int it = 0; it < iterations && !fitted; ++it) {
                 c = run.fit(seg, &c);
                 e = run.measure(c, r.first);
                 fitted = e.maxErr < err2;
+                if (fitted || it + 1 < giveUpFrom) {
+                    earlier = before;
+                    before = e.maxErr;
+                    continue;
+                }
+                const double pace = std::max(e.maxErr / before, before / earlier);
+                if (!(e.maxErr * std::pow(pace, iterations - it - 1) <= err2)) break;
+                earlier = before;
+                before = e.maxErr;
             }
         }
         if (fitted) {
@@ -351,8 +368,9 @@ bool isStraight(const Cubic& c) {
     return true;
 }
 
-std::optional<SubPath> fitLoop(const Polygon& points, const std::vector<int>& corners, double err2,
-                               int reach, const std::map<int, Point>& tangents) {
+std::optional<std::vector<LoopPiece>> loopPieces(const Polygon& points,
+                                                 const std::vector<int>& corners, int reach,
+                                                 const std::map<int, Point>& tangents) {
     const int n = static_cast<int>(points.size());
     if (n < 3 || !allFinite(points)) return std::nullopt;
     reach = std::max(1, reach);
@@ -363,56 +381,75 @@ std::optional<SubPath> fitLoop(const Polygon& points, const std::vector<int>& co
     std::sort(cs.begin(), cs.end());
     cs.erase(std::unique(cs.begin(), cs.end()), cs.end());
 
-    std::vector<Cubic> cubics;
+    std::vector<LoopPiece> pieces;
     if (cs.empty()) {
-        Polygon loop = points;
-        loop.push_back(points[0]);
         const int k = std::max(1, std::min(n / 3, reach));
         const Point t = normalized(points[k] - points[n - k]);
-        cubics = fitCubic(loop, 0, n, reach, t, -t, err2);
-    } else {
-        const int m = static_cast<int>(cs.size());
-        Polygon run;
-        for (int j = 0; j < m; ++j) {
-            const int s = cs[j];
-            const int e = cs[(j + 1) % m];
-            const int span = m == 1 ? n : (e - s + n) % n;
-            run.clear();
-            for (int q = 0; q <= span; ++q)
-                run.push_back(points[(s + q) % n]);
-            const int h = static_cast<int>(run.size()) - 1;
-            if (h == 1) {
-                cubics.push_back({run[0], run[0], run[1], run[1]});
-                continue;
-            }
+        pieces.push_back({0, n, t, -t});
+        return pieces;
+    }
+    const int m = static_cast<int>(cs.size());
+    pieces.reserve(static_cast<std::size_t>(m));
+    for (int j = 0; j < m; ++j) {
+        const int s = cs[j];
+        const int e = cs[(j + 1) % m];
+        const int h = m == 1 ? n : (e - s + n) % n;
+        const auto point = [&](int q) { return points[(s + q) % n]; };
+        LoopPiece piece{s, h, {}, {}};
+        if (h > 1) {
             const auto ts = tangents.find(s);
             const auto te = tangents.find(e);
-            const Point t1 =
-                ts != tangents.end() ? ts->second : normalized(run[std::min(h, reach)] - run[0]);
-            const Point t2 = te != tangents.end()
-                                 ? -te->second
-                                 : normalized(run[h - std::min(reach, h)] - run[h]);
-            const auto part = fitCubic(run, 0, h, reach, t1, t2, err2);
-            cubics.insert(cubics.end(), part.begin(), part.end());
+            piece.t1 = ts != tangents.end() ? ts->second
+                                            : normalized(point(std::min(h, reach)) - point(0));
+            piece.t2 = te != tangents.end() ? -te->second
+                                            : normalized(point(h - std::min(reach, h)) - point(h));
         }
+        pieces.push_back(piece);
     }
+    return pieces;
+}
 
+std::vector<Cubic> fitPiece(const Polygon& points, const LoopPiece& piece, int reach, double err2) {
+    const std::size_t n = points.size();
+    if (n == 0 || piece.span < 1) return {};
+    Polygon run;
+    run.reserve(static_cast<std::size_t>(piece.span) + 1);
+    for (int q = 0; q <= piece.span; ++q)
+        run.push_back(points[(static_cast<std::size_t>(piece.start) + q) % n]);
+    // A piece between neighbouring corners is their straight edge.
+    if (piece.span == 1) return {{run[0], run[0], run[1], run[1]}};
+    return fitCubic(run, 0, piece.span, std::max(1, reach), piece.t1, piece.t2, err2);
+}
+
+SubPath joinPieces(const std::vector<std::vector<Cubic>>& pieces) {
     SubPath path;
     path.closed = true;
-    for (Cubic c : cubics) {
-        if (isStraight(c)) {
-            c[1] = c[0];
-            c[2] = c[3];
+    for (const auto& cubics : pieces)
+        for (Cubic c : cubics) {
+            if (isStraight(c)) {
+                c[1] = c[0];
+                c[2] = c[3];
+            }
+            if (path.nodes.isEmpty()) path.nodes.append(PathNode::corner(c[0]));
+            path.nodes.last().o = c[1];
+            path.nodes.append(PathNode(c[3], c[2], c[3]));
         }
-        if (path.nodes.isEmpty()) path.nodes.append(PathNode::corner(c[0]));
-        path.nodes.last().o = c[1];
-        path.nodes.append(PathNode(c[3], c[2], c[3]));
-    }
     if (path.nodes.size() >= 2 && distance(path.nodes.first().p, path.nodes.last().p) < 1e-6) {
         path.nodes.first().i = path.nodes.last().i;
         path.nodes.removeLast();
     }
     return path;
+}
+
+std::optional<SubPath> fitLoop(const Polygon& points, const std::vector<int>& corners, double err2,
+                               int reach, const std::map<int, Point>& tangents) {
+    const auto pieces = loopPieces(points, corners, reach, tangents);
+    if (!pieces) return std::nullopt;
+    std::vector<std::vector<Cubic>> cubics;
+    cubics.reserve(pieces->size());
+    for (const LoopPiece& piece : *pieces)
+        cubics.push_back(fitPiece(points, piece, reach, err2));
+    return joinPieces(cubics);
 }
 
 std::optional<SubPath> fitClosed(const Polygon& points, double tolerance) {

@@ -50,6 +50,22 @@ std::optional<SubPath> fitOpen(const Polygon& points);
 std::optional<SubPath> fitLoop(const Polygon& points, const std::vector<int>& corners, double err2,
                                int reach, const std::map<int, Point>& tangents);
 
+// The closed fit of fitLoop() in its independent pieces, for fitting them
+// on several threads: loopPieces() splits the loop at its corners (nothing
+// for fewer than 3 points or a point that is not finite), fitPiece() fits
+// one piece and joinPieces() makes the sub-path of all pieces' cubics in
+// order. Together they give exactly fitLoop()'s result.
+struct LoopPiece {
+    int start = 0; // first point index; the piece runs `span` points on round the loop
+    int span = 0;
+    Point t1, t2; // leaving and arriving directions, as fitCubic() takes them
+};
+std::optional<std::vector<LoopPiece>> loopPieces(const Polygon& points,
+                                                 const std::vector<int>& corners, int reach,
+                                                 const std::map<int, Point>& tangents);
+std::vector<Cubic> fitPiece(const Polygon& points, const LoopPiece& piece, int reach, double err2);
+SubPath joinPieces(const std::vector<std::vector<Cubic>>& cubics);
+
 // Cubics from points[first] to points[last] (first < last) within err2
 // (squared distance) of the points between, leaving along t1 and arriving
 // along −t2 (t2 points from the end back into the curve).

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -87,25 +88,55 @@ bool validBitmap(const Bitmap& b) {
            static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h) == b.gray.size();
 }
 
+// Rows of the raster painted together, and the fewest for which the
+// painting is shared with idle threads.
+constexpr int rowsPerBand = 128;
+
 // Draws the picture over a raster of the given size on the given background
-// and hands back the ARGB pixels, or a null image when memory runs out.
-// Pictures in other formats are converted once to the 32-bit format the
-// smooth scaler reads directly; scaling them as they are converts every
-// sample it reads, several times per source pixel, with the same result.
-QImage render(const QImage& picture, const RasterSize& size, QColor background) {
+// and hands each band of finished rows [y0, y1) of the ARGB pixels to
+// `rows` on the thread that painted it; false when memory runs out. The
+// bands are painted on idle threads of the global pool as well as the
+// calling thread, each through its own painter clipped to its rows: every
+// pixel is computed as by one painter over the whole raster. Pictures in
+// other formats are converted once to the 32-bit format the smooth scaler
+// reads directly; scaling them as they are converts every sample it reads,
+// several times per source pixel, with the same result.
+template <typename Rows>
+bool render(const QImage& picture, const RasterSize& size, QColor background, Rows&& rows) {
     const QImage::Format direct =
         picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     const QImage source = picture.format() == direct ? picture : picture.convertToFormat(direct);
-    if (source.isNull()) return {};
+    if (source.isNull()) return false;
     QImage canvas(size.w, size.h, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull()) return {};
-    canvas.fill(background);
-    QPainter painter(&canvas);
-    if (!painter.isActive()) return {};
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(QRectF(0, 0, size.w, size.h), source);
-    painter.end();
-    return canvas;
+    if (canvas.isNull()) return false;
+    uchar* const bits = canvas.bits();
+    const qsizetype stride = canvas.bytesPerLine();
+    const QRgb fill = qPremultiply(background.rgba());
+    const int bands = std::max(1, size.h / rowsPerBand);
+    std::atomic<bool> failed{false};
+    shareWork(static_cast<std::size_t>(bands), static_cast<std::size_t>(bands - 1), {},
+              [&](std::size_t band) {
+                  const int y0 = static_cast<int>(band * static_cast<std::size_t>(size.h) /
+                                                  static_cast<std::size_t>(bands));
+                  const int y1 = static_cast<int>((band + 1) * static_cast<std::size_t>(size.h) /
+                                                  static_cast<std::size_t>(bands));
+                  for (int y = y0; y < y1; ++y)
+                      std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride), size.w, fill);
+                  // A second image over the same pixels, so that each band
+                  // has a paint device of its own.
+                  QImage view(bits, size.w, size.h, stride, QImage::Format_ARGB32_Premultiplied);
+                  QPainter painter(&view);
+                  if (!painter.isActive()) {
+                      failed = true;
+                      return;
+                  }
+                  painter.setClipRect(0, y0, size.w, y1 - y0);
+                  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                  painter.drawImage(QRectF(0, 0, size.w, size.h), source);
+                  painter.end();
+                  rows(static_cast<const QImage&>(canvas), y0, y1);
+              });
+    return !failed;
 }
 
 // qGray of a row of opaque ARGB pixels: (11 r + 16 g + 5 b) / 32.
@@ -196,13 +227,15 @@ std::optional<Bitmap> bitmap(const QImage& picture) {
     if (picture.isNull()) return std::nullopt;
     const auto size = rasterSize(picture.width(), picture.height());
     if (!size) return std::nullopt;
-    const QImage canvas = render(picture, *size, Qt::white);
-    if (canvas.isNull()) return std::nullopt;
     Bitmap b{size->w, size->h, size->scale, {}};
     b.gray.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
-    for (int y = 0; y < b.h; ++y)
-        grayRow(reinterpret_cast<const QRgb*>(canvas.constScanLine(y)),
-                b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w), b.w);
+    const bool drawn = render(picture, *size, Qt::white, [&](const QImage& canvas, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            grayRow(reinterpret_cast<const QRgb*>(canvas.constScanLine(y)),
+                    b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w),
+                    b.w);
+    });
+    if (!drawn) return std::nullopt;
     return b;
 }
 
@@ -210,21 +243,25 @@ std::optional<Bitmap> alphaBitmap(const QImage& picture) {
     if (picture.isNull() || !picture.hasAlphaChannel()) return std::nullopt;
     const auto size = rasterSize(picture.width(), picture.height());
     if (!size) return std::nullopt;
-    const QImage canvas = render(picture, *size, Qt::transparent);
-    if (canvas.isNull()) return std::nullopt;
     Bitmap b{size->w, size->h, size->scale, {}};
     b.gray.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
-    bool anyTransparent = false;
-    auto* out = b.gray.data();
-    for (int y = 0; y < b.h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-        for (int x = 0; x < b.w; ++x) {
-            const int alpha = qAlpha(row[x]);
-            anyTransparent = anyTransparent || alpha < 128;
-            *out++ = static_cast<std::uint8_t>(255 - alpha);
-        }
-    }
-    if (!anyTransparent) return std::nullopt;
+    std::atomic<bool> anyTransparent{false};
+    const bool drawn =
+        render(picture, *size, Qt::transparent, [&](const QImage& canvas, int y0, int y1) {
+            bool transparent = false;
+            for (int y = y0; y < y1; ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+                auto* out =
+                    b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w);
+                for (int x = 0; x < b.w; ++x) {
+                    const int alpha = qAlpha(row[x]);
+                    transparent = transparent || alpha < 128;
+                    out[x] = static_cast<std::uint8_t>(255 - alpha);
+                }
+            }
+            if (transparent) anyTransparent = true;
+        });
+    if (!drawn || !anyTransparent) return std::nullopt;
     return b;
 }
 
@@ -575,8 +612,10 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
         }))
         return {};
 
-    // Each fitted apart, the longest first so that helpers finish together;
-    // the results keep the order the boundaries were found in.
+    // Each prepared apart, the longest first so that helpers finish
+    // together, then cut at its corners into pieces that are fitted apart
+    // as well, the longest first again: a photo's outline may hold half of
+    // all points. The results keep the order the boundaries were found in.
     const std::size_t count = ends.size();
     const auto ring = [&](std::size_t i) {
         const std::size_t begin = i > 0 ? ends[i - 1] : 0;
@@ -587,20 +626,45 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return ring(a).size() > ring(b).size(); });
-    std::vector<std::optional<SubPath>> fitted(count);
-    const bool finished =
-        shareWork(count, points.size() / pointsPerHelper, cancelled, [&](std::size_t k) {
+    const std::size_t helpers = points.size() / pointsPerHelper;
+    constexpr int reach = 3;
+    std::vector<std::optional<detail::FitInput>> inputs(count);
+    std::vector<std::vector<PathOps::LoopPiece>> pieces(count);
+    if (!shareWork(count, helpers, cancelled, [&](std::size_t k) {
             const std::size_t i = order[k];
-            const auto input = detail::prepareRing(ring(i), options, bitmap);
+            auto input = detail::prepareRing(ring(i), options, bitmap);
             if (!input) return;
-            fitted[i] = PathOps::fitLoop(input->points, input->corners,
-                                         input->tolerance * input->tolerance, 3, {});
-        });
+            auto cut = PathOps::loopPieces(input->points, input->corners, reach, {});
+            if (!cut) return;
+            pieces[i] = std::move(*cut);
+            inputs[i] = std::move(input);
+        }))
+        return {};
+
+    struct Task {
+        std::size_t ring, piece;
+        int span;
+    };
+    std::vector<Task> tasks;
+    std::vector<std::vector<std::vector<PathOps::Cubic>>> cubics(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        cubics[i].resize(pieces[i].size());
+        for (std::size_t j = 0; j < pieces[i].size(); ++j)
+            tasks.push_back({i, j, pieces[i][j].span});
+    }
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const Task& a, const Task& b) { return a.span > b.span; });
+    const bool finished = shareWork(tasks.size(), helpers, cancelled, [&](std::size_t k) {
+        const Task& t = tasks[k];
+        const detail::FitInput& input = *inputs[t.ring];
+        cubics[t.ring][t.piece] = PathOps::fitPiece(input.points, pieces[t.ring][t.piece], reach,
+                                                    input.tolerance * input.tolerance);
+    });
     if (!finished) return {};
     QList<SubPath> result;
     result.reserve(static_cast<qsizetype>(count));
-    for (auto& path : fitted)
-        if (path) result.push_back(std::move(*path));
+    for (std::size_t i = 0; i < count; ++i)
+        if (inputs[i]) result.push_back(PathOps::joinPieces(cubics[i]));
     return result;
 }
 

@@ -13,8 +13,9 @@
 // Raster geometry: pixel (x, y) is gray[y * w + x], y downward; vertex
 // (x, y) is the top-left corner of pixel (x, y). All results of trace() are
 // in raster units, y down. Every function is pure and may run on any thread.
-// trace() fits big pictures' boundaries on idle threads of the global thread
-// pool as well as the calling thread.
+// trace() prepares big pictures' boundaries and fits their pieces between
+// corners on idle threads of the global thread pool as well as the calling
+// thread.
 
 #include "model/PathNode.h"
 #include "platform/Point.h"
@@ -74,7 +75,8 @@ std::optional<Bitmap> alphaBitmap(const QImage& picture);
 // boundaries clockwise on screen, holes the other way). `cancelled` is
 // asked on the calling thread once before every boundary is found and
 // before every boundary that thread fits; when it answers yes the result is
-// empty. A bitmap whose gray list does not hold w × h values traces nothing.
+// empty (it is also asked before every piece between corners that thread
+// fits). A bitmap whose gray list does not hold w × h values traces nothing.
 QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
                      const std::function<bool()>& cancelled = {});
 
