@@ -435,7 +435,7 @@ public:
     // items, in ms of the window thread's CPU time (it strokes at least one
     // outline); the rest comes at the next redraws, which the canvas asks
     // for itself.
-    double outlinePieceMs = 4;
+    double outlinePieceMs = 6;
     // Whether the selection outlines' bitmap still lacks outlines.
     bool outlinesPending() const { return overlays_->selection.pending(); }
     // Bitmaps made so far of the selection outlines, the hover outline,

@@ -334,9 +334,15 @@ void CanvasView::drawSelection(QPainter& painter) {
                     auto strokes =
                         std::make_shared<OutlineStrokes>(selectionOutlines(items), accent, 1);
                     const QRectF extent = unitedBounds(strokes->outlines()).adjusted(-2, -2, 2, 2);
+                    // The first piece comes with the change that asked
+                    // for the outlines, which has work of its own: a
+                    // quarter of the budget.
                     return std::pair<QRectF, OverlayBitmap<OutlinesKey>::Piece>(
-                        extent,
-                        [strokes, budget](QPainter& p) { return strokes->stroke(p, budget); });
+                        extent, [strokes, budget, first = true](QPainter& p) mutable {
+                            const double ms = first ? budget / 4 : budget;
+                            first = false;
+                            return strokes->stroke(p, ms);
+                        });
                 });
             if (overlays_->selection.pending()) QTimer::singleShot(0, this, [this] { update(); });
         }
