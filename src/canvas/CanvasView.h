@@ -431,6 +431,13 @@ public:
                                const QColor& color, double width);
     // The viewport the overlay bitmaps are made for.
     PixelView overlayView() const;
+    // The longest a redraw spends stroking the outlines of several selected
+    // items, in ms of the window thread's CPU time (it strokes at least one
+    // outline); the rest comes at the next redraws, which the canvas asks
+    // for itself.
+    double outlinePieceMs = 6;
+    // Whether the selection outlines' bitmap still lacks outlines.
+    bool outlinesPending() const { return overlays_->selection.pending(); }
     // Bitmaps made so far of the selection outlines, the hover outline,
     // the trace preview and the die-line preview, for tests.
     struct OverlayRenders {

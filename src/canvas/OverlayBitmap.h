@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kestrova {
 
@@ -50,6 +51,10 @@ struct PixelView {
 
 template <typename Key> class OverlayBitmap {
 public:
+    // Paints the next piece of an overlay made in pieces, in view points;
+    // answers whether the overlay is whole.
+    using Piece = std::function<bool(QPainter&)>;
+
     // Draws the overlay on `painter` (whose units are view points) at
     // `view`: copied from the bitmap when it was made for `key` at a view
     // it shifts to and covers what shows now, else made first. `extent`
@@ -57,12 +62,32 @@ public:
     // `paint` draws it in view points.
     void draw(QPainter& painter, const Key& key, const PixelView& view,
               const std::function<QRectF()>& extent, const std::function<void(QPainter&)>& paint) {
+        drawInPieces(painter, key, view, [&] {
+            return std::pair<QRectF, Piece>(extent(), [&](QPainter& p) {
+                paint(p);
+                return true;
+            });
+        });
+    }
+    // As draw(), for an overlay that costs more than a frame: `start`
+    // answers its extent and what paints its pieces (in view points of
+    // the view it was asked at, whichever view shows it later). One piece
+    // is painted per call; while pending() the bitmap shows the pieces
+    // painted so far and the caller draws again on a later turn of the
+    // event loop. Painted in one piece or many, the bitmap is the same.
+    void drawInPieces(QPainter& painter, const Key& key, const PixelView& view,
+                      const std::function<std::pair<QRectF, Piece>()>& start) {
         if (view.canvas.isEmpty() || !(view.backing > 0)) return;
         const QRect canvas(QPoint(0, 0), view.canvas);
         const QPoint anchor = view.anchor();
         const bool usable = made_ && made_->key == key && made_->view.shiftsTo(view) &&
                             covers(*made_, canvas.translated(-anchor));
-        if (!usable) make(key, view, extent(), paint);
+        if (!usable) {
+            auto [extent, piece] = start();
+            make(key, view, extent, std::move(piece));
+        } else if (made_->rest) {
+            paintPiece(*made_);
+        }
         if (!made_ || made_->image.isNull()) return;
         const QPoint at = made_->pixels.topLeft() + anchor;
         painter.save();
@@ -72,6 +97,8 @@ public:
     }
     void clear() { made_.reset(); }
     bool holds() const { return made_.has_value(); }
+    // Whether the bitmap still lacks pieces.
+    bool pending() const { return made_ && made_->rest; }
     // Bitmaps made so far, for tests.
     int renders() const { return renders_; }
 
@@ -82,16 +109,16 @@ private:
         QRect content; // all the overlay covers, device pixels from the anchor
         QRect pixels;  // what the bitmap holds, device pixels from the anchor
         QImage image;
+        Piece rest; // paints the next piece; empty once the bitmap is whole
     };
     static bool covers(const Made& made, const QRect& visible) {
         const QRect shown = made.content & visible;
         return shown.isEmpty() || made.pixels.contains(shown);
     }
-    void make(const Key& key, const PixelView& view, const QRectF& extent,
-              const std::function<void(QPainter&)>& paint) {
+    void make(const Key& key, const PixelView& view, const QRectF& extent, Piece piece) {
         ++renders_;
         const QPoint anchor = view.anchor();
-        Made made{key, view, {}, {}, {}};
+        Made made{key, view, {}, {}, {}, {}};
         if (!extent.isEmpty() && extent.isValid()) {
             const QRectF device(extent.left() * view.backing, extent.top() * view.backing,
                                 extent.width() * view.backing, extent.height() * view.backing);
@@ -106,18 +133,27 @@ private:
             QImage image(made.pixels.size(), QImage::Format_ARGB32_Premultiplied);
             if (!image.isNull()) {
                 image.fill(Qt::transparent);
-                QPainter p(&image);
-                p.setRenderHint(QPainter::Antialiasing);
-                const QPoint at = made.pixels.topLeft() + anchor;
-                p.translate(-at.x(), -at.y());
-                p.scale(view.backing, view.backing);
-                paint(p);
-                p.end();
                 image.setDevicePixelRatio(view.backing);
                 made.image = std::move(image);
+                made.rest = std::move(piece);
             }
         }
         made_ = std::move(made);
+        if (made_->rest) paintPiece(*made_);
+    }
+    // The next piece, in view points of the view the bitmap was made at.
+    static void paintPiece(Made& made) {
+        // Painted in device pixels; drawn at the view's pixel density.
+        made.image.setDevicePixelRatio(1);
+        QPainter p(&made.image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPoint at = made.pixels.topLeft() + made.view.anchor();
+        p.translate(-at.x(), -at.y());
+        p.scale(made.view.backing, made.view.backing);
+        const bool whole = made.rest(p);
+        p.end();
+        made.image.setDevicePixelRatio(made.view.backing);
+        if (whole) made.rest = nullptr;
     }
 
     std::optional<Made> made_;

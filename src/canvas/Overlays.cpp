@@ -17,8 +17,13 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTimer>
 
 #include <cmath>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <utility>
 
 namespace kestrova {
 
@@ -58,6 +63,93 @@ QRectF unitedBounds(const QList<QPainterPath>& paths) {
         area |= path.controlPointRect();
     return area;
 }
+
+// CPU time of the calling thread, in ns.
+qint64 threadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Outlines stroked `width` view points wide in `color`, each on its own:
+// one path of thousands of outlines costs the stroker and the rasterizer
+// far more than its parts. Stroked in pieces, they lay the same pixels in
+// the same order as all at once.
+//
+// Wider than a device pixel, Qt's stroker turns every curve into polygons,
+// which costs a hundred times the fast path of lines one device pixel
+// wide. Three such lines, moved apart around a circle of radius r, span
+// 1 + 1.5 r to 1 + 1.73 r pixels across in every direction: the width
+// within 4 %. Added up (outlines are stroked into bitmaps of their own),
+// their edges' coverage makes the line's; where they overlap the ink is up
+// to a fifth more than a true stroke.
+class OutlineStrokes {
+public:
+    OutlineStrokes(QList<QPainterPath> outlines, const QColor& color, double width)
+        : outlines_(std::move(outlines)), color_(color), width_(width) {}
+
+    // Strokes the outlines not stroked yet, until `budgetMs` of the thread's
+    // CPU time is spent (at least one); true when all are.
+    bool stroke(QPainter& painter, double budgetMs) {
+        const qsizetype n = outlines_.size();
+        const double scale = paintScale(painter);
+        const double pixels = width_ * scale;
+        const bool thin = pixels <= 1.05;
+        const qsizetype total = (thin ? 1 : 3) * n;
+        if (next_ >= total) return true;
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        if (thin) {
+            painter.setPen(pen(color_, width_));
+        } else {
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            QPen line(color_, 1);
+            line.setCosmetic(true);
+            line.setJoinStyle(Qt::MiterJoin);
+            line.setCapStyle(Qt::FlatCap);
+            painter.setPen(line);
+        }
+        const double r = (pixels - 1) / 1.616 / scale;
+        const qint64 start = std::isfinite(budgetMs) ? threadNs() : 0;
+        bool spent = false;
+        // The clock is read after about this many path elements.
+        constexpr int elementsPerLook = 64;
+        int sinceLook = 0;
+        while (next_ < total && !spent) {
+            // All outlines one line at a time, as in one go.
+            const qsizetype line = next_ / n;
+            const qsizetype end = (line + 1) * n;
+            painter.save();
+            if (!thin) {
+                const double angle = M_PI / 2 + 2 * M_PI * double(line) / 3;
+                painter.translate(r * std::cos(angle), r * std::sin(angle));
+            }
+            while (next_ < end) {
+                const QPainterPath& outline = outlines_[next_ % n];
+                painter.drawPath(outline);
+                ++next_;
+                sinceLook += outline.elementCount();
+                if (start && sinceLook >= elementsPerLook) {
+                    sinceLook = 0;
+                    if (double(threadNs() - start) >= budgetMs * 1e6) {
+                        spent = true;
+                        break;
+                    }
+                }
+            }
+            painter.restore();
+        }
+        painter.restore();
+        return next_ >= total;
+    }
+    const QList<QPainterPath>& outlines() const { return outlines_; }
+
+private:
+    QList<QPainterPath> outlines_;
+    QColor color_;
+    double width_;
+    qsizetype next_ = 0; // of the outlines times their lines
+};
 
 // The square of handleSize centred on a view point, out to whole points.
 QRectF handleSquare(Point centre) {
@@ -220,42 +312,7 @@ void CanvasView::strokeOutlines(QPainter& painter, const QList<QPainterPath>& ou
 
 void CanvasView::strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines,
                                 const QColor& color, double width) {
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    // Each outline is stroked on its own: one path of thousands of outlines
-    // costs the stroker and the rasterizer far more than its parts.
-    const double scale = paintScale(painter);
-    const double pixels = width * scale;
-    if (pixels <= 1.05) {
-        painter.setPen(pen(color, width));
-        for (const QPainterPath& outline : outlines)
-            painter.drawPath(outline);
-        painter.restore();
-        return;
-    }
-    // Wider than a device pixel, Qt's stroker turns every curve into
-    // polygons, which costs a hundred times the fast path of lines one
-    // device pixel wide. Three such lines, moved apart around a circle of
-    // radius r, span 1 + 1.5 r to 1 + 1.73 r pixels across in every
-    // direction: the width within 4 %. Added up (outlines are stroked
-    // into bitmaps of their own), their edges' coverage makes the line's;
-    // where they overlap the ink is up to a fifth more than a true stroke.
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    QPen thin(color, 1);
-    thin.setCosmetic(true);
-    thin.setJoinStyle(Qt::MiterJoin);
-    thin.setCapStyle(Qt::FlatCap);
-    painter.setPen(thin);
-    const double r = (pixels - 1) / 1.616 / scale;
-    for (int k = 0; k < 3; ++k) {
-        const double angle = M_PI / 2 + 2 * M_PI * k / 3;
-        painter.save();
-        painter.translate(r * std::cos(angle), r * std::sin(angle));
-        for (const QPainterPath& outline : outlines)
-            painter.drawPath(outline);
-        painter.restore();
-    }
-    painter.restore();
+    OutlineStrokes(outlines, color, width).stroke(painter, std::numeric_limits<double>::infinity());
 }
 
 void CanvasView::drawSelection(QPainter& painter) {
@@ -268,15 +325,26 @@ void CanvasView::drawSelection(QPainter& painter) {
         if (items.size() < 2) overlays_->selection.clear();
         if (items.isEmpty()) return;
         if (items.size() > 1) {
+            // Thousands of outlines take more than a frame to stroke: they
+            // come in pieces, and the canvas redraws until they are whole.
             const QColor accent = Theme::accent().resolve();
-            QList<QPainterPath> outlines;
-            overlays_->selection.draw(
-                painter, OutlinesKey{items, accent.rgba()}, overlayView(),
-                [&] {
-                    outlines = selectionOutlines(items);
-                    return unitedBounds(outlines).adjusted(-2, -2, 2, 2);
-                },
-                [&](QPainter& p) { strokeOutlines(p, outlines, accent, 1); });
+            const double budget = outlinePieceMs;
+            overlays_->selection.drawInPieces(
+                painter, OutlinesKey{items, accent.rgba()}, overlayView(), [&] {
+                    auto strokes =
+                        std::make_shared<OutlineStrokes>(selectionOutlines(items), accent, 1);
+                    const QRectF extent = unitedBounds(strokes->outlines()).adjusted(-2, -2, 2, 2);
+                    // The first piece comes with the change that asked
+                    // for the outlines, which has work of its own: a
+                    // quarter of the budget.
+                    return std::pair<QRectF, OverlayBitmap<OutlinesKey>::Piece>(
+                        extent, [strokes, budget, first = true](QPainter& p) mutable {
+                            const double ms = first ? budget / 4 : budget;
+                            first = false;
+                            return strokes->stroke(p, ms);
+                        });
+                });
+            if (overlays_->selection.pending()) QTimer::singleShot(0, this, [this] { update(); });
         }
     } else {
         overlays_->selection.clear();

@@ -78,6 +78,19 @@ int unitSegment(Unit unit) {
     return 2;
 }
 
+// Calls `visit` with each leaf PathOps::leaves lists (the visible shapes
+// and texts inside groups, the item itself otherwise), in its order and
+// without copying them: a Select All of thousands of items asks for all.
+template <typename Visit> void forEachLeaf(const Item& item, Visit&& visit) {
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        for (const Item& child : *children)
+            if (!child.hidden) forEachLeaf(child, visit);
+        return;
+    }
+    if (item.kind.isImage()) return;
+    visit(item);
+}
+
 } // namespace
 
 void Inspector::refresh() {
@@ -102,24 +115,23 @@ void Inspector::refresh() {
     if (count >= 1) {
         refreshLayout();
 
-        QList<Item> leaves;
-        for (const Item& item : items)
-            leaves.append(PathOps::leaves(item));
-
         QList<double> radii;
         QList<RGBA> fills, strokes;
+        const Item* firstLeaf = nullptr;
         const Item* firstStroked = nullptr;
-        for (const Item& leaf : leaves) {
-            if (const Kind::Rect* r = leaf.kind.asRect())
-                radii.append(r->radius);
-            else if (leaf.kind.isPath())
-                radii.append(leaf.cornerRadius.value_or(0));
-            if (leaf.fill) fills.append(*leaf.fill);
-            if (leaf.stroke) {
-                strokes.append(*leaf.stroke);
-                if (!firstStroked) firstStroked = &leaf;
-            }
-        }
+        for (const Item& item : items)
+            forEachLeaf(item, [&](const Item& leaf) {
+                if (!firstLeaf) firstLeaf = &leaf;
+                if (const Kind::Rect* r = leaf.kind.asRect())
+                    radii.append(r->radius);
+                else if (leaf.kind.isPath())
+                    radii.append(leaf.cornerRadius.value_or(0));
+                if (leaf.fill) fills.append(*leaf.fill);
+                if (leaf.stroke) {
+                    strokes.append(*leaf.stroke);
+                    if (!firstStroked) firstStroked = &leaf;
+                }
+            });
 
         setAvailable(radiusField, !radii.isEmpty());
         if (radii.isEmpty()) {
@@ -141,7 +153,7 @@ void Inspector::refresh() {
                                           [&first](const RGBA& c) { return c == first; });
             fillHex->setText(same ? first.hex().mid(1) : mixed);
         }
-        const double opacity = leaves.isEmpty() ? 1.0 : leaves.front().opacity;
+        const double opacity = firstLeaf ? firstLeaf->opacity : 1.0;
         fillOpacity->setText(QString::number(std::lround(opacity * 100)) + QLatin1Char('%'));
 
         strokeRow->setHidden(strokes.isEmpty());

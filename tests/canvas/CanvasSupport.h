@@ -129,6 +129,9 @@ protected:
             while (view.settling())
                 image = draw();
         }
+        // Outlines stroked in pieces come at the redraws after.
+        for (int i = 0; i < 100000 && view.outlinesPending(); ++i)
+            image = draw();
         return image;
     }
     // The same state drawn by a canvas that has no bitmaps yet.

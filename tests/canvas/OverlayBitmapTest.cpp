@@ -7,6 +7,8 @@
 
 #include "ui/Theme.h"
 
+#include <QTest>
+
 #include <functional>
 
 namespace kestrova::test {
@@ -150,6 +152,87 @@ TEST_P(OverlayBitmapTest, SeveralItemsAreOutlinedOneViewPointWide) {
     EXPECT_NEAR(across, s, 0.45);
     EXPECT_NEAR(down, s, 0.45);
     EXPECT_NEAR(outside, 0, 0.05);
+}
+
+// Outlines of a large selection are stroked in pieces over several
+// redraws; pieces of any size, and a pan or another selection between
+// them, leave the pixels one stroke of all of them lays.
+TEST_P(OverlayBitmapTest, OutlinesStrokedInPiecesEqualAFreshRender) {
+    QList<Item> items;
+    for (int i = 0; i < 48; ++i) {
+        const double x = 40 + (i % 8) * 70 + (i % 3) * 9, y = 40 + (i / 8) * 65 - (i % 5) * 7;
+        const AffineTransform at = AffineTransform::translation(x, y);
+        const RGBA colour{0.2 + (i % 4) * 0.2, 0.3, 0.5, 1};
+        items.append(i % 2 ? shape(Kind::ellipse(60 + i % 7, 40), at, colour)
+                           : shape(Kind::rect(50, 55 + i % 6), at, colour));
+    }
+    doc->insert(items, "Add", false);
+    QList<Uuid> some;
+    for (int i = 0; i < items.size(); i += 3)
+        some.append(items[i].id);
+    // A piece as small as it comes: a few outlines.
+    canvas->outlinePieceMs = 0;
+    // One redraw: the first pieces, not all.
+    auto firstPieces = [&] {
+        canvas->update();
+        QImage image(int(canvas->width() * backing()), int(canvas->height() * backing()),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(backing());
+        QPainter painter(&image);
+        canvas->draw(painter, canvas->rect());
+        EXPECT_TRUE(canvas->outlinesPending());
+    };
+    // Nothing selected and drawn, then all selected and the first pieces
+    // stroked.
+    auto selectAllAnew = [&] {
+        doc->setSelection({});
+        frameOf(*canvas);
+        canvas->selectAll();
+        firstPieces();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"Select All", [&] { canvas->selectAll(); }},
+        {"deselect", [&] { doc->setSelection({}); }},
+        {"Select All again", [&] { canvas->selectAll(); }},
+        {"a pan by whole pixels between pieces",
+         [&] {
+             selectAllAnew();
+             canvas->origin = canvas->origin + Point(13, -7);
+         }},
+        {"a pan by part of a pixel between pieces",
+         [&] {
+             selectAllAnew();
+             canvas->origin = canvas->origin + Point(0.25, 0.5);
+         }},
+        {"another selection between pieces",
+         [&] {
+             selectAllAnew();
+             doc->setSelection(some);
+         }},
+    };
+    for (const auto& [name, change] : steps) {
+        SCOPED_TRACE(name);
+        change();
+        if (!doc->selection().isEmpty()) firstPieces();
+        expectFresh(name);
+        EXPECT_FALSE(canvas->outlinesPending());
+    }
+}
+
+// A shown canvas asks for the redraws that stroke the rest of the pieces.
+TEST_P(OverlayBitmapTest, AShownCanvasStrokesAllPiecesByItself) {
+    QList<Item> items;
+    for (int i = 0; i < 60; ++i)
+        items.append(rect(20 + (i % 10) * 60, 20 + (i / 10) * 70, 40, 50, RGBA{0, 0, 1, 1}));
+    doc->insert(items, "Add", false);
+    canvas->outlinePieceMs = 0;
+    canvas->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+    canvas->selectAll();
+    canvas->repaint();
+    EXPECT_TRUE(canvas->outlinesPending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->outlinesPending(); }, 10000));
+    canvas->hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Densities, OverlayBitmapTest, ::testing::Values(1.0, 2.0));
