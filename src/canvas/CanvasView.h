@@ -665,15 +665,39 @@ private:
     std::optional<SceneCache> settledFrom_;
     // A settle render in pieces: the items drawn back to front into
     // `scene`, `from` shown scaled until the last one.
+    // An item whose own bitmap is drawn a band of rows at a time, so that
+    // one costly item (a long outline at a deep zoom) spreads over pieces.
+    struct BandedItem {
+        PixelView view;
+        QRect content;   // all the item paints, device pixels of the canvas
+        QRect area;      // the part of it the bitmap holds
+        QImage image;    // the bitmap, area.size()
+        int nextRow = 0; // the first row of `image` not yet drawn
+        int rows = 0;    // rows of the next band
+    };
     struct ScenePieces {
         SceneCache from;
         SceneCache scene;
         QList<Item> items;
         qsizetype next = 0; // the first item not yet drawn
+        // The item at `next` when it is being drawn in bands.
+        std::optional<BandedItem> banded;
     };
     std::optional<ScenePieces> pieces_;
     // Draws the next piece; true when the render is complete.
     bool drawPiece();
+    // The bitmap an item is drawn into in bands during a settle; none when
+    // it is drawn at once (cheap, small, already held, or over the memory
+    // the item bitmaps may take).
+    std::optional<BandedItem> bandsFor(const Item& item, const QSize& pixels);
+    // Draws bands of `banded` until it is complete (true) or `beforeNs`
+    // (the window thread's CPU clock) is reached after at least one band.
+    bool drawBands(const Item& item, BandedItem& banded, qint64 beforeNs);
+    // Draws the next piece outside a redraw, once the events waiting now
+    // are handled; the window is redrawn when the render is complete or
+    // made stale.
+    void queuePiece();
+    bool pieceQueued_ = false;
     // Drops the bitmaps of single items made for viewports whose pixel grid
     // differs, once a settle render replaced the scene they were made for.
     void forgetOtherViewBitmaps(double backing);

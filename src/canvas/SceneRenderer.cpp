@@ -345,10 +345,10 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
                 image = pieces_->scene.image;
                 pieces_.reset();
             } else {
-                // The next piece at the next redraw, after the events
-                // waiting now.
+                // The next pieces after the events waiting now, without
+                // a redraw (or at the next redraw, whichever comes first).
                 drawScaled(pieces_->from);
-                QTimer::singleShot(0, this, [this] { update(); });
+                queuePiece();
                 drawOverlays(painter);
                 return;
             }
