@@ -684,8 +684,9 @@ private:
         std::optional<BandedItem> banded;
     };
     std::optional<ScenePieces> pieces_;
-    // Draws the next piece; true when the render is complete.
-    bool drawPiece();
+    // Draws the next piece, of `share` of the budget; true when the render
+    // is complete.
+    bool drawPiece(double share = 1);
     // The bitmap an item is drawn into in bands during a settle; none when
     // it is drawn at once (cheap, small, already held, or over the memory
     // the item bitmaps may take).

@@ -339,9 +339,12 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     }
     QImage image;
     if (!exact) {
-        image = pieces_ ? QImage() : renderScene(backing);
+        // The redraw that starts a render in pieces draws a shorter piece,
+        // as it may show the old picture scaled as well.
+        const bool starting = !pieces_;
+        image = starting ? renderScene(backing) : QImage();
         if (pieces_) {
-            if (drawPiece()) {
+            if (drawPiece(starting ? 0.5 : 1)) {
                 image = pieces_->scene.image;
                 pieces_.reset();
             } else {

@@ -38,9 +38,9 @@ QImage CanvasView::renderScene(double backing) {
         if (image.isNull()) return renderLayer(d->drawing.items, backing);
         image.fill(Qt::transparent);
         image.setDevicePixelRatio(backing);
-        pieces_ =
-            ScenePieces{std::move(*before),
-                        SceneCache{image, version_, zoom, origin, size, backing}, d->drawing.items};
+        pieces_ = ScenePieces{std::move(*before),
+                              SceneCache{image, version_, zoom, origin, size, backing},
+                              d->drawing.items, 0, std::nullopt};
         return {};
     }
 
@@ -85,10 +85,12 @@ qint64 threadNs() {
 
 // Items whose bitmap has fewer pixels than this are drawn at once.
 constexpr qint64 bandedPixels = 256 * 256;
-// The first band of an item, in pixels; later bands are sized by what the
-// earlier ones cost, and have at least minBandRows rows.
-constexpr qint64 firstBandPixels = 64 * 1024;
-constexpr int minBandRows = 16;
+// The most pixels a band of an item holds; fewer when the earlier bands
+// say they cost more than half a piece. The cost of a row varies much
+// with how many curves cross it, so a band has at most twice the rows of
+// the one before and never more than this, and at least minBandRows.
+constexpr qint64 bandPixels = 32 * 1024;
+constexpr int minBandRows = 8;
 
 } // namespace
 
@@ -127,8 +129,7 @@ std::optional<CanvasView::BandedItem> CanvasView::bandsFor(const Item& item, con
     QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return std::nullopt;
     image.fill(Qt::transparent);
-    const int rows = int(std::min<qint64>(
-        std::max<qint64>(firstBandPixels / area.width(), minBandRows), area.height()));
+    const int rows = std::max(int(bandPixels / area.width()), minBandRows);
     return BandedItem{view, content, area, std::move(image), 0, rows};
 }
 
@@ -161,20 +162,24 @@ bool CanvasView::drawBands(const Item& item, BandedItem& banded, qint64 beforeNs
         }
         banded.nextRow += rows;
         // The next band: as many rows as this one's cost says fit in half
-        // a piece.
+        // a piece, within the limits above.
         const double perRow = double(std::max<qint64>(threadNs() - start, 1)) / rows;
+        const double most = std::min(2.0 * rows, double(bandPixels / image.width()));
         banded.rows = int(std::clamp(double(bandNs) / perRow, double(minBandRows),
-                                     double(std::max(image.height(), minBandRows))));
-    } while (banded.nextRow < image.height() && threadNs() < beforeNs);
+                                     std::max(most, double(minBandRows))));
+        // Another band when this one's cost says it ends within the piece.
+        const qint64 next = qint64(perRow * std::min(banded.rows, image.height() - banded.nextRow));
+        if (threadNs() + next > beforeNs) break;
+    } while (banded.nextRow < image.height());
     drawVisible = visible;
     return banded.nextRow >= image.height();
 }
 
-bool CanvasView::drawPiece() {
+bool CanvasView::drawPiece(double share) {
     // Items go one at a time through the painter of whole layers (with the
     // bitmaps of costly items), so the time is looked at between them; an
     // item whose bitmap is large is drawn into it a band at a time.
-    const qint64 end = threadNs() + qint64(settlePieceMs * 1e6);
+    const qint64 end = threadNs() + qint64(settlePieceMs * share * 1e6);
     ScenePieces& p = *pieces_;
     QImage& image = p.scene.image;
     QPainter painter(&image);
