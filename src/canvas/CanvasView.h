@@ -669,11 +669,12 @@ private:
     // one costly item (a long outline at a deep zoom) spreads over pieces.
     struct BandedItem {
         PixelView view;
-        QRect content;   // all the item paints, device pixels of the canvas
-        QRect area;      // the part of it the bitmap holds
-        QImage image;    // the bitmap, area.size()
-        int nextRow = 0; // the first row of `image` not yet drawn
-        int rows = 0;    // rows of the next band
+        QRect content;       // all the item paints, device pixels of the canvas
+        QRect area;          // the part of it the bitmap holds
+        QImage image;        // the bitmap, area.size()
+        int nextRow = 0;     // the first row of `image` not yet drawn
+        int rows = 0;        // rows of the next band
+        double perRowNs = 0; // what a row of the last band cost
     };
     struct ScenePieces {
         SceneCache from;
@@ -691,9 +692,11 @@ private:
     // it is drawn at once (cheap, small, already held, or over the memory
     // the item bitmaps may take).
     std::optional<BandedItem> bandsFor(const Item& item, const QSize& pixels);
-    // Draws bands of `banded` until it is complete (true) or `beforeNs`
-    // (the window thread's CPU clock) is reached after at least one band.
-    bool drawBands(const Item& item, BandedItem& banded, qint64 beforeNs);
+    // Draws bands of `banded`, each also onto `scene` (the layer painter),
+    // until it is complete (true) or the next band would end past
+    // `beforeNs` (the window thread's CPU clock); at least one when `first`.
+    bool drawBands(const Item& item, BandedItem& banded, QPainter& scene, qint64 beforeNs,
+                   bool first);
     // Draws the next piece outside a redraw, once the events waiting now
     // are handled; the window is redrawn when the render is complete or
     // made stale.

@@ -339,12 +339,13 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     }
     QImage image;
     if (!exact) {
-        // The redraw that starts a render in pieces draws a shorter piece,
-        // as it may show the old picture scaled as well.
+        // The redraw that starts a render in pieces shows the old picture
+        // scaled as well: on a shown canvas it leaves the first piece to
+        // the queue, elsewhere (an offscreen render) it draws a short one.
         const bool starting = !pieces_;
         image = starting ? renderScene(backing) : QImage();
         if (pieces_) {
-            if (drawPiece(starting ? 0.5 : 1)) {
+            if (!(starting && isVisible()) && drawPiece(starting ? 0.5 : 1)) {
                 image = pieces_->scene.image;
                 pieces_.reset();
             } else {

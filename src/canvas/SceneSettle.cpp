@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -126,14 +127,14 @@ std::optional<CanvasView::BandedItem> CanvasView::bandsFor(const Item& item, con
         if (it.key() != item.id && sameGrid(it.value()))
             budget -= qint64(it->pixels.width()) * it->pixels.height();
     if (size > budget) return std::nullopt;
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied); // cleared by bands
     if (image.isNull()) return std::nullopt;
-    image.fill(Qt::transparent);
     const int rows = std::max(int(bandPixels / area.width()), minBandRows);
-    return BandedItem{view, content, area, std::move(image), 0, rows};
+    return BandedItem{view, content, area, std::move(image), 0, rows, 0};
 }
 
-bool CanvasView::drawBands(const Item& item, BandedItem& banded, qint64 beforeNs) {
+bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter& scene, qint64 beforeNs,
+                           bool first) {
     const double backing = banded.view.backing;
     const QTransform toPixels =
         worldToView().toQTransform() * QTransform::fromScale(backing, backing);
@@ -141,10 +142,18 @@ bool CanvasView::drawBands(const Item& item, BandedItem& banded, qint64 beforeNs
     QImage& image = banded.image;
     const std::optional<Rect> visible = drawVisible;
     const qint64 bandNs = qint64(settlePieceMs * 1e6 / 2);
-    do {
+    while (banded.nextRow < image.height()) {
         const int top = banded.nextRow;
         const int rows = std::clamp(banded.rows, 1, image.height() - top);
+        // Another band when what the last one cost says it ends within the
+        // piece (the first of a piece in any case).
+        if (!first && threadNs() + qint64(banded.perRowNs * rows) > beforeNs) break;
+        first = false;
         const qint64 start = threadNs();
+        // The rows are cleared here rather than all at once: a bitmap as
+        // large as the canvas takes a while to clear.
+        for (int y = top; y < top + rows; ++y)
+            std::memset(image.scanLine(y), 0, size_t(image.width()) * 4);
         {
             // A bitmap of the band's rows alone, on the item bitmap's
             // memory: the painter's device is the band, so the stroker
@@ -160,17 +169,22 @@ bool CanvasView::drawBands(const Item& item, BandedItem& banded, qint64 beforeNs
             drawVisible = Rect::fromQRectF(toWorld.mapRect(rect));
             drawItem(inner, item);
         }
+        // Onto the scene as the layer painter copies an item's bitmap, a
+        // band at a time.
+        scene.save();
+        scene.resetTransform();
+        scene.scale(1 / backing, 1 / backing);
+        scene.drawImage(QPoint(banded.area.left(), banded.area.top() + top), image,
+                        QRect(0, top, image.width(), rows));
+        scene.restore();
         banded.nextRow += rows;
         // The next band: as many rows as this one's cost says fit in half
         // a piece, within the limits above.
-        const double perRow = double(std::max<qint64>(threadNs() - start, 1)) / rows;
+        banded.perRowNs = double(std::max<qint64>(threadNs() - start, 1)) / rows;
         const double most = std::min(2.0 * rows, double(bandPixels / image.width()));
-        banded.rows = int(std::clamp(double(bandNs) / perRow, double(minBandRows),
+        banded.rows = int(std::clamp(double(bandNs) / banded.perRowNs, double(minBandRows),
                                      std::max(most, double(minBandRows))));
-        // Another band when this one's cost says it ends within the piece.
-        const qint64 next = qint64(perRow * std::min(banded.rows, image.height() - banded.nextRow));
-        if (threadNs() + next > beforeNs) break;
-    } while (banded.nextRow < image.height());
+    }
     drawVisible = visible;
     return banded.nextRow >= image.height();
 }
@@ -188,21 +202,23 @@ bool CanvasView::drawPiece(double share) {
     drawVisible = visibleWorld();
     bool first = true; // every piece draws something
     while (p.next < p.items.size() && (first || threadNs() < end)) {
-        first = false;
         const Item& item = p.items[p.next];
         if (!p.banded) p.banded = bandsFor(item, image.size());
         if (p.banded) {
-            if (!drawBands(item, *p.banded, end)) break;
-            // Complete: kept as the item's bitmap, which the layer painter
-            // then copies.
+            const bool complete = drawBands(item, *p.banded, painter, end, first);
+            first = false;
+            if (!complete) break;
+            // Complete, and on the scene: kept as the item's bitmap.
             BandedItem& b = *p.banded;
             const QPoint anchor = b.view.anchor();
             itemBitmaps_.insert(item.id, ItemBitmap{item, b.view, b.content.translated(-anchor),
                                                     b.area.translated(-anchor), b.image});
             ++itemBitmapRenders_;
             p.banded.reset();
+        } else {
+            first = false;
+            drawItemsInto(painter, {item}, p.scene.backing, image.size());
         }
-        drawItemsInto(painter, {item}, p.scene.backing, image.size());
         ++p.next;
     }
     drawVisible.reset();
