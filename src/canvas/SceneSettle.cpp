@@ -35,9 +35,9 @@ QImage CanvasView::renderScene(double backing) {
         const int pw = int(width() * backing);
         const int ph = int(height() * backing);
         if (!sameItems || pw <= 0 || ph <= 0) return renderLayer(d->drawing.items, backing);
+        // Cleared by the first piece, not by the redraw that starts them.
         QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) return renderLayer(d->drawing.items, backing);
-        image.fill(Qt::transparent);
         image.setDevicePixelRatio(backing);
         pieces_ = ScenePieces{std::move(*before),
                               SceneCache{image, version_, zoom, origin, size, backing},
@@ -196,6 +196,7 @@ bool CanvasView::drawPiece(double share) {
     const qint64 end = threadNs() + qint64(settlePieceMs * share * 1e6);
     ScenePieces& p = *pieces_;
     QImage& image = p.scene.image;
+    if (p.next == 0 && !p.banded) image.fill(Qt::transparent); // nothing drawn yet
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(worldToView().toQTransform());
