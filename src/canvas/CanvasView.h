@@ -663,8 +663,6 @@ private:
     // The scene bitmap the last settle dropped, until the next render
     // takes what it can of it.
     std::optional<SceneCache> settledFrom_;
-    // A settle render in pieces: the items drawn back to front into
-    // `scene`, `from` shown scaled until the last one.
     // An item whose own bitmap is drawn a band of rows at a time, so that
     // one costly item (a long outline at a deep zoom) spreads over pieces.
     struct BandedItem {
@@ -676,6 +674,8 @@ private:
         int rows = 0;        // rows of the next band
         double perRowNs = 0; // what a row of the last band cost
     };
+    // A settle render in pieces: the items drawn back to front into
+    // `scene`, `from` shown scaled until the last one.
     struct ScenePieces {
         SceneCache from;
         SceneCache scene;
