@@ -55,6 +55,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace kestrova::bench {
@@ -143,6 +144,7 @@ struct Session {
     WindowController* win = nullptr;
     CanvasView* canvas = nullptr;
     Probe probe;
+    std::string note; // printed under the phase's figures
 
     QPoint viewPoint(Point world) const {
         const Point v = canvas->toView(world);
@@ -179,9 +181,13 @@ struct Session {
     void release(QPoint pos, Qt::KeyboardModifiers modifiers = {}) {
         probe.input([&] { QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, pos); });
     }
-    // Until the settle after a zoom or pan has drawn its last piece.
+    // Until the settle after a zoom or pan has drawn its last piece and
+    // the window has shown it.
     void settled() {
-        probe.until([&] { return !canvas->settlePending() && !canvas->settling(); });
+        do {
+            probe.until([&] { return !canvas->settlePending() && !canvas->settling(); });
+            probe.idle();
+        } while (canvas->settlePending() || canvas->settling());
     }
 };
 
@@ -290,6 +296,32 @@ Point itemCentre(const Session& s, qsizetype n) {
     return Geometry::shared().worldBounds(item).center();
 }
 
+double median(std::vector<double> v);
+
+// One render of the canvas's view, in ms of CPU, by a fresh canvas of the
+// same size whose pictures were decoded (at a viewport whose item bitmaps
+// do not serve this one): every item drawn.
+double fullRenderMs(const Session& s) {
+    const double backing = s.canvas->devicePixelRatioF();
+    CanvasView fresh(s.doc);
+    fresh.resize(s.canvas->size());
+    fresh.zoom = s.canvas->zoom;
+    QImage image(int(fresh.width() * backing), int(fresh.height() * backing),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(backing);
+    const auto render = [&](Point origin) {
+        fresh.origin = origin;
+        QPainter painter(&image);
+        fresh.draw(painter, fresh.rect());
+    };
+    render(s.canvas->origin + Point(0.37, 0.41));
+    // Rendered again, not the last picture shown shifted.
+    fresh.invalidateScene();
+    const double start = cpuMs();
+    render(s.canvas->origin);
+    return cpuMs() - start;
+}
+
 std::vector<Phase> phases() {
     std::vector<Phase> list;
     list.push_back(
@@ -300,6 +332,41 @@ std::vector<Phase> phases() {
                  s.settled();
              }
          }});
+    // The settle after a zoom step, all of its blocks, against one full
+    // render of the same view by a canvas that has no bitmaps of its items
+    // (its pictures decoded before): the pieces' cost over the whole.
+    list.push_back(
+        {"settle after one zoom step, against a full render", perfDocument, [](Session& s) {
+             std::vector<double> ratios, settles, fulls;
+             for (int step = 0; step < 6; ++step) {
+                 s.wheel(s.centre(), QPoint(0, step < 3 ? 120 : -120), Qt::ControlModifier);
+                 const size_t before = s.probe.blocks().size();
+                 s.settled();
+                 double settle = 0;
+                 for (size_t i = before; i < s.probe.blocks().size(); ++i)
+                     settle += s.probe.blocks()[i];
+                 const double full = fullRenderMs(s);
+                 settles.push_back(settle);
+                 fulls.push_back(full);
+                 ratios.push_back(settle / full);
+             }
+             char line[160];
+             std::snprintf(line, sizeof line,
+                           "  median settle %.1f ms, full render %.1f ms, "
+                           "settle / full render %.2f",
+                           median(settles), median(fulls), median(ratios));
+             s.note = line;
+         }});
+    // Deep into an outlined text (long curves stroked wide, the picture's
+    // corner beside it): single items whose bitmaps cover the canvas.
+    list.push_back({"deep zoom into an outlined text, with settles", perfDocument, [](Session& s) {
+                        const Point target = itemCentre(s, 5);
+                        for (int burst = 0; burst < 4; ++burst) {
+                            for (int i = 0; i < 10; ++i)
+                                s.wheel(s.viewPoint(target), QPoint(0, 120), Qt::ControlModifier);
+                            s.settled();
+                        }
+                    }});
     list.push_back({"fast wheel spin out and in, with settles", perfDocument, [](Session& s) {
                         for (int i = 0; i < 15; ++i)
                             s.wheel(s.centre(), QPoint(0, -120), Qt::ControlModifier);
@@ -540,6 +607,7 @@ int run(const QString& filter, bool listOnly, double scale) {
                 blocks.empty() ? 0 : *std::max_element(blocks.begin(), blocks.end());
             std::printf("%-52s %6d %6zu %9.1f %9.1f %9.1f\n", phase.name, s.probe.inputs(),
                         blocks.size(), longest, median(blocks), total);
+            if (!s.note.empty()) std::printf("%s\n", s.note.c_str());
             s.doc->undoManager()->markSaved();
         }
         Document::setWindowControllerFactory({});

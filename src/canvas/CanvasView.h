@@ -670,6 +670,17 @@ private:
     // The scene bitmap the last settle dropped, until the next render
     // takes what it can of it.
     std::optional<SceneCache> settledFrom_;
+    // An item whose own bitmap is drawn a band of rows at a time, so that
+    // one costly item (a long outline at a deep zoom) spreads over pieces.
+    struct BandedItem {
+        PixelView view;
+        QRect content;       // all the item paints, device pixels of the canvas
+        QRect area;          // the part of it the bitmap holds
+        QImage image;        // the bitmap, area.size()
+        int nextRow = 0;     // the first row of `image` not yet drawn
+        int rows = 0;        // rows of the next band
+        double perRowNs = 0; // what a row of the last band cost
+    };
     // A settle render in pieces: the items drawn back to front into
     // `scene`, `from` shown scaled until the last one.
     struct ScenePieces {
@@ -677,10 +688,27 @@ private:
         SceneCache scene;
         QList<Item> items;
         qsizetype next = 0; // the first item not yet drawn
+        // The item at `next` when it is being drawn in bands.
+        std::optional<BandedItem> banded;
     };
     std::optional<ScenePieces> pieces_;
-    // Draws the next piece; true when the render is complete.
-    bool drawPiece();
+    // Draws the next piece, of `share` of the budget; true when the render
+    // is complete.
+    bool drawPiece(double share = 1);
+    // The bitmap an item is drawn into in bands during a settle; none when
+    // it is drawn at once (cheap, small, already held, or over the memory
+    // the item bitmaps may take).
+    std::optional<BandedItem> bandsFor(const Item& item, const QSize& pixels);
+    // Draws bands of `banded`, each also onto `scene` (the layer painter),
+    // until it is complete (true) or the next band would end past
+    // `beforeNs` (the window thread's CPU clock); at least one when `first`.
+    bool drawBands(const Item& item, BandedItem& banded, QPainter& scene, qint64 beforeNs,
+                   bool first);
+    // Draws the next piece outside a redraw, once the events waiting now
+    // are handled; the window is redrawn when the render is complete or
+    // made stale.
+    void queuePiece();
+    bool pieceQueued_ = false;
     // Drops the bitmaps of single items made for viewports whose pixel grid
     // differs, once a settle render replaced the scene they were made for.
     void forgetOtherViewBitmaps(double backing);

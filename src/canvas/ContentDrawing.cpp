@@ -6,6 +6,7 @@
 // transform.
 
 #include "canvas/CanvasView.h"
+#include "canvas/SceneReuse.h"
 
 #include "ui/Theme.h"
 
@@ -74,6 +75,8 @@ QImage blurredRect(int w, int h, int e, double backing) {
     return image;
 }
 
+} // namespace
+
 // Whether an item is costly enough to draw that a bitmap of its own pays:
 // texts, pictures, paths of many nodes and groups holding such items or
 // many children.
@@ -90,6 +93,8 @@ bool worthABitmap(const Item& item) {
                std::any_of(children->begin(), children->end(), worthABitmap);
     return false;
 }
+
+namespace {
 
 QRectF toQ(const Rect& r) {
     return r.toQRectF();
@@ -224,9 +229,6 @@ void CanvasView::drawItem(QPainter& painter, const Item& item) {
 
 void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
                                const QSize& pixels) {
-    // At most this many bitmap pixels per pixel of the canvas.
-    constexpr qint64 budgetPerPixel = 3;
-
     const PixelView view{zoom, backing, origin, pixels};
     const QPoint anchor = view.anchor();
     const QTransform toPixels =
@@ -237,7 +239,7 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
     auto sameGrid = [&](const ItemBitmap& bitmap) {
         return bitmap.view.shiftsTo(view) && bitmap.view.canvas == view.canvas;
     };
-    qint64 budget = budgetPerPixel * canvasPixels.width() * canvasPixels.height();
+    qint64 budget = itemBitmapPixelsPerPixel * canvasPixels.width() * canvasPixels.height();
     for (const ItemBitmap& bitmap : std::as_const(itemBitmaps_))
         if (sameGrid(bitmap)) budget -= qint64(bitmap.pixels.width()) * bitmap.pixels.height();
 

@@ -339,16 +339,20 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     }
     QImage image;
     if (!exact) {
-        image = pieces_ ? QImage() : renderScene(backing);
+        // The redraw that starts a render in pieces shows the old picture
+        // scaled as well: on a shown canvas it leaves the first piece to
+        // the queue, elsewhere (an offscreen render) it draws a short one.
+        const bool starting = !pieces_;
+        image = starting ? renderScene(backing) : QImage();
         if (pieces_) {
-            if (drawPiece()) {
+            if (!(starting && isVisible()) && drawPiece(starting ? 0.5 : 1)) {
                 image = pieces_->scene.image;
                 pieces_.reset();
             } else {
-                // The next piece at the next redraw, after the events
-                // waiting now.
+                // The next pieces after the events waiting now, without
+                // a redraw (or at the next redraw, whichever comes first).
                 drawScaled(pieces_->from);
-                QTimer::singleShot(0, this, [this] { update(); });
+                queuePiece();
                 drawOverlays(painter);
                 return;
             }

@@ -19,6 +19,15 @@ class QPainter;
 
 namespace kestrova {
 
+struct Item;
+
+// Whether an item is costly enough to draw that a bitmap of its own pays
+// (ContentDrawing.cpp).
+bool worthABitmap(const Item& item);
+// The bitmaps of single items hold at most this many pixels per pixel of
+// the canvas.
+constexpr qint64 itemBitmapPixelsPerPixel = 3;
+
 // How far, in whole pixels, the pixels of a bitmap made at `before` move
 // when the origin becomes `now` at `backing` pixels per view point; none
 // when the move is not whole pixels (within a millionth of one) or is

@@ -1,8 +1,10 @@
 // The render after zooming or panning stops. A pan by whole pixels keeps
 // what the last scene bitmap holds and draws the uncovered strips only; a
-// zoom draws every item again, in pieces spread over redraws so that no
-// redraw keeps the pointer and keys waiting for long, showing the last
-// picture scaled until the new one is complete.
+// zoom draws every item again, in pieces of bounded cost between events so
+// that none keeps the pointer and keys waiting for long, showing the last
+// picture scaled until the new one is complete. A piece is bounded by what
+// it costs, not by whole items: an item with a large bitmap is drawn into
+// it a band of rows at a time.
 
 #include "canvas/CanvasView.h"
 #include "canvas/SceneReuse.h"
@@ -10,7 +12,10 @@
 #include "document/Document.h"
 
 #include <QPainter>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -30,13 +35,13 @@ QImage CanvasView::renderScene(double backing) {
         const int pw = int(width() * backing);
         const int ph = int(height() * backing);
         if (!sameItems || pw <= 0 || ph <= 0) return renderLayer(d->drawing.items, backing);
+        // Cleared by the first piece, not by the redraw that starts them.
         QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) return renderLayer(d->drawing.items, backing);
-        image.fill(Qt::transparent);
         image.setDevicePixelRatio(backing);
-        pieces_ =
-            ScenePieces{std::move(*before),
-                        SceneCache{image, version_, zoom, origin, size, backing}, d->drawing.items};
+        pieces_ = ScenePieces{std::move(*before),
+                              SceneCache{image, version_, zoom, origin, size, backing},
+                              d->drawing.items, 0, std::nullopt};
         return {};
     }
 
@@ -68,27 +73,155 @@ void CanvasView::forgetOtherViewBitmaps(double backing) {
     });
 }
 
-bool CanvasView::drawPiece() {
-    // Items go one at a time through the painter of whole layers (with the
-    // bitmaps of costly items), so the time is looked at between them.
-    // The budget is the window thread's own time: on a loaded machine the
-    // wall clock would cut pieces short for work that is not ours.
-    auto threadNs = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+namespace {
+
+// The window thread's CPU clock, in ns: the budget of a piece is the
+// thread's own time, as on a loaded machine the wall clock would cut
+// pieces short for work that is not ours.
+qint64 threadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Items whose bitmap has fewer pixels than this are drawn at once.
+constexpr qint64 bandedPixels = 256 * 256;
+// The most pixels a band of an item holds; fewer when the earlier bands
+// say they cost more than half a piece. The cost of a row varies much
+// with how many curves cross it, so a band has at most twice the rows of
+// the one before and never more than this, and at least minBandRows.
+constexpr qint64 bandPixels = 32 * 1024;
+constexpr int minBandRows = 8;
+
+} // namespace
+
+std::optional<CanvasView::BandedItem> CanvasView::bandsFor(const Item& item, const QSize& pixels) {
+    if (item.hidden || !worthABitmap(item)) return std::nullopt;
+    const double backing = pieces_->scene.backing;
+    const PixelView view{zoom, backing, origin, pixels};
+    const QPoint anchor = view.anchor();
+    const QRect canvasPixels(QPoint(0, 0), pixels);
+    auto sameGrid = [&](const ItemBitmap& bitmap) {
+        return bitmap.view.shiftsTo(view) && bitmap.view.canvas == view.canvas;
     };
-    const qint64 start = threadNs();
+    // One that the layer painter copies as it is.
+    if (auto found = itemBitmaps_.constFind(item.id);
+        found != itemBitmaps_.cend() && sameGrid(*found) && found->item == item) {
+        const QRect shown = found->content & canvasPixels.translated(-anchor);
+        if (shown.isEmpty() || found->pixels.contains(shown)) return std::nullopt;
+    }
+    // The same rectangle the layer painter would give the item's bitmap.
+    const Rect bounds = ItemPainter::paintBounds(item);
+    if (bounds.isNull() || !bounds.isFinite()) return std::nullopt;
+    const double m = 2 / (zoom * backing);
+    const QTransform toPixels =
+        worldToView().toQTransform() * QTransform::fromScale(backing, backing);
+    const QRectF device = toPixels.mapRect(bounds.insetBy(-m, -m).toQRectF());
+    if (!QRectF(-1e8, -1e8, 2e8, 2e8).contains(device)) return std::nullopt;
+    const QRect content = device.toAlignedRect();
+    const QRect area = content & canvasPixels;
+    const qint64 size = qint64(area.width()) * area.height();
+    if (area.isEmpty() || size < bandedPixels) return std::nullopt;
+    qint64 budget = itemBitmapPixelsPerPixel * canvasPixels.width() * canvasPixels.height();
+    for (auto it = itemBitmaps_.cbegin(); it != itemBitmaps_.cend(); ++it)
+        if (it.key() != item.id && sameGrid(it.value()))
+            budget -= qint64(it->pixels.width()) * it->pixels.height();
+    if (size > budget) return std::nullopt;
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied); // cleared by bands
+    if (image.isNull()) return std::nullopt;
+    const int rows = std::max(int(bandPixels / area.width()), minBandRows);
+    return BandedItem{view, content, area, std::move(image), 0, rows, 0};
+}
+
+bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter& scene, qint64 beforeNs,
+                           bool first) {
+    const double backing = banded.view.backing;
+    const QTransform toPixels =
+        worldToView().toQTransform() * QTransform::fromScale(backing, backing);
+    const QTransform toWorld = toPixels.inverted();
+    QImage& image = banded.image;
+    const std::optional<Rect> visible = drawVisible;
+    const qint64 bandNs = qint64(settlePieceMs * 1e6 / 2);
+    while (banded.nextRow < image.height()) {
+        const int top = banded.nextRow;
+        const int rows = std::clamp(banded.rows, 1, image.height() - top);
+        // Another band when what the last one cost says it ends within the
+        // piece (the first of a piece in any case).
+        if (!first && threadNs() + qint64(banded.perRowNs * rows) > beforeNs) break;
+        first = false;
+        const qint64 start = threadNs();
+        // The rows are cleared here rather than all at once: a bitmap as
+        // large as the canvas takes a while to clear.
+        for (int y = top; y < top + rows; ++y)
+            std::memset(image.scanLine(y), 0, size_t(image.width()) * 4);
+        {
+            // A bitmap of the band's rows alone, on the item bitmap's
+            // memory: the painter's device is the band, so the stroker
+            // and the rasteriser pass over what lies outside it quickly.
+            QImage band(image.scanLine(top), image.width(), rows, image.bytesPerLine(),
+                        image.format());
+            QPainter inner(&band);
+            inner.setRenderHint(QPainter::Antialiasing);
+            inner.setTransform(toPixels * QTransform::fromTranslate(-banded.area.left(),
+                                                                    -(banded.area.top() + top)));
+            const QRectF rect(banded.area.left() - 1, banded.area.top() + top - 1,
+                              image.width() + 2, rows + 2);
+            drawVisible = Rect::fromQRectF(toWorld.mapRect(rect));
+            drawItem(inner, item);
+        }
+        // Onto the scene as the layer painter copies an item's bitmap, a
+        // band at a time.
+        scene.save();
+        scene.resetTransform();
+        scene.scale(1 / backing, 1 / backing);
+        scene.drawImage(QPoint(banded.area.left(), banded.area.top() + top), image,
+                        QRect(0, top, image.width(), rows));
+        scene.restore();
+        banded.nextRow += rows;
+        // The next band: as many rows as this one's cost says fit in half
+        // a piece, within the limits above.
+        banded.perRowNs = double(std::max<qint64>(threadNs() - start, 1)) / rows;
+        const double most = std::min(2.0 * rows, double(bandPixels / image.width()));
+        banded.rows = int(std::clamp(double(bandNs) / banded.perRowNs, double(minBandRows),
+                                     std::max(most, double(minBandRows))));
+    }
+    drawVisible = visible;
+    return banded.nextRow >= image.height();
+}
+
+bool CanvasView::drawPiece(double share) {
+    // Items go one at a time through the painter of whole layers (with the
+    // bitmaps of costly items), so the time is looked at between them; an
+    // item whose bitmap is large is drawn into it a band at a time.
+    const qint64 end = threadNs() + qint64(settlePieceMs * share * 1e6);
     ScenePieces& p = *pieces_;
     QImage& image = p.scene.image;
+    if (p.next == 0 && !p.banded) image.fill(Qt::transparent); // nothing drawn yet
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(worldToView().toQTransform());
     drawVisible = visibleWorld();
-    do {
-        drawItemsInto(painter, {p.items[p.next]}, p.scene.backing, image.size());
+    bool first = true; // every piece draws something
+    while (p.next < p.items.size() && (first || threadNs() < end)) {
+        const Item& item = p.items[p.next];
+        if (!p.banded) p.banded = bandsFor(item, image.size());
+        if (p.banded) {
+            const bool complete = drawBands(item, *p.banded, painter, end, first);
+            first = false;
+            if (!complete) break;
+            // Complete, and on the scene: kept as the item's bitmap.
+            BandedItem& b = *p.banded;
+            const QPoint anchor = b.view.anchor();
+            itemBitmaps_.insert(item.id, ItemBitmap{item, b.view, b.content.translated(-anchor),
+                                                    b.area.translated(-anchor), b.image});
+            ++itemBitmapRenders_;
+            p.banded.reset();
+        } else {
+            first = false;
+            drawItemsInto(painter, {item}, p.scene.backing, image.size());
+        }
         ++p.next;
-    } while (p.next < p.items.size() && double(threadNs() - start) < settlePieceMs * 1e6);
+    }
     drawVisible.reset();
     painter.end();
     if (p.next < p.items.size()) return false;
@@ -96,6 +229,37 @@ bool CanvasView::drawPiece() {
     renderedPixels_ += qint64(image.width()) * image.height();
     forgetOtherViewBitmaps(p.scene.backing);
     return true;
+}
+
+void CanvasView::queuePiece() {
+    if (pieceQueued_) return;
+    pieceQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pieceQueued_ = false;
+        // A hidden canvas goes on at its next redraw.
+        if (!pieces_ || !isVisible()) return;
+        const SceneCache& scene = pieces_->scene;
+        if (!(scene.version == version_ && scene.zoom == zoom && scene.origin == origin &&
+              scene.size == QSizeF(width(), height()))) {
+            update(); // the redraw drops it
+            return;
+        }
+        // The pieces are drawn without redrawing the window, which shows
+        // the last picture scaled meanwhile: a redraw per piece would cost
+        // as much again as the piece.
+        struct BackingScope {
+            double& slot;
+            ~BackingScope() { slot = 0; }
+        } scope{drawBacking_};
+        drawBacking_ = scene.backing;
+        if (!drawPiece()) {
+            queuePiece();
+            return;
+        }
+        scene_ = std::move(pieces_->scene);
+        pieces_.reset();
+        update();
+    });
 }
 
 } // namespace kestrova

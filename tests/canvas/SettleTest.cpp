@@ -210,6 +210,38 @@ TEST_F(SettleTest, AZoomSettlesInPiecesAndAStalePieceIsDropped) {
     EXPECT_EQ(largestDifference(image, freshAt(2)), 0);
 }
 
+// An item whose bitmap is large is drawn into it a band of rows per piece:
+// one item takes several pieces, its bitmap is made once, and the settled
+// picture is the one drawing the item whole gives.
+TEST_F(SettleTest, ALargeItemSettlesInBandsToTheFreshPictureAtOneAndTwoPixelsPerPoint) {
+    Item words = text("Roboto", "Settled picture", 40, {60, 200});
+    words.stroke = black;
+    words.strokeWidth = 1.5;
+    add({words, rect(20, 20, 30, 30, red)});
+    canvas->settlePieceMs = 0; // one band per redraw
+    for (const double backing : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "backing " << backing);
+        canvas->zoom = 1.1;
+        canvas->origin = {0.3, -0.45};
+        settledAt(backing);
+        const Point at = canvas->toView({170, 215});
+        canvas->setZoom(3.3, {at.x, at.y});
+        frameAt(backing); // the interim frame
+        canvas->settle();
+        const int bitmaps = canvas->itemBitmapRenders();
+        QImage image;
+        int redraws = 0;
+        do {
+            image = frameAt(backing);
+            ++redraws;
+        } while (canvas->settling() && redraws < 1000);
+        EXPECT_GT(redraws, 2); // two items, more pieces
+        EXPECT_EQ(canvas->itemBitmapRenders(), bitmaps + 1);
+        EXPECT_EQ(undrawn(image), 0);
+        EXPECT_LE(largestDifference(image, freshAt(backing)), tolerance);
+    }
+}
+
 // A zoom about the origin leaves the origin where it was: the zoom alone
 // makes the pieces drawn so far stale.
 TEST_F(SettleTest, AZoomThatKeepsTheOriginAlsoDropsTheStalePieces) {
@@ -331,6 +363,31 @@ TEST_F(ShownSettleTest, AWheelZoomSettlesToTheFreshPicture) {
                                  canvas->renderCount() == renders + 1,
                              5000);
     const QImage image = canvas->grab().toImage();
+    EXPECT_EQ(canvas->renderCount(), renders + 1);
+    EXPECT_LE(largestDifference(image, freshAt(backing)), tolerance);
+}
+
+// The pieces after the first come between events, without redraws: a zoom
+// alone (the origin kept) in between makes them stale, and the next piece
+// is not drawn into the render for the old zoom.
+TEST_F(ShownSettleTest, AZoomAloneBetweenQueuedPiecesDropsThem) {
+    const double backing = canvas->devicePixelRatioF();
+    canvas->settlePieceMs = 0; // one item in the first piece
+    canvas->grab();
+    wheel({0, 120}, Qt::ControlModifier);
+    canvas->grab();
+    canvas->settle();
+    canvas->grab(); // the first piece; the next is queued
+    ASSERT_TRUE(canvas->settling());
+    const int renders = canvas->renderCount();
+    const Point origin = canvas->origin;
+    canvas->setZoom(canvas->zoom * 1.2, origin);
+    ASSERT_EQ(canvas->origin, origin);
+    canvas->settlePieceMs = 1e6; // the queued piece would complete the render
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !canvas->settlePending() && !canvas->settling() && canvas->renderCount() > renders, 5000);
+    const QImage image = canvas->grab().toImage();
+    EXPECT_FALSE(canvas->settlePending()); // what it shows is the settled picture
     EXPECT_EQ(canvas->renderCount(), renders + 1);
     EXPECT_LE(largestDifference(image, freshAt(backing)), tolerance);
 }
