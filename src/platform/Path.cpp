@@ -94,6 +94,9 @@ void Path::addPath(const Path& other, const AffineTransform& t) {
         return;
     }
     auto& out = mutableElements();
+    // Sized once for a path made anew (a transformed copy); appending to a
+    // path keeps the vector's own growth.
+    if (out.empty()) out.reserve(other.elements().size());
     for (PathElement e : other.elements()) {
         for (int i = 0; i < e.pointCount(); ++i)
             e.pts[i] = t.map(e.pts[i]);
