@@ -16,8 +16,10 @@
 //
 // --scale sets the pixel density (QT_SCALE_FACTOR) of the offscreen screen,
 // whose window is 1600 × 1000 points at every scale; --phase runs the
-// phases whose name contains TEXT. A phase is one entry of phases() below:
-// the document it opens (a fresh window each time) and the inputs it sends.
+// phases whose name contains TEXT; with KESTROVA_BENCH_BLOCKS set in the
+// environment every block of a phase is also written to stderr. A phase is
+// one entry of phases() below: the document it opens (a fresh window each
+// time) and the inputs it sends.
 // This is a plain program, not a Google Benchmark one: a phase's figures
 // are blocks of the event loop, not repetitions of one call.
 
@@ -51,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -608,6 +611,11 @@ int run(const QString& filter, bool listOnly, double scale) {
             std::printf("%-52s %6d %6zu %9.1f %9.1f %9.1f\n", phase.name, s.probe.inputs(),
                         blocks.size(), longest, median(blocks), total);
             if (!s.note.empty()) std::printf("%s\n", s.note.c_str());
+            if (std::getenv("KESTROVA_BENCH_BLOCKS")) {
+                for (double b : blocks)
+                    std::fprintf(stderr, " %.1f", b);
+                std::fprintf(stderr, "\n");
+            }
             s.doc->undoManager()->markSaved();
         }
         Document::setWindowControllerFactory({});

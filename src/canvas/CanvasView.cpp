@@ -79,7 +79,10 @@ void CanvasView::drawingDidChange() {
         return;
     }
     sceneItems = d->drawing.items;
-    forgetGoneItems();
+    // The steps of a gesture only edit the items they started with (a
+    // copying drag adds some): what is gone is forgotten at the next change
+    // after it, not once per step over the whole tree.
+    if (!d->isGestureOpen()) forgetGoneItems();
     invalidateScene();
 }
 

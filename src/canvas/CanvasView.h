@@ -241,7 +241,7 @@ public:
         QImage below;         // top-level items under the first moving one
         QImage above;         // the rest, without the moving items
         QSet<Uuid> movingIDs; // moving top-level items
-        QString key;          // the viewport and moving set they were made for
+        QString key;          // the viewport they were made for (with movingIDs)
         QList<Item> moving;   // the moving items now, in drawing order
     };
     // The drag bitmaps to draw with, made when the key changed; none when

@@ -279,6 +279,9 @@ std::optional<QPainterPath> CanvasView::outlinePath(const Item& item) {
     }
     const std::optional<Path> world = geometry.worldPath(item);
     if (!world) return std::nullopt;
+    // The items are drawn before the overlays: their painter paths are kept.
+    if (const std::optional<QPainterPath> kept = itemPainter_.keptPath(item, *world))
+        return toView.map(*kept);
     return toView.map(world->toQPainterPath(item.evenOdd));
 }
 

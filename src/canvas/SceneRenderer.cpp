@@ -149,21 +149,20 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     if (movingSet.isEmpty()) return std::nullopt;
 
     const double backing = backingScale();
-    QStringList ids;
-    for (const Uuid& id : movingSet)
-        ids.append(id.toString());
-    ids.sort();
-    const QString key =
-        QStringList{number(zoom),     number(origin.x), number(origin.y),          number(width()),
-                    number(height()), number(backing),  ids.join(QLatin1Char(','))}
-            .join(QLatin1Char('|'));
+    // The viewport in the key; the moving set, compared as a set, beside
+    // it (thousands of ids written out on every frame cost more than the
+    // frame's other work).
+    const QString key = QStringList{number(zoom),    number(origin.x), number(origin.y),
+                                    number(width()), number(height()), number(backing)}
+                            .join(QLatin1Char('|'));
 
     auto withMoving = [&](DragLayers layers) {
         for (const Item& item : drawing.items)
             if (layers.movingIDs.contains(item.id)) layers.moving.append(item);
         return layers;
     };
-    if (dragCache_ && dragCache_->key == key) return withMoving(*dragCache_);
+    if (dragCache_ && dragCache_->key == key && dragCache_->movingIDs == movingSet)
+        return withMoving(*dragCache_);
 
     const auto first = std::find_if(drawing.items.begin(), drawing.items.end(),
                                     [&](const Item& item) { return movingSet.contains(item.id); });

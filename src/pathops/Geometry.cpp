@@ -115,19 +115,31 @@ Geometry::PathEntry* Geometry::pathEntry(const Item& item) {
     if (item.kind.isImage() || item.kind.isGroup()) return nullptr;
     if (!item.transform.isFinite()) return nullptr;
     const double radius = effectiveRadius(item);
-    if (auto it = paths_.find(item.id); it != paths_.end()) {
+    auto it = paths_.find(item.id);
+    if (it != paths_.end()) {
         PathEntry& e = it.value();
         if (e.transform == item.transform && e.radius == radius && e.kind == item.kind) return &e;
     }
     Path path;
+    std::optional<Path> local;
     if (radius > 0) {
         path = toPath(worldSubPaths(item, true));
     } else {
-        std::optional<Path> local = localPath(item);
+        // A resize or rotate step changes only the transforms: the local
+        // outline made for the same kind is the one made again.
+        if (it != paths_.end() && it->local && it->kind == item.kind)
+            local = it->local;
+        else
+            local = localPath(item);
         if (!local) return nullptr;
         path = item.transform.isIdentity() ? *local : local->applying(item.transform);
     }
-    return &paths_.insert(item.id, PathEntry{item.kind, item.transform, radius, path, {}}).value();
+    PathEntry entry{item.kind, item.transform, radius, path, {}, std::move(local)};
+    if (it != paths_.end()) {
+        it.value() = std::move(entry);
+        return &it.value();
+    }
+    return &paths_.insert(item.id, std::move(entry)).value();
 }
 
 std::optional<Path> Geometry::worldPath(const Item& item) {

@@ -103,6 +103,7 @@ private:
         double radius = 0;
         Path path;
         std::optional<Rect> bounds; // the world bounds, once asked for
+        std::optional<Path> local;  // the outline before the transform (no rounding)
     };
     // A group's world bounds, valid while the group's kind (and with it
     // every child) is the very same.

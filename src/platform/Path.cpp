@@ -94,6 +94,9 @@ void Path::addPath(const Path& other, const AffineTransform& t) {
         return;
     }
     auto& out = mutableElements();
+    // Sized once for a path made anew (a transformed copy); appending to a
+    // path keeps the vector's own growth.
+    if (out.empty()) out.reserve(other.elements().size());
     for (PathElement e : other.elements()) {
         for (int i = 0; i < e.pointCount(); ++i)
             e.pts[i] = t.map(e.pts[i]);
@@ -154,8 +157,18 @@ Rect Path::boundingBox() const {
 
 namespace {
 
+// The parameters of a cubic's interior extrema on both axes: at most two
+// per axis, kept without allocating.
+struct Extrema {
+    double t[4] = {};
+    int n = 0;
+    void push_back(double v) { t[n++] = v; }
+    const double* begin() const { return t; }
+    const double* end() const { return t + n; }
+};
+
 // Adds the interior extrema of a cubic on one axis to `out`.
-void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double>& out) {
+void cubicExtrema(double p0, double p1, double p2, double p3, Extrema& out) {
     // Derivative coefficients: a t² + b t + c.
     const double a = -p0 + 3 * p1 - 3 * p2 + p3;
     const double b = 2 * (p0 - 2 * p1 + p2);
@@ -205,7 +218,7 @@ Rect Path::pathBoundingBox() const {
             // Raise to a cubic: the same curve.
             Point c1 = current + (e.pts[0] - current) * (2.0 / 3.0);
             Point c2 = e.pts[1] + (e.pts[0] - e.pts[1]) * (2.0 / 3.0);
-            std::vector<double> ts;
+            Extrema ts;
             cubicExtrema(current.x, c1.x, c2.x, e.pts[1].x, ts);
             cubicExtrema(current.y, c1.y, c2.y, e.pts[1].y, ts);
             for (double t : ts)
@@ -215,7 +228,7 @@ Rect Path::pathBoundingBox() const {
             break;
         }
         case PathElement::Type::cubicTo: {
-            std::vector<double> ts;
+            Extrema ts;
             cubicExtrema(current.x, e.pts[0].x, e.pts[1].x, e.pts[2].x, ts);
             cubicExtrema(current.y, e.pts[0].y, e.pts[1].y, e.pts[2].y, ts);
             for (double t : ts)

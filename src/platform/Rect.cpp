@@ -3,6 +3,7 @@
 #include "platform/AffineTransform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kestrova {
@@ -92,7 +93,17 @@ Rect Rect::united(const Rect& other) const {
 }
 
 Rect Rect::united(Point p) const {
-    return united(Rect(p.x, p.y, 0, 0));
+    // united(Rect(p.x, p.y, 0, 0)) with the same arithmetic, without the
+    // calls: bounding boxes of paths unite every point of them.
+    if (isNull()) return Rect(p.x, p.y, 0, 0);
+    if (std::isinf(p.x) && std::isinf(p.y)) return standardized();
+    const Rect s = standardized();
+    const double x0 = std::min(s.origin.x, p.x);
+    const double y0 = std::min(s.origin.y, p.y);
+    // The point's own right and bottom edges, p + 0 (−0 becomes +0).
+    const double x1 = std::max(s.origin.x + s.size.width, p.x + 0.0);
+    const double y1 = std::max(s.origin.y + s.size.height, p.y + 0.0);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 Rect Rect::intersected(const Rect& other) const {

@@ -126,8 +126,14 @@ void ItemPainter::drawShape(QPainter& painter, const Item& item) {
     if (!world || world->isEmpty() || !world->boundingBox().isFinite()) return;
     Outline& entry = outline(item, *world);
 
-    painter.save();
-    if (item.opacity < 1) painter.setOpacity(item.opacity);
+    // Only the opacity is set here (fillPath and strokePath leave the pen
+    // and brush as they were): the painter's state is saved only for it,
+    // as thousands of small shapes pay for every save.
+    const bool translucent = item.opacity < 1;
+    if (translucent) {
+        painter.save();
+        painter.setOpacity(item.opacity);
+    }
     const TextSpec* textSpec = item.kind.asText();
     const TextLayoutPtr layout = textSpec ? geometry.layout(*textSpec) : nullptr;
     const bool faded = fadePendingText && layout && !layout->loaded();
@@ -151,7 +157,7 @@ void ItemPainter::drawShape(QPainter& painter, const Item& item) {
     const double width = strokeWidthOf(item);
     if (item.stroke && item.strokeWidth > 0 && std::isfinite(width))
         painter.strokePath(entry.path, strokePen(srgb(*item.stroke), width));
-    painter.restore();
+    if (translucent) painter.restore();
 }
 
 void ItemPainter::drawPicture(QPainter& painter, const Item& item, const ImageSpec& picture) {

@@ -67,6 +67,16 @@ public:
         outlines_.removeIf([&](const auto& entry) { return !ids.contains(entry.key()); });
     }
     bool holdsOutlines() const { return !outlines_.isEmpty(); }
+    // The painter path kept for an item drawn with the world outline
+    // `world` (the very same storage): world.toQPainterPath(item.evenOdd)
+    // without converting it again. None when none is kept.
+    std::optional<QPainterPath> keptPath(const Item& item, const Path& world) const {
+        const auto found = outlines_.constFind(item.id);
+        if (found == outlines_.constEnd() || !found->source.sharesStorage(world) ||
+            found->evenOdd != item.evenOdd || (found->path.isEmpty() && !world.isEmpty()))
+            return std::nullopt;
+        return found->path;
+    }
 
 private:
     // Painter paths of an item's outline, kept while the outline is the

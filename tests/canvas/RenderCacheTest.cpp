@@ -204,6 +204,37 @@ TEST_F(RenderCacheTest, MovingTheTopItemsMakesAnEmptyAboveBitmap) {
     EXPECT_EQ(layers->below.pixelColor(250, 250), QColor(Qt::red));
 }
 
+TEST_F(RenderCacheTest, DragBitmapsFollowTheMovingItemsAtTheSameViewport) {
+    const Item a = rect(100, 100, 50, 50, red);
+    const Item top = rect(120, 120, 50, 50, blue);
+    add({a, top});
+    canvas->drag = DragCase::Move{};
+    canvas->dragStarted = true;
+    // The same viewport each time: only the moving set tells them apart.
+    const struct {
+        QList<Uuid> selection;
+        QColor below; // at a point both items cover
+        QSet<Uuid> moving;
+    } cases[] = {
+        {{top.id}, QColor(Qt::red), {top.id}},
+        {{a.id}, QColor(Qt::transparent), {a.id}},
+        {{a.id, top.id}, QColor(Qt::transparent), {a.id, top.id}},
+        {{top.id}, QColor(Qt::red), {top.id}},
+    };
+    for (const auto& c : cases) {
+        doc->setSelection(c.selection);
+        const std::optional<CanvasView::DragLayers> layers = canvas->dragLayers();
+        ASSERT_TRUE(layers);
+        EXPECT_EQ(layers->movingIDs, c.moving);
+        EXPECT_EQ(layers->moving.size(), c.moving.size());
+        const QColor below = layers->below.pixelColor(250, 250);
+        EXPECT_EQ(below.alpha() == 0 ? QColor(Qt::transparent) : below, c.below);
+        // The item that does not move is above the moving one, or nowhere.
+        const QColor above = layers->above.pixelColor(250, 250);
+        EXPECT_EQ(above.alpha() != 0, c.moving == QSet<Uuid>{a.id});
+    }
+}
+
 } // namespace
 } // namespace kestrova::test
 

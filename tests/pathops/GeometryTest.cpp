@@ -161,6 +161,43 @@ TEST_F(GeometryTest, RememberedBoundsFollowEveryChange) {
     EXPECT_EQ(geo().worldBounds(group), geo().worldBounds(group));
 }
 
+TEST_F(GeometryTest, KeptOutlinesFollowEveryChangeOfAnItem) {
+    // One id throughout, edited as resize and rotate steps and panel edits
+    // do: each world path and bound must be that of a fresh cache.
+    NotificationCenter center;
+    Geometry kept(center);
+    Item item = shape(Kind::ellipse(20, 10), AffineTransform::translation(3, 4));
+    const AffineTransform turned =
+        AffineTransform::rotation(0.3) * AffineTransform::translation(10, -2);
+    const struct {
+        const char* what;
+        Kind kind;
+        AffineTransform transform;
+    } steps[] = {
+        {"moved", Kind::ellipse(20, 10), AffineTransform::translation(7, 1)},
+        {"scaled", Kind::ellipse(20, 10), AffineTransform::scale(1.5, 0.5)},
+        {"rotated", Kind::ellipse(20, 10), turned},
+        {"another size, same place", Kind::ellipse(30, 12), turned},
+        {"another size, moved", Kind::ellipse(8, 40), AffineTransform::translation(1, 1)},
+        {"a rectangle", Kind::rect(8, 40), AffineTransform::translation(1, 1)},
+        {"rounded", Kind::rect(8, 40, 3), AffineTransform::translation(1, 1)},
+        {"rounded, rotated", Kind::rect(8, 40, 3), turned},
+        {"square corners, rotated back", Kind::rect(8, 40), AffineTransform::rotation(-0.2)},
+        {"a path", pathItem("M0 0 L10 0 L5 8 Z").kind, turned},
+        {"the path moved", pathItem("M0 0 L10 0 L5 8 Z").kind, AffineTransform::translation(-4, 9)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        item.kind = step.kind;
+        item.transform = step.transform;
+        const std::optional<Path> path = kept.worldPath(item);
+        const Rect bounds = kept.worldBounds(item);
+        Geometry fresh(center);
+        EXPECT_EQ(path, fresh.worldPath(item));
+        EXPECT_EQ(bounds, fresh.worldBounds(item));
+    }
+}
+
 TEST_F(GeometryTest, CornerRadiusIsMeasuredInWorldUnits) {
     Item item = pathItem("M0 0 H50 V50 H0 Z", AffineTransform::scale(2, 2));
     item.cornerRadius = 5;

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 using namespace kestrova;
 
 TEST(Rect, NullIsIdentityOfUnion) {
@@ -62,4 +67,37 @@ TEST(Rect, ApplyingTransformBoundsTheCorners) {
     EXPECT_NEAR(turned.minY(), 0, 1e-9);
     EXPECT_NEAR(turned.maxY(), 10, 1e-9);
     EXPECT_TRUE(Rect::null().applying(AffineTransform::scale(2, 2)).isNull());
+}
+
+// Uniting a point is uniting the zero-size rectangle at it, to the last bit,
+// for every kind of rectangle and point.
+TEST(Rect, UnitingAPointIsUnitingItsZeroSizeRect) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Rect rects[] = {Rect::null(),
+                          Rect(0, 0, 0, 0),
+                          Rect(1, 2, 3, 4),
+                          Rect(5, 6, -3, -4),
+                          Rect(-0.0, -0.0, 0, 0),
+                          Rect(0.1, 0.2, 0.3, 1e-17),
+                          Rect(nan, 1, 2, 3),
+                          Rect(1, 2, nan, 3),
+                          Rect(-inf, 0, inf, 1),
+                          Rect(inf, 0, 1, 1),
+                          Rect(1e300, -1e300, 1e300, 1e300)};
+    const Point points[] = {{0, 0},    {-0.0, -0.0}, {10, -10},   {0.3, 0.7},
+                            {2.5, 4},  {nan, 1},     {1, nan},    {inf, inf},
+                            {-inf, 2}, {inf, -inf},  {1e-320, 3}, {-1e308, 1e308}};
+    const auto bits = [](const Rect& r) {
+        std::array<std::uint64_t, 4> out{};
+        const double v[4] = {r.origin.x, r.origin.y, r.size.width, r.size.height};
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(&out[size_t(i)], &v[i], sizeof(double));
+        return out;
+    };
+    for (const Rect& r : rects)
+        for (const Point& p : points)
+            EXPECT_EQ(bits(r.united(p)), bits(r.united(Rect(p.x, p.y, 0, 0))))
+                << r.origin.x << " " << r.origin.y << " " << r.size.width << " " << r.size.height
+                << " with " << p.x << ", " << p.y;
 }

@@ -1,0 +1,151 @@
+// Resize and rotate steps of a selection of several items in a shown
+// document window, driven by real mouse events: after every step the
+// canvas and the inspector show what a canvas and an inspector made afresh
+// for the drawing at that moment show (nothing kept from an earlier step
+// or from the press), at one and two pixels per point.
+
+#include "app/WindowController.h"
+#include "canvas/CanvasView.h"
+#include "document/Document.h"
+#include "inspector/Inspector.h"
+#include "pathops/Geometry.h"
+#include "ui/Field.h"
+
+#include "support/PixelDifference.h"
+
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using kestrova::test::largestDifference;
+using kestrova::testing::placed;
+
+namespace {
+
+Item filled(Kind kind, double x, double y, RGBA fill) {
+    Item item = placed(std::move(kind), x, y);
+    item.fill = fill;
+    return item;
+}
+
+class TransformStepWindowTest : public kestrova::testing::UntitledWindowFixture {
+protected:
+    void SetUp() override {
+        UntitledWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        win->window()->resize(1100, 700);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win->window()));
+        Item stroked = placed(Kind::ellipse(60, 30), 260, 90);
+        stroked.stroke = RGBA{0, 0, 0, 1};
+        stroked.strokeWidth = 3;
+        Item group;
+        group.kind = Kind::group({filled(Kind::rect(30, 30), 120, 220, {0, 0.6, 0.2, 1}),
+                                  filled(Kind::ellipse(20, 40), 170, 210, {0.9, 0.5, 0, 1})});
+        doc->insert({filled(Kind::rect(80, 50), 100, 100, {0.9, 0.1, 0.1, 1}),
+                     filled(Kind::ellipse(40, 70), 200, 130, {0.1, 0.2, 0.9, 1}), stroked,
+                     filled(Kind::rect(50, 40, 8), 330, 180, {0.5, 0.1, 0.6, 1}), group},
+                    QStringLiteral("Items"), true);
+        QList<Uuid> all;
+        for (const Item& item : doc->drawing.items)
+            all.append(item.id);
+        doc->setSelection(all);
+        canvas()->zoom = 1.5;
+        canvas()->origin = {20.25, 10.5}; // off the pixel grid, as after a fit
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+    }
+    CanvasView* canvas() const { return win->canvas(); }
+
+    void mouse(QEvent::Type type, QPointF at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, canvas()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &event);
+        settle();
+    }
+
+    static QImage render(CanvasView& view, double backing) {
+        QImage image(int(view.width() * backing), int(view.height() * backing),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(backing);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        view.draw(painter, view.rect());
+        return image;
+    }
+    // The drawing now through a canvas of its own that is not dragging,
+    // showing the same guides.
+    QImage freshRender(double backing) {
+        CanvasView fresh(doc);
+        fresh.resize(canvas()->size());
+        fresh.zoom = canvas()->zoom;
+        fresh.origin = canvas()->origin;
+        fresh.guides = canvas()->guides;
+        return render(fresh, backing);
+    }
+    static QStringList layoutFields(const Inspector& inspector) {
+        return {inspector.xField->input()->text(), inspector.yField->input()->text(),
+                inspector.wField->input()->text(), inspector.hField->input()->text()};
+    }
+
+    // Both densities drawn on every frame, as two screens would: each keeps
+    // its own bitmaps from frame to frame.
+    void expectFreshPictures(const char* when) {
+        SCOPED_TRACE(when);
+        for (const double backing : {1.0, 2.0}) {
+            SCOPED_TRACE(backing);
+            const QImage shown = render(*canvas(), backing);
+            // Items drawn live over the background, not through a layer,
+            // round their edges' blending differently: within 2 of 255.
+            EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
+        }
+        CanvasView freshCanvas(doc);
+        const Inspector fresh(doc, &freshCanvas);
+        EXPECT_EQ(layoutFields(*win->inspector()), layoutFields(fresh));
+    }
+    QPointF cornerHandle() const {
+        const SelFrame f = CanvasView::frame(doc->drawing.findAll(doc->selection()));
+        const Point at = canvas()->toView(f.transform.map(f.handleLocal(4)));
+        return {at.x, at.y};
+    }
+};
+
+TEST_F(TransformStepWindowTest, ResizeAndRotateStepsShowWhatAFreshWindowShows) {
+    const struct {
+        const char* gesture;
+        QPointF grip;  // from the frame's bottom-right handle
+        QPointF steps; // each step's pointer move
+    } gestures[] = {
+        {"resize", {0, 0}, {-7, -5}},
+        {"rotate", {10, 10}, {-3, 9}},
+    };
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.gesture);
+        expectFreshPictures("before the press");
+        QPointF at = cornerHandle() + g.grip;
+        mouse(QEvent::MouseMove, at);
+        mouse(QEvent::MouseButtonPress, at);
+        const Rect before = Geometry::shared().bounds(doc->drawing.items);
+        for (int step = 0; step < 3; ++step) {
+            at += g.steps;
+            mouse(QEvent::MouseMove, at);
+            expectFreshPictures("during the drag");
+        }
+        EXPECT_NE(Geometry::shared().bounds(doc->drawing.items), before);
+        mouse(QEvent::MouseButtonRelease, at);
+        expectFreshPictures("after the release");
+    }
+}
+
+} // namespace
