@@ -430,6 +430,34 @@ std::vector<Phase> phases() {
                      60000);
              }
          }});
+    // The same at a zoom where a nudge (1 point) is whole device pixels:
+    // the moved items' bitmaps move with them.
+    list.push_back(
+        {"arrow nudge of 60 texts and a picture, whole pixels",
+         [](Session& s) {
+             perfDocument(s);
+             s.doc->change(QStringLiteral("Unit"), [](Drawing& d) { d.unit = Unit::pt; });
+             s.canvas->setZoom(1, Point(0, 0));
+             s.canvas->origin = Point(40, 40);
+             s.canvas->settle();
+             s.probe.idle();
+             s.key(Qt::Key_A, Qt::ControlModifier);
+             if (!s.win->inspector()->diePreviewCheck->isChecked())
+                 s.win->inspector()->diePreviewCheck->click();
+             s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); }, 120000);
+             s.probe.idle();
+         },
+         [](Session& s) {
+             for (int i = 0; i < 4; ++i) {
+                 const std::optional<Path> before = s.canvas->dieLinePreview;
+                 s.key(Qt::Key_Right);
+                 s.probe.until(
+                     [&] {
+                         return s.canvas->dieLinePreview && !(s.canvas->dieLinePreview == before);
+                     },
+                     60000);
+             }
+         }});
     list.push_back({"die-line offset step, all selected", dieLineDocument, [](Session& s) {
                         QLineEdit* input = s.win->inspector()->dieOffset->input();
                         input->setFocus();

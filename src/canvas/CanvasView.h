@@ -272,6 +272,8 @@ public:
     bool hasDragBitmaps() const { return dragCache_.has_value() || movingBitmaps_.has_value(); }
     // Bitmaps made of single costly items for the scene.
     int itemBitmapRenders() const { return itemBitmapRenders_; }
+    // Item bitmaps moved with their items by whole pixels, not made again.
+    int itemBitmapMoves() const { return itemBitmapMoves_; }
     // Bitmaps made of the moving items and their outlines in move drags.
     int movingRenderCount() const { return movingRenders_; }
     // Canvas-sized bitmaps made for the pictures of move drags.
@@ -442,10 +444,12 @@ public:
     // the trace preview and the die-line preview, for tests.
     struct OverlayRenders {
         int selection = 0, hover = 0, trace = 0, dieLine = 0;
+        int dieLineMoves = 0; // die-line bitmaps moved with a moved line
     };
     OverlayRenders overlayRenders() const {
         return {overlays_->selection.renders(), overlays_->hover.renders(),
-                overlays_->trace.renders(), overlays_->dieLine.renders()};
+                overlays_->trace.renders(), overlays_->dieLine.renders(),
+                overlays_->dieLine.moves()};
     }
     // The text under the selection frame: "W × H" in the document's unit.
     QString sizeLabel(const SelFrame& frame) const;
@@ -782,6 +786,7 @@ private:
                        const QSize& pixels);
     QHash<Uuid, ItemBitmap> itemBitmaps_;
     int itemBitmapRenders_ = 0;
+    int itemBitmapMoves_ = 0;
 
     // The pictures of the items that stay put in a move drag. The bitmaps
     // are kept after the drag and painted again for the next one: fresh

@@ -289,6 +289,17 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
     for (const Item& item : items) {
         auto found = itemBitmaps_.find(item.id);
         if (found != itemBitmaps_.end()) {
+            if (sameGrid(*found) && !(found->item == item)) {
+                // An item moved by whole pixels (a nudge, a drag step) is
+                // its bitmap moved by as many.
+                if (const std::optional<QPoint> moved =
+                        wholePixelMove(found->item, item, zoom * backing)) {
+                    found->item = item;
+                    found->content.translate(*moved);
+                    found->pixels.translate(*moved);
+                    ++itemBitmapMoves_;
+                }
+            }
             if (sameGrid(*found) && found->item == item && covers(*found)) {
                 copy(*found);
                 continue;

@@ -95,12 +95,27 @@ public:
         painter.drawImage(QPointF(at.x() / view.backing, at.y() / view.backing), made_->image);
         painter.restore();
     }
+    // What the bitmap was made for; null without one.
+    const Key* key() const { return made_ ? &made_->key : nullptr; }
+    // What the bitmap shows moved by `pixels` device pixels and is now
+    // `key`: the bitmap moves with it, when it lies on `view`'s grid and
+    // is whole.
+    void move(const Key& key, QPoint pixels, const PixelView& view) {
+        // A bitmap still lacking pieces paints them where it was made.
+        if (!made_ || made_->rest || !made_->view.shiftsTo(view)) return;
+        made_->key = key;
+        made_->content.translate(pixels);
+        made_->pixels.translate(pixels);
+        ++moves_;
+    }
     void clear() { made_.reset(); }
     bool holds() const { return made_.has_value(); }
     // Whether the bitmap still lacks pieces.
     bool pending() const { return made_ && made_->rest; }
     // Bitmaps made so far, for tests.
     int renders() const { return renders_; }
+    // Bitmaps moved with what they show, for tests.
+    int moves() const { return moves_; }
 
 private:
     struct Made {
@@ -158,6 +173,7 @@ private:
 
     std::optional<Made> made_;
     int renders_ = 0;
+    int moves_ = 0;
 };
 
 } // namespace kestrova

@@ -7,6 +7,7 @@
 
 #include "canvas/CanvasView.h"
 #include "canvas/OverlayBitmap.h"
+#include "canvas/SceneReuse.h"
 
 #include "document/Document.h"
 #include "model/Unit.h"
@@ -23,6 +24,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kestrova {
@@ -160,6 +162,33 @@ QRectF handleSquare(Point centre) {
     return QRectF(x0, y0, x1 - x0, y1 - y0);
 }
 
+// How far, in whole device pixels at `scale` pixels per point, `now` lies
+// from `was` when it is `was` moved by one shift (a die line after a
+// nudge); none otherwise. The points of a moved path agree with the shift
+// only within rounding.
+std::optional<QPoint> wholePixelTranslation(const Path& was, const Path& now, double scale) {
+    if (was.elementCount() != now.elementCount() || was.isEmpty()) return std::nullopt;
+    const std::vector<PathElement>& a = was.elements();
+    const std::vector<PathElement>& b = now.elements();
+    std::optional<QPoint> shift;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].type != b[i].type) return std::nullopt;
+        for (int k = 0; k < a[i].pointCount(); ++k) {
+            const double dx = (b[i].pts[k].x - a[i].pts[k].x) * scale;
+            const double dy = (b[i].pts[k].y - a[i].pts[k].y) * scale;
+            if (!std::isfinite(dx) || !std::isfinite(dy) || std::abs(dx) > 1e8 ||
+                std::abs(dy) > 1e8)
+                return std::nullopt;
+            const QPoint pixels(int(std::round(dx)), int(std::round(dy)));
+            if (std::abs(dx - pixels.x()) > 1e-6 || std::abs(dy - pixels.y()) > 1e-6 ||
+                (shift && *shift != pixels))
+                return std::nullopt;
+            shift = pixels;
+        }
+    }
+    return shift;
+}
+
 } // namespace
 
 void CanvasView::drawOverlays(QPainter& painter) {
@@ -187,6 +216,11 @@ void CanvasView::drawOverlays(QPainter& painter) {
         overlays_->trace.clear();
     }
     if (dieLinePreview) {
+        // A die line moved with the items by whole pixels moves its bitmap.
+        if (const Path* made = overlays_->dieLine.key(); made && !(*made == *dieLinePreview))
+            if (const std::optional<QPoint> pixels =
+                    wholePixelTranslation(*made, *dieLinePreview, zoom * view.backing))
+                overlays_->dieLine.move(*dieLinePreview, *pixels, view);
         overlays_->dieLine.draw(
             painter, *dieLinePreview, view,
             [&] {
@@ -331,22 +365,39 @@ void CanvasView::drawSelection(QPainter& painter) {
             // Thousands of outlines take more than a frame to stroke: they
             // come in pieces, and the canvas redraws until they are whole.
             const QColor accent = Theme::accent().resolve();
+            const OutlinesKey key{items, accent.rgba()};
+            const PixelView view = overlayView();
+            // Items all moved by the same whole pixels move the bitmap.
+            if (const OutlinesKey* made = overlays_->selection.key();
+                made && made->colour == key.colour && made->items.size() == items.size() &&
+                !(*made == key)) {
+                std::optional<QPoint> shift;
+                for (qsizetype i = 0; i < items.size(); ++i) {
+                    const std::optional<QPoint> moved =
+                        wholePixelMove(made->items[i], items[i], zoom * view.backing);
+                    if (!moved || (shift && *shift != *moved)) {
+                        shift.reset();
+                        break;
+                    }
+                    shift = moved;
+                }
+                if (shift) overlays_->selection.move(key, *shift, view);
+            }
             const double budget = outlinePieceMs;
-            overlays_->selection.drawInPieces(
-                painter, OutlinesKey{items, accent.rgba()}, overlayView(), [&] {
-                    auto strokes =
-                        std::make_shared<OutlineStrokes>(selectionOutlines(items), accent, 1);
-                    const QRectF extent = unitedBounds(strokes->outlines()).adjusted(-2, -2, 2, 2);
-                    // The first piece comes with the change that asked
-                    // for the outlines, which has work of its own: a
-                    // quarter of the budget.
-                    return std::pair<QRectF, OverlayBitmap<OutlinesKey>::Piece>(
-                        extent, [strokes, budget, first = true](QPainter& p) mutable {
-                            const double ms = first ? budget / 4 : budget;
-                            first = false;
-                            return strokes->stroke(p, ms);
-                        });
-                });
+            overlays_->selection.drawInPieces(painter, key, view, [&] {
+                auto strokes =
+                    std::make_shared<OutlineStrokes>(selectionOutlines(items), accent, 1);
+                const QRectF extent = unitedBounds(strokes->outlines()).adjusted(-2, -2, 2, 2);
+                // The first piece comes with the change that asked
+                // for the outlines, which has work of its own: a
+                // quarter of the budget.
+                return std::pair<QRectF, OverlayBitmap<OutlinesKey>::Piece>(
+                    extent, [strokes, budget, first = true](QPainter& p) mutable {
+                        const double ms = first ? budget / 4 : budget;
+                        first = false;
+                        return strokes->stroke(p, ms);
+                    });
+            });
             if (overlays_->selection.pending()) QTimer::singleShot(0, this, [this] { update(); });
         }
     } else {

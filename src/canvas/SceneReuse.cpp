@@ -1,5 +1,7 @@
 #include "canvas/SceneReuse.h"
 
+#include "model/Item.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -15,6 +17,49 @@ std::optional<QPoint> wholePixelShift(Point before, Point now, double backing) {
     const double rx = std::round(dx), ry = std::round(dy);
     if (std::abs(dx - rx) > 1e-6 || std::abs(dy - ry) > 1e-6) return std::nullopt;
     return QPoint(int(rx), int(ry));
+}
+
+namespace {
+
+// Whether `after` is `before` with every leaf moved by one shift (in world
+// points) that `scale` device pixels per point turn into whole pixels: its
+// device-pixel shift then, else none. Leaves move on their own, so their
+// shifts agree only within rounding (a few units of the last place).
+bool movedLeaves(const Item& before, const Item& after, double scale,
+                 std::optional<QPoint>& shift) {
+    const QList<Item>* was = before.kind.asGroup();
+    const QList<Item>* now = after.kind.asGroup();
+    if (bool(was) != bool(now)) return false;
+    if (was) {
+        if (was->size() != now->size()) return false;
+        Item same = before;
+        same.kind = after.kind;
+        if (!(same == after)) return false;
+        for (qsizetype i = 0; i < was->size(); ++i)
+            if (!movedLeaves((*was)[i], (*now)[i], scale, shift)) return false;
+        return true;
+    }
+    const AffineTransform& s = before.transform;
+    const AffineTransform& t = after.transform;
+    if (s.a != t.a || s.b != t.b || s.c != t.c || s.d != t.d) return false;
+    const double dx = (t.tx - s.tx) * scale, dy = (t.ty - s.ty) * scale;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::abs(dx) > 1e8 || std::abs(dy) > 1e8)
+        return false;
+    const QPoint pixels(int(std::round(dx)), int(std::round(dy)));
+    if (std::abs(dx - pixels.x()) > 1e-6 || std::abs(dy - pixels.y()) > 1e-6) return false;
+    if (shift && *shift != pixels) return false;
+    shift = pixels;
+    Item same = before;
+    same.transform = after.transform;
+    return same == after;
+}
+
+} // namespace
+
+std::optional<QPoint> wholePixelMove(const Item& before, const Item& after, double scale) {
+    std::optional<QPoint> shift;
+    if (!movedLeaves(before, after, scale, shift)) return std::nullopt;
+    return shift;
 }
 
 QList<QRect> uncoveredBy(QPoint shift, const QSize& size) {

@@ -34,6 +34,12 @@ constexpr qint64 itemBitmapPixelsPerPixel = 3;
 // not a finite number.
 std::optional<QPoint> wholePixelShift(Point before, Point now, double backing);
 
+// How far, in whole device pixels at `scale` pixels per world point, an
+// item's picture moves when `after` is `before` with every leaf moved by
+// one shift (a nudge, a drag step) that is whole pixels; none when the
+// item changed otherwise or the shift is not whole pixels.
+std::optional<QPoint> wholePixelMove(const Item& before, const Item& after, double scale);
+
 // The parts of a `size` bitmap that a shift by `shift` uncovers: none, one
 // or two rectangles that do not overlap, or the whole bitmap when nothing
 // of it stays.

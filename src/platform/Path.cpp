@@ -158,13 +158,14 @@ Rect Path::boundingBox() const {
 namespace {
 
 // The parameters of a cubic's interior extrema on both axes: at most two
-// per axis, kept without allocating.
+// per axis, kept without allocating (bounds of long paths ask for them
+// curve by curve).
 struct Extrema {
-    double t[4] = {};
-    int n = 0;
-    void push_back(double v) { t[n++] = v; }
+    double t[4];
+    int count = 0;
+    void push_back(double v) { t[count++] = v; }
     const double* begin() const { return t; }
-    const double* end() const { return t + n; }
+    const double* end() const { return t + count; }
 };
 
 // Adds the interior extrema of a cubic on one axis to `out`.

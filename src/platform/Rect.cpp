@@ -27,10 +27,6 @@ Rect Rect::bounding(const std::vector<Point>& points) {
     return r;
 }
 
-bool Rect::isNull() const {
-    return std::isinf(origin.x) && std::isinf(origin.y);
-}
-
 bool Rect::isEmpty() const {
     return isNull() || size.width == 0 || size.height == 0;
 }
@@ -39,34 +35,6 @@ bool Rect::isFinite() const {
     return origin.isFinite() && std::isfinite(size.width) && std::isfinite(size.height);
 }
 
-Rect Rect::standardized() const {
-    if (isNull()) return *this;
-    Rect r = *this;
-    if (r.size.width < 0) {
-        r.origin.x += r.size.width;
-        r.size.width = -r.size.width;
-    }
-    if (r.size.height < 0) {
-        r.origin.y += r.size.height;
-        r.size.height = -r.size.height;
-    }
-    return r;
-}
-
-double Rect::minX() const {
-    return standardized().origin.x;
-}
-double Rect::minY() const {
-    return standardized().origin.y;
-}
-double Rect::maxX() const {
-    Rect s = standardized();
-    return s.origin.x + s.size.width;
-}
-double Rect::maxY() const {
-    Rect s = standardized();
-    return s.origin.y + s.size.height;
-}
 double Rect::midX() const {
     Rect s = standardized();
     return s.origin.x + s.size.width / 2;
@@ -80,30 +48,6 @@ double Rect::width() const {
 }
 double Rect::height() const {
     return std::abs(size.height);
-}
-
-Rect Rect::united(const Rect& other) const {
-    if (isNull()) return other.standardized();
-    if (other.isNull()) return standardized();
-    double x0 = std::min(minX(), other.minX());
-    double y0 = std::min(minY(), other.minY());
-    double x1 = std::max(maxX(), other.maxX());
-    double y1 = std::max(maxY(), other.maxY());
-    return Rect(x0, y0, x1 - x0, y1 - y0);
-}
-
-Rect Rect::united(Point p) const {
-    // united(Rect(p.x, p.y, 0, 0)) with the same arithmetic, without the
-    // calls: bounding boxes of paths unite every point of them.
-    if (isNull()) return Rect(p.x, p.y, 0, 0);
-    if (std::isinf(p.x) && std::isinf(p.y)) return standardized();
-    const Rect s = standardized();
-    const double x0 = std::min(s.origin.x, p.x);
-    const double y0 = std::min(s.origin.y, p.y);
-    // The point's own right and bottom edges, p + 0 (−0 becomes +0).
-    const double x1 = std::max(s.origin.x + s.size.width, p.x + 0.0);
-    const double y1 = std::max(s.origin.y + s.size.height, p.y + 0.0);
-    return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 Rect Rect::intersected(const Rect& other) const {

@@ -8,6 +8,9 @@
 
 #include <QRectF>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrova {
 
 class AffineTransform;
@@ -75,5 +78,64 @@ struct Rect {
         return a.origin == b.origin && a.size == b.size;
     }
 };
+
+// The accessors that bounds of long paths call for every point, inline.
+
+inline bool Rect::isNull() const {
+    return std::isinf(origin.x) && std::isinf(origin.y);
+}
+
+inline Rect Rect::standardized() const {
+    if (isNull()) return *this;
+    Rect r = *this;
+    if (r.size.width < 0) {
+        r.origin.x += r.size.width;
+        r.size.width = -r.size.width;
+    }
+    if (r.size.height < 0) {
+        r.origin.y += r.size.height;
+        r.size.height = -r.size.height;
+    }
+    return r;
+}
+
+inline double Rect::minX() const {
+    return standardized().origin.x;
+}
+inline double Rect::minY() const {
+    return standardized().origin.y;
+}
+inline double Rect::maxX() const {
+    Rect s = standardized();
+    return s.origin.x + s.size.width;
+}
+inline double Rect::maxY() const {
+    Rect s = standardized();
+    return s.origin.y + s.size.height;
+}
+
+inline Rect Rect::united(const Rect& other) const {
+    if (isNull()) return other.standardized();
+    if (other.isNull()) return standardized();
+    double x0 = std::min(minX(), other.minX());
+    double y0 = std::min(minY(), other.minY());
+    double x1 = std::max(maxX(), other.maxX());
+    double y1 = std::max(maxY(), other.maxY());
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+inline Rect Rect::united(Point p) const {
+    // united(Rect(p.x, p.y, 0, 0)) with the same arithmetic, without the
+    // calls: bounding boxes of paths unite every point of them.
+    if (isNull()) return Rect(p.x, p.y, 0, 0);
+    if (std::isinf(p.x) && std::isinf(p.y)) return standardized();
+    const Rect s = standardized();
+    const double x0 = std::min(s.origin.x, p.x);
+    const double y0 = std::min(s.origin.y, p.y);
+    // The point's own right and bottom edges, p + 0 (−0 becomes +0).
+    const double x1 = std::max(s.origin.x + s.size.width, p.x + 0.0);
+    const double y1 = std::max(s.origin.y + s.size.height, p.y + 0.0);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
 
 } // namespace kestrova

@@ -115,7 +115,17 @@ ItemPainter::Outline& ItemPainter::outline(const Item& item, const Path& world) 
     Outline& entry = outlines_[item.id];
     if (!entry.source.sharesStorage(world) || entry.evenOdd != item.evenOdd ||
         (entry.path.isEmpty() && !world.isEmpty())) {
-        entry = Outline{world, item.evenOdd, world.toQPainterPath(item.evenOdd), {}};
+        const std::vector<PathElement>& elements = world.elements();
+        const bool finite = std::all_of(elements.begin(), elements.end(), [](const auto& e) {
+            for (int i = 0; i < e.pointCount(); ++i)
+                if (!e.pts[i].isFinite()) return false;
+            return true;
+        });
+        entry = Outline{world,
+                        item.evenOdd,
+                        finite,
+                        finite ? world.toQPainterPath(item.evenOdd) : QPainterPath(),
+                        {}};
     }
     return entry;
 }
@@ -123,8 +133,9 @@ ItemPainter::Outline& ItemPainter::outline(const Item& item, const Path& world) 
 void ItemPainter::drawShape(QPainter& painter, const Item& item) {
     Geometry& geometry = Geometry::shared();
     const std::optional<Path> world = geometry.worldPath(item);
-    if (!world || world->isEmpty() || !world->boundingBox().isFinite()) return;
+    if (!world || world->isEmpty()) return;
     Outline& entry = outline(item, *world);
+    if (!entry.finite) return;
 
     // Only the opacity is set here (fillPath and strokePath leave the pen
     // and brush as they were): the painter's state is saved only for it,

@@ -86,6 +86,7 @@ private:
     struct Outline {
         Path source;
         bool evenOdd = false;
+        bool finite = false; // every point of the outline is a finite number
         QPainterPath path;
         std::optional<QList<QPainterPath>> glyphs; // texts only
     };

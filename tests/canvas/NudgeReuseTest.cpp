@@ -1,0 +1,164 @@
+// Items moved by an arrow key keep their bitmaps when the move is whole
+// device pixels: the bitmaps move with them instead of being drawn again.
+// Every redraw after a nudge looks as a canvas that never drew before
+// draws it, at 1× and 2×; a move by part of a pixel, or an item changed in
+// another way as it moves, is drawn again.
+
+#include "CanvasSupport.h"
+#include "support/PixelDifference.h"
+
+#include <QTest>
+
+#include <functional>
+
+namespace kestrova::test {
+namespace {
+
+class NudgeReuseTest : public DensityCanvasTest {
+protected:
+    QList<Item> texts;
+    Item group;
+    // Four texts and a group of two texts, the first two texts and the
+    // group selected; nudges are 1 point.
+    void setUpDrawing(double zoom) {
+        doc->change("Unit", [](Drawing& d) { d.unit = Unit::pt; });
+        for (int i = 0; i < 4; ++i)
+            texts.append(text("Roboto", "Wrelk " + QString::number(i), 40,
+                              Point(60 + 150 * (i % 2), 80 + 90 * (i / 2))));
+        group.kind = Kind::group(
+            {text("Roboto", "Gx", 30, Point(40, 195)), text("Roboto", "Hy", 30, Point(120, 200))});
+        QList<Item> items = texts;
+        items.append(group);
+        add(items);
+        doc->setSelection({texts[0].id, texts[1].id, group.id});
+        canvas->setZoom(zoom, {0, 0});
+        canvas->origin = {10, 10};
+    }
+    void nudge(Qt::Key key) { QTest::keyClick(canvas.get(), key); }
+    // The selected items (3 bitmaps) moved; the other texts stay.
+    static constexpr int moved = 3;
+};
+
+// Zoom 2: a point is 2 device pixels at 1×, 4 at 2×.
+TEST_P(NudgeReuseTest, AWholePixelNudgeMovesTheBitmaps) {
+    setUpDrawing(2);
+    frameOf(*canvas);
+    const int renders = canvas->itemBitmapRenders();
+    ASSERT_EQ(renders, int(texts.size()) + 1);
+    const int outlines = canvas->overlayRenders().selection;
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Left}) {
+        const int moves = canvas->itemBitmapMoves();
+        nudge(key);
+        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
+        EXPECT_EQ(canvas->itemBitmapMoves(), moves + moved);
+    }
+    EXPECT_EQ(canvas->itemBitmapRenders(), renders);
+    // The selection outlines moved with the items.
+    EXPECT_EQ(canvas->overlayRenders().selection, outlines);
+}
+
+// Zoom 1.3: a point is 1.3 device pixels at 1×, 2.6 at 2×.
+TEST_P(NudgeReuseTest, ANudgeByPartOfAPixelDrawsTheMovedItemsAgain) {
+    setUpDrawing(1.3);
+    frameOf(*canvas);
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Up}) {
+        const int renders = canvas->itemBitmapRenders();
+        const int outlines = canvas->overlayRenders().selection;
+        nudge(key);
+        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
+        EXPECT_EQ(canvas->itemBitmapRenders(), renders + moved);
+        EXPECT_EQ(canvas->overlayRenders().selection, outlines + 1);
+    }
+    EXPECT_EQ(canvas->itemBitmapMoves(), 0);
+}
+
+// A whole-pixel move that also changes the item otherwise is no plain move
+// of its bitmap.
+TEST_P(NudgeReuseTest, AnItemChangedAsItMovesIsDrawnAgain) {
+    setUpDrawing(2);
+    frameOf(*canvas);
+    const std::vector<std::pair<const char*, std::function<void(Item&)>>> edits = {
+        {"another fill",
+         [](Item& item) {
+             item.fill = RGBA{0.8, 0.1, 0.1, 1};
+         }},
+        {"scaled", [](Item& item) { item.transform.a *= 1.25; }},
+        {"another string",
+         [](Item& item) {
+             TextSpec spec = *item.kind.asText();
+             spec.string += "!";
+             item.kind = Kind::text(spec);
+         }},
+        {"one child of a group moved alone",
+         [](Item& item) {
+             if (const QList<Item>* kids = item.kind.asGroup()) {
+                 QList<Item> children = *kids;
+                 children[0].transform.tx += 3;
+                 item.kind = Kind::group(children);
+             }
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        const Uuid id = std::string_view(name).starts_with("one child") ? group.id : texts[0].id;
+        const int renders = canvas->itemBitmapRenders();
+        doc->change("Edit", [&](Drawing& d) {
+            d.update(id, [&](Item& item) {
+                // Moved as a nudge moves: the leaves, by one point.
+                if (const QList<Item>* kids = item.kind.asGroup()) {
+                    QList<Item> children = *kids;
+                    for (Item& child : children)
+                        child.transform.tx += 1;
+                    item.kind = Kind::group(children);
+                } else {
+                    item.transform.tx += 1;
+                }
+                edit(item);
+            });
+        });
+        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
+        EXPECT_EQ(canvas->itemBitmapRenders(), renders + 1);
+    }
+}
+
+// The die line of items moved by one shift is the last one moved by it:
+// by whole pixels its bitmap moves too; by part of a pixel, or reshaped,
+// it is drawn again.
+TEST_P(NudgeReuseTest, TheDieLineBitmapFollowsAWholePixelMove) {
+    setUpDrawing(2);
+    Path die;
+    die.addRect(Rect(50, 60, 300, 190));
+    die.addRect(Rect(80, 90, 40, 30));
+    canvas->dieLinePreview = die;
+    frameOf(*canvas);
+    struct Step {
+        const char* name;
+        AffineTransform move;
+        bool reshaped;
+        bool bitmapMoves;
+    };
+    const std::vector<Step> steps = {
+        {"whole pixels", AffineTransform::translation(1, 0), false, true},
+        {"whole pixels again", AffineTransform::translation(2.5, -1.5), false, true},
+        {"part of a pixel", AffineTransform::translation(0.3, 0), false, false},
+        {"reshaped", AffineTransform::translation(1, 0), true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const CanvasView::OverlayRenders before = canvas->overlayRenders();
+        Path next = canvas->dieLinePreview->applying(step.move);
+        if (step.reshaped) next.addRect(Rect(200, 100, 20, 20));
+        canvas->dieLinePreview = next;
+        canvas->update();
+        const QImage drawn = frameOf(*canvas);
+        EXPECT_EQ(differingPixels(drawn, freshFrame()), 0);
+        const CanvasView::OverlayRenders after = canvas->overlayRenders();
+        EXPECT_EQ(after.dieLineMoves, before.dieLineMoves + int(step.bitmapMoves));
+        EXPECT_EQ(after.dieLine, before.dieLine + int(!step.bitmapMoves));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, NudgeReuseTest, ::testing::Values(1.0, 2.0));
+
+} // namespace
+} // namespace kestrova::test
