@@ -141,6 +141,10 @@ bool render(const QImage& picture, const RasterSize& size, QColor background, Ro
     const QRgb fill = qPremultiply(background.rgba());
     const int bands = std::max(1, size.h / rowsPerBand);
     std::atomic<bool> failed{false};
+    const int maxBandRows = (size.h + bands - 1) / bands;
+    const int maxSourceRows = std::min(
+        ph, static_cast<int>((static_cast<long long>(maxBandRows) * ph + size.h - 1) / size.h) + 2 +
+                2 * sourceMargin);
     std::mutex scratchLock;
     std::vector<std::unique_ptr<BandScratch>> spare;
     shareWork(static_cast<std::size_t>(bands), static_cast<std::size_t>(bands - 1), {},
@@ -154,7 +158,16 @@ bool render(const QImage& picture, const RasterSize& size, QColor background, Ro
                           spare.pop_back();
                       }
                   }
-                  if (!scratch) scratch = std::make_unique<BandScratch>();
+                  if (!scratch) {
+                      // Room for the largest band from the start: growing
+                      // by a row would map and touch all its pages anew.
+                      scratch = std::make_unique<BandScratch>();
+                      scratch->canvas.reserve(static_cast<std::size_t>(size.w) *
+                                              static_cast<std::size_t>(maxBandRows));
+                      if (picture.format() == QImage::Format_Grayscale8)
+                          scratch->rows.reserve(static_cast<std::size_t>(pw) *
+                                                static_cast<std::size_t>(maxSourceRows));
+                  }
                   const int y0 = static_cast<int>(band * static_cast<std::size_t>(size.h) /
                                                   static_cast<std::size_t>(bands));
                   const int y1 = static_cast<int>((band + 1) * static_cast<std::size_t>(size.h) /
