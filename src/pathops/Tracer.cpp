@@ -434,12 +434,27 @@ std::size_t nextSet(const std::uint8_t* bytes, std::size_t i, std::size_t n) {
     return i;
 }
 
+// The number of set bits in a list of bytes.
+std::size_t bitCount(const std::uint8_t* bytes, std::size_t n) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        count += static_cast<std::size_t>(std::popcount(word));
+    }
+    for (; i < n; ++i)
+        count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(bytes[i])));
+    return count;
+}
+
 // Walks every boundary of the thresholded bitmap and hands each ring to
 // `take` (the same buffer every time, so `take` copies what it keeps); stops
-// early, answering false, when `cancelled` says so.
-template <typename Take>
+// early, answering false, when `cancelled` says so. Before the first ring,
+// `expect` is told how many vertices all rings hold together.
+template <typename Take, typename Expect>
 bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& cancelled,
-          Take&& take) {
+          Take&& take, Expect&& expect) {
     if (!validBitmap(b)) return true;
     const auto t = static_cast<std::uint8_t>(std::clamp(options.threshold, 0, 255));
     const int w = b.w;
@@ -462,6 +477,9 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
                 w + 1);
         std::swap(above, below);
     }
+
+    // Every edge is walked once, and adds one vertex to its ring.
+    expect(bitCount(flags.data(), vertices));
 
     const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
     std::vector<Point> ring;
@@ -542,8 +560,9 @@ void straightenRuns(FitInput& in) {
 std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& options,
                                            const std::function<bool()>& cancelled) {
     std::vector<std::vector<Point>> rings;
-    if (!walk(bitmap, options, cancelled,
-              [&](const std::vector<Point>& ring) { rings.push_back(ring); }))
+    if (!walk(
+            bitmap, options, cancelled,
+            [&](const std::vector<Point>& ring) { rings.push_back(ring); }, [](std::size_t) {}))
         return {};
     return rings;
 }
@@ -697,11 +716,16 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
     // on this thread.
     std::vector<Point> points;
     std::vector<std::size_t> ends;
-    if (!detail::walk(bitmap, options, cancelled, [&](const std::vector<Point>& ring) {
-            if (std::abs(detail::area(ring)) < smallest) return;
-            points.insert(points.end(), ring.begin(), ring.end());
-            ends.push_back(points.size());
-        }))
+    // Room for every vertex up front: growing the list would copy it and
+    // touch fresh pages each time, and pages never used cost nothing.
+    if (!detail::walk(
+            bitmap, options, cancelled,
+            [&](const std::vector<Point>& ring) {
+                if (std::abs(detail::area(ring)) < smallest) return;
+                points.insert(points.end(), ring.begin(), ring.end());
+                ends.push_back(points.size());
+            },
+            [&](std::size_t total) { points.reserve(total); }))
         return {};
 
     // Each prepared apart, the longest first so that helpers finish
