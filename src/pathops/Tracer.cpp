@@ -93,7 +93,7 @@ bool validBitmap(const Bitmap& b) {
 
 // Rows of the raster painted together, and the fewest for which the
 // painting is shared with idle threads.
-constexpr int rowsPerBand = 128;
+constexpr int rowsPerBand = 32;
 // Picture rows converted beyond those a band's smooth scaling reads.
 constexpr int sourceMargin = 2;
 
