@@ -75,13 +75,21 @@ protected:
         settle();
     }
 
+    // A redraw of `view`, repeated while the selection's outlines still
+    // come in pieces: how many a redraw strokes depends on the machine.
     static QImage render(CanvasView& view, double backing) {
-        QImage image(int(view.width() * backing), int(view.height() * backing),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(backing);
-        image.fill(Qt::magenta);
-        QPainter painter(&image);
-        view.draw(painter, view.rect());
+        auto draw = [&] {
+            QImage image(int(view.width() * backing), int(view.height() * backing),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(backing);
+            image.fill(Qt::magenta);
+            QPainter painter(&image);
+            view.draw(painter, view.rect());
+            return image;
+        };
+        QImage image = draw();
+        for (int i = 0; i < 100000 && view.outlinesPending(); ++i)
+            image = draw();
         return image;
     }
     // The drawing now through a canvas of its own that is not dragging,
