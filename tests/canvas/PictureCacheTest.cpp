@@ -41,15 +41,15 @@ TEST_F(PictureCacheTest, DeletedPicturesLeaveTheCache) {
     doc->insert({kept, gone}, "Add", false);
     doc->undoManager()->closeGroup();
     draw();
-    ASSERT_TRUE(canvas->imageCache.contains(gone.id));
-    ASSERT_TRUE(canvas->screenImages.contains(gone.id));
+    ASSERT_TRUE(canvas->renderCache().holdsDecoded(gone.id));
+    ASSERT_TRUE(canvas->renderCache().holdsScreenImage(gone.id));
 
     doc->change("Delete", [&](Drawing& d) { d.remove(gone.id); });
     doc->undoManager()->closeGroup();
-    EXPECT_FALSE(canvas->imageCache.contains(gone.id));
-    EXPECT_FALSE(canvas->screenImages.contains(gone.id));
-    EXPECT_TRUE(canvas->imageCache.contains(kept.id));
-    EXPECT_TRUE(canvas->screenImages.contains(kept.id));
+    EXPECT_FALSE(canvas->renderCache().holdsDecoded(gone.id));
+    EXPECT_FALSE(canvas->renderCache().holdsScreenImage(gone.id));
+    EXPECT_TRUE(canvas->renderCache().holdsDecoded(kept.id));
+    EXPECT_TRUE(canvas->renderCache().holdsScreenImage(kept.id));
 
     doc->undoManager()->undo();
     ASSERT_TRUE(doc->drawing.find(gone.id).has_value());
