@@ -56,5 +56,29 @@ TEST_F(PictureCacheTest, DeletedPicturesLeaveTheCache) {
     EXPECT_EQ(atWorld(draw(), 170, 65), QColor(30, 140, 90));
 }
 
+TEST_F(PictureCacheTest, PicturesDeletedDuringAGestureLeaveAtOnce) {
+    QList<Item> pictures;
+    for (int i = 0; i < 5; ++i)
+        pictures.append(picture({50.0 + 60 * i, 50}));
+    doc->insert(pictures, "Add", false);
+    doc->undoManager()->closeGroup();
+    draw();
+    ASSERT_EQ(canvas->renderCache().decodedCount(), 5);
+    ASSERT_EQ(canvas->renderCache().screenImageCount(), 5);
+
+    // Steps of an open gesture, as a drag that made copies and drops them.
+    doc->beginGesture();
+    doc->drawing.remove(pictures[1].id);
+    NotificationCenter::shared().post(Notifications::drawingChanged, doc.get());
+    doc->drawing.remove(pictures[3].id);
+    NotificationCenter::shared().post(Notifications::drawingChanged, doc.get());
+    EXPECT_EQ(canvas->renderCache().decodedCount(), 3);
+    EXPECT_EQ(canvas->renderCache().screenImageCount(), 3);
+    EXPECT_FALSE(canvas->renderCache().holdsDecoded(pictures[1].id));
+    EXPECT_FALSE(canvas->renderCache().holdsDecoded(pictures[3].id));
+    doc->endGesture("Delete");
+    EXPECT_EQ(atWorld(draw(), 60, 65), QColor(30, 140, 90));
+}
+
 } // namespace
 } // namespace kestrova::test
