@@ -4,6 +4,7 @@
 
 #include "pathops/PictureDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrova {
@@ -38,33 +39,46 @@ RenderCache::RenderCache(std::function<double()> pixelsPerPoint)
 
 void RenderCache::itemsChanged(const QList<Item>& before, const QList<Item>& now) {
     ++version;
-    // Only the top-level items that changed are looked into: the steps of
-    // a drag change a few items of many.
-    QHash<Uuid, const Item*> was, is;
-    was.reserve(before.size());
-    is.reserve(now.size());
-    for (const Item& item : before)
-        was.insert(item.id, &item);
-    for (const Item& item : now)
-        is.insert(item.id, &item);
     // Ids under the changed items before and now: those only before are
     // gone (an id moved to another top-level item changed that one too).
+    // Only groups hold other ids, so a changed leaf that keeps its id
+    // loses none; the steps of a drag change many leaves at a time.
     QSet<Uuid> old, current;
-    for (const Item& item : before) {
-        const Item* after = is.value(item.id);
-        if (after && *after == item) continue;
-        gatherIDs(item, old);
-        const auto found = itemBitmaps.find(item.id);
-        if (found == itemBitmaps.end()) continue;
-        // A move by whole device pixels moves the bitmap when it is next
-        // drawn; anything else draws the item again.
-        const double scale = found->view.zoom * found->view.density;
-        if (!after || !wholePixelMove(found->item, *after, scale)) itemBitmaps.erase(found);
-    }
-    if (old.isEmpty()) return;
-    for (const Item& item : now) {
-        const Item* previous = was.value(item.id);
-        if (!previous || !(*previous == item)) gatherIDs(item, current);
+    auto changed = [&](const Item& item, const Item* after) {
+        if (auto found = itemBitmaps.find(item.id); found != itemBitmaps.end()) {
+            // A move by whole device pixels moves the bitmap when it is
+            // next drawn; anything else draws the item again.
+            const double scale = found->view.zoom * found->view.density;
+            if (!after || !wholePixelMove(found->item, *after, scale)) itemBitmaps.erase(found);
+        }
+        if (!after) {
+            gatherIDs(item, old);
+        } else if (item.kind.asGroup() || after->kind.asGroup()) {
+            gatherIDs(item, old);
+            gatherIDs(*after, current);
+        }
+    };
+    const bool sameOrder = before.size() == now.size() &&
+                           std::equal(before.begin(), before.end(), now.begin(),
+                                      [](const Item& a, const Item& b) { return a.id == b.id; });
+    if (sameOrder) {
+        for (qsizetype i = 0; i < before.size(); ++i)
+            if (!(before[i] == now[i])) changed(before[i], &now[i]);
+    } else {
+        QHash<Uuid, const Item*> is;
+        is.reserve(now.size());
+        for (const Item& item : now)
+            is.insert(item.id, &item);
+        QSet<Uuid> was;
+        was.reserve(before.size());
+        for (const Item& item : before) {
+            was.insert(item.id);
+            const Item* after = is.value(item.id);
+            if (!after || !(*after == item)) changed(item, after);
+        }
+        // Top-level items that are new may hold ids that were deeper.
+        for (const Item& item : now)
+            if (!was.contains(item.id)) gatherIDs(item, current);
     }
     QSet<Uuid> gone;
     for (const Uuid& id : std::as_const(old))
