@@ -56,8 +56,7 @@ protected:
         for (const Item& item : doc->drawing.items)
             all.append(item.id);
         doc->setSelection(all);
-        canvas()->zoom = 1.5;
-        canvas()->origin = {20.25, 10.5}; // off the pixel grid, as after a fit
+        canvas()->setViewport(1.5, {20.25, 10.5}); // off the pixel grid, as after a fit
         settle();
     }
     static void settle() {
@@ -97,8 +96,7 @@ protected:
     QImage freshRender(double backing) {
         CanvasView fresh(doc);
         fresh.resize(canvas()->size());
-        fresh.zoom = canvas()->zoom;
-        fresh.origin = canvas()->origin;
+        fresh.setViewport(canvas()->zoom(), canvas()->origin());
         fresh.guides = canvas()->guides;
         return render(fresh, backing);
     }
