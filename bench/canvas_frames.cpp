@@ -137,11 +137,11 @@ BENCHMARK(BM_CachedRedraw)->Unit(benchmark::kMillisecond);
 void BM_PanZoomFrame(benchmark::State& state) {
     Scene& s = scene();
     s.frame();
-    const double zoom = s.canvas->zoom;
+    const double zoom = s.canvas->zoom();
     const Point centre(s.canvas->width() / 2.0, s.canvas->height() / 2.0);
     bool in = true;
     for (auto _ : state) {
-        s.canvas->setZoom(in ? s.canvas->zoom * 1.01 : s.canvas->zoom / 1.01, centre);
+        s.canvas->setZoom(in ? s.canvas->zoom() * 1.01 : s.canvas->zoom() / 1.01, centre);
         in = !in;
         s.frame();
     }
@@ -154,7 +154,7 @@ BENCHMARK(BM_PanZoomFrame)->Unit(benchmark::kMillisecond);
 void BM_SettleAfterPan(benchmark::State& state) {
     Scene& s = scene();
     s.frame();
-    const Point start = s.canvas->origin;
+    const Point start = s.canvas->origin();
     Point step(60, 40);
     Point offset(0, 0);
     const int renders = s.canvas->renderCount();
@@ -163,14 +163,14 @@ void BM_SettleAfterPan(benchmark::State& state) {
         if (std::abs(offset.x + step.x) > 300) step.x = -step.x;
         if (std::abs(offset.y + step.y) > 200) step.y = -step.y;
         offset += step;
-        s.canvas->origin = start + offset;
+        s.canvas->setOrigin(start + offset);
         s.frame(); // the interim frame
         state.ResumeTiming();
         s.canvas->settle();
         s.frame();
     }
     state.counters["renders"] = double(s.canvas->renderCount() - renders) / state.iterations();
-    s.canvas->origin = start;
+    s.canvas->setOrigin(start);
     s.canvas->settle();
     s.frame();
 }
@@ -186,7 +186,7 @@ double threadCpuMs() {
 void BM_SettleAfterZoom(benchmark::State& state) {
     Scene& s = scene();
     s.frame();
-    const double zoom = s.canvas->zoom;
+    const double zoom = s.canvas->zoom();
     const Point centre(s.canvas->width() / 2.0, s.canvas->height() / 2.0);
     bool in = true;
     double longest = 0;

@@ -308,20 +308,20 @@ double fullRenderMs(const Session& s) {
     const double backing = s.canvas->devicePixelRatioF();
     CanvasView fresh(s.doc);
     fresh.resize(s.canvas->size());
-    fresh.zoom = s.canvas->zoom;
+    fresh.setViewport(s.canvas->zoom(), fresh.origin());
     QImage image(int(fresh.width() * backing), int(fresh.height() * backing),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(backing);
     const auto render = [&](Point origin) {
-        fresh.origin = origin;
+        fresh.setOrigin(origin);
         QPainter painter(&image);
         fresh.draw(painter, fresh.rect());
     };
-    render(s.canvas->origin + Point(0.37, 0.41));
+    render(s.canvas->origin() + Point(0.37, 0.41));
     // Rendered again, not the last picture shown shifted.
     fresh.invalidateScene();
     const double start = cpuMs();
-    render(s.canvas->origin);
+    render(s.canvas->origin());
     return cpuMs() - start;
 }
 
@@ -438,7 +438,7 @@ std::vector<Phase> phases() {
              perfDocument(s);
              s.doc->change(QStringLiteral("Unit"), [](Drawing& d) { d.unit = Unit::pt; });
              s.canvas->setZoom(1, Point(0, 0));
-             s.canvas->origin = Point(40, 40);
+             s.canvas->setOrigin(Point(40, 40));
              s.canvas->settle();
              s.probe.idle();
              s.key(Qt::Key_A, Qt::ControlModifier);

@@ -225,8 +225,8 @@ void WindowController::perform(const QString& action, QObject* sender) {
          [&] { window_->isFullScreen() ? window_->showNormal() : window_->showFullScreen(); }},
         {"toggleLayers:", [&] { toggleLayers(); }},
         // View.
-        {"zoomIn:", [&] { canvas_->setZoom(canvas_->zoom * 1.5, centre); }},
-        {"zoomOut:", [&] { canvas_->setZoom(canvas_->zoom / 1.5, centre); }},
+        {"zoomIn:", [&] { canvas_->setZoom(canvas_->zoom() * 1.5, centre); }},
+        {"zoomOut:", [&] { canvas_->setZoom(canvas_->zoom() / 1.5, centre); }},
         {"zoomToFit:", [&] { canvas_->fitAll(); }},
         {"zoomToSelection:", [&] { canvas_->fitSelection(); }},
         {"zoomToMat:", [&] { canvas_->fitSheet(); }},

@@ -68,8 +68,8 @@ QRectF CanvasView::boardLabelRect(const Board& board) const {
     const double lw = metrics.horizontalAdvance(board.name);
     const double lh = metrics.height();
     const Rect& r = board.rect;
-    const double w = std::min(lw + 2, std::max(24.0, zoom * r.width()));
-    return {zoom * r.minX() + origin.x, zoom * r.minY() + origin.y - lh - 4, w, lh + 2};
+    const double w = std::min(lw + 2, std::max(24.0, zoom() * r.width()));
+    return {zoom() * r.minX() + origin().x, zoom() * r.minY() + origin().y - lh - 4, w, lh + 2};
 }
 
 std::optional<Board> CanvasView::boardLabelAt(Point view) const {
@@ -248,7 +248,7 @@ void CanvasView::drawBoardOverlays(QPainter& painter) {
 
     painter.save();
     painter.setFont(labelFont(*this));
-    const double grow = 40 / zoom;
+    const double grow = 40 / zoom();
     const Rect visible = visibleWorld().insetBy(-grow, -grow);
     const QFontMetricsF metrics(painter.font());
     for (const Board& board : d->drawing.boards) {

@@ -73,10 +73,9 @@ struct SelFrame {
     }
 };
 
-// The pointer gesture in progress, from press to release. The order of the
-// cases is fixed: whether a drag draws through cached bitmaps is decided
-// per case. Points are world points unless named view points; "start"
-// values are those at the press.
+// The pointer gesture in progress, from press to release. Whether a drag
+// draws through cached bitmaps is decided per case (by type). Points are world points unless named
+// view points; "start" values are those at the press.
 namespace DragCase {
 struct Pan {
     Point viewStart;   // view point at the press

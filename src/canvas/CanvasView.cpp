@@ -10,6 +10,7 @@
 #include "text/FontStore.h"
 
 #include <functional>
+#include <utility>
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -19,12 +20,15 @@
 namespace kestrova {
 
 CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), doc_(document) {
-    if (document) docAlive_ = document->lifetime();
+    if (document) {
+        docAlive_ = document->lifetime();
+        sceneItems = document->drawing.items;
+    }
     // Every redraw paints its whole dirty rectangle.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
-    itemPainter_.fadePendingText = true;
+    cache_.painter.fadePendingText = true;
     // Return or Escape in a field hands the keyboard back to the canvas.
     Field::setFocusTarget([](QWidget* window) { return firstDescendant<CanvasView>(window); });
     KeyboardHome::install();
@@ -51,8 +55,10 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
                                 forgetLonePenNode(n.object);
                                 leaveModes();
                             });
-    observers_.emplace_back(Theme::changedNotification, nullptr,
-                            [this](const Notification&) { invalidateScene(); });
+    observers_.emplace_back(Theme::changedNotification, nullptr, [this](const Notification&) {
+        cache_.appearanceChanged();
+        update();
+    });
 }
 
 CanvasView::~CanvasView() = default;
@@ -78,39 +84,13 @@ void CanvasView::drawingDidChange() {
         update();
         return;
     }
-    sceneItems = d->drawing.items;
-    // The steps of a gesture only edit the items they started with (a
-    // copying drag adds some): what is gone is forgotten at the next change
-    // after it, not once per step over the whole tree.
-    if (!d->isGestureOpen()) forgetGoneItems();
-    invalidateScene();
-}
-
-void CanvasView::forgetGoneItems() {
-    Document* d = doc();
-    if (!d || (imageCache.isEmpty() && screenImages.isEmpty() && !itemPainter_.holdsOutlines()))
-        return;
-    // Every item at any depth: undo may bring a deleted item back, which is
-    // then decoded again.
-    QSet<Uuid> present;
-    std::function<void(const QList<Item>&)> gather = [&](const QList<Item>& items) {
-        for (const Item& item : items) {
-            present.insert(item.id);
-            if (const QList<Item>* children = item.kind.asGroup()) gather(*children);
-        }
-    };
-    gather(d->drawing.items);
-    imageCache.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
-    screenImages.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
-    itemPainter_.keepOnly(present);
+    cache_.itemsChanged(std::exchange(sceneItems, d->drawing.items), d->drawing.items);
+    update();
 }
 
 void CanvasView::fontsDidChange() {
-    bounds_.clear(); // text boxes and text bitmaps depend on the fonts
-    itemBitmaps_.clear();
-    dragCache_.reset();
-    dropMoveBitmaps();
-    invalidateScene();
+    cache_.fontsChanged();
+    update();
     const std::optional<QString>& error = FontStore::shared().lastError();
     if (error && onStatus) onStatus(*error);
 }
@@ -171,8 +151,10 @@ void CanvasView::focusOutEvent(QFocusEvent* event) {
 
 void CanvasView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        invalidateScene();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        cache_.appearanceChanged();
+        update();
+    }
 }
 
 } // namespace kestrova

@@ -29,9 +29,10 @@
 #include "canvas/Cursors.h"
 #include "canvas/DragFrame.h"
 #include "canvas/OverlayBitmap.h"
+#include "canvas/RenderCache.h"
 #include "canvas/ScreenInfo.h"
 #include "canvas/SmartGuides.h"
-#include "ui/InputEvents.h"
+#include "canvas/Viewport.h"
 
 #include "model/Item.h"
 #include "platform/NotificationCenter.h"
@@ -90,8 +91,18 @@ public:
     // The document shown, or null once it is gone.
     Document* doc() const;
 
-    double zoom = 1;      // view points per document point
-    Point origin{60, 60}; // view position of the document point (0, 0)
+    // View points per document point, and the view position of the
+    // document point (0, 0).
+    double zoom() const { return zoom_; }
+    Point origin() const { return origin_; }
+    // Moves the document under the canvas; redraws.
+    void setOrigin(Point origin);
+    // Sets the zoom (as given, not clamped) and the origin; redraws.
+    void setViewport(double zoom, Point origin);
+    // The viewport at `density` device pixels per view point, or at
+    // backingScale().
+    Viewport viewport(double density) const;
+    Viewport viewport() const { return viewport(backingScale()); }
 
     // The current tool. Setting it (even to the same tool) finishes an open
     // pen path when leaving the pen, tells onToolChange and refreshes the
@@ -118,22 +129,6 @@ public:
     std::optional<Uuid> penID; // the path the pen is drawing
     int caret = 0;             // text editing: caret index
     int anchor = 0;            // text editing: other end of the selection
-
-    // Decoded pictures by item, with the bytes they were decoded from (kept
-    // so that a later look-up can tell the very same data at once).
-    struct DecodedImage {
-        QByteArray data;
-        QImage image;
-    };
-    QHash<Uuid, DecodedImage> imageCache;
-    // Downscaled pictures by item: the bytes, the pixel width asked for and
-    // the copy.
-    struct ScreenImage {
-        QByteArray data;
-        double width = 0;
-        QImage image;
-    };
-    QHash<Uuid, ScreenImage> screenImages;
 
     // Culling rectangle in world coordinates while a bitmap is rendered;
     // none draws everything.
@@ -233,17 +228,11 @@ public:
     // comes at the next redraws.
     double settlePieceMs = 8;
     // Whether a settle render is drawn in pieces and not yet complete.
-    bool settling() const { return pieces_.has_value(); }
+    bool settling() const { return cache_.pieces.has_value(); }
     // Whether the current state draws through the drag bitmaps.
     bool cacheableDrag() const;
 
-    struct DragLayers {
-        QImage below;         // top-level items under the first moving one
-        QImage above;         // the rest, without the moving items
-        QSet<Uuid> movingIDs; // moving top-level items
-        QString key;          // the viewport they were made for (with movingIDs)
-        QList<Item> moving;   // the moving items now, in drawing order
-    };
+    using DragLayers = kestrova::DragLayers;
     // The drag bitmaps to draw with, made when the key changed; none when
     // the state is not a cacheable drag or nothing moves.
     std::optional<DragLayers> dragLayers();
@@ -263,13 +252,17 @@ public:
     double backingScale() const;
 
     // Rendering counters, for tests and diagnostics.
-    int sceneVersion() const { return version_; }
+    int sceneVersion() const { return cache_.version; }
     int renderCount() const { return renderCount_; }
     // Pixels of the scene and drag bitmaps drawn so far (not copied).
     qint64 renderedPixels() const { return renderedPixels_; }
     bool settlePending() const { return settleTimer_.isActive(); }
-    bool hasSceneBitmap() const { return scene_.has_value(); }
-    bool hasDragBitmaps() const { return dragCache_.has_value() || movingBitmaps_.has_value(); }
+    bool hasSceneBitmap() const { return cache_.scene.has_value(); }
+    bool hasDragBitmaps() const {
+        return cache_.dragLayers.has_value() || cache_.movingBitmaps.has_value();
+    }
+    // What the canvas keeps between redraws, for tests.
+    const RenderCache& renderCache() const { return cache_; }
     // Bitmaps made of single costly items for the scene.
     int itemBitmapRenders() const { return itemBitmapRenders_; }
     // Item bitmaps moved with their items by whole pixels, not made again.
@@ -432,14 +425,14 @@ public:
     static void strokeOutlines(QPainter& painter, const QList<QPainterPath>& outlines,
                                const QColor& color, double width);
     // The viewport the overlay bitmaps are made for.
-    PixelView overlayView() const;
+    Viewport overlayView() const;
     // The longest a redraw spends stroking the outlines of several selected
     // items, in ms of the window thread's CPU time (it strokes at least one
     // outline); the rest comes at the next redraws, which the canvas asks
     // for itself.
     double outlinePieceMs = 6;
     // Whether the selection outlines' bitmap still lacks outlines.
-    bool outlinesPending() const { return overlays_->selection.pending(); }
+    bool outlinesPending() const { return cache_.overlays.selection.pending(); }
     // Bitmaps made so far of the selection outlines, the hover outline,
     // the trace preview and the die-line preview, for tests.
     struct OverlayRenders {
@@ -447,9 +440,9 @@ public:
         int dieLineMoves = 0; // die-line bitmaps moved with a moved line
     };
     OverlayRenders overlayRenders() const {
-        return {overlays_->selection.renders(), overlays_->hover.renders(),
-                overlays_->trace.renders(), overlays_->dieLine.renders(),
-                overlays_->dieLine.moves()};
+        const OverlayBitmaps& o = cache_.overlays;
+        return {o.selection.renders(), o.hover.renders(), o.trace.renders(), o.dieLine.renders(),
+                o.dieLine.moves()};
     }
     // The text under the selection frame: "W × H" in the document's unit.
     QString sizeLabel(const SelFrame& frame) const;
@@ -623,33 +616,6 @@ private:
     // Ends a gesture taken out of `drag` at the release.
     void finishGesture(const Drag& gesture);
 
-    struct SceneCache {
-        QImage image;
-        int version = 0;
-        double zoom = 1;
-        Point origin;
-        QSizeF size;
-        double backing = 2;
-    };
-
-    // What the composed picture of background, sheet and scene was made
-    // from.
-    struct SheetKey {
-        qint64 scene = 0; // the scene bitmap's identity
-        QList<Board> boards;
-        bool showGrid = false;
-        double gridSize = 0;
-        Unit unit = Unit::inch;
-        QRgb background = 0;
-        QRgb gridMinor = 0;
-        QRgb gridMajor = 0;
-        friend bool operator==(const SheetKey&, const SheetKey&) = default;
-    };
-    struct Composed {
-        SheetKey key;
-        QImage image;
-    };
-
     // The frame of a move drag from the pictures of the items that stay put
     // and the moving items' own bitmaps, made when needed; `sheet` and
     // `backdrop` are the background's key and painting. False, drawing
@@ -658,9 +624,6 @@ private:
                        const std::function<void(QPainter&, const QRectF&)>& backdrop);
 
     void drawingDidChange();
-    // Drops the decoded pictures and kept outlines of items no longer in
-    // the drawing.
-    void forgetGoneItems();
     void fontsDidChange();
     void drawArtboardShadow(QPainter& painter, const QRectF& viewRect);
 
@@ -669,40 +632,18 @@ private:
     Tool tool_ = Tool::select;
     std::optional<double> realScale_;
     double coveredBottom_ = 0;
+    double zoom_ = 1;
+    Point origin_{60, 60};
 
-    std::optional<SceneCache> scene_;
-    // The scene bitmap the last settle dropped, until the next render
-    // takes what it can of it.
-    std::optional<SceneCache> settledFrom_;
-    // An item whose own bitmap is drawn a band of rows at a time, so that
-    // one costly item (a long outline at a deep zoom) spreads over pieces.
-    struct BandedItem {
-        PixelView view;
-        QRect content;       // all the item paints, device pixels of the canvas
-        QRect area;          // the part of it the bitmap holds
-        QImage image;        // the bitmap, area.size()
-        int nextRow = 0;     // the first row of `image` not yet drawn
-        int rows = 0;        // rows of the next band
-        double perRowNs = 0; // what a row of the last band cost
-    };
-    // A settle render in pieces: the items drawn back to front into
-    // `scene`, `from` shown scaled until the last one.
-    struct ScenePieces {
-        SceneCache from;
-        SceneCache scene;
-        QList<Item> items;
-        qsizetype next = 0; // the first item not yet drawn
-        // The item at `next` when it is being drawn in bands.
-        std::optional<BandedItem> banded;
-    };
-    std::optional<ScenePieces> pieces_;
+    // Everything kept between redraws.
+    RenderCache cache_{[this] { return zoom_ * backingScale(); }};
     // Draws the next piece, of `share` of the budget; true when the render
     // is complete.
     bool drawPiece(double share = 1);
     // The bitmap an item is drawn into in bands during a settle; none when
     // it is drawn at once (cheap, small, already held, or over the memory
     // the item bitmaps may take).
-    std::optional<BandedItem> bandsFor(const Item& item, const QSize& pixels);
+    std::optional<BandedItem> bandsFor(const Item& item, const Viewport& view);
     // Draws bands of `banded`, each also onto `scene` (the layer painter),
     // until it is complete (true) or the next band would end past
     // `beforeNs` (the window thread's CPU clock); at least one when `first`.
@@ -717,13 +658,9 @@ private:
     // differs, once a settle render replaced the scene they were made for.
     void forgetOtherViewBitmaps(double backing);
     qint64 renderedPixels_ = 0;
-    std::optional<Composed> composed_;
     double drawBacking_ = 0; // the target's pixels per point during draw()
-    int version_ = 0;
     int renderCount_ = 0;
     QTimer settleTimer_;
-    std::optional<DragLayers> dragCache_;
-    std::optional<MovingBitmaps> movingBitmaps_;
     // The shift of the moving items from their bitmap in the frame being
     // drawn, when it is drawn from them.
     std::optional<Point> movedBy_;
@@ -743,93 +680,15 @@ private:
     void renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>& movingIDs,
                              double backing);
 
-    // A blurred square of the artboard shadow, cut into nine pieces when
-    // drawn; made for one backing scale.
-    QImage shadowPatch_;
-    double shadowBacking_ = 0;
-
-    // Draws the items as the print image and the developer pictures do,
-    // keeping their painter paths; pictures come from the caches above, at
-    // the current zoom.
-    ItemPainter itemPainter_{[this](const Item& item, const ImageSpec& picture) {
-        const QImage decoded = decodedImage(item, picture);
-        return decoded.isNull() ? decoded : screenImage(item, picture, decoded);
-    }};
-
-    // Bitmaps of single top-level items that are costly to draw (texts,
-    // pictures, long paths), made at the viewport they were rendered for:
-    // when the scene is rendered again with those items unchanged (an edit
-    // elsewhere, the drag bitmaps), they are copied instead of drawn.
-    // Copying an item's own pixels onto the layer gives the picture that
-    // drawing it there would give.
-    struct LayerView {
-        double zoom = 1;
-        Point origin;
-        double backing = 2;
-        QSizeF size;
-        friend bool operator==(const LayerView&, const LayerView&) = default;
-    };
-    // An item's bitmap lies on the device-pixel grid of the viewport it was
-    // made for, anchored to the world: it serves every viewport that grid
-    // shifts to (a pan by whole pixels) while it covers what of the item
-    // shows there.
-    struct ItemBitmap {
-        Item item;
-        PixelView view;
-        QRect content; // all the item paints, device pixels from the anchor
-        QRect pixels;  // what the bitmap holds, device pixels from the anchor
-        QImage image;
-    };
     // Draws the items into a layer painter with the world-to-view transform;
-    // `pixels` is the layer's size in pixels.
-    void drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
-                       const QSize& pixels);
-    QHash<Uuid, ItemBitmap> itemBitmaps_;
+    // the layer covers the canvas at `view`.
+    void drawItemsInto(QPainter& painter, const QList<Item>& items, const Viewport& view);
     int itemBitmapRenders_ = 0;
     int itemBitmapMoves_ = 0;
 
-    // The pictures of the items that stay put in a move drag. The bitmaps
-    // are kept after the drag and painted again for the next one: fresh
-    // memory for canvas-sized bitmaps costs more than painting them.
-    struct MoveLayers {
-        bool valid = false;
-        LayerView view;
-        SheetKey sheet;
-        QList<Uuid> movingIDs; // the moving top-level items, in drawing order
-        QList<Item> staying;   // the other top-level items, in drawing order
-        qsizetype below = 0;   // how many of them are below the first moving one
-        QImage base;           // the background with the lower items, opaque
-        QImage above;          // the upper items
-        QImage still;          // base with the upper items over it
-        bool hasAbove = false; // whether any item is above the moving ones
-        int serial = 0;        // counts the times they were painted
-    };
-    MoveLayers moveLayers_;
     // Paints the move layers again for the drawing's items now.
-    void renderMoveLayers(const LayerView& view, const SheetKey& sheet, const QSet<Uuid>& moving,
+    void renderMoveLayers(const Viewport& view, const SheetKey& sheet, const QSet<Uuid>& moving,
                           const std::function<void(QPainter&, const QRectF&)>& backdrop);
-
-    struct BoundsEntry {
-        Kind kind;
-        AffineTransform transform;
-        std::optional<double> cornerRadius;
-        Rect bounds;
-    };
-    mutable QHash<Uuid, BoundsEntry> bounds_;
-
-    // What a bitmap of item outlines shows.
-    struct OutlinesKey {
-        QList<Item> items;
-        QRgb colour = 0;
-        friend bool operator==(const OutlinesKey&, const OutlinesKey&) = default;
-    };
-    struct OverlayBitmaps {
-        OverlayBitmap<OutlinesKey> selection; // of several selected items
-        OverlayBitmap<OutlinesKey> hover;
-        OverlayBitmap<TracePreview> trace;
-        OverlayBitmap<Path> dieLine;
-    };
-    std::unique_ptr<OverlayBitmaps> overlays_ = std::make_unique<OverlayBitmaps>();
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.

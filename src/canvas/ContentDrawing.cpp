@@ -11,7 +11,6 @@
 #include "ui/Theme.h"
 
 #include "document/Document.h"
-#include "pathops/PictureDecoder.h"
 #include "render/Srgb.h"
 
 #include <QPainter>
@@ -160,13 +159,13 @@ void CanvasView::drawSheet(QPainter& painter) {
         painter.fillRect(toQ(board.rect.standardized()), srgb(board.color));
     }
     if (!drawing.showGrid) return;
-    const GridLines grid = gridLines(drawing, vis, zoom);
+    const GridLines grid = gridLines(drawing, vis, zoom());
     QColor minor = Theme::gridMinor().resolve();
     // Without artboards the canvas colour is behind the grid, which needs
     // the stronger line to show.
     if (drawing.boards.isEmpty()) minor.setAlphaF(0.5f);
-    strokeLines(painter, grid.minor, minor, 1 / zoom);
-    strokeLines(painter, grid.major, Theme::gridMajor().resolve(), 1 / zoom);
+    strokeLines(painter, grid.minor, minor, 1 / zoom());
+    strokeLines(painter, grid.major, Theme::gridMajor().resolve(), 1 / zoom());
 }
 
 // The shadow is a blurred square cut into nine pieces: corners as they are,
@@ -175,9 +174,9 @@ void CanvasView::drawSheet(QPainter& painter) {
 void CanvasView::drawArtboardShadow(QPainter& painter, const QRectF& viewRect) {
     const double backing = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const int e = shadowExtent(backing);
-    if (shadowBacking_ != backing || shadowPatch_.isNull()) {
-        shadowPatch_ = blurredRect(2 * e, 2 * e, e, backing);
-        shadowBacking_ = backing;
+    if (cache_.shadowDensity != backing || cache_.shadowPatch.isNull()) {
+        cache_.shadowPatch = blurredRect(2 * e, 2 * e, e, backing);
+        cache_.shadowDensity = backing;
     }
     // Edges far outside the canvas are moved in to just outside it, where
     // they cannot be seen, so that pixel positions stay small numbers.
@@ -203,7 +202,7 @@ void CanvasView::drawArtboardShadow(QPainter& painter, const QRectF& viewRect) {
         return;
     }
     const int l = px.left(), t = px.top(), r = px.left() + w, b = px.top() + h;
-    const QImage& p = shadowPatch_;
+    const QImage& p = cache_.shadowPatch;
     const int c = 2 * e; // the patch's corner pieces span 2e: e out, e in
     auto piece = [&](QRect target, QRect source) {
         if (target.width() > 0 && target.height() > 0) painter.drawImage(target, p, source);
@@ -223,24 +222,22 @@ void CanvasView::drawArtboardShadow(QPainter& painter, const QRectF& viewRect) {
 }
 
 void CanvasView::drawItem(QPainter& painter, const Item& item) {
-    itemPainter_.visible = drawVisible;
-    itemPainter_.draw(painter, item);
+    cache_.painter.visible = drawVisible;
+    cache_.painter.draw(painter, item);
 }
 
-void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
-                               const QSize& pixels) {
-    const PixelView view{zoom, backing, origin, pixels};
+void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, const Viewport& view) {
+    const double backing = view.density;
     const QPoint anchor = view.anchor();
     const QTransform toPixels =
-        worldToView().toQTransform() * QTransform::fromScale(backing, backing);
-    const QRect canvasPixels(QPoint(0, 0), pixels);
+        view.worldToView().toQTransform() * QTransform::fromScale(backing, backing);
+    const QRect canvasPixels(QPoint(0, 0), view.pixels());
     // The canvas's pixels counted from the anchor, as the bitmaps' are.
     const QRect visible = canvasPixels.translated(-anchor);
-    auto sameGrid = [&](const ItemBitmap& bitmap) {
-        return bitmap.view.shiftsTo(view) && bitmap.view.canvas == view.canvas;
-    };
+    QHash<Uuid, ItemBitmap>& itemBitmaps = cache_.itemBitmaps;
+    auto sameGrid = [&](const ItemBitmap& bitmap) { return bitmap.view.sameGridAndSize(view); };
     qint64 budget = itemBitmapPixelsPerPixel * canvasPixels.width() * canvasPixels.height();
-    for (const ItemBitmap& bitmap : std::as_const(itemBitmaps_))
+    for (const ItemBitmap& bitmap : std::as_const(itemBitmaps))
         if (sameGrid(bitmap)) budget -= qint64(bitmap.pixels.width()) * bitmap.pixels.height();
 
     auto copy = [&](const ItemBitmap& bitmap) {
@@ -261,7 +258,7 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
         if (item.hidden || !worthABitmap(item)) return false;
         const Rect bounds = ItemPainter::paintBounds(item);
         if (bounds.isNull() || !bounds.isFinite()) return false;
-        const double m = 2 / (zoom * backing);
+        const double m = 2 / (view.zoom * backing);
         const QRectF device = toPixels.mapRect(bounds.insetBy(-m, -m).toQRectF());
         if (!QRectF(-1e8, -1e8, 2e8, 2e8).contains(device)) {
             // Far past the reach of whole pixels: drawn, clipped, each time.
@@ -281,19 +278,19 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
         inner.end();
         budget -= size;
         ++itemBitmapRenders_;
-        copy(*itemBitmaps_.insert(item.id, ItemBitmap{item, view, content.translated(-anchor),
-                                                      area.translated(-anchor), image}));
+        copy(*itemBitmaps.insert(item.id, ItemBitmap{item, view, content.translated(-anchor),
+                                                     area.translated(-anchor), image}));
         return true;
     };
 
     for (const Item& item : items) {
-        auto found = itemBitmaps_.find(item.id);
-        if (found != itemBitmaps_.end()) {
+        auto found = itemBitmaps.find(item.id);
+        if (found != itemBitmaps.end()) {
             if (sameGrid(*found) && !(found->item == item)) {
                 // An item moved by whole pixels (a nudge, a drag step) is
                 // its bitmap moved by as many.
                 if (const std::optional<QPoint> moved =
-                        wholePixelMove(found->item, item, zoom * backing)) {
+                        wholePixelMove(found->item, item, view.zoom * backing)) {
                     found->item = item;
                     found->content.translate(*moved);
                     found->pixels.translate(*moved);
@@ -305,7 +302,7 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
                 continue;
             }
             if (sameGrid(*found)) budget += qint64(found->pixels.width()) * found->pixels.height();
-            itemBitmaps_.erase(found);
+            itemBitmaps.erase(found);
         }
         if (!drawThroughBitmap(item)) drawItem(painter, item);
     }
@@ -315,57 +312,20 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, doub
         QSet<Uuid> present;
         for (const Item& item : items)
             present.insert(item.id);
-        itemBitmaps_.removeIf([&](const auto& entry) {
+        itemBitmaps.removeIf([&](const auto& entry) {
             return !present.contains(entry.key()) || !sameGrid(entry.value()) ||
                    !entry.value().pixels.intersects(visible);
         });
     }
 }
 
-namespace {
-
-// Whether the cached bytes are the item's: the very same buffer at once,
-// else equal bytes (taking over the new buffer so the next look-up is
-// quick).
-bool sameData(QByteArray& cached, const QByteArray& data) {
-    if (cached.isSharedWith(data)) return true;
-    if (cached.size() != data.size() || cached != data) return false;
-    cached = data;
-    return true;
-}
-
-} // namespace
-
 QImage CanvasView::decodedImage(const Item& item, const ImageSpec& imageSpec) {
-    auto found = imageCache.find(item.id);
-    if (found != imageCache.end() && sameData(found->data, imageSpec.data)) return found->image;
-    QImage image = PictureDecoder::decode(imageSpec.data);
-    if (image.isNull()) return {};
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    imageCache.insert(item.id, DecodedImage{imageSpec.data, image});
-    return image;
+    return cache_.decodedImage(item, imageSpec);
 }
 
 QImage CanvasView::screenImage(const Item& item, const ImageSpec& imageSpec,
                                const QImage& decoded) {
-    const double target =
-        std::hypot(item.transform.a, item.transform.b) * imageSpec.width * zoom * backingScale();
-    if (!(target > 0) || !(decoded.width() > 1.5 * target)) return decoded;
-    // Copies are made again only when the shown size crosses a power of two.
-    const double t = std::exp2(std::ceil(std::log2(target)));
-    auto found = screenImages.find(item.id);
-    if (found != screenImages.end() && found->width == t && sameData(found->data, imageSpec.data))
-        return found->image;
-    // At least one pixel: a picture shown smaller than that is not worth
-    // drawing from its full size.
-    const int w = std::max(1, int(std::min(t, double(decoded.width()))));
-    const int h = std::max(1, int(double(decoded.height()) * w / decoded.width()));
-    const QImage copy = decoded.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (copy.isNull()) return decoded;
-    screenImages.insert(item.id, ScreenImage{imageSpec.data, t, copy});
-    return copy;
+    return cache_.screenImage(item, imageSpec, decoded, zoom_ * backingScale());
 }
 
 } // namespace kestrova

@@ -88,8 +88,7 @@ QPoint pixelOffset(Point translation, double zoom, double backing) {
 }
 
 void CanvasView::dropMoveBitmaps() {
-    moveLayers_.valid = false; // the bitmaps stay for the next drag
-    movingBitmaps_.reset();
+    cache_.dropMoveBitmaps();
     movedBy_.reset();
 }
 
@@ -150,7 +149,7 @@ void CanvasView::prepareDragBitmaps() {
     if (pixels.isEmpty()) return;
     const double backing = backingScale();
     // One bitmap per turn: each is a few milliseconds of memory to map.
-    MoveLayers& m = moveLayers_;
+    MoveLayers& m = cache_.moveLayers;
     for (QImage* image : {&m.base, &m.above, &m.still}) {
         if (image->size() == pixels && image->isDetached()) continue;
         // The pictures they held are of another size: painted again.
@@ -166,11 +165,11 @@ void CanvasView::resizeEvent(QResizeEvent* event) {
     if (doc() && !doc()->selection().isEmpty()) dragPrepTimer_.start();
 }
 
-void CanvasView::renderMoveLayers(const LayerView& view, const SheetKey& sheet,
+void CanvasView::renderMoveLayers(const Viewport& view, const SheetKey& sheet,
                                   const QSet<Uuid>& moving,
                                   const std::function<void(QPainter&, const QRectF&)>& backdrop) {
     Document* d = doc();
-    MoveLayers& m = moveLayers_;
+    MoveLayers& m = cache_.moveLayers;
     m.valid = false;
     if (!d) return;
     m.view = view;
@@ -188,21 +187,20 @@ void CanvasView::renderMoveLayers(const LayerView& view, const SheetKey& sheet,
     }
     m.below = below.size();
 
-    const QSize pixels(int(view.size.width() * view.backing),
-                       int(view.size.height() * view.backing));
-    auto bitmap = [&](QImage& image) { return moveLayerBitmap(image, pixels, view.backing); };
+    const QSize pixels = view.pixels();
+    auto bitmap = [&](QImage& image) { return moveLayerBitmap(image, pixels, view.density); };
     auto paintItems = [&](QPainter& painter, const QList<Item>& items) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setTransform(worldToView().toQTransform());
-        drawVisible = visibleWorld();
-        drawItemsInto(painter, items, view.backing, pixels);
+        painter.setTransform(view.worldToView().toQTransform());
+        drawVisible = view.visibleWorld();
+        drawItemsInto(painter, items, view);
         drawVisible.reset();
     };
     if (!bitmap(m.base)) return;
     {
         QPainter painter(&m.base);
         painter.setRenderHint(QPainter::Antialiasing);
-        backdrop(painter, QRectF(QPointF(0, 0), view.size));
+        backdrop(painter, QRectF(QPointF(0, 0), QSizeF(view.size)));
         paintItems(painter, below);
     }
     // The bitmaps of the upper items stay for a later drag that has some.
@@ -227,7 +225,7 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
     Document* d = doc();
     if (!d) return;
     MovingBitmaps m;
-    m.layers = moveLayers_.serial;
+    m.layers = cache_.moveLayers.serial;
     m.items = moving;
     m.selection = d->selection();
     const QTransform toView = worldToView().toQTransform();
@@ -268,7 +266,7 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
                 pixels, backing, [&](QPainter& painter) { strokeOutlines(painter, outlines); });
         }
     }
-    movingBitmaps_ = std::move(m);
+    cache_.movingBitmaps = std::move(m);
 }
 
 bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
@@ -295,8 +293,8 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
 
     // The moving items now; the pictures of the others are painted again
     // when anything they show changed.
-    const LayerView view{zoom, origin, backing, QSizeF(width(), height())};
-    MoveLayers& layers = moveLayers_;
+    const Viewport view = viewport(backing);
+    MoveLayers& layers = cache_.moveLayers;
     bool same = layers.valid && layers.view == view && layers.sheet == sheet;
     QList<Item> moving;
     QList<Uuid> movingIDs;
@@ -317,18 +315,18 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
         if (!layers.valid) return false;
     }
 
+    std::optional<MovingBitmaps>& bitmaps = cache_.movingBitmaps;
     std::optional<Point> shift;
-    if (movingBitmaps_ && movingBitmaps_->layers == layers.serial &&
-        movingBitmaps_->selection == d->selection())
-        shift = commonTranslation(movingBitmaps_->items, moving);
-    QPoint offset = shift ? pixelOffset(*shift, zoom, backing) : QPoint();
-    if (!shift || !movingBitmaps_->moving.covers(offset, canvas) ||
-        !movingBitmaps_->outlines.covers(offset, canvas)) {
+    if (bitmaps && bitmaps->layers == layers.serial && bitmaps->selection == d->selection())
+        shift = commonTranslation(bitmaps->items, moving);
+    QPoint offset = shift ? pixelOffset(*shift, zoom_, backing) : QPoint();
+    if (!shift || !bitmaps->moving.covers(offset, canvas) ||
+        !bitmaps->outlines.covers(offset, canvas)) {
         renderMovingBitmaps(moving, movingSet, backing);
         shift = Point{0, 0};
         offset = QPoint();
     }
-    const MovingBitmaps& m = *movingBitmaps_;
+    const MovingBitmaps& m = *bitmaps;
     // Without memory for the bitmaps (a placed bitmap with pixels but no
     // image) the items are drawn live.
     if ((!m.moving.pixels.isEmpty() && m.moving.image.isNull()) ||
@@ -361,17 +359,18 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
 }
 
 std::optional<SelFrame> CanvasView::drawMovedOutlines(QPainter& painter) {
-    if (!movedBy_ || !movingBitmaps_ || !movingBitmaps_->frame) return std::nullopt;
-    const MovingBitmaps& m = *movingBitmaps_;
+    const std::optional<MovingBitmaps>& bitmaps = cache_.movingBitmaps;
+    if (!movedBy_ || !bitmaps || !bitmaps->frame) return std::nullopt;
+    const MovingBitmaps& m = *bitmaps;
     const double backing = backingScale();
-    const QPoint offset = pixelOffset(*movedBy_, zoom, backing);
+    const QPoint offset = pixelOffset(*movedBy_, zoom(), backing);
     if (!m.outlines.image.isNull())
         painter.drawImage(viewPosition(m.outlines.pixels.topLeft() + offset, backing),
                           m.outlines.image);
     // The frame goes with the items as they are drawn, by whole pixels.
     SelFrame f = *m.frame;
-    f.transform = f.transform * AffineTransform::translation(offset.x() / (zoom * backing),
-                                                             offset.y() / (zoom * backing));
+    f.transform = f.transform * AffineTransform::translation(offset.x() / (zoom() * backing),
+                                                             offset.y() / (zoom() * backing));
     return f;
 }
 

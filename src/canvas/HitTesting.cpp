@@ -53,14 +53,15 @@ SelFrame CanvasView::frame(const QList<Item>& items) {
 }
 
 Rect CanvasView::worldBounds(const Item& item) const {
-    auto it = bounds_.constFind(item.id);
-    if (it != bounds_.constEnd() && it->kind.sharesPayload(item.kind) &&
+    auto it = cache_.bounds.constFind(item.id);
+    if (it != cache_.bounds.constEnd() && it->kind.sharesPayload(item.kind) &&
         it->transform == item.transform && it->cornerRadius == item.cornerRadius)
         return it->bounds;
     // Entries of deleted items are dropped now and then.
-    if (bounds_.size() > 4 * qsizetype(maxBoundsEntries)) bounds_.clear();
+    if (cache_.bounds.size() > 4 * qsizetype(maxBoundsEntries)) cache_.bounds.clear();
     const Rect bounds = Geometry::shared().worldBounds(item);
-    bounds_.insert(item.id, BoundsEntry{item.kind, item.transform, item.cornerRadius, bounds});
+    cache_.bounds.insert(item.id,
+                         BoundsEntry{item.kind, item.transform, item.cornerRadius, bounds});
     return bounds;
 }
 
@@ -74,7 +75,7 @@ std::optional<Uuid> CanvasView::hitTest(Point world, bool deep) const {
     Document* d = doc();
     if (!d) return std::nullopt;
     Geometry& geometry = Geometry::shared();
-    const double tol = hitTolerance / zoom;
+    const double tol = hitTolerance / zoom();
 
     // Groups holding a selected item are open: a plain click reaches into
     // them, level by level along the selection's ancestry.
@@ -139,7 +140,7 @@ std::optional<CanvasView::HandleHit> CanvasView::handleAt(Point p) const {
 
     const double w = f.local.width();
     const double hgt = f.local.height();
-    if (w * zoom > minEdgeSpan || hgt * zoom > minEdgeSpan)
+    if (w * zoom() > minEdgeSpan || hgt * zoom() > minEdgeSpan)
         for (int k = 1; k < 8; k += 2) {
             if (distanceToSegment(p, h[k - 1], h[(k + 1) % 8]) > edgeReach) continue;
             const bool horizontal = k == 1 || k == 5;

@@ -42,7 +42,7 @@ void CanvasView::updateCursor(std::optional<Point> world) {
         cursor = QCursor(Qt::IBeamCursor);
     } else if (tool_ == Tool::select && mode.isText() && p && d) {
         const std::optional<Item> item = d->drawing.find(mode.id);
-        if (item && Geometry::shared().hit(*item, *p, 2 / zoom)) {
+        if (item && Geometry::shared().hit(*item, *p, 2 / zoom())) {
             choice = CursorChoice::iBeam;
             cursor = QCursor(Qt::IBeamCursor);
         }

@@ -165,11 +165,11 @@ bool CanvasView::canvasKeyDown(const KeyEvent& event) {
             }
             return true;
         case Qt::Key_Minus:
-            setZoom(zoom / 1.5, centre);
+            setZoom(zoom() / 1.5, centre);
             return true;
         case Qt::Key_Equal:
         case Qt::Key_Plus:
-            setZoom(zoom * 1.5, centre);
+            setZoom(zoom() * 1.5, centre);
             return true;
         default:
             return false;

@@ -16,7 +16,7 @@
 namespace kestrova {
 
 SmartGuides CanvasView::smartGuides() const {
-    return SmartGuides(doc()->drawing, zoom, visibleWorld(),
+    return SmartGuides(doc()->drawing, zoom(), visibleWorld(),
                        [this](const Item& item) { return worldBounds(item); });
 }
 

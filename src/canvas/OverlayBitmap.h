@@ -12,7 +12,7 @@
 // again when a pan brings a part it left out into view, or when `Key`
 // (what it shows) changes.
 
-#include "platform/Point.h"
+#include "canvas/Viewport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -26,29 +26,6 @@
 
 namespace kestrova {
 
-// The device-pixel grid of a viewport, for bitmaps that outlive a pan: a
-// bitmap made for one viewport is shifted by whole pixels into another with
-// the same zoom, pixel density and fraction of a device pixel of the origin.
-struct PixelView {
-    double zoom = 1;
-    double backing = 1;
-    Point origin;
-    QSize canvas; // device pixels
-
-    // The origin's whole device pixels, and what is left of it.
-    QPoint anchor() const {
-        return QPoint(int(std::floor(origin.x * backing)), int(std::floor(origin.y * backing)));
-    }
-    QPointF phase() const {
-        const QPoint a = anchor();
-        return QPointF(origin.x * backing - a.x(), origin.y * backing - a.y());
-    }
-    // Whether bitmaps of `other` can be shifted into this one.
-    bool shiftsTo(const PixelView& other) const {
-        return zoom == other.zoom && backing == other.backing && phase() == other.phase();
-    }
-};
-
 template <typename Key> class OverlayBitmap {
 public:
     // Paints the next piece of an overlay made in pieces, in view points;
@@ -60,7 +37,7 @@ public:
     // it shifts to and covers what shows now, else made first. `extent`
     // answers the view-point rectangle the overlay covers at `view`;
     // `paint` draws it in view points.
-    void draw(QPainter& painter, const Key& key, const PixelView& view,
+    void draw(QPainter& painter, const Key& key, const Viewport& view,
               const std::function<QRectF()>& extent, const std::function<void(QPainter&)>& paint) {
         drawInPieces(painter, key, view, [&] {
             return std::pair<QRectF, Piece>(extent(), [&](QPainter& p) {
@@ -75,12 +52,12 @@ public:
     // is painted per call; while pending() the bitmap shows the pieces
     // painted so far and the caller draws again on a later turn of the
     // event loop. Painted in one piece or many, the bitmap is the same.
-    void drawInPieces(QPainter& painter, const Key& key, const PixelView& view,
+    void drawInPieces(QPainter& painter, const Key& key, const Viewport& view,
                       const std::function<std::pair<QRectF, Piece>()>& start) {
-        if (view.canvas.isEmpty() || !(view.backing > 0)) return;
-        const QRect canvas(QPoint(0, 0), view.canvas);
+        if (view.pixels().isEmpty() || !(view.density > 0)) return;
+        const QRect canvas(QPoint(0, 0), view.pixels());
         const QPoint anchor = view.anchor();
-        const bool usable = made_ && made_->key == key && made_->view.shiftsTo(view) &&
+        const bool usable = made_ && made_->key == key && made_->view.sameGrid(view) &&
                             covers(*made_, canvas.translated(-anchor));
         if (!usable) {
             auto [extent, piece] = start();
@@ -92,7 +69,7 @@ public:
         const QPoint at = made_->pixels.topLeft() + anchor;
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPointF(at.x() / view.backing, at.y() / view.backing), made_->image);
+        painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density), made_->image);
         painter.restore();
     }
     // What the bitmap was made for; null without one.
@@ -100,9 +77,9 @@ public:
     // What the bitmap shows moved by `pixels` device pixels and is now
     // `key`: the bitmap moves with it, when it lies on `view`'s grid and
     // is whole.
-    void move(const Key& key, QPoint pixels, const PixelView& view) {
+    void move(const Key& key, QPoint pixels, const Viewport& view) {
         // A bitmap still lacking pieces paints them where it was made.
-        if (!made_ || made_->rest || !made_->view.shiftsTo(view)) return;
+        if (!made_ || made_->rest || !made_->view.sameGrid(view)) return;
         made_->key = key;
         made_->content.translate(pixels);
         made_->pixels.translate(pixels);
@@ -120,7 +97,7 @@ public:
 private:
     struct Made {
         Key key;
-        PixelView view;
+        Viewport view;
         QRect content; // all the overlay covers, device pixels from the anchor
         QRect pixels;  // what the bitmap holds, device pixels from the anchor
         QImage image;
@@ -130,25 +107,25 @@ private:
         const QRect shown = made.content & visible;
         return shown.isEmpty() || made.pixels.contains(shown);
     }
-    void make(const Key& key, const PixelView& view, const QRectF& extent, Piece piece) {
+    void make(const Key& key, const Viewport& view, const QRectF& extent, Piece piece) {
         ++renders_;
         const QPoint anchor = view.anchor();
         Made made{key, view, {}, {}, {}, {}};
         if (!extent.isEmpty() && extent.isValid()) {
-            const QRectF device(extent.left() * view.backing, extent.top() * view.backing,
-                                extent.width() * view.backing, extent.height() * view.backing);
+            const QRectF device(extent.left() * view.density, extent.top() * view.density,
+                                extent.width() * view.density, extent.height() * view.density);
             // Whole pixels past the smoothing of edges, within reach of ints.
             const QRectF bounded = device.adjusted(-2, -2, 2, 2) & QRectF(-1e8, -1e8, 2e8, 2e8);
             made.content = bounded.toAlignedRect().translated(-anchor);
         }
-        const int w = view.canvas.width(), h = view.canvas.height();
+        const int w = view.pixels().width(), h = view.pixels().height();
         const QRect reach = QRect(0, 0, w, h).adjusted(-w / 4, -h / 4, w / 4, h / 4);
         made.pixels = made.content & reach.translated(-anchor);
         if (!made.pixels.isEmpty()) {
             QImage image(made.pixels.size(), QImage::Format_ARGB32_Premultiplied);
             if (!image.isNull()) {
                 image.fill(Qt::transparent);
-                image.setDevicePixelRatio(view.backing);
+                image.setDevicePixelRatio(view.density);
                 made.image = std::move(image);
                 made.rest = std::move(piece);
             }
@@ -164,10 +141,10 @@ private:
         p.setRenderHint(QPainter::Antialiasing);
         const QPoint at = made.pixels.topLeft() + made.view.anchor();
         p.translate(-at.x(), -at.y());
-        p.scale(made.view.backing, made.view.backing);
+        p.scale(made.view.density, made.view.density);
         const bool whole = made.rest(p);
         p.end();
-        made.image.setDevicePixelRatio(made.view.backing);
+        made.image.setDevicePixelRatio(made.view.density);
         if (whole) made.rest = nullptr;
     }
 

@@ -201,9 +201,9 @@ void CanvasView::drawOverlays(QPainter& painter) {
 
     // The previews and the hover outline are drawn from bitmaps made once
     // for what they show at the zoom and pixel density.
-    const PixelView view = overlayView();
+    const Viewport view = overlayView();
     if (tracePreview) {
-        overlays_->trace.draw(
+        cache_.overlays.trace.draw(
             painter, *tracePreview, view,
             [&] { return toView.mapRect(tracePreview->frame.boundingBox().toQRectF()); },
             [&](QPainter& p) {
@@ -213,15 +213,15 @@ void CanvasView::drawOverlays(QPainter& painter) {
                 p.fillPath(tracePreview->art.toQPainterPath(true), Qt::black);
             });
     } else {
-        overlays_->trace.clear();
+        cache_.overlays.trace.clear();
     }
     if (dieLinePreview) {
         // A die line moved with the items by whole pixels moves its bitmap.
-        if (const Path* made = overlays_->dieLine.key(); made && !(*made == *dieLinePreview))
+        if (const Path* made = cache_.overlays.dieLine.key(); made && !(*made == *dieLinePreview))
             if (const std::optional<QPoint> pixels =
-                    wholePixelTranslation(*made, *dieLinePreview, zoom * view.backing))
-                overlays_->dieLine.move(*dieLinePreview, *pixels, view);
-        overlays_->dieLine.draw(
+                    wholePixelTranslation(*made, *dieLinePreview, view.zoom * view.density))
+                cache_.overlays.dieLine.move(*dieLinePreview, *pixels, view);
+        cache_.overlays.dieLine.draw(
             painter, *dieLinePreview, view,
             [&] {
                 // The pen reaches past the path, its mitre points farther.
@@ -235,14 +235,14 @@ void CanvasView::drawOverlays(QPainter& painter) {
                 p.drawPath(toView.map(dieLinePreview->toQPainterPath()));
             });
     } else {
-        overlays_->dieLine.clear();
+        cache_.overlays.dieLine.clear();
     }
     std::optional<Item> hovered;
     if (hoverID && !drag && !d->selection().contains(*hoverID)) hovered = d->drawing.find(*hoverID);
     if (hovered) {
         const OutlinesKey key{{*hovered}, accent.rgba()};
         std::optional<QPainterPath> outline;
-        overlays_->hover.draw(
+        cache_.overlays.hover.draw(
             painter, key, view,
             [&] {
                 outline = outlinePath(*hovered);
@@ -256,7 +256,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
                 p.drawPath(*outline);
             });
     } else {
-        overlays_->hover.clear();
+        cache_.overlays.hover.clear();
     }
     drawBoardOverlays(painter);
     if (mode.isNormal()) drawSelection(painter);
@@ -271,8 +271,8 @@ void CanvasView::drawOverlays(QPainter& painter) {
     if (!guides.isEmpty()) {
         // On the middle of a pixel row or column.
         auto snapped = [&](Point w) {
-            return QPointF(std::floor(w.x * zoom + origin.x) + 0.5,
-                           std::floor(w.y * zoom + origin.y) + 0.5);
+            return QPointF(std::floor(w.x * zoom() + origin().x) + 0.5,
+                           std::floor(w.y * zoom() + origin().y) + 0.5);
         };
         QPainterPath lines;
         for (const auto& [a, b] : guides) {
@@ -286,9 +286,8 @@ void CanvasView::drawOverlays(QPainter& painter) {
     painter.restore();
 }
 
-PixelView CanvasView::overlayView() const {
-    const double backing = backingScale();
-    return PixelView{zoom, backing, origin, QSize(int(width() * backing), int(height() * backing))};
+Viewport CanvasView::overlayView() const {
+    return viewport();
 }
 
 std::optional<QPainterPath> CanvasView::outlinePath(const Item& item) {
@@ -314,7 +313,7 @@ std::optional<QPainterPath> CanvasView::outlinePath(const Item& item) {
     const std::optional<Path> world = geometry.worldPath(item);
     if (!world) return std::nullopt;
     // The items are drawn before the overlays: their painter paths are kept.
-    if (const std::optional<QPainterPath> kept = itemPainter_.keptPath(item, *world))
+    if (const std::optional<QPainterPath> kept = cache_.painter.keptPath(item, *world))
         return toView.map(*kept);
     return toView.map(world->toQPainterPath(item.evenOdd));
 }
@@ -359,32 +358,32 @@ void CanvasView::drawSelection(QPainter& painter) {
     QList<Item> items;
     if (!moved) {
         items = selectedItemsFound();
-        if (items.size() < 2) overlays_->selection.clear();
+        if (items.size() < 2) cache_.overlays.selection.clear();
         if (items.isEmpty()) return;
         if (items.size() > 1) {
             // Thousands of outlines take more than a frame to stroke: they
             // come in pieces, and the canvas redraws until they are whole.
             const QColor accent = Theme::accent().resolve();
             const OutlinesKey key{items, accent.rgba()};
-            const PixelView view = overlayView();
+            const Viewport view = overlayView();
             // Items all moved by the same whole pixels move the bitmap.
-            if (const OutlinesKey* made = overlays_->selection.key();
+            if (const OutlinesKey* made = cache_.overlays.selection.key();
                 made && made->colour == key.colour && made->items.size() == items.size() &&
                 !(*made == key)) {
                 std::optional<QPoint> shift;
                 for (qsizetype i = 0; i < items.size(); ++i) {
                     const std::optional<QPoint> moved =
-                        wholePixelMove(made->items[i], items[i], zoom * view.backing);
+                        wholePixelMove(made->items[i], items[i], view.zoom * view.density);
                     if (!moved || (shift && *shift != *moved)) {
                         shift.reset();
                         break;
                     }
                     shift = moved;
                 }
-                if (shift) overlays_->selection.move(key, *shift, view);
+                if (shift) cache_.overlays.selection.move(key, *shift, view);
             }
             const double budget = outlinePieceMs;
-            overlays_->selection.drawInPieces(painter, key, view, [&] {
+            cache_.overlays.selection.drawInPieces(painter, key, view, [&] {
                 auto strokes =
                     std::make_shared<OutlineStrokes>(selectionOutlines(items), accent, 1);
                 const QRectF extent = unitedBounds(strokes->outlines()).adjusted(-2, -2, 2, 2);
@@ -398,10 +397,11 @@ void CanvasView::drawSelection(QPainter& painter) {
                         return strokes->stroke(p, ms);
                     });
             });
-            if (overlays_->selection.pending()) QTimer::singleShot(0, this, [this] { update(); });
+            if (cache_.overlays.selection.pending())
+                QTimer::singleShot(0, this, [this] { update(); });
         }
     } else {
-        overlays_->selection.clear();
+        cache_.overlays.selection.clear();
     }
     const QColor accent = Theme::accent().resolve();
     painter.save();
@@ -467,8 +467,8 @@ void CanvasView::drawSelection(QPainter& painter) {
 
 void CanvasView::drawMarquee(QPainter& painter, Point a, Point b) {
     const Rect r = Rect::spanning(a, b);
-    const QRectF view(origin.x + r.minX() * zoom, origin.y + r.minY() * zoom, r.width() * zoom,
-                      r.height() * zoom);
+    const QRectF view(origin().x + r.minX() * zoom(), origin().y + r.minY() * zoom(),
+                      r.width() * zoom(), r.height() * zoom());
     painter.save();
     painter.fillRect(view, Theme::accentSoft().resolve());
     painter.setBrush(Qt::NoBrush);

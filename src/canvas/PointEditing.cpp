@@ -162,7 +162,7 @@ void CanvasView::pointsMouseDown(Point w, const PointerEvent& event) {
 
     // Segments.
     if (const std::optional<PathHit> hit = nearestOnPath(subs, w);
-        hit && hit->distance * zoom <= segmentRadius) {
+        hit && hit->distance * zoom() <= segmentRadius) {
         if (event.clickCount == 2 || event.modifiers.option) {
             QList<SubPath> changed = subs;
             const int index = insertNode(changed[hit->subPath], hit->segment, hit->t);

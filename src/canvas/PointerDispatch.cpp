@@ -112,7 +112,7 @@ void CanvasView::mouseDown(const PointerEvent& event) {
     guides.clear();
 
     if (spaceHeld || tool_ == Tool::hand) {
-        drag = DragCase::Pan{v, origin};
+        drag = DragCase::Pan{v, origin()};
         setCursor(Qt::ClosedHandCursor);
         return;
     }
@@ -162,7 +162,7 @@ void CanvasView::selectMouseDown(Point w, const PointerEvent& event) {
             beginTextEdit(*id, w, false);
         } else if (const QList<Item>* children = item->kind.asGroup()) {
             // The topmost child under the pointer, locked ones included.
-            const double tol = hitTolerance / zoom;
+            const double tol = hitTolerance / zoom();
             for (auto it = children->crbegin(); it != children->crend(); ++it) {
                 if (!Geometry::shared().hit(*it, w, tol)) continue;
                 d->setSelection({it->id});
@@ -270,7 +270,7 @@ void CanvasView::gestureStep(Point w, const Modifiers& modifiers) {
                 // step run for a modifier change gets the world point of the
                 // last event, which the previous step's pan has moved.
                 const Point v = mouseView ? *mouseView : toView(w);
-                origin = g.originStart + (v - g.viewStart);
+                setOrigin(g.originStart + (v - g.viewStart));
                 mouseWorld = toWorld(v);
                 scheduleSettle();
             } else if constexpr (std::is_same_v<G, DragCase::Marquee>) {

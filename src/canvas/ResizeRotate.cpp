@@ -163,8 +163,8 @@ QList<Point> CanvasView::radiusHandles() const {
     if (!rect) return {};
     const Rect b = unsignedBox(rect->w, rect->h);
     const double shorter = std::min(b.width(), b.height());
-    if (shorter * zoom < 48) return {};
-    const double inset = std::min(std::max(rect->radius, 12 / zoom), shorter * 0.5);
+    if (shorter * zoom() < 48) return {};
+    const double inset = std::min(std::max(rect->radius, 12 / zoom()), shorter * 0.5);
     const Point corners[4] = {{b.minX() + inset, b.minY() + inset},
                               {b.maxX() - inset, b.minY() + inset},
                               {b.maxX() - inset, b.maxY() - inset},

@@ -21,11 +21,12 @@
 
 #include <QPainter>
 #include <QRegion>
-#include <QStringList>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 namespace kestrova {
 
@@ -38,10 +39,6 @@ void copyBitmap(QPainter& painter, const QImage& image) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QPointF(0, 0), image);
     painter.restore();
-}
-
-QString number(double v) {
-    return QString::number(v, 'g', 17);
 }
 
 // Pixels per view point of what a painter draws on: the device's pixel
@@ -63,7 +60,7 @@ double CanvasView::backingScale() const {
 }
 
 void CanvasView::invalidateScene() {
-    ++version_;
+    ++cache_.version;
     update();
 }
 
@@ -73,8 +70,8 @@ void CanvasView::scheduleSettle() {
 
 void CanvasView::settle() {
     settleTimer_.stop();
-    if (scene_) settledFrom_ = std::move(scene_);
-    scene_.reset();
+    if (cache_.scene) cache_.settledFrom = std::move(cache_.scene);
+    cache_.scene.reset();
     update();
 }
 
@@ -90,7 +87,7 @@ QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(worldToView().toQTransform());
     drawVisible = visibleWorld();
-    drawItemsInto(painter, items, backing, image.size());
+    drawItemsInto(painter, items, viewport(backing));
     drawVisible.reset();
     painter.end();
     ++renderCount_;
@@ -101,21 +98,26 @@ QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
 bool CanvasView::cacheableDrag() const {
     if (mode.isText()) return true;
     if (!drag) return false;
-    switch (drag->index()) {
-    case 10: // penHandle
-        return true;
-    case 2:  // move
-    case 3:  // resize
-    case 4:  // rotate
-    case 5:  // radius
-    case 6:  // boardMove
-    case 9:  // create
-    case 11: // nodes
-    case 12: // handle
-        return dragStarted;
-    default: // pan, marquee, boardResize, boardCreate, nodeMarquee, textSelect
-        return false;
-    }
+    return std::visit(
+        [&](const auto& gesture) {
+            using G = std::decay_t<decltype(gesture)>;
+            // The pen's handle drags from the press; these once past the
+            // threshold; pans, marquees and artboard sizing draw live.
+            if constexpr (std::is_same_v<G, DragCase::PenHandle>)
+                return true;
+            else if constexpr (std::is_same_v<G, DragCase::Move> ||
+                               std::is_same_v<G, DragCase::Resize> ||
+                               std::is_same_v<G, DragCase::Rotate> ||
+                               std::is_same_v<G, DragCase::Radius> ||
+                               std::is_same_v<G, DragCase::BoardMove> ||
+                               std::is_same_v<G, DragCase::Create> ||
+                               std::is_same_v<G, DragCase::Nodes> ||
+                               std::is_same_v<G, DragCase::Handle>)
+                return dragStarted;
+            else
+                return false;
+        },
+        *drag);
 }
 
 QSet<Uuid> CanvasView::movingItems() const {
@@ -140,7 +142,7 @@ QSet<Uuid> CanvasView::movingItems() const {
 std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     Document* d = doc();
     if (!cacheableDrag() || !d) {
-        dragCache_.reset();
+        cache_.dragLayers.reset();
         dropMoveBitmaps();
         return std::nullopt;
     }
@@ -148,37 +150,43 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     const QSet<Uuid> movingSet = movingItems();
     if (movingSet.isEmpty()) return std::nullopt;
 
-    const double backing = backingScale();
-    // The viewport in the key; the moving set, compared as a set, beside
-    // it (thousands of ids written out on every frame cost more than the
-    // frame's other work).
-    const QString key = QStringList{number(zoom),    number(origin.x), number(origin.y),
-                                    number(width()), number(height()), number(backing)}
-                            .join(QLatin1Char('|'));
-
-    auto withMoving = [&](DragLayers layers) {
+    // The layers serve while the viewport, the moving set (compared as a
+    // set: thousands of ids written out on every frame cost more than the
+    // frame's other work) and the items that stay put, in their order, are
+    // the same; the moving items are drawn live over them.
+    const Viewport view = viewport();
+    std::optional<DragLayers>& kept = cache_.dragLayers;
+    bool same = kept && kept->view == view && kept->movingIDs == movingSet;
+    QList<Item> moving;
+    qsizetype staying = 0;
+    qsizetype below = -1; // the staying items under the first moving one
+    for (const Item& item : drawing.items) {
+        if (movingSet.contains(item.id)) {
+            if (below < 0) below = staying;
+            moving.append(item);
+            continue;
+        }
+        same = same && staying < kept->staying.size() && kept->staying[staying] == item;
+        ++staying;
+    }
+    if (below < 0) return std::nullopt;
+    same = same && staying == kept->staying.size() && below == kept->belowCount;
+    if (!same) {
+        kept.reset();
+        DragLayers layers;
         for (const Item& item : drawing.items)
-            if (layers.movingIDs.contains(item.id)) layers.moving.append(item);
-        return layers;
-    };
-    if (dragCache_ && dragCache_->key == key && dragCache_->movingIDs == movingSet)
-        return withMoving(*dragCache_);
-
-    const auto first = std::find_if(drawing.items.begin(), drawing.items.end(),
-                                    [&](const Item& item) { return movingSet.contains(item.id); });
-    if (first == drawing.items.end()) return std::nullopt;
-    const QList<Item> below(drawing.items.begin(), first);
-    QList<Item> above;
-    for (auto it = first; it != drawing.items.end(); ++it)
-        if (!movingSet.contains(it->id)) above.append(*it);
-    DragLayers layers;
-    layers.below = renderLayer(below, backing);
-    layers.above = renderLayer(above, backing);
-    if (layers.below.isNull() || layers.above.isNull()) return std::nullopt;
-    layers.movingIDs = movingSet;
-    layers.key = key;
-    dragCache_ = layers;
-    return withMoving(std::move(layers));
+            if (!movingSet.contains(item.id)) layers.staying.append(item);
+        layers.below = renderLayer(layers.staying.mid(0, below), view.density);
+        layers.above = renderLayer(layers.staying.mid(below), view.density);
+        if (layers.below.isNull() || layers.above.isNull()) return std::nullopt;
+        layers.movingIDs = movingSet;
+        layers.view = view;
+        layers.belowCount = below;
+        kept = std::move(layers);
+    }
+    DragLayers layers = *kept;
+    layers.moving = std::move(moving);
+    return layers;
 }
 
 void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
@@ -208,7 +216,11 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     };
 
     const double backing = backingScale();
+    const Viewport view = viewport(backing);
     const QSizeF size(width(), height());
+    std::optional<ComposedSheet>& composed = cache_.composed;
+    std::optional<SceneBitmap>& scene = cache_.scene;
+    std::optional<ScenePieces>& pieces = cache_.pieces;
 
     // The background, the sheet and a bitmap of items as one opaque
     // picture, made again when any of them changed; none when the
@@ -216,25 +228,18 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     // Redraws that change neither the items under it, the viewport nor the
     // sheet (hover, selection, drag steps) copy it.
     auto sheetKey = [&](qint64 scene) {
-        return SheetKey{scene,
-                        drawing.boards,
-                        drawing.showGrid,
-                        drawing.gridSize,
-                        drawing.unit,
-                        background.rgba(),
-                        Theme::gridMinor().resolve().rgba(),
-                        Theme::gridMajor().resolve().rgba()};
+        return SheetKey{scene,        drawing.boards,     drawing.showGrid, drawing.gridSize,
+                        drawing.unit, drawing.canvasColor};
     };
     auto composedWith = [&](const QImage& layer) -> const QImage* {
         if (background.alpha() != 255) return nullptr;
         const SheetKey key = sheetKey(layer.cacheKey());
-        if (composed_ && composed_->key == key) return &composed_->image;
+        if (composed && composed->key == key) return &composed->image;
         // The last picture's pixels are all painted over: its memory is
         // taken when it has the size (no fresh allocation per render).
         QImage image;
-        if (composed_ && composed_->image.size() == layer.size())
-            image = std::move(composed_->image);
-        composed_.reset();
+        if (composed && composed->image.size() == layer.size()) image = std::move(composed->image);
+        composed.reset();
         if (image.isNull() || !image.isDetached())
             image = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) return nullptr;
@@ -244,8 +249,8 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         backdrop(p, QRectF(QPointF(0, 0), size));
         copyBitmap(p, layer);
         p.end();
-        composed_ = Composed{key, image};
-        return &composed_->image;
+        composed = ComposedSheet{key, image};
+        return &composed->image;
     };
     auto drawOpaque = [&](const QImage& image) {
         painter.save();
@@ -256,7 +261,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
 
     // A move of whole items: from the moving items' own bitmaps.
     if (background.alpha() == 255 && drawMoveFrame(painter, sheetKey(0), backdrop)) {
-        dragCache_.reset();
+        cache_.dragLayers.reset();
         drawOverlays(painter);
         return;
     }
@@ -279,21 +284,20 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
 
     // A settle render in pieces for another viewport or other items is
     // dropped; what it replaced is shown scaled again.
-    if (pieces_ && !(pieces_->scene.version == version_ && pieces_->scene.zoom == zoom &&
-                     pieces_->scene.origin == origin && pieces_->scene.size == size &&
-                     pieces_->scene.backing == backing)) {
-        scene_ = std::move(pieces_->from);
-        pieces_.reset();
+    if (pieces && !(pieces->scene.version == cache_.version && pieces->scene.view == view)) {
+        scene = std::move(pieces->from);
+        pieces.reset();
     }
     // A picture of another viewport, shown scaled and shifted: the composed
     // picture made from it as one opaque copy, with the background and the
     // sheet drawn live only in the margins it leaves; without one, the
     // items over the live background.
-    auto drawScaled = [&](const SceneCache& from) {
-        const double s = zoom / from.zoom;
-        const QPointF shift(origin.x - from.origin.x * s, origin.y - from.origin.y * s);
-        const bool whole = background.alpha() == 255 && composed_ &&
-                           composed_->key == sheetKey(from.image.cacheKey());
+    auto drawScaled = [&](const SceneBitmap& from) {
+        const double s = view.zoom / from.view.zoom;
+        const QPointF shift(view.origin.x - from.view.origin.x * s,
+                            view.origin.y - from.view.origin.y * s);
+        const bool whole = background.alpha() == 255 && composed &&
+                           composed->key == sheetKey(from.image.cacheKey());
         if (whole) {
             const QRectF covered(shift, size * s);
             const QRect inner(
@@ -308,7 +312,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
                 painter.restore();
             }
         } else {
-            composed_.reset();
+            composed.reset();
             backdrop(painter, dirty);
         }
         painter.save();
@@ -316,22 +320,24 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         painter.scale(s, s);
         if (whole) painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPointF(0, 0), whole ? composed_->image : from.image);
+        painter.drawImage(QPointF(0, 0), whole ? composed->image : from.image);
         painter.restore();
     };
 
-    const bool usable =
-        scene_ && scene_->version == version_ && scene_->size == size && scene_->backing == backing;
-    const bool exact = usable && scene_->zoom == zoom && scene_->origin == origin;
+    // A scene bitmap of the same items, canvas and density serves, scaled
+    // and shifted when the zoom or the origin differ.
+    const bool usable = scene && scene->version == cache_.version &&
+                        scene->view.size == view.size && scene->view.density == backing;
+    const bool exact = usable && scene->view == view;
     if (exact) {
-        if (const QImage* base = composedWith(scene_->image)) {
+        if (const QImage* base = composedWith(scene->image)) {
             drawOpaque(*base);
             drawOverlays(painter);
             return;
         }
     } else if (usable) {
         // Until the settle timer renders again.
-        drawScaled(*scene_);
+        drawScaled(*scene);
         scheduleSettle();
         drawOverlays(painter);
         return;
@@ -341,23 +347,23 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         // The redraw that starts a render in pieces shows the old picture
         // scaled as well: on a shown canvas it leaves the first piece to
         // the queue, elsewhere (an offscreen render) it draws a short one.
-        const bool starting = !pieces_;
+        const bool starting = !pieces;
         image = starting ? renderScene(backing) : QImage();
-        if (pieces_) {
+        if (pieces) {
             if (!(starting && isVisible()) && drawPiece(starting ? 0.5 : 1)) {
-                image = pieces_->scene.image;
-                pieces_.reset();
+                image = pieces->scene.image;
+                pieces.reset();
             } else {
                 // The next pieces after the events waiting now, without
                 // a redraw (or at the next redraw, whichever comes first).
-                drawScaled(pieces_->from);
+                drawScaled(pieces->from);
                 queuePiece();
                 drawOverlays(painter);
                 return;
             }
         }
         if (!image.isNull()) {
-            scene_ = SceneCache{image, version_, zoom, origin, size, backing};
+            scene = SceneBitmap{image, cache_.version, view};
             if (const QImage* base = composedWith(image)) {
                 drawOpaque(*base);
                 drawOverlays(painter);
@@ -365,10 +371,10 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
             }
         }
     }
-    composed_.reset();
+    composed.reset();
     backdrop(painter, dirty);
     if (exact)
-        copyBitmap(painter, scene_->image);
+        copyBitmap(painter, scene->image);
     else if (!image.isNull())
         copyBitmap(painter, image);
     drawOverlays(painter);

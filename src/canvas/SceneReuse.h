@@ -5,6 +5,7 @@
 // are the ones drawing there again would give, so only the strips the pan
 // uncovered need drawing.
 
+#include "canvas/Viewport.h"
 #include "platform/Point.h"
 
 #include <QImage>
@@ -27,12 +28,6 @@ bool worthABitmap(const Item& item);
 // The bitmaps of single items hold at most this many pixels per pixel of
 // the canvas.
 constexpr qint64 itemBitmapPixelsPerPixel = 3;
-
-// How far, in whole pixels, the pixels of a bitmap made at `before` move
-// when the origin becomes `now` at `backing` pixels per view point; none
-// when the move is not whole pixels (within a millionth of one) or is
-// not a finite number.
-std::optional<QPoint> wholePixelShift(Point before, Point now, double backing);
 
 // How far, in whole device pixels at `scale` pixels per world point, an
 // item's picture moves when `after` is `before` with every leaf moved by

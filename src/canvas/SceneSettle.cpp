@@ -22,26 +22,24 @@
 namespace kestrova {
 
 QImage CanvasView::renderScene(double backing) {
-    std::optional<SceneCache> before = std::exchange(settledFrom_, std::nullopt);
-    pieces_.reset();
+    std::optional<SceneBitmap> before = std::exchange(cache_.settledFrom, std::nullopt);
+    cache_.pieces.reset();
     Document* d = doc();
     if (!d) return {};
-    const QSizeF size(width(), height());
-    const bool sameItems =
-        before && before->version == version_ && before->size == size && before->backing == backing;
+    const Viewport view = viewport(backing);
+    const bool sameItems = before && before->version == cache_.version &&
+                           before->view.size == view.size && before->view.density == backing;
     std::optional<QPoint> shift;
-    if (sameItems && before->zoom == zoom) shift = wholePixelShift(before->origin, origin, backing);
+    if (sameItems) shift = before->view.shiftTo(view);
     if (!shift) {
-        const int pw = int(width() * backing);
-        const int ph = int(height() * backing);
-        if (!sameItems || pw <= 0 || ph <= 0) return renderLayer(d->drawing.items, backing);
+        const QSize pixels = view.pixels();
+        if (!sameItems || pixels.isEmpty()) return renderLayer(d->drawing.items, backing);
         // Cleared by the first piece, not by the redraw that starts them.
-        QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) return renderLayer(d->drawing.items, backing);
         image.setDevicePixelRatio(backing);
-        pieces_ = ScenePieces{std::move(*before),
-                              SceneCache{image, version_, zoom, origin, size, backing},
-                              d->drawing.items, 0, std::nullopt};
+        cache_.pieces = ScenePieces{std::move(*before), SceneBitmap{image, cache_.version, view},
+                                    d->drawing.items, 0, std::nullopt};
         return {};
     }
 
@@ -66,11 +64,9 @@ QImage CanvasView::renderScene(double backing) {
 }
 
 void CanvasView::forgetOtherViewBitmaps(double backing) {
-    const PixelView view{zoom, backing, origin,
-                         QSize(int(width() * backing), int(height() * backing))};
-    itemBitmaps_.removeIf([&](const auto& entry) {
-        return !entry.value().view.shiftsTo(view) || entry.value().view.canvas != view.canvas;
-    });
+    const Viewport view = viewport(backing);
+    cache_.itemBitmaps.removeIf(
+        [&](const auto& entry) { return !entry.value().view.sameGridAndSize(view); });
 }
 
 namespace {
@@ -95,25 +91,23 @@ constexpr int minBandRows = 8;
 
 } // namespace
 
-std::optional<CanvasView::BandedItem> CanvasView::bandsFor(const Item& item, const QSize& pixels) {
+std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport& view) {
     if (item.hidden || !worthABitmap(item)) return std::nullopt;
-    const double backing = pieces_->scene.backing;
-    const PixelView view{zoom, backing, origin, pixels};
+    const double backing = view.density;
     const QPoint anchor = view.anchor();
-    const QRect canvasPixels(QPoint(0, 0), pixels);
-    auto sameGrid = [&](const ItemBitmap& bitmap) {
-        return bitmap.view.shiftsTo(view) && bitmap.view.canvas == view.canvas;
-    };
+    const QRect canvasPixels(QPoint(0, 0), view.pixels());
+    const QHash<Uuid, ItemBitmap>& itemBitmaps = cache_.itemBitmaps;
+    auto sameGrid = [&](const ItemBitmap& bitmap) { return bitmap.view.sameGridAndSize(view); };
     // One that the layer painter copies as it is.
-    if (auto found = itemBitmaps_.constFind(item.id);
-        found != itemBitmaps_.cend() && sameGrid(*found) && found->item == item) {
+    if (auto found = itemBitmaps.constFind(item.id);
+        found != itemBitmaps.cend() && sameGrid(*found) && found->item == item) {
         const QRect shown = found->content & canvasPixels.translated(-anchor);
         if (shown.isEmpty() || found->pixels.contains(shown)) return std::nullopt;
     }
     // The same rectangle the layer painter would give the item's bitmap.
     const Rect bounds = ItemPainter::paintBounds(item);
     if (bounds.isNull() || !bounds.isFinite()) return std::nullopt;
-    const double m = 2 / (zoom * backing);
+    const double m = 2 / (zoom() * backing);
     const QTransform toPixels =
         worldToView().toQTransform() * QTransform::fromScale(backing, backing);
     const QRectF device = toPixels.mapRect(bounds.insetBy(-m, -m).toQRectF());
@@ -123,7 +117,7 @@ std::optional<CanvasView::BandedItem> CanvasView::bandsFor(const Item& item, con
     const qint64 size = qint64(area.width()) * area.height();
     if (area.isEmpty() || size < bandedPixels) return std::nullopt;
     qint64 budget = itemBitmapPixelsPerPixel * canvasPixels.width() * canvasPixels.height();
-    for (auto it = itemBitmaps_.cbegin(); it != itemBitmaps_.cend(); ++it)
+    for (auto it = itemBitmaps.cbegin(); it != itemBitmaps.cend(); ++it)
         if (it.key() != item.id && sameGrid(it.value()))
             budget -= qint64(it->pixels.width()) * it->pixels.height();
     if (size > budget) return std::nullopt;
@@ -135,7 +129,7 @@ std::optional<CanvasView::BandedItem> CanvasView::bandsFor(const Item& item, con
 
 bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter& scene, qint64 beforeNs,
                            bool first) {
-    const double backing = banded.view.backing;
+    const double backing = banded.view.density;
     const QTransform toPixels =
         worldToView().toQTransform() * QTransform::fromScale(backing, backing);
     const QTransform toWorld = toPixels.inverted();
@@ -194,7 +188,7 @@ bool CanvasView::drawPiece(double share) {
     // bitmaps of costly items), so the time is looked at between them; an
     // item whose bitmap is large is drawn into it a band at a time.
     const qint64 end = threadNs() + qint64(settlePieceMs * share * 1e6);
-    ScenePieces& p = *pieces_;
+    ScenePieces& p = *cache_.pieces;
     QImage& image = p.scene.image;
     if (p.next == 0 && !p.banded) image.fill(Qt::transparent); // nothing drawn yet
     QPainter painter(&image);
@@ -204,7 +198,7 @@ bool CanvasView::drawPiece(double share) {
     bool first = true; // every piece draws something
     while (p.next < p.items.size() && (first || threadNs() < end)) {
         const Item& item = p.items[p.next];
-        if (!p.banded) p.banded = bandsFor(item, image.size());
+        if (!p.banded) p.banded = bandsFor(item, p.scene.view);
         if (p.banded) {
             const bool complete = drawBands(item, *p.banded, painter, end, first);
             first = false;
@@ -212,13 +206,14 @@ bool CanvasView::drawPiece(double share) {
             // Complete, and on the scene: kept as the item's bitmap.
             BandedItem& b = *p.banded;
             const QPoint anchor = b.view.anchor();
-            itemBitmaps_.insert(item.id, ItemBitmap{item, b.view, b.content.translated(-anchor),
-                                                    b.area.translated(-anchor), b.image});
+            cache_.itemBitmaps.insert(item.id,
+                                      ItemBitmap{item, b.view, b.content.translated(-anchor),
+                                                 b.area.translated(-anchor), b.image});
             ++itemBitmapRenders_;
             p.banded.reset();
         } else {
             first = false;
-            drawItemsInto(painter, {item}, p.scene.backing, image.size());
+            drawItemsInto(painter, {item}, p.scene.view);
         }
         ++p.next;
     }
@@ -227,7 +222,7 @@ bool CanvasView::drawPiece(double share) {
     if (p.next < p.items.size()) return false;
     ++renderCount_;
     renderedPixels_ += qint64(image.width()) * image.height();
-    forgetOtherViewBitmaps(p.scene.backing);
+    forgetOtherViewBitmaps(p.scene.view.density);
     return true;
 }
 
@@ -237,10 +232,11 @@ void CanvasView::queuePiece() {
     QTimer::singleShot(0, this, [this] {
         pieceQueued_ = false;
         // A hidden canvas goes on at its next redraw.
-        if (!pieces_ || !isVisible()) return;
-        const SceneCache& scene = pieces_->scene;
-        if (!(scene.version == version_ && scene.zoom == zoom && scene.origin == origin &&
-              scene.size == QSizeF(width(), height()))) {
+        std::optional<ScenePieces>& pieces = cache_.pieces;
+        if (!pieces || !isVisible()) return;
+        const SceneBitmap& scene = pieces->scene;
+        if (!(scene.version == cache_.version && scene.view.zoom == zoom_ &&
+              scene.view.origin == origin_ && scene.view.size == size())) {
             update(); // the redraw drops it
             return;
         }
@@ -251,13 +247,13 @@ void CanvasView::queuePiece() {
             double& slot;
             ~BackingScope() { slot = 0; }
         } scope{drawBacking_};
-        drawBacking_ = scene.backing;
+        drawBacking_ = scene.view.density;
         if (!drawPiece()) {
             queuePiece();
             return;
         }
-        scene_ = std::move(pieces_->scene);
-        pieces_.reset();
+        cache_.scene = std::move(pieces->scene);
+        pieces.reset();
         update();
     });
 }

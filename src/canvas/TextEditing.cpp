@@ -281,7 +281,7 @@ void CanvasView::endTextEdit() {
 bool CanvasView::textMouseDown(Point w, const PointerEvent& event) {
     const std::optional<Item> item = editedItem();
     if (!item) return true;
-    if (!Geometry::shared().hit(*item, w, 4 / zoom)) {
+    if (!Geometry::shared().hit(*item, w, 4 / zoom())) {
         endTextEdit();
         return false;
     }

@@ -17,20 +17,35 @@ ScreenInfoProvider& screenProvider() {
 
 } // namespace
 
+Viewport CanvasView::viewport(double density) const {
+    return Viewport{zoom_, origin_, density, size()};
+}
+
+void CanvasView::setOrigin(Point origin) {
+    origin_ = origin;
+    update();
+}
+
+void CanvasView::setViewport(double zoom, Point origin) {
+    zoom_ = zoom;
+    origin_ = origin;
+    update();
+}
+
 AffineTransform CanvasView::worldToView() const {
-    return {zoom, 0, 0, zoom, origin.x, origin.y};
+    return viewport(1).worldToView();
 }
 
 Point CanvasView::toView(Point world) const {
-    return origin + world * zoom;
+    return viewport(1).toView(world);
 }
 
 Point CanvasView::toWorld(Point view) const {
-    return (view - origin) / zoom;
+    return viewport(1).toWorld(view);
 }
 
 Rect CanvasView::visibleWorld() const {
-    return {(0 - origin.x) / zoom, (0 - origin.y) / zoom, width() / zoom, height() / zoom};
+    return viewport(1).visibleWorld();
 }
 
 void CanvasView::setZoom(double z, Point p) {
@@ -38,11 +53,9 @@ void CanvasView::setZoom(double z, Point p) {
     // takes the first branch.
     if (!(z < maxZoom)) z = maxZoom;
     if (!(z > minZoom)) z = minZoom;
-    const Point world = (p - origin) / zoom;
-    origin = p - world * z;
-    zoom = z;
-    update();
-    if (onZoomChange) onZoomChange(zoom / realScale());
+    const Point world = toWorld(p);
+    setViewport(z, p - world * z);
+    if (onZoomChange) onZoomChange(zoom_ / realScale());
     updateCursor();
 }
 
@@ -54,10 +67,8 @@ void CanvasView::zoomToFit(const Rect& r) {
     double z = std::min((h - 128) / std::max(1.0, box.height()),
                         (width() - 128) / std::max(1.0, box.width()));
     z = std::max(std::min(z, maxFitZoom), minZoom);
-    zoom = z;
-    origin = {width() / 2.0 - z * box.midX(), h / 2.0 - z * box.midY()};
-    update();
-    if (onZoomChange) onZoomChange(zoom / realScale());
+    setViewport(z, {width() / 2.0 - z * box.midX(), h / 2.0 - z * box.midY()});
+    if (onZoomChange) onZoomChange(zoom_ / realScale());
 }
 
 void CanvasView::fitAll() {
@@ -117,18 +128,17 @@ void CanvasView::setScreenInfoProvider(ScreenInfoProvider provider) {
 void CanvasView::scrollWheel(Point pos, Point delta, bool precise, bool zoomKey, bool shift) {
     if (zoomKey) {
         const double d = precise ? delta.y : 8 * delta.y;
-        setZoom(zoom * std::exp(0.01 * d), pos);
+        setZoom(zoom_ * std::exp(0.01 * d), pos);
         return;
     }
     Point step = precise ? delta : delta * 10;
     // A plain mouse wheel scrolls sideways with Shift.
     if (shift && delta.x == 0) step = {step.y, 0};
-    origin += step;
-    update();
+    setOrigin(origin_ + step);
 }
 
 void CanvasView::magnify(Point pos, double magnification) {
-    setZoom(zoom * (1 + magnification), pos);
+    setZoom(zoom_ * (1 + magnification), pos);
 }
 
 } // namespace kestrova

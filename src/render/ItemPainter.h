@@ -62,11 +62,10 @@ public:
     // an item that shows nothing.
     static Rect paintBounds(const Item& item);
 
-    // Forgets the kept outlines of items whose id is not in `ids`.
-    void keepOnly(const QSet<Uuid>& ids) {
-        outlines_.removeIf([&](const auto& entry) { return !ids.contains(entry.key()); });
+    // Forgets the kept outlines of the items whose id is in `ids`.
+    void forget(const QSet<Uuid>& ids) {
+        outlines_.removeIf([&](const auto& entry) { return ids.contains(entry.key()); });
     }
-    bool holdsOutlines() const { return !outlines_.isEmpty(); }
     // The painter path kept for an item drawn with the world outline
     // `world` (the very same storage): world.toQPainterPath(item.evenOdd)
     // without converting it again. None when none is kept.

@@ -105,13 +105,14 @@ QString timingLine(const QString& name, double msEach) {
 void zoomSteps(CanvasView& canvas, int steps, const std::function<void()>& frame) {
     const Point centre(canvas.width() / 2.0, canvas.height() / 2.0);
     for (int i = 0; i < steps; ++i) {
-        canvas.setZoom(canvas.zoom * zoomFactor, centre);
+        canvas.setZoom(canvas.zoom() * zoomFactor, centre);
         frame();
     }
     // Straight back by the same factor, without a redraw or a report; kept
     // within the limits, as the steps may have stopped at the upper one.
-    canvas.zoom = std::clamp(canvas.zoom / std::pow(zoomFactor, steps), CanvasView::minZoom,
-                             CanvasView::maxZoom);
+    canvas.setViewport(std::clamp(canvas.zoom() / std::pow(zoomFactor, steps), CanvasView::minZoom,
+                                  CanvasView::maxZoom),
+                       canvas.origin());
 }
 
 QList<Item> perfDrawing(Document& document) {

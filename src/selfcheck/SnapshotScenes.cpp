@@ -156,7 +156,7 @@ void traceFollowUps(const QString& scene, const WeakWindow& weak) {
                 doc->setSelection({});
                 CanvasView* canvas = controller->canvas();
                 if (!canvas) return;
-                canvas->setZoom(canvas->zoom * 4, canvas->worldToView().map(Point(135, 160)));
+                canvas->setZoom(canvas->zoom() * 4, canvas->worldToView().map(Point(135, 160)));
             });
         }
     });
@@ -169,7 +169,7 @@ void outlineFollowUps(const QString& scene, const WeakWindow& weak) {
         if (!doc || !controller) return;
         doc->outline();
         CanvasView* canvas = controller->canvas();
-        if (canvas) canvas->setZoom(canvas->zoom * 1.3, Point(300, 300));
+        if (canvas) canvas->setZoom(canvas->zoom() * 1.3, Point(300, 300));
         after(500, [scene, weak] {
             Document* doc = weak.document();
             WindowController* controller = weak.controller();

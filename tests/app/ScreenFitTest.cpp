@@ -128,9 +128,9 @@ TEST_F(OnSmallScreen, TheFirstFitIsThatOfTheWindowAsPlaced) {
         QCoreApplication::processEvents();
     ASSERT_TRUE(opened.win->didFit());
     CanvasView* canvas = opened.win->canvas();
-    const double zoom = canvas->zoom;
+    const double zoom = canvas->zoom();
     canvas->fitSheet();
-    EXPECT_NEAR(zoom, canvas->zoom, 1e-9);
+    EXPECT_NEAR(zoom, canvas->zoom(), 1e-9);
 }
 
 } // namespace

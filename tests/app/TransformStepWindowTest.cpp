@@ -56,8 +56,7 @@ protected:
         for (const Item& item : doc->drawing.items)
             all.append(item.id);
         doc->setSelection(all);
-        canvas()->zoom = 1.5;
-        canvas()->origin = {20.25, 10.5}; // off the pixel grid, as after a fit
+        canvas()->setViewport(1.5, {20.25, 10.5}); // off the pixel grid, as after a fit
         settle();
     }
     static void settle() {
@@ -75,13 +74,21 @@ protected:
         settle();
     }
 
+    // A redraw of `view`, repeated while the selection's outlines still
+    // come in pieces: how many a redraw strokes depends on the machine.
     static QImage render(CanvasView& view, double backing) {
-        QImage image(int(view.width() * backing), int(view.height() * backing),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(backing);
-        image.fill(Qt::magenta);
-        QPainter painter(&image);
-        view.draw(painter, view.rect());
+        auto draw = [&] {
+            QImage image(int(view.width() * backing), int(view.height() * backing),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(backing);
+            image.fill(Qt::magenta);
+            QPainter painter(&image);
+            view.draw(painter, view.rect());
+            return image;
+        };
+        QImage image = draw();
+        for (int i = 0; i < 100000 && view.outlinesPending(); ++i)
+            image = draw();
         return image;
     }
     // The drawing now through a canvas of its own that is not dragging,
@@ -89,8 +96,7 @@ protected:
     QImage freshRender(double backing) {
         CanvasView fresh(doc);
         fresh.resize(canvas()->size());
-        fresh.zoom = canvas()->zoom;
-        fresh.origin = canvas()->origin;
+        fresh.setViewport(canvas()->zoom(), canvas()->origin());
         fresh.guides = canvas()->guides;
         return render(fresh, backing);
     }

@@ -158,11 +158,11 @@ TEST_F(WindowTest, HidingTheLayersPanelTakesTheWindowsFocusOutOfTheList) {
 
 TEST_F(WindowTest, FirstFitRunsOnceWhenTheCanvasIsWide) {
     EXPECT_TRUE(win->didFit());
-    const double zoom = win->canvas()->zoom;
+    const double zoom = win->canvas()->zoom();
     win->canvas()->setZoom(zoom * 3, Point{0, 0});
     win->window()->resize(win->window()->width() + 50, win->window()->height());
     QCoreApplication::processEvents();
-    EXPECT_DOUBLE_EQ(win->canvas()->zoom, zoom * 3);
+    EXPECT_DOUBLE_EQ(win->canvas()->zoom(), zoom * 3);
 }
 
 // The view of a shown window is that of fitting its laid-out canvas: the
@@ -171,10 +171,10 @@ void expectFittedTo(WindowController* w, Rect fitted) {
     ASSERT_TRUE(w->didFit());
     CanvasView* canvas = w->canvas();
     EXPECT_EQ(canvas->size(), w->centre()->size());
-    const double zoom = canvas->zoom;
+    const double zoom = canvas->zoom();
     const Point centre = canvas->toView(Point{fitted.midX(), fitted.midY()});
     canvas->zoomToFit(fitted);
-    EXPECT_NEAR(zoom, canvas->zoom, 1e-9);
+    EXPECT_NEAR(zoom, canvas->zoom(), 1e-9);
     const Point fittedCentre = canvas->toView(Point{fitted.midX(), fitted.midY()});
     EXPECT_NEAR(centre.x, fittedCentre.x, 0.5);
     EXPECT_NEAR(centre.y, fittedCentre.y, 0.5);
@@ -213,15 +213,15 @@ TEST_F(WindowTest, ZoomKeysAnswerOnEveryLayout) {
     // Ctrl with "=" (US) and with "+" (a key of its own on German layouts).
     for (Qt::Key key : {Qt::Key_Equal, Qt::Key_Plus}) {
         SCOPED_TRACE(key);
-        const double before = canvas->zoom;
+        const double before = canvas->zoom();
         QTest::keyClick(win->window(), key, Qt::ControlModifier);
-        EXPECT_GT(canvas->zoom, before * 1.1);
+        EXPECT_GT(canvas->zoom(), before * 1.1);
     }
     // Shift with the 0 key of a German layout, which types "=": real size.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Equal, Qt::ShiftModifier, 19, 0, 0,
                     QStringLiteral("="));
     QApplication::sendEvent(canvas, &press);
-    EXPECT_DOUBLE_EQ(canvas->zoom, canvas->realScale());
+    EXPECT_DOUBLE_EQ(canvas->zoom(), canvas->realScale());
 }
 
 TEST_F(WindowTest, PaneDividersAreHairlinesOfTheAppearance) {
@@ -814,11 +814,11 @@ TEST_F(WindowTest, ZoomMenuValidatesAndZooms) {
     }
     ASSERT_TRUE(selection && zoomIn);
     EXPECT_FALSE(selection->isEnabled());
-    const double zoom = win->canvas()->zoom;
+    const double zoom = win->canvas()->zoom();
     zoomIn->trigger();
-    EXPECT_NEAR(win->canvas()->zoom, zoom * 1.5, 1e-9);
+    EXPECT_NEAR(win->canvas()->zoom(), zoom * 1.5, 1e-9);
     ASSERT_TRUE(send("zoomOut:"));
-    EXPECT_NEAR(win->canvas()->zoom, zoom, 1e-9);
+    EXPECT_NEAR(win->canvas()->zoom(), zoom, 1e-9);
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(BoardsOnCanvasTest, LaterLabelsWinAndDoubleClickZooms) {
     press(p.x, p.y, {}, 2);
     release();
     EXPECT_EQ(doc->selectedBoard(), second.id);
-    EXPECT_NE(canvas->zoom, 1);
+    EXPECT_NE(canvas->zoom(), 1);
 }
 
 TEST_F(BoardsOnCanvasTest, CornersResizeTheSelectedArtboardOnly) {

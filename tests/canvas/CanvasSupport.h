@@ -100,8 +100,7 @@ class UnitViewTest : public CanvasTest {
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        canvas->zoom = 1;
-        canvas->origin = {0, 0};
+        canvas->setViewport(1, {0, 0});
     }
 };
 
@@ -138,8 +137,8 @@ protected:
     QImage freshFrame() const {
         CanvasView fresh(doc.get());
         fresh.resize(canvas->size());
-        fresh.setZoom(canvas->zoom, {0, 0});
-        fresh.origin = canvas->origin;
+        fresh.setZoom(canvas->zoom(), {0, 0});
+        fresh.setOrigin(canvas->origin());
         fresh.hoverID = canvas->hoverID;
         fresh.tracePreview = canvas->tracePreview;
         fresh.dieLinePreview = canvas->dieLinePreview;

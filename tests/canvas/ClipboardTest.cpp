@@ -42,8 +42,7 @@ protected:
         Geometry::resetShared();
         canvas = std::make_unique<CanvasView>(doc.get());
         canvas->resize(700, 500);
-        canvas->zoom = 1;
-        canvas->origin = {0, 0};
+        canvas->setViewport(1, {0, 0});
         board()->clear();
     }
 
@@ -372,8 +371,7 @@ protected:
 };
 
 TEST_F(DropTest, FilesLandWithTheirTopLeftAtTheDropPoint) {
-    canvas->zoom = 2;
-    canvas->origin = {30, 20};
+    canvas->setViewport(2, {30, 20});
     const QString svgPath = files.filePath("shape.svg");
     const QString pngPath = files.filePath("wide.png");
     ASSERT_TRUE(writeAll(svgPath, "<svg xmlns='http://www.w3.org/2000/svg'>"

@@ -25,8 +25,7 @@ protected:
         PointerTest::SetUp();
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
-        canvas->zoom = 1;
-        canvas->origin = {0.25, 0.5}; // off the pixel grid, as after a fit
+        canvas->setViewport(1, {0.25, 0.5}); // off the pixel grid, as after a fit
         // Below, the two moving items, a bar over them, one apart; no
         // artboard, and no edge or centre near those of the moving items
         // at the steps taken, so that no step snaps.
@@ -68,8 +67,7 @@ protected:
     QImage exactRender(double backing) {
         CanvasView exact(doc.get());
         exact.resize(canvas->size());
-        exact.zoom = canvas->zoom;
-        exact.origin = canvas->origin;
+        exact.setViewport(canvas->zoom(), canvas->origin());
         exact.guides = canvas->guides;
         return render(exact, backing);
     }
@@ -112,7 +110,7 @@ TEST_F(DragFrameTest, ADragFrameFromBitmapsMatchesTheExactRender) {
         moveTo(to, c.shift ? Qt::ShiftModifier : Qt::NoModifier);
         const QImage frame = render(*canvas, c.backing);
         EXPECT_EQ(canvas->movingRenderCount(), made); // drawn from them
-        const Point offset = (origin(moving) - madeAt) * (canvas->zoom * c.backing);
+        const Point offset = (origin(moving) - madeAt) * (canvas->zoom() * c.backing);
         const Point rounded{std::round(offset.x), std::round(offset.y)};
         EXPECT_EQ(offset == rounded, c.wholePixels) << offset.x << ", " << offset.y;
         if (c.wholePixels) {
@@ -121,7 +119,7 @@ TEST_F(DragFrameTest, ADragFrameFromBitmapsMatchesTheExactRender) {
         // The items as drawn: moved by the offset rounded to whole pixels.
         const QPointF shown = from + QPointF(6, 3) + QPointF(rounded.x, rounded.y) / c.backing;
         moveTo(shown);
-        ASSERT_EQ((origin(moving) - madeAt) * (canvas->zoom * c.backing), rounded);
+        ASSERT_EQ((origin(moving) - madeAt) * (canvas->zoom() * c.backing), rounded);
         EXPECT_LE(largestDifference(frame, exactRender(c.backing)), 2);
         releaseAt(shown);
         doc->undoManager()->closeGroup();

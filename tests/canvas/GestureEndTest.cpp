@@ -32,8 +32,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         host->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
-        canvas->zoom = 1;
-        canvas->origin = {0, 0};
+        canvas->setViewport(1, {0, 0});
         prepare({rect(100, 100, 100, 100, red)});
         id = doc->drawing.items.first().id;
     }
@@ -113,18 +112,18 @@ TEST_F(GestureEndTest, ModifierKeysDuringAPanLeaveTheViewWhereThePointerPutIt) {
     QTest::mousePress(canvas.get(), Qt::LeftButton, {}, QPoint(300, 300));
     QTest::mouseMove(canvas.get(), QPoint(330, 310));
     QTest::mouseMove(canvas.get(), QPoint(350, 330));
-    ASSERT_EQ(canvas->origin, (Point{50, 30}));
+    ASSERT_EQ(canvas->origin(), (Point{50, 30}));
     for (int i = 0; i < 3; ++i) {
         QTest::keyPress(canvas.get(), Qt::Key_Shift, Qt::ShiftModifier);
-        EXPECT_EQ(canvas->origin, (Point{50, 30})) << "press " << i;
+        EXPECT_EQ(canvas->origin(), (Point{50, 30})) << "press " << i;
         QTest::keyRelease(canvas.get(), Qt::Key_Shift);
-        EXPECT_EQ(canvas->origin, (Point{50, 30})) << "release " << i;
+        EXPECT_EQ(canvas->origin(), (Point{50, 30})) << "release " << i;
     }
     // The world point under the pointer is the one the pan put there.
     ASSERT_TRUE(canvas->mouseWorld.has_value());
     EXPECT_EQ(*canvas->mouseWorld, (Point{300, 300}));
     QTest::mouseRelease(canvas.get(), Qt::LeftButton, {}, QPoint(350, 330));
-    EXPECT_EQ(canvas->origin, (Point{50, 30}));
+    EXPECT_EQ(canvas->origin(), (Point{50, 30}));
 }
 
 TEST_F(GestureEndTest, SpaceReleasedDuringTextEditingStopsPanning) {

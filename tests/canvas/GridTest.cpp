@@ -109,8 +109,7 @@ TEST_F(GridDrawingTest, MinorLinesWithoutArtboardsAreBlackAtHalfAlpha) {
     doc->drawing.showGrid = true;
     doc->drawing.gridSize = 36;
     doc->drawing.canvasColor = RGBA{1, 1, 1, 1};
-    canvas->zoom = 1;
-    canvas->origin = {0, 0}; // lines fill whole pixels
+    canvas->setViewport(1, {0, 0}); // lines fill whole pixels
     const QImage image = frame();
     const QColor line = at(image, 36, 10.5);
     EXPECT_NEAR(line.red(), 127, 2);

@@ -29,7 +29,7 @@ TEST_F(HitTestingTest, TheTopmostVisibleUnlockedItemIsHit) {
     EXPECT_EQ(canvas->hitTest({280, 280}, true), std::nullopt);
     // Within 4 view points outside the edge, and scaled by the zoom.
     EXPECT_EQ(canvas->hitTest({97, 120}, false), low.id);
-    canvas->zoom = 4;
+    canvas->setViewport(4, canvas->origin());
     EXPECT_EQ(canvas->hitTest({97, 120}, false), std::nullopt);
 }
 
@@ -147,10 +147,10 @@ TEST_F(HitTestingTest, SmallAndFlatFramesDropEdgeHandles) {
     EXPECT_EQ(canvas->handleAt({105.5, 103}), std::nullopt); // no edge under 12 view points
     EXPECT_EQ(canvas->handleAt({101, 101}), (HandleHit{0, false}));
     EXPECT_EQ(canvas->handleAt({92, 92}), (HandleHit{0, true}));
-    canvas->zoom = 2; // 22 view points: edges now
+    canvas->setViewport(2, canvas->origin()); // 22 view points: edges now
     EXPECT_EQ(canvas->handleAt({211, 203}), (HandleHit{1, false}));
 
-    canvas->zoom = 1;
+    canvas->setViewport(1, canvas->origin());
     doc->setSelection({flat.id});
     EXPECT_EQ(canvas->handleAt({350, 101}), std::nullopt); // no top or bottom edge
     EXPECT_EQ(canvas->handleAt({300, 101}), (HandleHit{0, false}));

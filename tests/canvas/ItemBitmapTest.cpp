@@ -50,8 +50,7 @@ Item zigzag(double x, double y, int teeth) {
 
 TEST_F(ItemBitmapTest, CopiedItemsLookAsDrawnDirectlyThroughEditsMovesAndZooms) {
     // Fractional zoom and origin: the bitmaps must sit on the layer's grid.
-    canvas->zoom = 1.37;
-    canvas->origin = {13.3, 7.7};
+    canvas->setViewport(1.37, {13.3, 7.7});
     Item title = text("Roboto", "Jumpy fog\nquip", 40, {20, 30});
     title.transform = AffineTransform::rotation(0.2) * AffineTransform::translation(30, 20);
     Item small = text("Roboto", "jig", 18, {300, 40});
@@ -95,7 +94,7 @@ TEST_F(ItemBitmapTest, CopiedItemsLookAsDrawnDirectlyThroughEditsMovesAndZooms) 
          [&] {
              canvas->setZoom(2.11, {350, 250});
          }},
-        {"panned", [&] { canvas->origin += Point(-40.4, 12.6); }},
+        {"panned", [&] { canvas->setOrigin(canvas->origin() + Point(-40.4, 12.6)); }},
     };
     for (const Step& step : steps) {
         step.apply();
@@ -107,8 +106,7 @@ TEST_F(ItemBitmapTest, CopiedItemsLookAsDrawnDirectlyThroughEditsMovesAndZooms) 
 }
 
 TEST_F(ItemBitmapTest, DeletedItemsLeaveNothingBehind) {
-    canvas->zoom = 1;
-    canvas->origin = {0, 0};
+    canvas->setViewport(1, {0, 0});
     const Item word = text("Roboto", "Gone", 48, {100, 100});
     add({word, rect(10, 10, 20, 20, red)});
     canvas->renderLayer(doc->drawing.items, 2);

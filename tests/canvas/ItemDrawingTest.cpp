@@ -119,7 +119,7 @@ TEST_F(ItemDrawingTest, ShadowsOfTinyAndHugeArtboardsAreDrawnToo) {
     // An artboard reaching far past the canvas on every side: its bottom
     // edge shows with its shadow, the rest is inside it.
     doc->drawing.boards[0].rect = Rect(-1e7, -1e7, 1e7 + 100, 1e7 + 100);
-    canvas->zoom = 2;
+    canvas->setViewport(2, canvas->origin());
     const QImage image = frame();
     EXPECT_EQ(at(image, 100, 100), QColor(Qt::white));
     EXPECT_EQ(at(image, 100, 190), QColor(Qt::white));
@@ -199,8 +199,8 @@ TEST_F(ItemDrawingTest, PicturesAreDrawnUprightWithTheirOpacity) {
     EXPECT_NEAR(atWorld(image, 200, 330).green(), 128, 2);
     EXPECT_NEAR(atWorld(image, 200, 330).red(), 255, 1);
     EXPECT_EQ(atWorld(image, 425, 125), QColor(Qt::white));
-    EXPECT_TRUE(canvas->imageCache.contains(item.id));
-    EXPECT_FALSE(canvas->imageCache.contains(broken.id));
+    EXPECT_TRUE(canvas->renderCache().holdsDecoded(item.id));
+    EXPECT_FALSE(canvas->renderCache().holdsDecoded(broken.id));
 }
 
 TEST_F(ItemDrawingTest, LargePicturesAreDrawnFromPowerOfTwoCopies) {
@@ -217,15 +217,15 @@ TEST_F(ItemDrawingTest, LargePicturesAreDrawnFromPowerOfTwoCopies) {
     };
     const Case cases[] = {{1, 512}, {2, 1024}, {1.1, 512}, {8.8, 4000}, {9, 4000}, {0.001, 1}};
     for (const Case& c : cases) {
-        canvas->zoom = c.zoom;
+        canvas->setViewport(c.zoom, canvas->origin());
         EXPECT_EQ(canvas->screenImage(item, imageSpec, decoded).width(), c.expected) << c.zoom;
     }
-    EXPECT_EQ(canvas->screenImages.value(item.id).width, 0.5);
+    EXPECT_EQ(canvas->renderCache().screenImageWidth(item.id), 0.5);
 
     // The very same copy while the shown size stays within one power of two.
-    canvas->zoom = 1;
+    canvas->setViewport(1, canvas->origin());
     const QImage a = canvas->screenImage(item, imageSpec, decoded);
-    canvas->zoom = 0.9;
+    canvas->setViewport(0.9, canvas->origin());
     EXPECT_EQ(canvas->screenImage(item, imageSpec, decoded).cacheKey(), a.cacheKey());
 }
 

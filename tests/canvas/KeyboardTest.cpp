@@ -84,11 +84,11 @@ TEST_F(KeyboardTest, SpacePansUntilTheRealRelease) {
     EXPECT_TRUE(canvas->spaceHeld);
     // A press pans whatever the tool.
     canvas->setTool(Tool::rect);
-    const Point before = canvas->origin;
+    const Point before = canvas->origin();
     press(200, 200);
     dragTo(230, 210);
     release();
-    EXPECT_EQ(canvas->origin, (before + Point{30, 10}));
+    EXPECT_EQ(canvas->origin(), (before + Point{30, 10}));
     EXPECT_EQ(doc->drawing.items.size(), 3); // no shape drawn
     keyUp(Qt::Key_Space);
     EXPECT_FALSE(canvas->spaceHeld);
@@ -103,21 +103,21 @@ TEST_F(KeyboardTest, ShiftKeysFlipAndFitByTheUnshiftedDigit) {
     EXPECT_EQ(undoName(), "Flip Horizontal");
     EXPECT_EQ(canvas->tool(), Tool::select);
 
-    canvas->zoom = 5;
+    canvas->setViewport(5, canvas->origin());
     KeyEvent fit = KeyEvent::press(Qt::Key_Exclam, shiftKey, "!");
     EXPECT_EQ(fit.unshiftedKey, Qt::Key_1);
     fit.keypad = true;
     EXPECT_FALSE(canvas->keyEvent(fit)); // the keypad's digits do nothing
-    EXPECT_EQ(canvas->zoom, 5);
+    EXPECT_EQ(canvas->zoom(), 5);
     fit.keypad = false;
     EXPECT_TRUE(canvas->keyEvent(fit));
-    EXPECT_NE(canvas->zoom, 5);
+    EXPECT_NE(canvas->zoom(), 5);
 
-    const double z = canvas->zoom;
+    const double z = canvas->zoom();
     key(Qt::Key_Equal);
-    EXPECT_NEAR(canvas->zoom, z * 1.5, 1e-9);
+    EXPECT_NEAR(canvas->zoom(), z * 1.5, 1e-9);
     key(Qt::Key_Minus);
-    EXPECT_NEAR(canvas->zoom, z, 1e-9);
+    EXPECT_NEAR(canvas->zoom(), z, 1e-9);
 }
 
 TEST_F(KeyboardTest, ReturnEntersGroupsAndEscapeClimbsBack) {

@@ -32,7 +32,7 @@ protected:
         add(items);
         doc->setSelection({texts[0].id, texts[1].id, group.id});
         canvas->setZoom(zoom, {0, 0});
-        canvas->origin = {10, 10};
+        canvas->setOrigin({10, 10});
     }
     void nudge(Qt::Key key) { QTest::keyClick(canvas.get(), key); }
     // The selected items (3 bitmaps) moved; the other texts stay.

@@ -72,7 +72,7 @@ TEST_F(ObserverTest, ADestroyedDocumentIsNeverCalled) {
     const void* address = gone.get();
     CanvasView view(gone.get());
     view.resize(300, 200);
-    view.zoom = 2;
+    view.setViewport(2, view.origin());
     gone.reset();
     EXPECT_EQ(view.doc(), nullptr);
 
@@ -81,7 +81,7 @@ TEST_F(ObserverTest, ADestroyedDocumentIsNeverCalled) {
     view.fitAll();
     view.fitSelection();
     view.fitSheet();
-    EXPECT_EQ(view.zoom, 2);
+    EXPECT_EQ(view.zoom(), 2);
     QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::magenta);

@@ -55,8 +55,8 @@ TEST_P(OverlayBitmapTest, OutlinesAndPreviewsEqualAFreshRenderAfterEachChange) {
 
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"first", [] {}},
-        {"pan by whole pixels", [&] { canvas->origin = canvas->origin + Point(13, -7); }},
-        {"pan by part of a pixel", [&] { canvas->origin = canvas->origin + Point(0.3, 0.15); }},
+        {"pan by whole pixels", [&] { canvas->setOrigin(canvas->origin() + Point(13, -7)); }},
+        {"pan by part of a pixel", [&] { canvas->setOrigin(canvas->origin() + Point(0.3, 0.15)); }},
         {"zoom",
          [&] {
              canvas->setZoom(1.37, {200, 200});
@@ -80,8 +80,8 @@ TEST_P(OverlayBitmapTest, OutlinesAndPreviewsEqualAFreshRenderAfterEachChange) {
              wider.addRect(Rect(80, 80, 170, 130));
              canvas->dieLinePreview = wider;
          }},
-        {"pan far", [&] { canvas->origin = canvas->origin + Point(-400, 0); }},
-        {"pan back", [&] { canvas->origin = canvas->origin + Point(400, 0); }},
+        {"pan far", [&] { canvas->setOrigin(canvas->origin() + Point(-400, 0)); }},
+        {"pan back", [&] { canvas->setOrigin(canvas->origin() + Point(400, 0)); }},
     };
     for (const auto& [name, change] : steps) {
         change();
@@ -103,7 +103,7 @@ TEST_P(OverlayBitmapTest, APanByWholePixelsCopiesTheBitmaps) {
     EXPECT_EQ(before.hover, 1);
     EXPECT_EQ(before.trace, 1);
     EXPECT_EQ(before.dieLine, 1);
-    canvas->origin = canvas->origin + Point(5, 3);
+    canvas->setOrigin(canvas->origin() + Point(5, 3));
     frameOf(*canvas);
     const CanvasView::OverlayRenders after = canvas->overlayRenders();
     EXPECT_EQ(after.selection, 1);
@@ -118,7 +118,7 @@ TEST_P(OverlayBitmapTest, APanByWholePixelsCopiesTheBitmaps) {
 TEST_P(OverlayBitmapTest, SeveralItemsAreOutlinedOneViewPointWide) {
     doc->insert({a, b, c}, "Add", true);
     doc->setSelection({});
-    canvas->origin = {0, 0};
+    canvas->setOrigin({0, 0});
     const QImage plain = frameOf(*canvas);
     doc->setSelection({a.id, b.id});
     canvas->update();
@@ -197,12 +197,12 @@ TEST_P(OverlayBitmapTest, OutlinesStrokedInPiecesEqualAFreshRender) {
         {"a pan by whole pixels between pieces",
          [&] {
              selectAllAnew();
-             canvas->origin = canvas->origin + Point(13, -7);
+             canvas->setOrigin(canvas->origin() + Point(13, -7));
          }},
         {"a pan by part of a pixel between pieces",
          [&] {
              selectAllAnew();
-             canvas->origin = canvas->origin + Point(0.25, 0.5);
+             canvas->setOrigin(canvas->origin() + Point(0.25, 0.5));
          }},
         {"another selection between pieces",
          [&] {

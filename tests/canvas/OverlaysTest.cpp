@@ -111,8 +111,7 @@ TEST_F(OverlaysTest, TheHoverOutlineHidesDuringDragsAndOnSelectedItems) {
 }
 
 TEST_F(OverlaysTest, GuidesAndMarqueesLieOnPixels) {
-    canvas->zoom = 1;
-    canvas->origin = {60, 60};
+    canvas->setViewport(1, {60, 60});
     canvas->guides = {{{10.3, 0}, {10.3, 100}}};
     const QColor guide = Theme::guide().resolve();
     QImage image = frame();

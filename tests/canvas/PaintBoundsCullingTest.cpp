@@ -72,7 +72,7 @@ TEST_P(PaintBoundsCullingTest, AMitrePointPokingIntoViewIsDrawn) {
     wedge.stroke = RGBA{0, 0, 0, 1};
     wedge.strokeWidth = 6;
     doc->insert({wedge}, "Add", false);
-    ASSERT_EQ(canvas->zoom, 1);
+    ASSERT_EQ(canvas->zoom(), 1);
 
     const int columns = int(20 * backing());
     const int expected = darkPixels(everything(), columns);
@@ -80,7 +80,7 @@ TEST_P(PaintBoundsCullingTest, AMitrePointPokingIntoViewIsDrawn) {
     EXPECT_EQ(darkPixels(canvasFrame(), columns), expected);
 
     // After a pan the strip it uncovers is drawn with the same culling.
-    canvas->origin = canvas->origin + Point(0, 60);
+    canvas->setOrigin(canvas->origin() + Point(0, 60));
     EXPECT_EQ(darkPixels(canvasFrame(), columns), darkPixels(everything(), columns));
 }
 

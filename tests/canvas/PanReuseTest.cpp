@@ -22,7 +22,7 @@ protected:
         add(texts);
         doc->setSelection({});
         canvas->setZoom(1.5, {0, 0});
-        canvas->origin = {10, 10};
+        canvas->setOrigin({10, 10});
     }
 };
 
@@ -33,7 +33,7 @@ TEST_P(PanReuseTest, AnEditAfterAPanDrawsOnlyTheChangedItem) {
     ASSERT_EQ(first, int(texts.size()));
 
     // 7 and 5 points are whole pixels at both densities.
-    canvas->origin = canvas->origin + Point(7, -5);
+    canvas->setOrigin(canvas->origin() + Point(7, -5));
     canvas->update();
     EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
 
@@ -48,7 +48,7 @@ TEST_P(PanReuseTest, AnotherPixelGridMakesTheBitmapsAgain) {
     setUpDrawing();
     frameOf(*canvas);
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"a pan by part of a pixel", [&] { canvas->origin = canvas->origin + Point(0.3, 0); }},
+        {"a pan by part of a pixel", [&] { canvas->setOrigin(canvas->origin() + Point(0.3, 0)); }},
         {"a zoom",
          [&] {
              canvas->setZoom(1.7, {100, 100});

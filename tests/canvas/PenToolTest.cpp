@@ -122,7 +122,7 @@ TEST_F(PenTest, ClickNearTheFirstNodeClosesThePath) {
 }
 
 TEST_F(PenTest, CloseRadiusIsInViewPointsAndNeedsTwoNodes) {
-    canvas->zoom = 4;
+    canvas->setViewport(4, canvas->origin());
     click(40, 40); // world (10, 10)
     // One node: a click on it adds a second node.
     click(40, 40);

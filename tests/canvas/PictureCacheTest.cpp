@@ -41,19 +41,43 @@ TEST_F(PictureCacheTest, DeletedPicturesLeaveTheCache) {
     doc->insert({kept, gone}, "Add", false);
     doc->undoManager()->closeGroup();
     draw();
-    ASSERT_TRUE(canvas->imageCache.contains(gone.id));
-    ASSERT_TRUE(canvas->screenImages.contains(gone.id));
+    ASSERT_TRUE(canvas->renderCache().holdsDecoded(gone.id));
+    ASSERT_TRUE(canvas->renderCache().holdsScreenImage(gone.id));
 
     doc->change("Delete", [&](Drawing& d) { d.remove(gone.id); });
     doc->undoManager()->closeGroup();
-    EXPECT_FALSE(canvas->imageCache.contains(gone.id));
-    EXPECT_FALSE(canvas->screenImages.contains(gone.id));
-    EXPECT_TRUE(canvas->imageCache.contains(kept.id));
-    EXPECT_TRUE(canvas->screenImages.contains(kept.id));
+    EXPECT_FALSE(canvas->renderCache().holdsDecoded(gone.id));
+    EXPECT_FALSE(canvas->renderCache().holdsScreenImage(gone.id));
+    EXPECT_TRUE(canvas->renderCache().holdsDecoded(kept.id));
+    EXPECT_TRUE(canvas->renderCache().holdsScreenImage(kept.id));
 
     doc->undoManager()->undo();
     ASSERT_TRUE(doc->drawing.find(gone.id).has_value());
     EXPECT_EQ(atWorld(draw(), 170, 65), QColor(30, 140, 90));
+}
+
+TEST_F(PictureCacheTest, PicturesDeletedDuringAGestureLeaveAtOnce) {
+    QList<Item> pictures;
+    for (int i = 0; i < 5; ++i)
+        pictures.append(picture({50.0 + 60 * i, 50}));
+    doc->insert(pictures, "Add", false);
+    doc->undoManager()->closeGroup();
+    draw();
+    ASSERT_EQ(canvas->renderCache().decodedCount(), 5);
+    ASSERT_EQ(canvas->renderCache().screenImageCount(), 5);
+
+    // Steps of an open gesture, as a drag that made copies and drops them.
+    doc->beginGesture();
+    doc->drawing.remove(pictures[1].id);
+    NotificationCenter::shared().post(Notifications::drawingChanged, doc.get());
+    doc->drawing.remove(pictures[3].id);
+    NotificationCenter::shared().post(Notifications::drawingChanged, doc.get());
+    EXPECT_EQ(canvas->renderCache().decodedCount(), 3);
+    EXPECT_EQ(canvas->renderCache().screenImageCount(), 3);
+    EXPECT_FALSE(canvas->renderCache().holdsDecoded(pictures[1].id));
+    EXPECT_FALSE(canvas->renderCache().holdsDecoded(pictures[3].id));
+    doc->endGesture("Delete");
+    EXPECT_EQ(atWorld(draw(), 60, 65), QColor(30, 140, 90));
 }
 
 } // namespace

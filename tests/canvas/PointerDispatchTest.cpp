@@ -200,7 +200,7 @@ TEST_F(PointerDispatchTest, SpacePansWithAnyToolWithoutAnUndoStep) {
     canvas->spaceHeld = true;
     press(120, 120);
     dragTo(150, 110);
-    EXPECT_EQ(canvas->origin, (Point{30, -10}));
+    EXPECT_EQ(canvas->origin(), (Point{30, -10}));
     release();
     EXPECT_EQ(origin(a.id), (Point{100, 100}));
     EXPECT_EQ(undoCount(), 1);

@@ -147,7 +147,7 @@ TEST_F(RenderCacheTest, AMoveDragDrawsThroughTwoBitmapsMadeOnce) {
     EXPECT_TRUE(canvas->hasDragBitmaps());
 
     // A viewport change makes them again.
-    canvas->origin = {1, 0};
+    canvas->setOrigin({1, 0});
     frame();
     EXPECT_EQ(canvas->renderCount(), 5);
 

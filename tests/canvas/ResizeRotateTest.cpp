@@ -189,11 +189,11 @@ TEST_F(RadiusTest, HandlesSit12ViewPointsInAndAppearOnlyWhenLargeEnough) {
     ASSERT_EQ(h.size(), 4);
     EXPECT_EQ(h[0], Point(112, 112));
     EXPECT_EQ(h[2], Point(188, 188));
-    canvas->zoom = 0.4; // 40 view points on screen
+    canvas->setViewport(0.4, canvas->origin()); // 40 view points on screen
     EXPECT_TRUE(canvas->cornerRadiusHandles().isEmpty());
-    canvas->zoom = 0.5; // 50: they appear
+    canvas->setViewport(0.5, canvas->origin()); // 50: they appear
     EXPECT_EQ(canvas->cornerRadiusHandles().size(), 4);
-    canvas->zoom = 1;
+    canvas->setViewport(1, canvas->origin());
     // A press 6 view points from a dot takes it; the drag sets the radius.
     press(112, 118);
     dragTo(130, 130);

@@ -71,8 +71,7 @@ protected:
     QImage freshAt(double backing) {
         CanvasView fresh(doc.get());
         fresh.resize(canvas->size());
-        fresh.zoom = canvas->zoom;
-        fresh.origin = canvas->origin;
+        fresh.setViewport(canvas->zoom(), canvas->origin());
         QImage image(int(canvas->width() * backing), int(canvas->height() * backing),
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(backing);
@@ -89,8 +88,7 @@ protected:
         empty.drawing.items.clear();
         CanvasView sheet(&empty);
         sheet.resize(canvas->size());
-        sheet.zoom = canvas->zoom;
-        sheet.origin = canvas->origin;
+        sheet.setViewport(canvas->zoom(), canvas->origin());
         QImage image(canvas->width() * 2, canvas->height() * 2,
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
@@ -111,14 +109,13 @@ TEST_F(SettleTest, PansSettleToTheFreshPictureAtOneAndTwoPixelsPerPoint) {
     const Point pans[] = {{40, 0},    {0, -30}, {-25, 17},   {0.5, 0},
                           {-3, 0.25}, {700, 0}, {-650, 480}, {0, -0.5}};
     for (const double backing : {1.0, 2.0}) {
-        canvas->zoom = 1.37;
-        canvas->origin = {13.25, 7.5}; // a fractional pixel at either density
+        canvas->setViewport(1.37, {13.25, 7.5}); // a fractional pixel at either density
         canvas->invalidateScene();
         frameAt(backing);
         for (const Point& step : pans) {
             SCOPED_TRACE(testing::Message()
                          << "backing " << backing << ", pan " << step.x << ", " << step.y);
-            canvas->origin += step;
+            canvas->setOrigin(canvas->origin() + step);
             frameAt(backing); // the interim frame
             const qint64 pixels = canvas->renderedPixels();
             const QImage settled = settledAt(backing);
@@ -152,7 +149,7 @@ TEST_F(SettleTest, AnEditBeforeTheSettleIsDrawnWhereThePanKeptPixels) {
     const Item a = rect(100, 100, 50, 50, red);
     add({a, rect(400, 100, 50, 50, red)});
     frame();
-    canvas->origin += Point(20, 0);
+    canvas->setOrigin(canvas->origin() + Point(20, 0));
     frame();
     canvas->settle();
     // The settle dropped the bitmap; the item changes before the next
@@ -163,7 +160,7 @@ TEST_F(SettleTest, AnEditBeforeTheSettleIsDrawnWhereThePanKeptPixels) {
     EXPECT_EQ(largestDifference(settled, freshAt(2)), 0);
 
     // And after the edit, a pan keeps the changed item's new pixels.
-    canvas->origin += Point(-35, 10);
+    canvas->setOrigin(canvas->origin() + Point(-35, 10));
     frame();
     const qint64 pixels = canvas->renderedPixels();
     const QImage panned = settledAt(2);
@@ -221,8 +218,7 @@ TEST_F(SettleTest, ALargeItemSettlesInBandsToTheFreshPictureAtOneAndTwoPixelsPer
     canvas->settlePieceMs = 0; // one band per redraw
     for (const double backing : {1.0, 2.0}) {
         SCOPED_TRACE(testing::Message() << "backing " << backing);
-        canvas->zoom = 1.1;
-        canvas->origin = {0.3, -0.45};
+        canvas->setViewport(1.1, {0.3, -0.45});
         settledAt(backing);
         const Point at = canvas->toView({170, 215});
         canvas->setZoom(3.3, {at.x, at.y});
@@ -253,9 +249,9 @@ TEST_F(SettleTest, AZoomThatKeepsTheOriginAlsoDropsTheStalePieces) {
     canvas->settle();
     frame();
     ASSERT_TRUE(canvas->settling());
-    const Point origin = canvas->origin;
+    const Point origin = canvas->origin();
     canvas->setZoom(1.9, origin);
-    ASSERT_EQ(canvas->origin, origin);
+    ASSERT_EQ(canvas->origin(), origin);
     frame();
     EXPECT_FALSE(canvas->settling());
     canvas->settle();
@@ -278,12 +274,11 @@ TEST_F(SettleTest, InterimFramesShowTheOldPictureMovedAndTheSheetAroundIt) {
     const Step steps[] = {{{100, 0}, 1}, {{-37, 25}, 1}, {{0, 0}, 0.8}, {{0, 0}, 1.3}};
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << step.pan.x << ", " << step.pan.y << " × " << step.zoom);
-        canvas->zoom = 1.1;
-        canvas->origin = {-20, -10};
+        canvas->setViewport(1.1, {-20, -10});
         settledAt(2);
         const QImage before = frame(); // sharp
-        canvas->origin += step.pan;
-        canvas->setZoom(canvas->zoom * step.zoom, {200, 150});
+        canvas->setOrigin(canvas->origin() + step.pan);
+        canvas->setZoom(canvas->zoom() * step.zoom, {200, 150});
         const QImage interim = frame();
         EXPECT_TRUE(canvas->settlePending());
         EXPECT_EQ(undrawn(interim), 0);
@@ -309,8 +304,7 @@ protected:
         SettleTest::SetUp();
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
-        canvas->zoom = 1.21;
-        canvas->origin = {-17.5, 3.25};
+        canvas->setViewport(1.21, {-17.5, 3.25});
         addScene();
     }
     void wheel(QPoint angle, Qt::KeyboardModifiers modifiers) {
@@ -356,7 +350,7 @@ TEST_F(ShownSettleTest, AWheelZoomSettlesToTheFreshPicture) {
     canvas->grab();
     wheel({0, 120}, Qt::ControlModifier);
     canvas->grab();
-    EXPECT_NEAR(canvas->zoom, 1.21 * std::exp(0.16), 1e-9);
+    EXPECT_NEAR(canvas->zoom(), 1.21 * std::exp(0.16), 1e-9);
     EXPECT_TRUE(canvas->settlePending());
     const int renders = canvas->renderCount();
     QTRY_VERIFY_WITH_TIMEOUT(!canvas->settlePending() && !canvas->settling() &&
@@ -380,9 +374,9 @@ TEST_F(ShownSettleTest, AZoomAloneBetweenQueuedPiecesDropsThem) {
     canvas->grab(); // the first piece; the next is queued
     ASSERT_TRUE(canvas->settling());
     const int renders = canvas->renderCount();
-    const Point origin = canvas->origin;
-    canvas->setZoom(canvas->zoom * 1.2, origin);
-    ASSERT_EQ(canvas->origin, origin);
+    const Point origin = canvas->origin();
+    canvas->setZoom(canvas->zoom() * 1.2, origin);
+    ASSERT_EQ(canvas->origin(), origin);
     canvas->settlePieceMs = 1e6; // the queued piece would complete the render
     QTRY_VERIFY_WITH_TIMEOUT(
         !canvas->settlePending() && !canvas->settling() && canvas->renderCount() > renders, 5000);
@@ -401,8 +395,7 @@ TEST_F(SettleTest, ZoomsInAndOutSettleInPiecesToTheFreshPictureAtOneAndTwoPixels
     };
     const Step steps[] = {{1.45, {333.3, 121.9}}, {0.62, {120, 80}}, {2.9, {401.7, 33.1}}};
     for (const double backing : {1.0, 2.0}) {
-        canvas->zoom = 1.1;
-        canvas->origin = {0.3, -0.45};
+        canvas->setViewport(1.1, {0.3, -0.45});
         settledAt(backing);
         for (const Step& step : steps) {
             SCOPED_TRACE(testing::Message() << "backing " << backing << ", zoom " << step.zoom);

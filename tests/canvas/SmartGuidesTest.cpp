@@ -52,7 +52,7 @@ TEST_F(SmartGuidesTest, AnEdgeWithinFivePointsJumpsOntoTheLineWithAGuide) {
     EXPECT_TRUE(canvas->guides.isEmpty());
     releaseAndUndo();
 
-    canvas->zoom = 2; // 5 view points are 2.5 world points now
+    canvas->setViewport(2, canvas->origin()); // 5 view points are 2.5 world points now
     dragMovingTo(252.6, 330);
     EXPECT_NEAR(origin(moving.id).x, 252.6, 1e-9);
     releaseAndUndo();

@@ -387,8 +387,7 @@ TEST_F(TextEditTest, KeysDoNothingOnceTheEditedItemIsGone) {
 TEST_F(TextEditTest, TheCaretBarKeepsItsScreenWidthAtEveryZoom) {
     for (double zoom : {1.0, 4.0}) {
         const Uuid id = edit("AB", 1);
-        canvas->zoom = zoom;
-        canvas->origin = {0, 0};
+        canvas->setViewport(zoom, {0, 0});
         const Point mid = worldAt(id, 1);
         const Point v = canvas->toView(mid);
         const QImage image = frame();

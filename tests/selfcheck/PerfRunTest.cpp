@@ -120,22 +120,22 @@ TEST_F(PerfRunTest, ZoomStepsStayWithinTheLimitsAndComeBack) {
         int steps;
     };
     for (const Case& c : {Case{1.5, 20}, Case{250, 20}, Case{0.02, 20}, Case{200, 400}}) {
-        canvas->zoom = c.start;
+        canvas->setViewport(c.start, canvas->origin());
         double lowest = c.start;
         double highest = c.start;
         int frames = 0;
         selfcheck::zoomSteps(*canvas, c.steps, [&] {
             ++frames;
-            lowest = std::min(lowest, canvas->zoom);
-            highest = std::max(highest, canvas->zoom);
+            lowest = std::min(lowest, canvas->zoom());
+            highest = std::max(highest, canvas->zoom());
         });
         EXPECT_EQ(frames, c.steps);
         EXPECT_GE(lowest, CanvasView::minZoom);
         EXPECT_LE(highest, CanvasView::maxZoom);
-        EXPECT_GE(canvas->zoom, CanvasView::minZoom);
-        EXPECT_LE(canvas->zoom, CanvasView::maxZoom);
+        EXPECT_GE(canvas->zoom(), CanvasView::minZoom);
+        EXPECT_LE(canvas->zoom(), CanvasView::maxZoom);
         if (c.start * std::pow(1.01, c.steps) < CanvasView::maxZoom) {
-            EXPECT_NEAR(canvas->zoom, c.start, 1e-9 * c.start);
+            EXPECT_NEAR(canvas->zoom(), c.start, 1e-9 * c.start);
         }
     }
 }

@@ -1,0 +1,242 @@
+#pragma once
+// Everything the canvas keeps between redraws to avoid drawing again: the
+// scene bitmap, the picture composed with the sheet, the bitmaps of drags,
+// of single costly items and of overlays, the decoded pictures, the kept
+// item bounds and the item painter with its outlines. Each is made for a
+// viewport (Viewport.h) and for what it shows; the canvas tells the cache
+// what changed (itemsChanged, fontsChanged, appearanceChanged), and the
+// cache drops what depends on it and what belongs to items that are gone.
+// What only the viewport decides is checked when a bitmap is used.
+//
+// Main thread only.
+
+#include "canvas/CanvasState.h"
+#include "canvas/DragFrame.h"
+#include "canvas/OverlayBitmap.h"
+#include "canvas/Viewport.h"
+
+#include "model/Enums.h"
+#include "model/Item.h"
+#include "platform/AffineTransform.h"
+#include "platform/Path.h"
+#include "platform/Rect.h"
+#include "platform/Uuid.h"
+#include "render/ItemPainter.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSet>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrova {
+
+// A bitmap of all the items over the whole canvas.
+struct SceneBitmap {
+    QImage image;
+    int version = 0; // the items' version it shows
+    Viewport view;
+};
+
+// What the composed picture of background, sheet and scene was made from,
+// besides the appearance (whose changes drop the picture).
+struct SheetKey {
+    qint64 scene = 0; // the scene bitmap's identity
+    QList<Board> boards;
+    bool showGrid = false;
+    double gridSize = 0;
+    Unit unit = Unit::inch;
+    std::optional<RGBA> canvasColor;
+    friend bool operator==(const SheetKey&, const SheetKey&) = default;
+};
+struct ComposedSheet {
+    SheetKey key;
+    QImage image;
+};
+
+// An item whose own bitmap is drawn a band of rows at a time, so that one
+// costly item (a long outline at a deep zoom) spreads over pieces.
+struct BandedItem {
+    Viewport view;
+    QRect content;       // all the item paints, device pixels of the canvas
+    QRect area;          // the part of it the bitmap holds
+    QImage image;        // the bitmap, area.size()
+    int nextRow = 0;     // the first row of `image` not yet drawn
+    int rows = 0;        // rows of the next band
+    double perRowNs = 0; // what a row of the last band cost
+};
+// A settle render in pieces: the items drawn back to front into `scene`,
+// `from` shown scaled until the last one.
+struct ScenePieces {
+    SceneBitmap from;
+    SceneBitmap scene;
+    QList<Item> items;
+    qsizetype next = 0; // the first item not yet drawn
+    // The item at `next` when it is being drawn in bands.
+    std::optional<BandedItem> banded;
+};
+
+// The bitmaps a drag other than a move of whole items draws with: the
+// items below the first moving one and the rest without the moving ones.
+struct DragLayers {
+    QImage below;             // top-level items under the first moving one
+    QImage above;             // the rest, without the moving items
+    QSet<Uuid> movingIDs;     // moving top-level items
+    Viewport view;            // the viewport they were made for
+    QList<Item> staying;      // the items they show, in drawing order
+    qsizetype belowCount = 0; // how many of them `below` shows
+    QList<Item> moving;       // the moving items now, in drawing order
+};
+
+// An item's bitmap lies on the device-pixel grid of the viewport it was
+// made for, anchored to the world: it serves every viewport that grid
+// shifts to (a pan by whole pixels) while it covers what of the item
+// shows there.
+struct ItemBitmap {
+    Item item;
+    Viewport view;
+    QRect content; // all the item paints, device pixels from the anchor
+    QRect pixels;  // what the bitmap holds, device pixels from the anchor
+    QImage image;
+};
+
+// The pictures of the items that stay put in a move drag. The bitmaps are
+// kept after the drag and painted again for the next one: fresh memory for
+// canvas-sized bitmaps costs more than painting them.
+struct MoveLayers {
+    bool valid = false;
+    Viewport view;
+    SheetKey sheet;
+    QList<Uuid> movingIDs; // the moving top-level items, in drawing order
+    QList<Item> staying;   // the other top-level items, in drawing order
+    qsizetype below = 0;   // how many of them are below the first moving one
+    QImage base;           // the background with the lower items, opaque
+    QImage above;          // the upper items
+    QImage still;          // base with the upper items over it
+    bool hasAbove = false; // whether any item is above the moving ones
+    int serial = 0;        // counts the times they were painted
+};
+
+// Geometry's world bounds of an item, kept with what they depend on.
+struct BoundsEntry {
+    Kind kind;
+    AffineTransform transform;
+    std::optional<double> cornerRadius;
+    Rect bounds;
+};
+
+// What a bitmap of item outlines shows.
+struct OutlinesKey {
+    QList<Item> items;
+    QRgb colour = 0;
+    friend bool operator==(const OutlinesKey&, const OutlinesKey&) = default;
+};
+struct OverlayBitmaps {
+    OverlayBitmap<OutlinesKey> selection; // of several selected items
+    OverlayBitmap<OutlinesKey> hover;
+    OverlayBitmap<TracePreview> trace;
+    OverlayBitmap<Path> dieLine;
+};
+
+class RenderCache {
+public:
+    // `pixelsPerPoint` answers the device pixels per world point that
+    // pictures are drawn at now (zoom × density).
+    explicit RenderCache(std::function<double()> pixelsPerPoint);
+    RenderCache(const RenderCache&) = delete;
+    RenderCache& operator=(const RenderCache&) = delete;
+
+    // ---- What changed -------------------------------------------------------
+
+    // The drawing's top-level items went from `before` to `now`. The scene
+    // is rendered again; what was made of a changed item goes, except the
+    // bitmap of an item that only moved by whole device pixels (it moves
+    // with the item when next drawn); what belongs to items no longer in
+    // the drawing, at any depth, goes (an undo that brings one back has it
+    // made again).
+    void itemsChanged(const QList<Item>& before, const QList<Item>& now);
+    // Texts look different: their bounds and every bitmap go.
+    void fontsChanged();
+    // The light or dark appearance changed: the pictures holding the
+    // background (the composed sheet, the move layers) go.
+    void appearanceChanged();
+
+    // Forgets the bitmaps of a move drag; the move layers' memory stays
+    // for the next drag.
+    void dropMoveBitmaps();
+
+    // ---- Pictures -----------------------------------------------------------
+
+    // The decoded picture, or null when the data cannot be decoded.
+    QImage decodedImage(const Item& item, const ImageSpec& imageSpec);
+    // The picture to draw at `pixelsPerPoint` device pixels per world point:
+    // the decoded one, or a copy downscaled to a power of two above the
+    // shown pixel width once the picture is more than 1.5 times wider than
+    // shown.
+    QImage screenImage(const Item& item, const ImageSpec& imageSpec, const QImage& decoded,
+                       double pixelsPerPoint);
+    // Decoded pictures and downscaled copies held, for tests.
+    qsizetype decodedCount() const { return decoded_.size(); }
+    qsizetype screenImageCount() const { return screenImages_.size(); }
+    bool holdsDecoded(const Uuid& id) const { return decoded_.contains(id); }
+    bool holdsScreenImage(const Uuid& id) const { return screenImages_.contains(id); }
+    // The pixel width a downscaled copy was asked for; 0 without one.
+    double screenImageWidth(const Uuid& id) const { return screenImages_.value(id).width; }
+
+    // ---- The caches ---------------------------------------------------------
+    // The canvas's parts make and use these; the entry points above keep
+    // them consistent with the drawing.
+
+    int version = 0; // the items' version; the scene shows it when equal
+    std::optional<SceneBitmap> scene;
+    // The scene bitmap the last settle dropped, until the next render
+    // takes what it can of it.
+    std::optional<SceneBitmap> settledFrom;
+    std::optional<ScenePieces> pieces;
+    std::optional<ComposedSheet> composed;
+    std::optional<DragLayers> dragLayers;
+    std::optional<MovingBitmaps> movingBitmaps;
+    MoveLayers moveLayers;
+    // Bitmaps of single top-level items that are costly to draw (texts,
+    // pictures, long paths), made at the viewport they were rendered for:
+    // when the scene is rendered again with those items unchanged (an edit
+    // elsewhere, the drag bitmaps), they are copied instead of drawn.
+    // Copying an item's own pixels onto the layer gives the picture that
+    // drawing it there would give.
+    QHash<Uuid, ItemBitmap> itemBitmaps;
+    // Kept by const look-ups (CanvasView::worldBounds).
+    mutable QHash<Uuid, BoundsEntry> bounds;
+    // A blurred square of the artboard shadow, cut into nine pieces when
+    // drawn; made for one density.
+    QImage shadowPatch;
+    double shadowDensity = 0;
+    OverlayBitmaps overlays;
+    // Draws the items as the print image and the developer pictures do,
+    // keeping their painter paths; pictures come from the caches above.
+    ItemPainter painter;
+
+private:
+    // Decoded pictures by item, with the bytes they were decoded from (kept
+    // so that a later look-up can tell the very same data at once).
+    struct DecodedImage {
+        QByteArray data;
+        QImage image;
+    };
+    QHash<Uuid, DecodedImage> decoded_;
+    // Downscaled pictures by item: the bytes, the pixel width asked for and
+    // the copy.
+    struct ScreenImage {
+        QByteArray data;
+        double width = 0;
+        QImage image;
+    };
+    QHash<Uuid, ScreenImage> screenImages_;
+};
+
+} // namespace kestrova
