@@ -16,7 +16,8 @@
 //   bench_tracer --score-picture IN FILE  distances of an SVG trace of the picture file IN
 //                                         from the picture's threshold line
 //
-// With TRACE_STAGES set, --trace-file prints the wall time of each stage.
+// With TRACE_STAGES set, --trace-file prints the wall and CPU time and the
+// page faults of each stage ("start": everything before the file is read).
 #include "pathops/Tracer.h"
 #include "../tests/pathops/TraceFixtures.h"
 #include "io/svg/SVGWriter.h"
@@ -39,6 +40,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace kestrova;
 namespace tf = kestrova::tracefixtures;
@@ -291,13 +294,26 @@ int writePng(const std::string& name, const QString& file) {
 int traceFile(const QString& in, const QString& out) {
     const bool stages = qEnvironmentVariableIsSet("TRACE_STAGES");
     auto t = std::chrono::steady_clock::now();
+    // The process's CPU time in ms and its minor page faults so far: on a
+    // virtual machine every first touch of a page costs a trap.
+    const auto usage = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const auto ms = [](timeval v) { return v.tv_sec * 1e3 + v.tv_usec / 1e3; };
+        return std::pair<double, long>(ms(u.ru_utime) + ms(u.ru_stime), u.ru_minflt);
+    };
+    std::pair<double, long> used{0, 0}; // "start" reports the process so far
     const auto lap = [&](const char* what) {
         const auto now = std::chrono::steady_clock::now();
+        const auto nowUsed = usage();
         if (stages)
-            std::fprintf(stderr, "%s %.2f\n", what,
-                         std::chrono::duration<double, std::milli>(now - t).count());
+            std::fprintf(stderr, "%-7s wall %7.2f  cpu %7.2f  faults %6ld\n", what,
+                         std::chrono::duration<double, std::milli>(now - t).count(),
+                         nowUsed.first - used.first, nowUsed.second - used.second);
         t = now;
+        used = nowUsed;
     };
+    lap("start");
     QFile file(in);
     if (!file.open(QIODevice::ReadOnly)) return 1;
     const QImage picture = PictureDecoder::decode(file.readAll());

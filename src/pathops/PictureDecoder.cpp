@@ -13,6 +13,30 @@ bool withinLimits(QSize size) {
            static_cast<long long>(size.width()) * size.height() <= maxPixels;
 }
 
+// The format of data that Qt reads without a plugin, told by its first
+// bytes: PNG and the portable bitmap, grey and colour maps. Empty for any
+// other data. Naming it up front spares the reader from loading every
+// format plugin to ask whether it knows the data, which takes longer than
+// decoding a picture of a million pixels; the handler is the one the
+// plugins would have left the data to.
+QByteArray builtInFormat(const QByteArray& data) {
+    if (data.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+    if (data.size() >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6' &&
+        QByteArrayView(" \t\r\n").contains(data[2])) {
+        switch (data[1]) {
+        case '1':
+        case '4':
+            return "pbm";
+        case '2':
+        case '5':
+            return "pgm";
+        default:
+            return "ppm";
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 QImage decode(const QByteArray& data) {
@@ -21,11 +45,27 @@ QImage decode(const QByteArray& data) {
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    const QByteArray format = builtInFormat(data);
+    if (!format.isEmpty()) {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    } else {
+        reader.setDecideFormatFromContent(true);
+    }
     // Photos are stored as the camera held them, with a tag saying how to
     // turn them; the picture is the one shown upright.
     reader.setAutoTransform(true);
-    if (!reader.canRead()) return {};
+    if (!reader.canRead()) {
+        if (format.isEmpty()) return {};
+        // Not what its first bytes said after all: every reader is asked.
+        reader.setDevice(nullptr);
+        buffer.seek(0);
+        reader.setDevice(&buffer);
+        reader.setFormat({});
+        reader.setAutoDetectImageFormat(true);
+        reader.setDecideFormatFromContent(true);
+        if (!reader.canRead()) return {};
+    }
     // A reader that cannot tell the size up front still decodes under Qt's
     // global allocation limit; the result is checked again below.
     const QSize announced = reader.size();

@@ -15,8 +15,11 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <span>
 
@@ -90,42 +93,129 @@ bool validBitmap(const Bitmap& b) {
 
 // Rows of the raster painted together, and the fewest for which the
 // painting is shared with idle threads.
-constexpr int rowsPerBand = 128;
+constexpr int rowsPerBand = 32;
+// Picture rows converted beyond those a band's smooth scaling reads.
+constexpr int sourceMargin = 2;
+
+// A band's own pixels: the raster rows it paints and, when the picture is
+// not in the format the scaler reads directly, the picture rows it reads,
+// converted. Kept between bands, so that a worker's pages are touched once
+// rather than a full raster and a converted copy of the picture being
+// faulted in page by page.
+struct BandScratch {
+    std::vector<QRgb> canvas;
+    std::vector<QRgb> rows; // grey picture rows as opaque pixels
+    QImage source;          // picture rows in other formats, converted
+};
+
+// An image of `w` × `h` pixels whose rows from `first` on are those of
+// `rows`: row y lies at rows + (y − first) · stride. Only rows from `first`
+// on that `rows` holds may be read or written; the painter is clipped to
+// them and the scaler reads no other rows. Every coordinate, and so every
+// interpolation weight, is the one of the whole image. The address of row 0
+// is formed as an integer, as it may lie outside the buffer.
+QImage rowsView(uchar* rows, int w, int h, qsizetype stride, int first, QImage::Format format) {
+    const auto origin = reinterpret_cast<std::uintptr_t>(rows) -
+                        static_cast<std::uintptr_t>(first) * static_cast<std::uintptr_t>(stride);
+    return QImage(reinterpret_cast<uchar*>(origin), w, h, stride, format);
+}
 
 // Draws the picture over a raster of the given size on the given background
 // and hands each band of finished rows [y0, y1) of the ARGB pixels to
-// `rows` on the thread that painted it; false when memory runs out. The
-// bands are painted on idle threads of the global pool as well as the
-// calling thread, each through its own painter clipped to its rows: every
-// pixel is computed as by one painter over the whole raster. Pictures in
-// other formats are converted once to the 32-bit format the smooth scaler
-// reads directly; scaling them as they are converts every sample it reads,
-// several times per source pixel, with the same result.
+// `rows` on the thread that painted it (only those rows of the image it is
+// given may be read); false when memory runs out. The bands are painted on
+// idle threads of the global pool as well as the calling thread, each
+// through its own painter clipped to its rows: every pixel is computed as
+// by one painter over the whole raster. Pictures in other formats are
+// converted, a band's rows at a time, to the 32-bit format the smooth
+// scaler reads directly; scaling them as they are converts every sample it
+// reads, several times per source pixel, with the same result.
 template <typename Rows>
 bool render(const QImage& picture, const RasterSize& size, QColor background, Rows&& rows) {
     const QImage::Format direct =
         picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    const QImage source = picture.format() == direct ? picture : picture.convertToFormat(direct);
-    if (source.isNull()) return false;
-    QImage canvas(size.w, size.h, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull()) return false;
-    uchar* const bits = canvas.bits();
-    const qsizetype stride = canvas.bytesPerLine();
+    const bool convert = picture.format() != direct;
+    const int pw = picture.width();
+    const int ph = picture.height();
+    const qsizetype stride = static_cast<qsizetype>(size.w) * 4;
     const QRgb fill = qPremultiply(background.rgba());
     const int bands = std::max(1, size.h / rowsPerBand);
     std::atomic<bool> failed{false};
+    const int maxBandRows = (size.h + bands - 1) / bands;
+    const int maxSourceRows = std::min(
+        ph, static_cast<int>((static_cast<long long>(maxBandRows) * ph + size.h - 1) / size.h) + 2 +
+                2 * sourceMargin);
+    std::mutex scratchLock;
+    std::vector<std::unique_ptr<BandScratch>> spare;
     shareWork(static_cast<std::size_t>(bands), static_cast<std::size_t>(bands - 1), {},
               [&](std::size_t band) {
+                  if (failed) return;
+                  std::unique_ptr<BandScratch> scratch;
+                  {
+                      const std::lock_guard lock(scratchLock);
+                      if (!spare.empty()) {
+                          scratch = std::move(spare.back());
+                          spare.pop_back();
+                      }
+                  }
+                  if (!scratch) {
+                      // Room for the largest band from the start: growing
+                      // by a row would map and touch all its pages anew.
+                      scratch = std::make_unique<BandScratch>();
+                      scratch->canvas.reserve(static_cast<std::size_t>(size.w) *
+                                              static_cast<std::size_t>(maxBandRows));
+                      if (picture.format() == QImage::Format_Grayscale8)
+                          scratch->rows.reserve(static_cast<std::size_t>(pw) *
+                                                static_cast<std::size_t>(maxSourceRows));
+                  }
                   const int y0 = static_cast<int>(band * static_cast<std::size_t>(size.h) /
                                                   static_cast<std::size_t>(bands));
                   const int y1 = static_cast<int>((band + 1) * static_cast<std::size_t>(size.h) /
                                                   static_cast<std::size_t>(bands));
-                  for (int y = y0; y < y1; ++y)
-                      std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride), size.w, fill);
-                  // A second image over the same pixels, so that each band
-                  // has a paint device of its own.
-                  QImage view(bits, size.w, size.h, stride, QImage::Format_ARGB32_Premultiplied);
-                  QPainter painter(&view);
+                  // The picture rows the band's pixels are interpolated from.
+                  const auto pictureRow = [&](long long y) {
+                      return static_cast<int>(y * ph / size.h);
+                  };
+                  const int r0 = std::max(0, pictureRow(y0) - sourceMargin);
+                  const int r1 = std::min(ph, pictureRow(y1) + 1 + sourceMargin);
+                  QImage source;
+                  if (!convert) {
+                      source = picture;
+                  } else if (picture.format() == QImage::Format_Grayscale8) {
+                      // The conversion of grey pixels, qRgb(g, g, g), into
+                      // memory the band keeps.
+                      auto& out = scratch->rows;
+                      out.resize(static_cast<std::size_t>(pw) * static_cast<std::size_t>(r1 - r0));
+                      for (int y = r0; y < r1; ++y) {
+                          const uchar* in = picture.constScanLine(y);
+                          QRgb* row = out.data() + static_cast<std::size_t>(y - r0) *
+                                                       static_cast<std::size_t>(pw);
+                          for (int x = 0; x < pw; ++x)
+                              row[x] = 0xff000000u | in[x] * 0x010101u;
+                      }
+                      source = rowsView(reinterpret_cast<uchar*>(out.data()), pw, ph,
+                                        static_cast<qsizetype>(pw) * 4, r0, direct);
+                  } else {
+                      QImage part(picture.constScanLine(r0), pw, r1 - r0, picture.bytesPerLine(),
+                                  picture.format());
+                      if (picture.format() == QImage::Format_Indexed8 ||
+                          picture.format() == QImage::Format_Mono ||
+                          picture.format() == QImage::Format_MonoLSB)
+                          part.setColorTable(picture.colorTable());
+                      scratch->source = part.convertToFormat(direct);
+                      if (scratch->source.isNull()) {
+                          failed = true;
+                          return;
+                      }
+                      source = rowsView(scratch->source.bits(), pw, ph,
+                                        scratch->source.bytesPerLine(), r0, direct);
+                  }
+                  scratch->canvas.resize(static_cast<std::size_t>(size.w) *
+                                         static_cast<std::size_t>(y1 - y0));
+                  std::fill(scratch->canvas.begin(), scratch->canvas.end(), fill);
+                  QImage canvas = rowsView(reinterpret_cast<uchar*>(scratch->canvas.data()), size.w,
+                                           size.h, stride, y0, QImage::Format_ARGB32_Premultiplied);
+                  QPainter painter(&canvas);
                   if (!painter.isActive()) {
                       failed = true;
                       return;
@@ -135,6 +225,8 @@ bool render(const QImage& picture, const RasterSize& size, QColor background, Ro
                   painter.drawImage(QRectF(0, 0, size.w, size.h), source);
                   painter.end();
                   rows(static_cast<const QImage&>(canvas), y0, y1);
+                  const std::lock_guard lock(scratchLock);
+                  spare.push_back(std::move(scratch));
               });
     return !failed;
 }
@@ -342,12 +434,27 @@ std::size_t nextSet(const std::uint8_t* bytes, std::size_t i, std::size_t n) {
     return i;
 }
 
+// The number of set bits in a list of bytes.
+std::size_t bitCount(const std::uint8_t* bytes, std::size_t n) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        count += static_cast<std::size_t>(std::popcount(word));
+    }
+    for (; i < n; ++i)
+        count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(bytes[i])));
+    return count;
+}
+
 // Walks every boundary of the thresholded bitmap and hands each ring to
 // `take` (the same buffer every time, so `take` copies what it keeps); stops
-// early, answering false, when `cancelled` says so.
-template <typename Take>
+// early, answering false, when `cancelled` says so. Before the first ring,
+// `expect` is told how many vertices all rings hold together.
+template <typename Take, typename Expect>
 bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& cancelled,
-          Take&& take) {
+          Take&& take, Expect&& expect) {
     if (!validBitmap(b)) return true;
     const auto t = static_cast<std::uint8_t>(std::clamp(options.threshold, 0, 255));
     const int w = b.w;
@@ -370,6 +477,9 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
                 w + 1);
         std::swap(above, below);
     }
+
+    // Every edge is walked once, and adds one vertex to its ring.
+    expect(bitCount(flags.data(), vertices));
 
     const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
     std::vector<Point> ring;
@@ -450,8 +560,9 @@ void straightenRuns(FitInput& in) {
 std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& options,
                                            const std::function<bool()>& cancelled) {
     std::vector<std::vector<Point>> rings;
-    if (!walk(bitmap, options, cancelled,
-              [&](const std::vector<Point>& ring) { rings.push_back(ring); }))
+    if (!walk(
+            bitmap, options, cancelled,
+            [&](const std::vector<Point>& ring) { rings.push_back(ring); }, [](std::size_t) {}))
         return {};
     return rings;
 }
@@ -605,11 +716,16 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
     // on this thread.
     std::vector<Point> points;
     std::vector<std::size_t> ends;
-    if (!detail::walk(bitmap, options, cancelled, [&](const std::vector<Point>& ring) {
-            if (std::abs(detail::area(ring)) < smallest) return;
-            points.insert(points.end(), ring.begin(), ring.end());
-            ends.push_back(points.size());
-        }))
+    // Room for every vertex up front: growing the list would copy it and
+    // touch fresh pages each time, and pages never used cost nothing.
+    if (!detail::walk(
+            bitmap, options, cancelled,
+            [&](const std::vector<Point>& ring) {
+                if (std::abs(detail::area(ring)) < smallest) return;
+                points.insert(points.end(), ring.begin(), ring.end());
+                ends.push_back(points.size());
+            },
+            [&](std::size_t total) { points.reserve(total); }))
         return {};
 
     // Each prepared apart, the longest first so that helpers finish
