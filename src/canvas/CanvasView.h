@@ -438,18 +438,26 @@ public:
     // outline); the rest comes at the next redraws, which the canvas asks
     // for itself.
     double outlinePieceMs = 6;
-    // Whether the selection outlines' bitmap still lacks outlines.
+    // Whether the selection outlines' bitmap still lacks outlines (or is
+    // shown shifted by part of a pixel until they are stroked again).
     bool outlinesPending() const { return overlays_->selection.pending(); }
+    // The same for the selection outlines or the die line.
+    bool overlaysPending() const {
+        return overlays_->selection.pending() || overlays_->dieLine.pending();
+    }
     // Bitmaps made so far of the selection outlines, the hover outline,
     // the trace preview and the die-line preview, for tests.
     struct OverlayRenders {
         int selection = 0, hover = 0, trace = 0, dieLine = 0;
-        int dieLineMoves = 0; // die-line bitmaps moved with a moved line
+        int dieLineMoves = 0;  // die-line bitmaps moved with a moved line
+        int dieLineShifts = 0; // shown shifted by part of a pixel
+        int selectionShifts = 0;
     };
     OverlayRenders overlayRenders() const {
         return {overlays_->selection.renders(), overlays_->hover.renders(),
-                overlays_->trace.renders(), overlays_->dieLine.renders(),
-                overlays_->dieLine.moves()};
+                overlays_->trace.renders(),     overlays_->dieLine.renders(),
+                overlays_->dieLine.moves(),     overlays_->dieLine.shifts(),
+                overlays_->selection.shifts()};
     }
     // The text under the selection frame: "W × H" in the document's unit.
     QString sizeLabel(const SelFrame& frame) const;
@@ -630,6 +638,9 @@ private:
         Point origin;
         QSizeF size;
         double backing = 2;
+        // Items moved by part of a pixel shown from their bitmaps shifted:
+        // never kept as the scene, only shown until it is drawn exactly.
+        bool interim = false;
     };
 
     // What the composed picture of background, sheet and scene was made
@@ -713,6 +724,10 @@ private:
     // made stale.
     void queuePiece();
     bool pieceQueued_ = false;
+    // The window thread's CPU clock (ns) when the last queued piece ended:
+    // a redraw that follows it closely (in the same turn of the event
+    // loop) leaves the next piece to the queue.
+    qint64 pieceEndNs_ = 0;
     // Drops the bitmaps of single items made for viewports whose pixel grid
     // differs, once a settle render replaced the scene they were made for.
     void forgetOtherViewBitmaps(double backing);
@@ -785,6 +800,10 @@ private:
     void drawItemsInto(QPainter& painter, const QList<Item>& items, double backing,
                        const QSize& pixels);
     QHash<Uuid, ItemBitmap> itemBitmaps_;
+    // While set, drawItemsInto draws an item moved by part of a pixel from
+    // its bitmap shifted by that part, counting it in interimItems_.
+    bool allowInterim_ = false;
+    int interimItems_ = 0;
     int itemBitmapRenders_ = 0;
     int itemBitmapMoves_ = 0;
 
@@ -830,6 +849,9 @@ private:
         OverlayBitmap<Path> dieLine;
     };
     std::unique_ptr<OverlayBitmaps> overlays_ = std::make_unique<OverlayBitmaps>();
+    // Whether the last drawOverlays made the die line's bitmap: the
+    // selection outlines then wait for the next redraw.
+    bool dieLineMadeNow_ = false;
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.

@@ -26,10 +26,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace kestrova {
 
 namespace {
+
+// The window thread's CPU clock, in ns.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // Draws a bitmap of the whole canvas at its own resolution; with equal
 // pixel densities this is a plain copy.
@@ -344,7 +352,10 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         const bool starting = !pieces_;
         image = starting ? renderScene(backing) : QImage();
         if (pieces_) {
-            if (!(starting && isVisible()) && drawPiece(starting ? 0.5 : 1)) {
+            // A queued piece has just spent this turn's budget.
+            const bool justDrawn = isVisible() && pieceEndNs_ > 0 &&
+                                   threadCpuNs() - pieceEndNs_ < qint64(settlePieceMs * 1e6);
+            if (!(starting && isVisible()) && !justDrawn && drawPiece(starting ? 0.5 : 1)) {
                 image = pieces_->scene.image;
                 pieces_.reset();
             } else {

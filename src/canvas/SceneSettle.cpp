@@ -30,18 +30,43 @@ QImage CanvasView::renderScene(double backing) {
     const bool sameItems =
         before && before->version == version_ && before->size == size && before->backing == backing;
     std::optional<QPoint> shift;
-    if (sameItems && before->zoom == zoom) shift = wholePixelShift(before->origin, origin, backing);
-    if (!shift) {
-        const int pw = int(width() * backing);
-        const int ph = int(height() * backing);
-        if (!sameItems || pw <= 0 || ph <= 0) return renderLayer(d->drawing.items, backing);
+    // An interim picture's pixels are not the exact ones: drawn again.
+    if (sameItems && before->zoom == zoom && !before->interim)
+        shift = wholePixelShift(before->origin, origin, backing);
+    const int pw = int(width() * backing);
+    const int ph = int(height() * backing);
+    // A render in pieces that replaces `from`, shown meanwhile.
+    auto inPieces = [&](SceneCache from) {
         // Cleared by the first piece, not by the redraw that starts them.
-        QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) return renderLayer(d->drawing.items, backing);
+        // The memory of the scene it replaces is taken when nothing else
+        // holds it: fresh memory that large costs more than the clearing.
+        QImage image;
+        if (scene_ && scene_->image.size() == QSize(pw, ph) && scene_->image.isDetached() &&
+            scene_->image.format() == QImage::Format_ARGB32_Premultiplied)
+            image = std::move(scene_->image);
+        else
+            image = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return false;
         image.setDevicePixelRatio(backing);
-        pieces_ = ScenePieces{std::move(*before),
-                              SceneCache{image, version_, zoom, origin, size, backing},
-                              d->drawing.items, 0, std::nullopt};
+        pieces_ =
+            ScenePieces{std::move(from), SceneCache{image, version_, zoom, origin, size, backing},
+                        d->drawing.items, 0, std::nullopt};
+        return true;
+    };
+    if (!shift) {
+        if (!sameItems || pw <= 0 || ph <= 0) {
+            // Items moved by part of a pixel (a nudge) come from their
+            // bitmaps shifted at once, then drawn exactly in pieces.
+            allowInterim_ = true;
+            interimItems_ = 0;
+            QImage image = renderLayer(d->drawing.items, backing);
+            allowInterim_ = false;
+            if (interimItems_ == 0 || image.isNull() ||
+                !inPieces(SceneCache{image, version_, zoom, origin, size, backing, true}))
+                return interimItems_ == 0 ? image : renderLayer(d->drawing.items, backing);
+            return {};
+        }
+        if (!inPieces(std::move(*before))) return renderLayer(d->drawing.items, backing);
         return {};
     }
 
@@ -252,7 +277,9 @@ void CanvasView::queuePiece() {
             ~BackingScope() { slot = 0; }
         } scope{drawBacking_};
         drawBacking_ = scene.backing;
-        if (!drawPiece()) {
+        const bool complete = drawPiece();
+        pieceEndNs_ = threadNs();
+        if (!complete) {
             queuePiece();
             return;
         }
