@@ -352,8 +352,10 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         const bool starting = !pieces_;
         image = starting ? renderScene(backing) : QImage();
         if (pieces_) {
-            // A queued piece has just spent this turn's budget.
-            const bool justDrawn = isVisible() && pieceEndNs_ > 0 &&
+            // After a nudge the moved items show already: a queued piece
+            // that has just spent this turn's budget leaves the next one
+            // to the queue.
+            const bool justDrawn = isVisible() && pieces_->from.interim && pieceEndNs_ > 0 &&
                                    threadCpuNs() - pieceEndNs_ < qint64(settlePieceMs * 1e6);
             if (!(starting && isVisible()) && !justDrawn && drawPiece(starting ? 0.5 : 1)) {
                 image = pieces_->scene.image;
