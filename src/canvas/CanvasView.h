@@ -431,18 +431,25 @@ public:
     // outline); the rest comes at the next redraws, which the canvas asks
     // for itself.
     double outlinePieceMs = 6;
-    // Whether the selection outlines' bitmap still lacks outlines.
+    // Whether the selection outlines' bitmap still lacks outlines (or is
+    // shown shifted by part of a pixel until they are stroked again).
     bool outlinesPending() const { return cache_.overlays.selection.pending(); }
+    // The same for the selection outlines or the die line.
+    bool overlaysPending() const {
+        return cache_.overlays.selection.pending() || cache_.overlays.dieLine.pending();
+    }
     // Bitmaps made so far of the selection outlines, the hover outline,
     // the trace preview and the die-line preview, for tests.
     struct OverlayRenders {
         int selection = 0, hover = 0, trace = 0, dieLine = 0;
-        int dieLineMoves = 0; // die-line bitmaps moved with a moved line
+        int dieLineMoves = 0;  // die-line bitmaps moved with a moved line
+        int dieLineShifts = 0; // shown shifted by part of a pixel
+        int selectionShifts = 0;
     };
     OverlayRenders overlayRenders() const {
         const OverlayBitmaps& o = cache_.overlays;
-        return {o.selection.renders(), o.hover.renders(), o.trace.renders(), o.dieLine.renders(),
-                o.dieLine.moves()};
+        return {o.selection.renders(), o.hover.renders(),  o.trace.renders(),   o.dieLine.renders(),
+                o.dieLine.moves(),     o.dieLine.shifts(), o.selection.shifts()};
     }
     // The text under the selection frame: "W × H" in the document's unit.
     QString sizeLabel(const SelFrame& frame) const;
@@ -654,6 +661,10 @@ private:
     // made stale.
     void queuePiece();
     bool pieceQueued_ = false;
+    // The window thread's CPU clock (ns) when the last queued piece ended:
+    // a redraw that follows it closely (in the same turn of the event
+    // loop) leaves the next piece to the queue.
+    qint64 pieceEndNs_ = 0;
     // Drops the bitmaps of single items made for viewports whose pixel grid
     // differs, once a settle render replaced the scene they were made for.
     void forgetOtherViewBitmaps(double backing);
@@ -683,12 +694,20 @@ private:
     // Draws the items into a layer painter with the world-to-view transform;
     // the layer covers the canvas at `view`.
     void drawItemsInto(QPainter& painter, const QList<Item>& items, const Viewport& view);
+    // While set, drawItemsInto draws an item moved by part of a pixel from
+    // its bitmap shifted by that part, counting it in interimItems_.
+    bool allowInterim_ = false;
+    int interimItems_ = 0;
     int itemBitmapRenders_ = 0;
     int itemBitmapMoves_ = 0;
 
     // Paints the move layers again for the drawing's items now.
     void renderMoveLayers(const Viewport& view, const SheetKey& sheet, const QSet<Uuid>& moving,
                           const std::function<void(QPainter&, const QRectF&)>& backdrop);
+
+    // Whether the last drawOverlays made the die line's bitmap: the
+    // selection outlines then wait for the next redraw.
+    bool dieLineMadeNow_ = false;
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.

@@ -283,6 +283,26 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, cons
         return true;
     };
 
+    // An item moved by part of a pixel, from its bitmap shifted by the
+    // move and smoothed; false when the bitmap does not hold all of the
+    // item that shows there.
+    auto drawShifted = [&](const ItemBitmap& bitmap, QPointF shift) {
+        const QPoint whole(int(std::floor(shift.x())), int(std::floor(shift.y())));
+        // Where the item paints now and what of it the bitmap holds there,
+        // out to the pixels the fraction reaches.
+        const QRect shown = bitmap.content.translated(whole).adjusted(0, 0, 1, 1) & visible;
+        const QRect held = bitmap.pixels.translated(whole).adjusted(0, 0, 1, 1);
+        if (!shown.isEmpty() && !held.contains(shown)) return false;
+        painter.save();
+        painter.resetTransform();
+        painter.scale(1 / backing, 1 / backing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QPointF(bitmap.pixels.topLeft() + anchor) + shift, bitmap.image);
+        painter.restore();
+        ++interimItems_;
+        return true;
+    };
+
     for (const Item& item : items) {
         auto found = itemBitmaps.find(item.id);
         if (found != itemBitmaps.end()) {
@@ -295,6 +315,12 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, cons
                     found->content.translate(*moved);
                     found->pixels.translate(*moved);
                     ++itemBitmapMoves_;
+                } else if (allowInterim_) {
+                    // By part of a pixel: for now its bitmap, shifted; the
+                    // bitmap stays as it was until the item is drawn anew.
+                    if (const std::optional<QPointF> shift =
+                            pixelMove(found->item, item, view.zoom * backing))
+                        if (drawShifted(*found, *shift)) continue;
                 }
             }
             if (sameGrid(*found) && found->item == item && covers(*found)) {

@@ -16,6 +16,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 
@@ -59,11 +60,27 @@ public:
         const QPoint anchor = view.anchor();
         const bool usable = made_ && made_->key == key && made_->view.sameGrid(view) &&
                             covers(*made_, canvas.translated(-anchor));
-        if (!usable) {
+        if (interim_ && !interim_->view.sameGrid(view)) interim_.reset();
+        if (interim_ && interim_->fresh && !usable) {
+            // The frame of the move shows the shifted bitmap alone; the new
+            // one is started at the next call.
+            interim_->fresh = false;
+        } else if (!usable) {
             auto [extent, piece] = start();
             make(key, view, extent, std::move(piece));
         } else if (made_->rest) {
             paintPiece(*made_);
+        }
+        if (interim_ && made_ && !made_->rest) interim_.reset();
+        if (interim_) {
+            // Until the new bitmap is whole.
+            const QPointF at = interim_->at + QPointF(anchor);
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density),
+                              interim_->image);
+            painter.restore();
+            return;
         }
         if (!made_ || made_->image.isNull()) return;
         const QPoint at = made_->pixels.topLeft() + anchor;
@@ -72,12 +89,24 @@ public:
         painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density), made_->image);
         painter.restore();
     }
-    // What the bitmap was made for; null without one.
-    const Key* key() const { return made_ ? &made_->key : nullptr; }
+    // What the bitmap was made for (or the shifted one stands in for);
+    // null without one.
+    const Key* key() const {
+        if (made_) return &made_->key;
+        return interim_ ? &interim_->key : nullptr;
+    }
     // What the bitmap shows moved by `pixels` device pixels and is now
     // `key`: the bitmap moves with it, when it lies on `view`'s grid and
     // is whole.
     void move(const Key& key, QPoint pixels, const Viewport& view) {
+        // A shifted bitmap standing in moves, and the one begun for what
+        // it stands in for is begun again.
+        if (interim_) {
+            interim_->key = key;
+            interim_->at += QPointF(pixels);
+            made_.reset();
+            return;
+        }
         // A bitmap still lacking pieces paints them where it was made.
         if (!made_ || made_->rest || !made_->view.sameGrid(view)) return;
         made_->key = key;
@@ -85,10 +114,38 @@ public:
         made_->pixels.translate(pixels);
         ++moves_;
     }
-    void clear() { made_.reset(); }
+    // The same for a move by part of a pixel: until a bitmap of `key` is
+    // whole, the last whole one is drawn shifted by the move, smoothed,
+    // and the frame of the move makes nothing.
+    void shift(const Key& key, QPointF pixels, const Viewport& view) {
+        if (made_ && !made_->rest && !made_->image.isNull() && made_->view.sameGrid(view)) {
+            interim_ =
+                Interim{key, made_->image, made_->view, QPointF(made_->pixels.topLeft()) + pixels};
+            made_.reset();
+        } else if (interim_ && interim_->view.sameGrid(view)) {
+            interim_->key = key;
+            interim_->at += pixels;
+            interim_->fresh = true;
+            made_.reset();
+        } else {
+            return;
+        }
+        ++shifts_;
+    }
+    // Keeps a shifted bitmap standing in for one more call, which starts
+    // nothing (while other work takes the frames).
+    void hold() {
+        if (interim_) interim_->fresh = true;
+    }
+    void clear() {
+        made_.reset();
+        interim_.reset();
+    }
     bool holds() const { return made_.has_value(); }
-    // Whether the bitmap still lacks pieces.
-    bool pending() const { return made_ && made_->rest; }
+    // Whether the bitmap still lacks pieces, or a shifted one stands in.
+    bool pending() const { return (made_ && made_->rest) || interim_.has_value(); }
+    // Bitmaps drawn shifted by part of a pixel, for tests.
+    int shifts() const { return shifts_; }
     // Bitmaps made so far, for tests.
     int renders() const { return renders_; }
     // Bitmaps moved with what they show, for tests.
@@ -149,6 +206,17 @@ private:
     }
 
     std::optional<Made> made_;
+    // A whole bitmap drawn shifted by part of a pixel while its successor
+    // is made: `at` is where its top left pixel goes, from the anchor.
+    struct Interim {
+        Key key;
+        QImage image;
+        Viewport view;
+        QPointF at;
+        bool fresh = true; // the next call shows it without starting a bitmap
+    };
+    std::optional<Interim> interim_;
+    int shifts_ = 0;
     int renders_ = 0;
     int moves_ = 0;
 };

@@ -162,15 +162,15 @@ QRectF handleSquare(Point centre) {
     return QRectF(x0, y0, x1 - x0, y1 - y0);
 }
 
-// How far, in whole device pixels at `scale` pixels per point, `now` lies
-// from `was` when it is `was` moved by one shift (a die line after a
-// nudge); none otherwise. The points of a moved path agree with the shift
-// only within rounding.
-std::optional<QPoint> wholePixelTranslation(const Path& was, const Path& now, double scale) {
+// How far, in device pixels at `scale` pixels per point, `now` lies from
+// `was` when it is `was` moved by one shift (a die line after a nudge);
+// none otherwise. The points of a moved path agree with the shift only
+// within rounding.
+std::optional<QPointF> pixelTranslation(const Path& was, const Path& now, double scale) {
     if (was.elementCount() != now.elementCount() || was.isEmpty()) return std::nullopt;
     const std::vector<PathElement>& a = was.elements();
     const std::vector<PathElement>& b = now.elements();
-    std::optional<QPoint> shift;
+    std::optional<QPointF> shift;
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i].type != b[i].type) return std::nullopt;
         for (int k = 0; k < a[i].pointCount(); ++k) {
@@ -179,14 +179,20 @@ std::optional<QPoint> wholePixelTranslation(const Path& was, const Path& now, do
             if (!std::isfinite(dx) || !std::isfinite(dy) || std::abs(dx) > 1e8 ||
                 std::abs(dy) > 1e8)
                 return std::nullopt;
-            const QPoint pixels(int(std::round(dx)), int(std::round(dy)));
-            if (std::abs(dx - pixels.x()) > 1e-6 || std::abs(dy - pixels.y()) > 1e-6 ||
-                (shift && *shift != pixels))
+            if (shift && (std::abs(dx - shift->x()) > 1e-6 || std::abs(dy - shift->y()) > 1e-6))
                 return std::nullopt;
-            shift = pixels;
+            if (!shift) shift = QPointF(dx, dy);
         }
     }
     return shift;
+}
+
+// The whole pixels of a shift, when it is whole within a millionth.
+std::optional<QPoint> wholePixels(QPointF shift) {
+    const QPoint pixels(int(std::round(shift.x())), int(std::round(shift.y())));
+    if (std::abs(shift.x() - pixels.x()) > 1e-6 || std::abs(shift.y() - pixels.y()) > 1e-6)
+        return std::nullopt;
+    return pixels;
 }
 
 } // namespace
@@ -215,12 +221,26 @@ void CanvasView::drawOverlays(QPainter& painter) {
     } else {
         cache_.overlays.trace.clear();
     }
+    // Bitmaps of overlays moved by part of a pixel are shown shifted until
+    // the scene is drawn exactly; then they are made again one at a time,
+    // the die line first, each on a redraw of its own.
+    const bool holding = settling();
+    dieLineMadeNow_ = false;
     if (dieLinePreview) {
-        // A die line moved with the items by whole pixels moves its bitmap.
-        if (const Path* made = cache_.overlays.dieLine.key(); made && !(*made == *dieLinePreview))
-            if (const std::optional<QPoint> pixels =
-                    wholePixelTranslation(*made, *dieLinePreview, view.zoom * view.density))
-                cache_.overlays.dieLine.move(*dieLinePreview, *pixels, view);
+        // A die line moved with the items by whole pixels moves its bitmap;
+        // by part of a pixel, its bitmap is shown shifted until it is drawn
+        // again, on a redraw of its own.
+        if (const Path* made = cache_.overlays.dieLine.key(); made && !(*made == *dieLinePreview)) {
+            if (const std::optional<QPointF> moved =
+                    pixelTranslation(*made, *dieLinePreview, view.zoom * view.density)) {
+                if (const std::optional<QPoint> pixels = wholePixels(*moved))
+                    cache_.overlays.dieLine.move(*dieLinePreview, *pixels, view);
+                else
+                    cache_.overlays.dieLine.shift(*dieLinePreview, *moved, view);
+            }
+        }
+        if (holding) cache_.overlays.dieLine.hold();
+        const int made = cache_.overlays.dieLine.renders();
         cache_.overlays.dieLine.draw(
             painter, *dieLinePreview, view,
             [&] {
@@ -234,6 +254,9 @@ void CanvasView::drawOverlays(QPainter& painter) {
                 p.setPen(pen(dieLineMagenta, 1.5));
                 p.drawPath(toView.map(dieLinePreview->toQPainterPath()));
             });
+        if (cache_.overlays.dieLine.pending() && !holding)
+            QTimer::singleShot(0, this, [this] { update(); });
+        dieLineMadeNow_ = cache_.overlays.dieLine.renders() != made;
     } else {
         cache_.overlays.dieLine.clear();
     }
@@ -366,22 +389,32 @@ void CanvasView::drawSelection(QPainter& painter) {
             const QColor accent = Theme::accent().resolve();
             const OutlinesKey key{items, accent.rgba()};
             const Viewport view = overlayView();
-            // Items all moved by the same whole pixels move the bitmap.
+            // Items all moved by the same whole pixels move the bitmap; by
+            // the same part of a pixel, it is shown shifted until the
+            // outlines are stroked again, from the next redraw on.
             if (const OutlinesKey* made = cache_.overlays.selection.key();
                 made && made->colour == key.colour && made->items.size() == items.size() &&
                 !(*made == key)) {
-                std::optional<QPoint> shift;
+                std::optional<QPointF> shift;
                 for (qsizetype i = 0; i < items.size(); ++i) {
-                    const std::optional<QPoint> moved =
-                        wholePixelMove(made->items[i], items[i], view.zoom * view.density);
-                    if (!moved || (shift && *shift != *moved)) {
+                    const std::optional<QPointF> moved =
+                        pixelMove(made->items[i], items[i], view.zoom * view.density);
+                    if (!moved || (shift && (std::abs(shift->x() - moved->x()) > 1e-6 ||
+                                             std::abs(shift->y() - moved->y()) > 1e-6))) {
                         shift.reset();
                         break;
                     }
-                    shift = moved;
+                    if (!shift) shift = moved;
                 }
-                if (shift) cache_.overlays.selection.move(key, *shift, view);
+                if (shift) {
+                    if (const std::optional<QPoint> pixels = wholePixels(*shift))
+                        cache_.overlays.selection.move(key, *pixels, view);
+                    else
+                        cache_.overlays.selection.shift(key, *shift, view);
+                }
             }
+            if (settling() || cache_.overlays.dieLine.pending() || dieLineMadeNow_)
+                cache_.overlays.selection.hold();
             const double budget = outlinePieceMs;
             cache_.overlays.selection.drawInPieces(painter, key, view, [&] {
                 auto strokes =
@@ -397,7 +430,7 @@ void CanvasView::drawSelection(QPainter& painter) {
                         return strokes->stroke(p, ms);
                     });
             });
-            if (cache_.overlays.selection.pending())
+            if (cache_.overlays.selection.pending() && !settling())
                 QTimer::singleShot(0, this, [this] { update(); });
         }
     } else {

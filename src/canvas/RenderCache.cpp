@@ -47,9 +47,10 @@ void RenderCache::itemsChanged(const QList<Item>& before, const QList<Item>& now
     auto changed = [&](const Item& item, const Item* after) {
         if (auto found = itemBitmaps.find(item.id); found != itemBitmaps.end()) {
             // A move by whole device pixels moves the bitmap when it is
-            // next drawn; anything else draws the item again.
+            // next drawn, a move by part of a pixel shows it shifted until
+            // the item is drawn again; anything else draws the item again.
             const double scale = found->view.zoom * found->view.density;
-            if (!after || !wholePixelMove(found->item, *after, scale)) itemBitmaps.erase(found);
+            if (!after || !pixelMove(found->item, *after, scale)) itemBitmaps.erase(found);
         }
         if (!after) {
             gatherIDs(item, old);

@@ -42,6 +42,9 @@ struct SceneBitmap {
     QImage image;
     int version = 0; // the items' version it shows
     Viewport view;
+    // Items moved by part of a pixel shown from their bitmaps shifted:
+    // never kept as the scene, only shown until it is drawn exactly.
+    bool interim = false;
 };
 
 // What the composed picture of background, sheet and scene was made from,

@@ -25,12 +25,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <type_traits>
 #include <variant>
 
 namespace kestrova {
 
 namespace {
+
+// The window thread's CPU clock, in ns.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // Draws a bitmap of the whole canvas at its own resolution; with equal
 // pixel densities this is a plain copy.
@@ -350,7 +358,12 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         const bool starting = !pieces;
         image = starting ? renderScene(backing) : QImage();
         if (pieces) {
-            if (!(starting && isVisible()) && drawPiece(starting ? 0.5 : 1)) {
+            // After a nudge the moved items show already: a queued piece
+            // that has just spent this turn's budget leaves the next one
+            // to the queue.
+            const bool justDrawn = isVisible() && pieces->from.interim && pieceEndNs_ > 0 &&
+                                   threadCpuNs() - pieceEndNs_ < qint64(settlePieceMs * 1e6);
+            if (!(starting && isVisible()) && !justDrawn && drawPiece(starting ? 0.5 : 1)) {
                 image = pieces->scene.image;
                 pieces.reset();
             } else {

@@ -54,7 +54,45 @@ bool movedLeaves(const Item& before, const Item& after, double scale,
     return same == after;
 }
 
+// The same for a shift of any size: the leaves' shifts in device pixels
+// agree within a millionth of a pixel.
+bool movedLeavesBy(const Item& before, const Item& after, double scale,
+                   std::optional<QPointF>& shift) {
+    const QList<Item>* was = before.kind.asGroup();
+    const QList<Item>* now = after.kind.asGroup();
+    if (bool(was) != bool(now)) return false;
+    if (was) {
+        if (was->size() != now->size()) return false;
+        Item same = before;
+        same.kind = after.kind;
+        if (!(same == after)) return false;
+        for (qsizetype i = 0; i < was->size(); ++i)
+            if (!movedLeavesBy((*was)[i], (*now)[i], scale, shift)) return false;
+        return true;
+    }
+    const AffineTransform& s = before.transform;
+    const AffineTransform& t = after.transform;
+    if (s.a != t.a || s.b != t.b || s.c != t.c || s.d != t.d) return false;
+    const QPointF pixels((t.tx - s.tx) * scale, (t.ty - s.ty) * scale);
+    if (!std::isfinite(pixels.x()) || !std::isfinite(pixels.y()) || std::abs(pixels.x()) > 1e8 ||
+        std::abs(pixels.y()) > 1e8)
+        return false;
+    if (shift &&
+        (std::abs(shift->x() - pixels.x()) > 1e-6 || std::abs(shift->y() - pixels.y()) > 1e-6))
+        return false;
+    if (!shift) shift = pixels;
+    Item same = before;
+    same.transform = after.transform;
+    return same == after;
+}
+
 } // namespace
+
+std::optional<QPointF> pixelMove(const Item& before, const Item& after, double scale) {
+    std::optional<QPointF> shift;
+    if (!movedLeavesBy(before, after, scale, shift)) return std::nullopt;
+    return shift;
+}
 
 std::optional<QPoint> wholePixelMove(const Item& before, const Item& after, double scale) {
     std::optional<QPoint> shift;

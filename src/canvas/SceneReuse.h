@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 
 #include <functional>
@@ -34,6 +35,11 @@ constexpr qint64 itemBitmapPixelsPerPixel = 3;
 // one shift (a nudge, a drag step) that is whole pixels; none when the
 // item changed otherwise or the shift is not whole pixels.
 std::optional<QPoint> wholePixelMove(const Item& before, const Item& after, double scale);
+
+// How far, in device pixels at `scale` pixels per world point, an item's
+// picture moves when `after` is `before` with every leaf moved by one
+// shift, whole pixels or not; none when the item changed otherwise.
+std::optional<QPointF> pixelMove(const Item& before, const Item& after, double scale);
 
 // The parts of a `size` bitmap that a shift by `shift` uncovers: none, one
 // or two rectangles that do not overlap, or the whole bitmap when nothing

@@ -30,16 +30,41 @@ QImage CanvasView::renderScene(double backing) {
     const bool sameItems = before && before->version == cache_.version &&
                            before->view.size == view.size && before->view.density == backing;
     std::optional<QPoint> shift;
-    if (sameItems) shift = before->view.shiftTo(view);
-    if (!shift) {
-        const QSize pixels = view.pixels();
-        if (!sameItems || pixels.isEmpty()) return renderLayer(d->drawing.items, backing);
+    // An interim picture's pixels are not the exact ones: drawn again.
+    if (sameItems && !before->interim) shift = before->view.shiftTo(view);
+    const QSize pixels = view.pixels();
+    // A render in pieces that replaces `from`, shown meanwhile.
+    auto inPieces = [&](SceneBitmap from) {
         // Cleared by the first piece, not by the redraw that starts them.
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) return renderLayer(d->drawing.items, backing);
+        // The memory of the scene it replaces is taken when nothing else
+        // holds it: fresh memory that large costs more than the clearing.
+        QImage image;
+        std::optional<SceneBitmap>& scene = cache_.scene;
+        if (scene && scene->image.size() == pixels && scene->image.isDetached() &&
+            scene->image.format() == QImage::Format_ARGB32_Premultiplied)
+            image = std::move(scene->image);
+        else
+            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return false;
         image.setDevicePixelRatio(backing);
-        cache_.pieces = ScenePieces{std::move(*before), SceneBitmap{image, cache_.version, view},
+        cache_.pieces = ScenePieces{std::move(from), SceneBitmap{image, cache_.version, view},
                                     d->drawing.items, 0, std::nullopt};
+        return true;
+    };
+    if (!shift) {
+        if (!sameItems || pixels.isEmpty()) {
+            // Items moved by part of a pixel (a nudge) come from their
+            // bitmaps shifted at once, then drawn exactly in pieces.
+            allowInterim_ = true;
+            interimItems_ = 0;
+            QImage image = renderLayer(d->drawing.items, backing);
+            allowInterim_ = false;
+            if (interimItems_ == 0 || image.isNull() ||
+                !inPieces(SceneBitmap{image, cache_.version, view, true}))
+                return interimItems_ == 0 ? image : renderLayer(d->drawing.items, backing);
+            return {};
+        }
+        if (!inPieces(std::move(*before))) return renderLayer(d->drawing.items, backing);
         return {};
     }
 
@@ -248,7 +273,9 @@ void CanvasView::queuePiece() {
             ~BackingScope() { slot = 0; }
         } scope{drawBacking_};
         drawBacking_ = scene.view.density;
-        if (!drawPiece()) {
+        const bool complete = drawPiece();
+        pieceEndNs_ = threadNs();
+        if (!complete) {
             queuePiece();
             return;
         }

@@ -128,8 +128,9 @@ protected:
             while (view.settling())
                 image = draw();
         }
-        // Outlines stroked in pieces come at the redraws after.
-        for (int i = 0; i < 100000 && view.outlinesPending(); ++i)
+        // Outlines stroked in pieces, and overlays shown shifted until they
+        // are made again, come at the redraws after.
+        for (int i = 0; i < 100000 && view.overlaysPending(); ++i)
             image = draw();
         return image;
     }

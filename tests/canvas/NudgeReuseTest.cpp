@@ -72,6 +72,51 @@ TEST_P(NudgeReuseTest, ANudgeByPartOfAPixelDrawsTheMovedItemsAgain) {
     EXPECT_EQ(canvas->itemBitmapMoves(), 0);
 }
 
+// A nudge by part of a pixel shows the moved items, their outlines and the
+// die line that follows them from their last bitmaps, shifted, while the
+// items are drawn again in pieces; once settled, the canvas looks as one
+// that never drew before.
+TEST_P(NudgeReuseTest, APartPixelNudgeSettlesToAFreshRender) {
+    setUpDrawing(1.3);
+    Path die;
+    die.addRect(Rect(50, 60, 300, 190));
+    die.addRect(Rect(80, 90, 40, 30));
+    canvas->dieLinePreview = die;
+    frameOf(*canvas);
+    // One item per piece, so that the pieces outlast the first redraw.
+    canvas->settlePieceMs = 1e-6;
+    auto drawOnce = [&] {
+        QImage image(int(canvas->width() * backing()), int(canvas->height() * backing()),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(backing());
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        canvas->draw(painter, canvas->rect());
+        return image;
+    };
+    const std::vector<std::pair<Qt::Key, Point>> nudges = {
+        {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Right, {1, 0}}};
+    for (const auto& [key, step] : nudges) {
+        const int renders = canvas->itemBitmapRenders();
+        const CanvasView::OverlayRenders before = canvas->overlayRenders();
+        nudge(key);
+        drawOnce();
+        EXPECT_TRUE(canvas->settling());
+        EXPECT_EQ(canvas->overlayRenders().selectionShifts, before.selectionShifts + 1);
+        // The die line of the moved items arrives later, moved as they are.
+        canvas->dieLinePreview =
+            canvas->dieLinePreview->applying(AffineTransform::translation(step.x, step.y));
+        canvas->update();
+        drawOnce();
+        EXPECT_EQ(canvas->overlayRenders().dieLineShifts, before.dieLineShifts + 1);
+        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
+        EXPECT_EQ(canvas->itemBitmapRenders(), renders + moved);
+        const CanvasView::OverlayRenders after = canvas->overlayRenders();
+        EXPECT_EQ(after.selection, before.selection + 1);
+        EXPECT_EQ(after.dieLine, before.dieLine + 1);
+    }
+}
+
 // A whole-pixel move that also changes the item otherwise is no plain move
 // of its bitmap.
 TEST_P(NudgeReuseTest, AnItemChangedAsItMovesIsDrawnAgain) {
