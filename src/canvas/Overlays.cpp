@@ -187,14 +187,6 @@ std::optional<QPointF> pixelTranslation(const Path& was, const Path& now, double
     return shift;
 }
 
-// The whole pixels of a shift, when it is whole within a millionth.
-std::optional<QPoint> wholePixels(QPointF shift) {
-    const QPoint pixels(int(std::round(shift.x())), int(std::round(shift.y())));
-    if (std::abs(shift.x() - pixels.x()) > 1e-6 || std::abs(shift.y() - pixels.y()) > 1e-6)
-        return std::nullopt;
-    return pixels;
-}
-
 } // namespace
 
 void CanvasView::drawOverlays(QPainter& painter) {

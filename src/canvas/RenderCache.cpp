@@ -32,10 +32,11 @@ bool sameData(QByteArray& cached, const QByteArray& data) {
 } // namespace
 
 RenderCache::RenderCache(std::function<double()> pixelsPerPoint)
-    : painter([this, scale = std::move(pixelsPerPoint)](const Item& item, const ImageSpec& spec) {
-          const QImage decoded = decodedImage(item, spec);
-          return decoded.isNull() ? decoded : screenImage(item, spec, decoded, scale());
-      }) {}
+    : painter(
+          [this, scale = std::move(pixelsPerPoint)](const Item& item, const ImageSpec& picture) {
+              const QImage decoded = decodedImage(item, picture);
+              return decoded.isNull() ? decoded : screenImage(item, picture, decoded, scale());
+          }) {}
 
 void RenderCache::itemsChanged(const QList<Item>& before, const QList<Item>& now) {
     ++version;

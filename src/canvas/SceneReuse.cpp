@@ -22,40 +22,9 @@ std::optional<QPoint> wholePixelShift(Point before, Point now, double backing) {
 namespace {
 
 // Whether `after` is `before` with every leaf moved by one shift (in world
-// points) that `scale` device pixels per point turn into whole pixels: its
-// device-pixel shift then, else none. Leaves move on their own, so their
-// shifts agree only within rounding (a few units of the last place).
-bool movedLeaves(const Item& before, const Item& after, double scale,
-                 std::optional<QPoint>& shift) {
-    const QList<Item>* was = before.kind.asGroup();
-    const QList<Item>* now = after.kind.asGroup();
-    if (bool(was) != bool(now)) return false;
-    if (was) {
-        if (was->size() != now->size()) return false;
-        Item same = before;
-        same.kind = after.kind;
-        if (!(same == after)) return false;
-        for (qsizetype i = 0; i < was->size(); ++i)
-            if (!movedLeaves((*was)[i], (*now)[i], scale, shift)) return false;
-        return true;
-    }
-    const AffineTransform& s = before.transform;
-    const AffineTransform& t = after.transform;
-    if (s.a != t.a || s.b != t.b || s.c != t.c || s.d != t.d) return false;
-    const double dx = (t.tx - s.tx) * scale, dy = (t.ty - s.ty) * scale;
-    if (!std::isfinite(dx) || !std::isfinite(dy) || std::abs(dx) > 1e8 || std::abs(dy) > 1e8)
-        return false;
-    const QPoint pixels(int(std::round(dx)), int(std::round(dy)));
-    if (std::abs(dx - pixels.x()) > 1e-6 || std::abs(dy - pixels.y()) > 1e-6) return false;
-    if (shift && *shift != pixels) return false;
-    shift = pixels;
-    Item same = before;
-    same.transform = after.transform;
-    return same == after;
-}
-
-// The same for a shift of any size: the leaves' shifts in device pixels
-// agree within a millionth of a pixel.
+// points), `shift` in device pixels at `scale` pixels per point. Leaves
+// move on their own, so their shifts agree only within rounding: within a
+// millionth of a pixel.
 bool movedLeavesBy(const Item& before, const Item& after, double scale,
                    std::optional<QPointF>& shift) {
     const QList<Item>* was = before.kind.asGroup();
@@ -95,9 +64,15 @@ std::optional<QPointF> pixelMove(const Item& before, const Item& after, double s
 }
 
 std::optional<QPoint> wholePixelMove(const Item& before, const Item& after, double scale) {
-    std::optional<QPoint> shift;
-    if (!movedLeaves(before, after, scale, shift)) return std::nullopt;
-    return shift;
+    const std::optional<QPointF> shift = pixelMove(before, after, scale);
+    return shift ? wholePixels(*shift) : std::nullopt;
+}
+
+std::optional<QPoint> wholePixels(QPointF shift) {
+    const QPoint pixels(int(std::round(shift.x())), int(std::round(shift.y())));
+    if (std::abs(shift.x() - pixels.x()) > 1e-6 || std::abs(shift.y() - pixels.y()) > 1e-6)
+        return std::nullopt;
+    return pixels;
 }
 
 QList<QRect> uncoveredBy(QPoint shift, const QSize& size) {

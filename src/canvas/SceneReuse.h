@@ -41,6 +41,10 @@ std::optional<QPoint> wholePixelMove(const Item& before, const Item& after, doub
 // shift, whole pixels or not; none when the item changed otherwise.
 std::optional<QPointF> pixelMove(const Item& before, const Item& after, double scale);
 
+// The whole pixels of a shift, when it is whole within a millionth of a
+// pixel; none otherwise.
+std::optional<QPoint> wholePixels(QPointF shift);
+
 // The parts of a `size` bitmap that a shift by `shift` uncovers: none, one
 // or two rectangles that do not overlap, or the whole bitmap when nothing
 // of it stays.

@@ -130,9 +130,9 @@ TEST_P(NudgeReuseTest, AnItemChangedAsItMovesIsDrawnAgain) {
         {"scaled", [](Item& item) { item.transform.a *= 1.25; }},
         {"another string",
          [](Item& item) {
-             TextSpec spec = *item.kind.asText();
-             spec.string += "!";
-             item.kind = Kind::text(spec);
+             TextSpec text = *item.kind.asText();
+             text.string += "!";
+             item.kind = Kind::text(text);
          }},
         {"one child of a group moved alone",
          [](Item& item) {
