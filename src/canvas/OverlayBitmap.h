@@ -12,6 +12,7 @@
 // again when a pan brings a part it left out into view, or when `Key`
 // (what it shows) changes.
 
+#include "canvas/ImageMemory.h"
 #include "canvas/Viewport.h"
 
 #include <QImage>
@@ -179,7 +180,7 @@ private:
         const QRect reach = QRect(0, 0, w, h).adjusted(-w / 4, -h / 4, w / 4, h / 4);
         made.pixels = made.content & reach.translated(-anchor);
         if (!made.pixels.isEmpty()) {
-            QImage image(made.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            QImage image = reusedImage(made.pixels.size());
             if (!image.isNull()) {
                 image.fill(Qt::transparent);
                 image.setDevicePixelRatio(view.density);

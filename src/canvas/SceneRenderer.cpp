@@ -13,6 +13,7 @@
 // (DragFrame.cpp).
 
 #include "canvas/CanvasView.h"
+#include "canvas/ImageMemory.h"
 
 #include "ui/Theme.h"
 
@@ -87,7 +88,7 @@ QImage CanvasView::renderLayer(const QList<Item>& items, double backing) {
     const int pw = int(width() * backing);
     const int ph = int(height() * backing);
     if (pw <= 0 || ph <= 0) return {};
-    QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    QImage image = reusedImage(QSize(pw, ph));
     if (image.isNull()) return {};
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(backing);
@@ -248,8 +249,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         QImage image;
         if (composed && composed->image.size() == layer.size()) image = std::move(composed->image);
         composed.reset();
-        if (image.isNull() || !image.isDetached())
-            image = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull() || !image.isDetached()) image = reusedImage(layer.size());
         if (image.isNull()) return nullptr;
         image.setDevicePixelRatio(backing);
         QPainter p(&image);

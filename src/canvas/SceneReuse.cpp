@@ -91,20 +91,56 @@ QList<QRect> uncoveredBy(QPoint shift, const QSize& size) {
     return parts;
 }
 
-QImage shiftedBitmap(const QImage& before, QPoint shift,
-                     const std::function<void(QPainter&, const QRect&)>& draw) {
-    if (before.isNull() || before.depth() != 32) return {};
-    QImage image(before.size(), before.format());
-    if (image.isNull()) return {};
+namespace {
+
+// Moves a 32-bit bitmap's pixels by `shift` within its own memory; what
+// leaves the bitmap is lost and what the move uncovers keeps old pixels.
+// Rows are taken in the order that reads each before it is written.
+void moveWithin(QImage& image, QPoint shift) {
     const QRect all = image.rect();
     const QRect kept = all & all.translated(shift);
-    if (!kept.isEmpty()) {
-        const qsizetype bytes = qsizetype(kept.width()) * 4;
+    if (kept.isEmpty() || shift.isNull()) return;
+    const qsizetype bytes = qsizetype(kept.width()) * 4;
+    const qsizetype to = qsizetype(kept.left()) * 4;
+    const qsizetype from = qsizetype(kept.left() - shift.x()) * 4;
+    auto row = [&](int y) {
+        std::memmove(image.scanLine(y) + to, image.scanLine(y - shift.y()) + from, size_t(bytes));
+    };
+    if (shift.y() > 0)
+        for (int y = kept.bottom(); y >= kept.top(); --y)
+            row(y);
+    else
         for (int y = kept.top(); y <= kept.bottom(); ++y)
-            std::memcpy(image.scanLine(y) + qsizetype(kept.left()) * 4,
-                        before.constScanLine(y - shift.y()) +
-                            qsizetype(kept.left() - shift.x()) * 4,
-                        size_t(bytes));
+            row(y);
+}
+
+} // namespace
+
+QImage shiftedBitmap(QImage before, QPoint shift,
+                     const std::function<void(QPainter&, const QRect&)>& draw) {
+    if (before.isNull() || before.depth() != 32) return {};
+    // The pixels move within the bitmap's own memory when nothing else
+    // holds it: a fresh bitmap as large as the canvas costs more to touch
+    // for the first time than the move itself.
+    const qreal density = before.devicePixelRatio();
+    QImage image;
+    if (before.isDetached()) {
+        image = std::move(before);
+        moveWithin(image, shift);
+        image.setDevicePixelRatio(1); // the parts are drawn in pixels
+    } else {
+        image = QImage(before.size(), before.format());
+        if (image.isNull()) return {};
+        const QRect all = image.rect();
+        const QRect kept = all & all.translated(shift);
+        if (!kept.isEmpty()) {
+            const qsizetype bytes = qsizetype(kept.width()) * 4;
+            for (int y = kept.top(); y <= kept.bottom(); ++y)
+                std::memcpy(image.scanLine(y) + qsizetype(kept.left()) * 4,
+                            before.constScanLine(y - shift.y()) +
+                                qsizetype(kept.left() - shift.x()) * 4,
+                            size_t(bytes));
+        }
     }
     const QList<QRect> parts = uncoveredBy(shift, image.size());
     for (const QRect& part : parts)
@@ -116,7 +152,7 @@ QImage shiftedBitmap(const QImage& before, QPoint shift,
         painter.setClipRect(part);
         draw(painter, part);
     }
-    image.setDevicePixelRatio(before.devicePixelRatio());
+    image.setDevicePixelRatio(density);
     return image;
 }
 

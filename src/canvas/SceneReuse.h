@@ -53,8 +53,9 @@ QList<QRect> uncoveredBy(QPoint shift, const QSize& size);
 // `before`'s pixels moved by `shift` into a bitmap of the same size,
 // format and pixel density, the uncovered parts transparent and then
 // drawn by `draw` (given a painter on the bitmap, whose units are pixels,
-// clipped to the part). Null when the bitmap cannot be made.
-QImage shiftedBitmap(const QImage& before, QPoint shift,
+// clipped to the part). The move is made in `before`'s memory when no
+// other image shares it. Null when the bitmap cannot be made.
+QImage shiftedBitmap(QImage before, QPoint shift,
                      const std::function<void(QPainter&, const QRect&)>& draw);
 
 } // namespace kestrova

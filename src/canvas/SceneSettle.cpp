@@ -7,6 +7,7 @@
 // it a band of rows at a time.
 
 #include "canvas/CanvasView.h"
+#include "canvas/ImageMemory.h"
 #include "canvas/SceneReuse.h"
 
 #include "document/Document.h"
@@ -44,7 +45,7 @@ QImage CanvasView::renderScene(double backing) {
             scene->image.format() == QImage::Format_ARGB32_Premultiplied)
             image = std::move(scene->image);
         else
-            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            image = reusedImage(pixels);
         if (image.isNull()) return false;
         image.setDevicePixelRatio(backing);
         cache_.pieces = ScenePieces{std::move(from), SceneBitmap{image, cache_.version, view},
@@ -73,15 +74,16 @@ QImage CanvasView::renderScene(double backing) {
     const QTransform toPixels =
         worldToView().toQTransform() * QTransform::fromScale(backing, backing);
     const QTransform toWorld = toPixels.inverted();
-    QImage image = shiftedBitmap(before->image, *shift, [&](QPainter& painter, const QRect& part) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setTransform(toPixels);
-        drawVisible = Rect::fromQRectF(toWorld.mapRect(QRectF(part).adjusted(-1, -1, 1, 1)));
-        for (const Item& item : d->drawing.items)
-            drawItem(painter, item);
-        drawVisible.reset();
-        renderedPixels_ += qint64(part.width()) * part.height();
-    });
+    QImage image =
+        shiftedBitmap(std::move(before->image), *shift, [&](QPainter& painter, const QRect& part) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(toPixels);
+            drawVisible = Rect::fromQRectF(toWorld.mapRect(QRectF(part).adjusted(-1, -1, 1, 1)));
+            for (const Item& item : d->drawing.items)
+                drawItem(painter, item);
+            drawVisible.reset();
+            renderedPixels_ += qint64(part.width()) * part.height();
+        });
     if (image.isNull()) return renderLayer(d->drawing.items, backing);
     ++renderCount_;
     forgetOtherViewBitmaps(backing);
@@ -146,7 +148,7 @@ std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport&
         if (it.key() != item.id && sameGrid(it.value()))
             budget -= qint64(it->pixels.width()) * it->pixels.height();
     if (size > budget) return std::nullopt;
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied); // cleared by bands
+    QImage image = reusedImage(area.size()); // cleared by bands
     if (image.isNull()) return std::nullopt;
     const int rows = std::max(int(bandPixels / area.width()), minBandRows);
     return BandedItem{view, content, area, std::move(image), 0, rows, 0};

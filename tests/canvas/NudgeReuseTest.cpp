@@ -5,6 +5,8 @@
 // another way as it moves, is drawn again.
 
 #include "CanvasSupport.h"
+
+#include "canvas/ImageMemory.h"
 #include "support/PixelDifference.h"
 
 #include <QTest>
@@ -115,6 +117,33 @@ TEST_P(NudgeReuseTest, APartPixelNudgeSettlesToAFreshRender) {
         EXPECT_EQ(after.selection, before.selection + 1);
         EXPECT_EQ(after.dieLine, before.dieLine + 1);
     }
+}
+
+// The bitmaps of a nudge (the interim picture, the pieces, the overlays)
+// take memory that other bitmaps left, whatever it holds: none of it shows.
+TEST_P(NudgeReuseTest, MemoryKeptFromOtherBitmapsNeverShowsAfterANudge) {
+    setUpDrawing(1.3);
+    Path die;
+    die.addRect(Rect(50, 60, 300, 190));
+    canvas->dieLinePreview = die;
+    frameOf(*canvas);
+    const QSize pixels(int(canvas->width() * backing()), int(canvas->height() * backing()));
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down}) {
+        // Blocks of the canvas's size and a little larger, opaque magenta.
+        dropKeptImageMemory();
+        {
+            std::vector<QImage> images;
+            for (const QSize size : {pixels, pixels, pixels * 1.1}) {
+                images.push_back(reusedImage(size));
+                images.back().fill(Qt::magenta);
+            }
+        }
+        nudge(key);
+        canvas->dieLinePreview = canvas->dieLinePreview->applying(AffineTransform::translation(
+            key == Qt::Key_Right ? 1 : 0, key == Qt::Key_Down ? 1 : 0));
+        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
+    }
+    dropKeptImageMemory();
 }
 
 // A whole-pixel move that also changes the item otherwise is no plain move

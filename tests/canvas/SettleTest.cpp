@@ -4,6 +4,7 @@
 
 #include "CanvasSupport.h"
 
+#include "canvas/ImageMemory.h"
 #include "canvas/SceneReuse.h"
 #include "support/PixelDifference.h"
 
@@ -143,6 +144,39 @@ TEST_F(SettleTest, AZoomSettlesToTheFreshPicture) {
     const QImage settled = settledAt(2);
     EXPECT_EQ(canvas->renderedPixels() - pixels, qint64(settled.width()) * settled.height());
     EXPECT_LE(largestDifference(settled, freshAt(2)), tolerance);
+}
+
+// Bitmaps take the memory of earlier ones, whatever it held: none of it
+// shows after a zoom, a pan or an edit, at either pixel density.
+TEST_F(SettleTest, MemoryKeptFromOtherBitmapsNeverShows) {
+    addScene();
+    for (const double backing : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "backing " << backing);
+        const QSize pixels(int(canvas->width() * backing), int(canvas->height() * backing));
+        // Every block kept is the canvas's size and opaque magenta.
+        auto spoil = [&] {
+            dropKeptImageMemory();
+            std::vector<QImage> images;
+            for (int i = 0; i < 3; ++i) {
+                images.push_back(reusedImage(pixels));
+                images.back().fill(Qt::magenta);
+            }
+        };
+        canvas->setViewport(1.37, {13.25, 7.5});
+        frameAt(backing);
+        spoil();
+        canvas->setZoom(1.7, {333.3, 121.9});
+        frameAt(backing);
+        EXPECT_LE(largestDifference(settledAt(backing), freshAt(backing)), tolerance);
+        spoil();
+        canvas->setOrigin(canvas->origin() + Point(40, -30));
+        frameAt(backing);
+        EXPECT_LE(largestDifference(settledAt(backing), freshAt(backing)), tolerance);
+        spoil();
+        canvas->invalidateScene();
+        EXPECT_LE(largestDifference(frameAt(backing), freshAt(backing)), tolerance);
+    }
+    dropKeptImageMemory();
 }
 
 TEST_F(SettleTest, AnEditBeforeTheSettleIsDrawnWhereThePanKeptPixels) {
