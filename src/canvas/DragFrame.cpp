@@ -201,8 +201,10 @@ void CanvasView::prepareDragBitmaps() {
     // items. Moves of items inside groups and a background that lets the
     // window through are drawn otherwise.
     if (backgroundColor().alpha() != 255) return;
+    // When every item moves (Select All) they are the background alone,
+    // which the first frame paints as fast.
     const QSet<Uuid> moving = wholeSelectionMoving();
-    if (moving.isEmpty()) return;
+    if (moving.isEmpty() || moving.size() >= d->drawing.items.size()) return;
     const Viewport view = viewport(backing);
     const SheetKey sheet = sheetKeyWith(0);
     const bool begun = moveLayersFor(view, sheet, moving);
