@@ -409,9 +409,12 @@ std::vector<Phase> phases() {
                             s.key(Qt::Key_Escape);
                         }
                     }});
+    // Each press selects the text it moves: with the last text still
+    // selected, the next text's centre could fall on its frame's handles.
     list.push_back({"move drags of one text (first frames)", perfDocument, [](Session& s) {
                         for (int i = 0; i < 5; ++i) {
                             QPoint p = s.viewPoint(itemCentre(s, 45 + i));
+                            s.probe.unmeasured([&] { s.doc->setSelection({}); });
                             s.press(p);
                             for (int k = 0; k < 6; ++k)
                                 s.move(p += QPoint(5, 2));

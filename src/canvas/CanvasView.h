@@ -282,9 +282,14 @@ public:
     std::optional<SelFrame> drawMovedOutlines(QPainter& painter);
     // Forgets the bitmaps of a move drag.
     void dropMoveBitmaps();
-    // Makes the canvas-sized bitmaps of a move drag, one per turn of the
-    // event loop, so that the first frame of the next drag finds them.
+    // Makes the canvas-sized bitmaps of a move drag, then paints the
+    // pictures of the items that stay put when the selection moves, one
+    // bitmap per turn of the event loop, so that the first frame of the
+    // next drag finds them.
     void prepareDragBitmaps();
+    // Whether the move layers are painted for a move of the selection at
+    // the current view.
+    bool moveLayersReady() const;
 
     // ---- Artboards, grid and items (ContentDrawing.cpp) --------------------
 
@@ -624,11 +629,10 @@ private:
     void finishGesture(const Drag& gesture);
 
     // The frame of a move drag from the pictures of the items that stay put
-    // and the moving items' own bitmaps, made when needed; `sheet` and
-    // `backdrop` are the background's key and painting. False, drawing
+    // and the moving items' own bitmaps, made when needed; `sheet` is the
+    // background's key. False, drawing
     // nothing, when the state is not a move of whole top-level items.
-    bool drawMoveFrame(QPainter& painter, const SheetKey& sheet,
-                       const std::function<void(QPainter&, const QRectF&)>& backdrop);
+    bool drawMoveFrame(QPainter& painter, const SheetKey& sheet);
 
     void drawingDidChange();
     void fontsDidChange();
@@ -702,8 +706,23 @@ private:
     int itemBitmapMoves_ = 0;
 
     // Paints the move layers again for the drawing's items now.
-    void renderMoveLayers(const Viewport& view, const SheetKey& sheet, const QSet<Uuid>& moving,
-                          const std::function<void(QPainter&, const QRectF&)>& backdrop);
+    void renderMoveLayers(const Viewport& view, const SheetKey& sheet, const QSet<Uuid>& moving);
+    // Sets the move layers out for the drawing's items now, `moving` left
+    // out, with nothing painted yet.
+    void beginMoveLayers(const Viewport& view, const SheetKey& sheet, const QSet<Uuid>& moving);
+    // Paints the next of the move layers begun; false without memory.
+    bool paintMoveLayer();
+    // Whether the move layers, valid or begun, are for these items, view
+    // and sheet.
+    bool moveLayersFor(const Viewport& view, const SheetKey& sheet, const QSet<Uuid>& moving) const;
+    // The top-level items a move of the selection takes, when it is made
+    // of whole top-level items; none otherwise.
+    QSet<Uuid> wholeSelectionMoving() const;
+    // The canvas's background colour, the background and sheet painted
+    // under the items, and the key of what they show.
+    QColor backgroundColor() const;
+    void paintBackdrop(QPainter& painter, const QRectF& area);
+    SheetKey sheetKeyWith(qint64 scene) const;
 
     // Whether the last drawOverlays made the die line's bitmap: the
     // selection outlines then wait for the next redraw.

@@ -142,9 +142,47 @@ bool CanvasView::moveLayerBitmap(QImage& image, const QSize& pixels, double back
     return !image.isNull();
 }
 
+QSet<Uuid> CanvasView::wholeSelectionMoving() const {
+    const Document* d = doc();
+    if (!d) return {};
+    QSet<Uuid> moving = movingItems();
+    for (const Uuid& id : d->selection())
+        if (!moving.contains(id)) return {};
+    return moving;
+}
+
+bool CanvasView::moveLayersFor(const Viewport& view, const SheetKey& sheet,
+                               const QSet<Uuid>& moving) const {
+    const Document* d = doc();
+    const MoveLayers& m = cache_.moveLayers;
+    if (!d || !(m.valid || m.painted > 0) || !(m.view == view) || !(m.sheet == sheet)) return false;
+    // The items that stay put, in their order, and the moving ones between
+    // the same of them.
+    qsizetype staying = 0, moved = 0;
+    for (const Item& item : d->drawing.items) {
+        if (moving.contains(item.id)) {
+            if (moved == 0 && staying != m.below) return false;
+            if (moved >= m.movingIDs.size() || m.movingIDs[moved] != item.id) return false;
+            ++moved;
+            continue;
+        }
+        if (staying >= m.staying.size() || !(m.staying[staying] == item)) return false;
+        ++staying;
+    }
+    return staying == m.staying.size() && moved == m.movingIDs.size();
+}
+
+bool CanvasView::moveLayersReady() const {
+    const QSet<Uuid> moving = wholeSelectionMoving();
+    return !moving.isEmpty() && cache_.moveLayers.valid &&
+           moveLayersFor(viewport(), sheetKeyWith(0), moving);
+}
+
 void CanvasView::prepareDragBitmaps() {
     Document* d = doc();
-    if (!d || drag || d->selection().isEmpty() || !isVisible()) return;
+    if (!d || d->selection().isEmpty() || !isVisible()) return;
+    // Until a pressed move starts, its first frame is still ahead.
+    if (drag && (dragStarted || !std::holds_alternative<DragCase::Move>(*drag))) return;
     const QSize pixels = moveLayerPixels();
     if (pixels.isEmpty()) return;
     const double backing = backingScale();
@@ -153,11 +191,26 @@ void CanvasView::prepareDragBitmaps() {
     for (QImage* image : {&m.base, &m.above, &m.still}) {
         if (image->size() == pixels && image->isDetached()) continue;
         // The pictures they held are of another size: painted again.
-        m.valid = false;
+        m.drop();
         if (!moveLayerBitmap(*image, pixels, backing)) return;
         dragPrepTimer_.start();
         return;
     }
+    // Then the pictures of the items that stay put when the selection
+    // moves, one per turn: the first frame of a drag only adds the moving
+    // items. Moves of items inside groups and a background that lets the
+    // window through are drawn otherwise.
+    if (backgroundColor().alpha() != 255) return;
+    // When every item moves (Select All) they are the background alone,
+    // which the first frame paints as fast.
+    const QSet<Uuid> moving = wholeSelectionMoving();
+    if (moving.isEmpty() || moving.size() >= d->drawing.items.size()) return;
+    const Viewport view = viewport(backing);
+    const SheetKey sheet = sheetKeyWith(0);
+    const bool begun = moveLayersFor(view, sheet, moving);
+    if (begun && m.valid) return;
+    if (!begun) beginMoveLayers(view, sheet, moving);
+    if (paintMoveLayer() && !m.valid) dragPrepTimer_.start();
 }
 
 void CanvasView::resizeEvent(QResizeEvent* event) {
@@ -166,11 +219,17 @@ void CanvasView::resizeEvent(QResizeEvent* event) {
 }
 
 void CanvasView::renderMoveLayers(const Viewport& view, const SheetKey& sheet,
-                                  const QSet<Uuid>& moving,
-                                  const std::function<void(QPainter&, const QRectF&)>& backdrop) {
+                                  const QSet<Uuid>& moving) {
+    beginMoveLayers(view, sheet, moving);
+    while (!cache_.moveLayers.valid)
+        if (!paintMoveLayer()) return;
+}
+
+void CanvasView::beginMoveLayers(const Viewport& view, const SheetKey& sheet,
+                                 const QSet<Uuid>& moving) {
     Document* d = doc();
     MoveLayers& m = cache_.moveLayers;
-    m.valid = false;
+    m.drop();
     if (!d) return;
     m.view = view;
     m.sheet = sheet;
@@ -186,7 +245,14 @@ void CanvasView::renderMoveLayers(const Viewport& view, const SheetKey& sheet,
         (m.movingIDs.isEmpty() ? below : above).append(item);
     }
     m.below = below.size();
+    // The bitmaps of the upper items stay for a later drag that has some.
+    m.hasAbove = !above.isEmpty();
+}
 
+bool CanvasView::paintMoveLayer() {
+    MoveLayers& m = cache_.moveLayers;
+    if (m.valid) return true;
+    const Viewport& view = m.view;
     const QSize pixels = view.pixels();
     auto bitmap = [&](QImage& image) { return moveLayerBitmap(image, pixels, view.density); };
     auto paintItems = [&](QPainter& painter, const QList<Item>& items) {
@@ -196,28 +262,43 @@ void CanvasView::renderMoveLayers(const Viewport& view, const SheetKey& sheet,
         drawItemsInto(painter, items, view);
         drawVisible.reset();
     };
-    if (!bitmap(m.base)) return;
-    {
+    auto done = [&] {
+        m.painted = 0;
+        ++m.serial;
+        m.valid = true;
+        return true;
+    };
+    switch (m.painted) {
+    case 0: {
+        if (!bitmap(m.base)) return false;
         QPainter painter(&m.base);
         painter.setRenderHint(QPainter::Antialiasing);
-        backdrop(painter, QRectF(QPointF(0, 0), QSizeF(view.size)));
-        paintItems(painter, below);
+        // In view points, at the canvas's size.
+        paintBackdrop(painter, QRectF(QPointF(0, 0), QSizeF(view.size)));
+        paintItems(painter, m.staying.mid(0, m.below));
+        painter.end();
+        if (!m.hasAbove) return done();
+        m.painted = 1;
+        return true;
     }
-    // The bitmaps of the upper items stay for a later drag that has some.
-    m.hasAbove = !above.isEmpty();
-    if (m.hasAbove) {
-        if (!bitmap(m.above) || !bitmap(m.still)) return;
+    case 1: {
+        if (!bitmap(m.above)) return false;
         m.above.fill(Qt::transparent);
-        {
-            QPainter painter(&m.above);
-            paintItems(painter, above);
-        }
+        QPainter painter(&m.above);
+        paintItems(painter, m.staying.mid(m.below));
+        painter.end();
+        m.painted = 2;
+        return true;
+    }
+    default: {
+        if (!bitmap(m.still)) return false;
         QPainter painter(&m.still);
         drawOpaque(painter, m.base);
         painter.drawImage(QPointF(0, 0), m.above);
+        painter.end();
+        return done();
     }
-    ++m.serial;
-    m.valid = true;
+    }
 }
 
 void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>& movingIDs,
@@ -269,13 +350,14 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
     cache_.movingBitmaps = std::move(m);
 }
 
-bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
-                               const std::function<void(QPainter&, const QRectF&)>& backdrop) {
+bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet) {
     movedBy_.reset();
     Document* d = doc();
     const auto* move = drag ? std::get_if<DragCase::Move>(&*drag) : nullptr;
     if (!d || !move || !cacheableDrag()) {
-        dropMoveBitmaps();
+        // The pictures of the items that stay put serve the next drag
+        // while what they show is the same; the moving items' do not.
+        cache_.movingBitmaps.reset();
         return false;
     }
     // Only whole top-level items moved by the drag go as one bitmap; a
@@ -295,25 +377,17 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet,
     // when anything they show changed.
     const Viewport view = viewport(backing);
     MoveLayers& layers = cache_.moveLayers;
-    bool same = layers.valid && layers.view == view && layers.sheet == sheet;
     QList<Item> moving;
-    QList<Uuid> movingIDs;
-    qsizetype staying = 0;
-    for (const Item& item : d->drawing.items) {
-        if (movingSet.contains(item.id)) {
-            if (moving.isEmpty()) same = same && staying == layers.below;
-            moving.append(item);
-            movingIDs.append(item.id);
-            continue;
-        }
-        same = same && staying < layers.staying.size() && layers.staying[staying] == item;
-        ++staying;
+    for (const Item& item : d->drawing.items)
+        if (movingSet.contains(item.id)) moving.append(item);
+    if (!moveLayersFor(view, sheet, movingSet)) {
+        renderMoveLayers(view, sheet, movingSet);
+    } else {
+        // Those made ahead are finished.
+        while (!layers.valid)
+            if (!paintMoveLayer()) break;
     }
-    same = same && staying == layers.staying.size() && movingIDs == layers.movingIDs;
-    if (!same) {
-        renderMoveLayers(view, sheet, movingSet, backdrop);
-        if (!layers.valid) return false;
-    }
+    if (!layers.valid) return false;
 
     std::optional<MovingBitmaps>& bitmaps = cache_.movingBitmaps;
     std::optional<Point> shift;

@@ -227,6 +227,9 @@ void CanvasView::selectMouseDown(Point w, const PointerEvent& event) {
         if (items.isEmpty()) return;
         drag = DragCase::Move{w, items, bounds, false};
         d->beginGesture();
+        // The pictures of the items that stay put, made before the drag
+        // starts when they are not made yet.
+        dragPrepTimer_.start();
         return;
     }
 

@@ -104,11 +104,11 @@ void RenderCache::appearanceChanged() {
     // The items look the same in either appearance; the background without
     // a canvas colour of the drawing's does not.
     composed.reset();
-    moveLayers.valid = false;
+    moveLayers.drop();
 }
 
 void RenderCache::dropMoveBitmaps() {
-    moveLayers.valid = false; // the bitmaps stay for the next drag
+    moveLayers.drop(); // the bitmaps stay for the next drag
     movingBitmaps.reset();
 }
 

@@ -124,6 +124,16 @@ struct MoveLayers {
     QImage still;          // base with the upper items over it
     bool hasAbove = false; // whether any item is above the moving ones
     int serial = 0;        // counts the times they were painted
+    // How many of base, above and still are painted for the items and view
+    // above while they are made one per turn, ahead of a drag; 0 once
+    // valid or dropped.
+    int painted = 0;
+
+    // The pictures no longer serve; their memory stays for the next ones.
+    void drop() {
+        valid = false;
+        painted = 0;
+    }
 };
 
 // Geometry's world bounds of an item, kept with what they depend on.

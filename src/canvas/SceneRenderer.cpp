@@ -198,6 +198,25 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     return layers;
 }
 
+QColor CanvasView::backgroundColor() const {
+    const Document* d = doc();
+    return d && d->drawing.canvasColor ? srgb(*d->drawing.canvasColor) : Theme::canvas().resolve();
+}
+
+void CanvasView::paintBackdrop(QPainter& painter, const QRectF& area) {
+    painter.fillRect(area, backgroundColor());
+    painter.save();
+    painter.setTransform(worldToView().toQTransform(), true);
+    drawSheet(painter);
+    painter.restore();
+}
+
+SheetKey CanvasView::sheetKeyWith(qint64 scene) const {
+    const Drawing& drawing = doc()->drawing;
+    return SheetKey{scene,        drawing.boards,     drawing.showGrid, drawing.gridSize,
+                    drawing.unit, drawing.canvasColor};
+}
+
 void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     Document* d = doc();
     if (!d || !painter.isActive()) return;
@@ -209,20 +228,12 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     } scope{drawBacking_};
     drawBacking_ = paintScale(painter);
     movedBy_.reset(); // set again when a move frame is drawn from bitmaps
-    const Drawing& drawing = d->drawing;
-    const QColor background =
-        drawing.canvasColor ? srgb(*drawing.canvasColor) : Theme::canvas().resolve();
+    const QColor background = backgroundColor();
     painter.setRenderHint(QPainter::Antialiasing);
     const QTransform toView = worldToView().toQTransform();
 
     // The background and the sheet, drawn live on every redraw.
-    auto backdrop = [&](QPainter& p, const QRectF& area) {
-        p.fillRect(area, background);
-        p.save();
-        p.setTransform(toView, true);
-        drawSheet(p);
-        p.restore();
-    };
+    auto backdrop = [&](QPainter& p, const QRectF& area) { paintBackdrop(p, area); };
 
     const double backing = backingScale();
     const Viewport view = viewport(backing);
@@ -236,10 +247,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     // background lets the window through or the picture cannot be made.
     // Redraws that change neither the items under it, the viewport nor the
     // sheet (hover, selection, drag steps) copy it.
-    auto sheetKey = [&](qint64 scene) {
-        return SheetKey{scene,        drawing.boards,     drawing.showGrid, drawing.gridSize,
-                        drawing.unit, drawing.canvasColor};
-    };
+    auto sheetKey = [&](qint64 scene) { return sheetKeyWith(scene); };
     auto composedWith = [&](const QImage& layer) -> const QImage* {
         if (background.alpha() != 255) return nullptr;
         const SheetKey key = sheetKey(layer.cacheKey());
@@ -268,7 +276,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     };
 
     // A move of whole items: from the moving items' own bitmaps.
-    if (background.alpha() == 255 && drawMoveFrame(painter, sheetKey(0), backdrop)) {
+    if (background.alpha() == 255 && drawMoveFrame(painter, sheetKey(0))) {
         cache_.dragLayers.reset();
         drawOverlays(painter);
         return;

@@ -251,5 +251,40 @@ TEST_F(DragFrameTest, TheFirstFrameAfterASelectionFindsItsBitmapsMade) {
     releaseAt({131, 118});
 }
 
+TEST_F(DragFrameTest, TheFirstMoveFrameFindsThePicturesOfTheItemsThatStayMade) {
+    // A selection made: the loop paints the pictures of the items that
+    // stay put at the window's density before the press, and the first
+    // frame of the drag only adds the moving item, unless what those
+    // pictures show changed since.
+    struct Case {
+        double backing;
+        bool editBetween; // an item that stays put recoloured after they were made
+        bool madeAhead;   // the first frame uses the pictures made ahead
+    };
+    const Case cases[] = {{1, false, true}, {1, true, false}, {2, false, false}};
+    double press = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.backing << "x, edit " << c.editBetween);
+        doc->setSelection({});
+        doc->setSelection({moving});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->dragBitmapsPending(); }, 10000));
+        EXPECT_TRUE(canvas->moveLayersReady());
+        if (c.editBetween)
+            doc->change(QStringLiteral("Colour"), [&](Drawing& d) {
+                d.update(over, [&](Item& item) { item.fill = RGBA{0.9, 0.1, 0.6, 1}; });
+            });
+        const int painted = canvas->renderCache().moveLayers.serial;
+        const QPointF from(120 + press, 112 + press);
+        press += 8;
+        pressAt(from);
+        moveTo(from + QPointF(7, 5));
+        const QImage frame = render(*canvas, c.backing);
+        EXPECT_TRUE(canvas->hasDragBitmaps());
+        EXPECT_EQ(canvas->renderCache().moveLayers.serial == painted, c.madeAhead);
+        EXPECT_LE(largestDifference(frame, exactRender(c.backing)), 2);
+        releaseAt(from + QPointF(7, 5));
+    }
+}
+
 } // namespace
 } // namespace kestrova::test
