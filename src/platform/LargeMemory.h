@@ -1,10 +1,10 @@
 #pragma once
 // Memory for large buffers (a picture's pixels, a raster and the maps made
-// from it) in huge pages where the system hands them out on
-// request. Every first touch of a normal page traps into the kernel, which
-// on a virtual machine costs about as much as working on the page's bytes
-// several times over; a huge page is mapped by one trap. Smaller requests,
-// and systems without huge pages, get ordinary memory.
+// from it) in huge pages where the system hands them out on request. Every
+// first touch of a normal page traps into the kernel, which on a virtual
+// machine costs tens of microseconds, far more than working on its bytes; a
+// huge page is mapped by one trap. Smaller requests, and systems without
+// huge pages, get ordinary memory.
 
 #include <cstddef>
 #include <new>
