@@ -316,13 +316,7 @@ int traceFile(const QString& in, const QString& out) {
     lap("start");
     QFile file(in);
     if (!file.open(QIODevice::ReadOnly)) return 1;
-    // The file's pages mapped rather than copied into fresh memory, which
-    // would be faulted in page by page; read when it cannot be mapped.
-    const qint64 length = file.size();
-    const uchar* mapped = length > 0 ? file.map(0, length) : nullptr;
-    const QImage picture = PictureDecoder::decode(
-        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), length)
-               : file.readAll());
+    const QImage picture = PictureDecoder::decode(file.readAll());
     lap("decode");
     const auto bitmap = Tracer::bitmap(picture);
     if (!bitmap) return 1;
