@@ -1,5 +1,7 @@
 #include "pathops/PictureDecoder.h"
 
+#include "platform/LargeMemory.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -37,6 +39,37 @@ QByteArray builtInFormat(const QByteArray& data) {
     return {};
 }
 
+// An image of the given size and format whose pixels lie in large pages
+// (see LargeMemory), for a reader to decode into: Qt's readers fill an image
+// of the size and format they read in place. A null image when the pixels
+// would not fill a large page, whose ordinary memory the reader may as well
+// allocate itself.
+QImage largeImage(QSize size, QImage::Format format) {
+    if (format == QImage::Format_Invalid || !withinLimits(size)) return {};
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    // Rows padded to 32 bits, as QImage pads its own.
+    const auto rowBytes =
+        static_cast<std::size_t>((static_cast<qsizetype>(size.width()) * depth + 31) / 32 * 4);
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(size.height());
+    if (bytes < LargeMemory::threshold) return {};
+    void* pixels = LargeMemory::allocate(bytes);
+    if (!pixels) return {};
+    struct Block {
+        void* pixels;
+        std::size_t bytes;
+    };
+    QImage image(
+        static_cast<uchar*>(pixels), size.width(), size.height(), static_cast<qsizetype>(rowBytes),
+        format,
+        [](void* info) {
+            const auto* block = static_cast<Block*>(info);
+            LargeMemory::release(block->pixels, block->bytes);
+            delete block;
+        },
+        new Block{pixels, bytes});
+    return image;
+}
+
 } // namespace
 
 QImage decode(const QByteArray& data) {
@@ -70,7 +103,7 @@ QImage decode(const QByteArray& data) {
     // global allocation limit; the result is checked again below.
     const QSize announced = reader.size();
     if (announced.isValid() && !withinLimits(announced)) return {};
-    QImage image;
+    QImage image = announced.isValid() ? largeImage(announced, reader.imageFormat()) : QImage();
     if (!reader.read(&image) || image.isNull() || !withinLimits(image.size())) return {};
     return image;
 }

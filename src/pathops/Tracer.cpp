@@ -464,7 +464,7 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
     // direction d is still to be walked.
     const std::size_t stride = static_cast<std::size_t>(w) + 1;
     const std::size_t vertices = stride * (static_cast<std::size_t>(h) + 1);
-    std::vector<std::uint8_t> flags(vertices);
+    std::vector<std::uint8_t, LargeMemory::Allocator<std::uint8_t>> flags(vertices);
     std::vector<std::uint8_t> above(stride + 1, 0);
     std::vector<std::uint8_t> below(stride + 1, 0);
     for (int vy = 0; vy <= h; ++vy) {
@@ -714,7 +714,7 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
 
     // The boundaries big enough to keep, one after another, found in order
     // on this thread.
-    std::vector<Point> points;
+    std::vector<Point, LargeMemory::Allocator<Point>> points;
     std::vector<std::size_t> ends;
     // Room for every vertex up front: growing the list would copy it and
     // touch fresh pages each time, and pages never used cost nothing.

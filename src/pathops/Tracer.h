@@ -18,6 +18,7 @@
 // thread.
 
 #include "model/PathNode.h"
+#include "platform/LargeMemory.h"
 #include "platform/Point.h"
 
 #include <QList>
@@ -42,10 +43,13 @@ struct Options {
 };
 
 struct Bitmap {
+    // A raster's values, in large pages when they fill one.
+    using Values = std::vector<std::uint8_t, LargeMemory::Allocator<std::uint8_t>>;
+
     int w = 1;
     int h = 1;
-    double scale = 1;               // raster pixels per picture pixel
-    std::vector<std::uint8_t> gray; // w × h, row by row from the top; 0 black, 255 white
+    double scale = 1; // raster pixels per picture pixel
+    Values gray;      // w × h, row by row from the top; 0 black, 255 white
 
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
 };

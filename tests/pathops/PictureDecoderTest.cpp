@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cstdint>
+#include <cstring>
 
 using namespace kestrova;
 
@@ -71,6 +72,87 @@ TEST(PictureDecoder, DecodesOrdinaryPictures) {
     }
     // A small announced PNG still decodes (the stream is longer than needed).
     EXPECT_EQ(PictureDecoder::decode(announcedPng(100, 100)).size(), QSize(100, 100));
+}
+
+namespace {
+
+// A grey picture of the given size whose every pixel differs from its
+// neighbours, so that a row read into the wrong place shows.
+QImage greyPattern(int w, int h) {
+    QImage grey(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            grey.scanLine(y)[x] = static_cast<uchar>((x * 7 + y * 13 + (x * y) % 11) & 0xFF);
+    return grey;
+}
+
+// A PGM written by hand: binary or ASCII, 8 or 16 bits, with a comment in
+// the header.
+QByteArray pgm(const QImage& grey, bool binary, bool wide) {
+    const int w = grey.width(), h = grey.height();
+    QByteArray out = (binary ? "P5" : "P2") + QByteArray("\n# a comment\n") +
+                     QByteArray::number(w) + " " + QByteArray::number(h) + "\n" +
+                     (wide ? "65535" : "255") + "\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = grey.constScanLine(y)[x];
+            const int value = wide ? v * 257 : v;
+            if (!binary) {
+                out += QByteArray::number(value) + (x + 1 < w ? " " : "\n");
+            } else if (wide) {
+                out += static_cast<char>(value >> 8);
+                out += static_cast<char>(value & 0xFF);
+            } else {
+                out += static_cast<char>(value);
+            }
+        }
+    return out;
+}
+
+} // namespace
+
+// Pictures large enough to be decoded into large pages come out as the
+// platform's reader makes them on its own, in every layout the readers
+// hand out: grey 8 and 16 bits, colour maps, colour with and without alpha,
+// odd widths.
+TEST(PictureDecoder, LargePicturesReadAsTheReaderReadsThem) {
+    const QImage grey = greyPattern(1203, 901); // rows of 1203 bytes, about 1 MB
+    QImage colour = grey.convertToFormat(QImage::Format_RGB32);
+    colour.setPixel(5, 7, qRgb(200, 30, 90));
+    QImage alpha = colour.convertToFormat(QImage::Format_ARGB32);
+    alpha.setPixel(9, 3, qRgba(10, 20, 30, 40));
+    const struct {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"binary PGM", pgm(grey, true, false)},
+        {"ASCII PGM", pgm(grey, false, false)},
+        {"16-bit PGM", pgm(grey, true, true)},
+        {"Qt's PGM, odd width", encode(greyPattern(1501, 777), "PGM")},
+        {"grey PNG", encode(grey, "PNG")},
+        {"16-bit grey PNG", encode(grey.convertToFormat(QImage::Format_Grayscale16), "PNG")},
+        {"colour-map PNG", encode(grey.convertToFormat(QImage::Format_Indexed8), "PNG")},
+        {"colour PPM", encode(colour, "PPM")},
+        {"colour PNG", encode(colour, "PNG")},
+        {"PNG with alpha", encode(alpha, "PNG")},
+        {"small grey PNG", encode(greyPattern(33, 21), "PNG")},
+    };
+    for (const auto& c : cases) {
+        const QImage expected = QImage::fromData(c.data);
+        ASSERT_FALSE(expected.isNull()) << c.name;
+        const QImage decoded = PictureDecoder::decode(c.data);
+        ASSERT_EQ(decoded.size(), expected.size()) << c.name;
+        EXPECT_EQ(decoded.format(), expected.format()) << c.name;
+        EXPECT_EQ(decoded.colorTable(), expected.colorTable()) << c.name;
+        // Compared row by row: the padding after a row may differ.
+        const auto rowBytes = static_cast<std::size_t>(
+            (static_cast<qsizetype>(expected.width()) * expected.depth() + 7) / 8);
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            differing +=
+                std::memcmp(decoded.constScanLine(y), expected.constScanLine(y), rowBytes) != 0;
+        EXPECT_EQ(differing, 0) << c.name;
+    }
 }
 
 TEST(PictureDecoder, RefusesBombsAndCorruptData) {

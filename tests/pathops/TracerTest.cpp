@@ -31,7 +31,7 @@ Tracer::Bitmap grid(const std::vector<std::string>& rows) {
 
 // A white bitmap with a black axis-aligned block.
 Tracer::Bitmap block(int w, int h, int x0, int y0, int bw, int bh, double scale = 1) {
-    Tracer::Bitmap b{w, h, scale, std::vector<std::uint8_t>(std::size_t(w) * h, 255)};
+    Tracer::Bitmap b{w, h, scale, Tracer::Bitmap::Values(std::size_t(w) * h, 255)};
     for (int y = y0; y < y0 + bh; ++y)
         for (int x = x0; x < x0 + bw; ++x)
             b.gray[std::size_t(y) * w + x] = 0;
@@ -252,7 +252,7 @@ TEST(TracerStages, TraceIsTheStagesInTheOrderTheBoundariesWereFound) {
 }
 
 TEST(TracerCancel, MalformedBitmapsTraceNothing) {
-    Tracer::Bitmap shortData{10, 10, 1, std::vector<std::uint8_t>(50, 0)};
+    Tracer::Bitmap shortData{10, 10, 1, Tracer::Bitmap::Values(50, 0)};
     EXPECT_TRUE(Tracer::trace(shortData, standard).isEmpty());
     Tracer::Bitmap zero{0, 10, 1, {}};
     EXPECT_TRUE(Tracer::trace(zero, standard).isEmpty());

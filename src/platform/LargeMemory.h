@@ -1,0 +1,45 @@
+#pragma once
+// Memory for large buffers (a picture's pixels, a raster and the maps made
+// from it) in huge pages where the system hands them out on request. Every
+// first touch of a normal page traps into the kernel, which on a virtual
+// machine costs tens of microseconds, far more than working on its bytes; a
+// huge page is mapped by one trap. Smaller requests, and systems without
+// huge pages, get ordinary memory.
+
+#include <cstddef>
+#include <new>
+
+namespace kestrova::LargeMemory {
+
+// The smallest request given its own mapping: half a huge page, so that
+// rounding up to whole huge pages at most doubles what a buffer holds.
+inline constexpr std::size_t threshold = std::size_t(1) << 20;
+
+// `bytes` of memory aligned for any type; nullptr when none is left. Safe on
+// any thread.
+void* allocate(std::size_t bytes);
+// Frees what allocate(bytes) gave, told the same `bytes`.
+void release(void* p, std::size_t bytes) noexcept;
+
+// An allocator for standard containers whose large blocks come from
+// allocate().
+template <typename T> struct Allocator {
+    using value_type = T;
+
+    Allocator() = default;
+    template <typename U> Allocator(const Allocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        void* p = LargeMemory::allocate(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { LargeMemory::release(p, n * sizeof(T)); }
+
+    template <typename U> friend bool operator==(const Allocator&, const Allocator<U>&) {
+        return true;
+    }
+};
+
+} // namespace kestrova::LargeMemory
