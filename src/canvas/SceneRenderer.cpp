@@ -151,6 +151,7 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     Document* d = doc();
     if (!cacheableDrag() || !d) {
         cache_.dragLayers.reset();
+        cache_.liveFrame.reset();
         dropMoveBitmaps();
         return std::nullopt;
     }
@@ -275,6 +276,10 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     }
     if (std::optional<DragLayers> layers = dragLayers()) {
         if (const QImage* base = composedWith(layers->below)) {
+            if (drawLiveFrame(painter, *base, *layers)) {
+                drawOverlays(painter);
+                return;
+            }
             drawOpaque(*base);
         } else {
             backdrop(painter, dirty);
