@@ -161,6 +161,15 @@ void CanvasView::prepareDragBitmaps() {
         dragPrepTimer_.start();
         return;
     }
+    // The frame and the layer of a drag that draws its items live.
+    std::optional<LiveFrame>& live = cache_.liveFrame;
+    if (!live) live.emplace();
+    for (QImage* image : {&live->image, &live->layer}) {
+        if (image->size() == pixels && image->isDetached()) continue;
+        if (!moveLayerBitmap(*image, pixels, backing)) return;
+        dragPrepTimer_.start();
+        return;
+    }
 }
 
 void CanvasView::resizeEvent(QResizeEvent* event) {

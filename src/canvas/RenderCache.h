@@ -99,8 +99,10 @@ struct DragLayers {
 
 // A frame of a drag whose moving items are drawn live: the picture of the
 // items that stay put with the moving ones drawn exactly over it, painted
-// in bands at once (DragFrame.cpp), and what it was painted from. Redraws
+// in bands at once (LiveFrame.cpp), and what it was painted from. Redraws
 // that change none of it (the pieces of the selection's outlines) copy it.
+// Its bitmaps stay for the next drag, made ahead of it as the move
+// layers are: fresh memory that large costs more than painting it.
 struct LiveFrame {
     QImage image;       // opaque, the canvas's pixels
     QImage layer;       // the moving items alone

@@ -151,7 +151,6 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     Document* d = doc();
     if (!cacheableDrag() || !d) {
         cache_.dragLayers.reset();
-        cache_.liveFrame.reset();
         dropMoveBitmaps();
         return std::nullopt;
     }
