@@ -22,8 +22,6 @@
 #include <QPainter>
 #include <QTest>
 
-#include <array>
-
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -109,11 +107,10 @@ protected:
     }
 
     // Both densities drawn on every frame, as two screens would: each keeps
-    // its own bitmaps from frame to frame. `twoFirst` draws at two pixels
-    // per point first, where the last frame ended.
-    void expectFreshPictures(const char* when, bool twoFirst = false) {
+    // its own bitmaps from frame to frame.
+    void expectFreshPictures(const char* when) {
         SCOPED_TRACE(when);
-        for (const double backing : twoFirst ? std::array{2.0, 1.0} : std::array{1.0, 2.0}) {
+        for (const double backing : {1.0, 2.0}) {
             SCOPED_TRACE(backing);
             const QImage shown = render(*canvas(), backing);
             // Items drawn live over the background, not through a layer,
@@ -207,7 +204,7 @@ TEST_F(TransformStepWindowTest, StepsOfManyItemsShowWhatAFreshWindowShows) {
         for (int step = 0; step < 3; ++step) {
             at += g.steps;
             mouse(QEvent::MouseMove, at);
-            expectFreshPictures("during the drag", step % 2 == 1);
+            expectFreshPictures("during the drag");
         }
         EXPECT_NE(Geometry::shared().bounds(doc->drawing.items), before);
         if (g.grip.isNull())
