@@ -282,6 +282,16 @@ public:
     std::optional<SelFrame> drawMovedOutlines(QPainter& painter);
     // Forgets the bitmaps of a move drag.
     void dropMoveBitmaps();
+    // A frame of a drag that draws its moving items live over `base` (the
+    // composed picture of the items under them) and `layers`: painted in
+    // bands on several threads, or copied when nothing it shows changed.
+    // False, with nothing drawn, when an item can only be drawn on this
+    // thread (a picture, a group drawn through a layer of its own).
+    bool drawLiveFrame(QPainter& painter, const QImage& base, const DragLayers& layers);
+    // Live drag frames painted so far (not copied).
+    int liveFrameRenders() const { return liveFrameRenders_; }
+    // Move drags whose outline bitmap came from the selection's.
+    int keptOutlineUses() const { return keptOutlineUses_; }
     // Makes the canvas-sized bitmaps of a move drag, then paints the
     // pictures of the items that stay put when the selection moves, one
     // bitmap per turn of the event loop, so that the first frame of the
@@ -680,6 +690,7 @@ private:
     // drawn, when it is drawn from them.
     std::optional<Point> movedBy_;
     int movingRenders_ = 0;
+    int liveFrameRenders_ = 0;
     int dragBitmapAllocations_ = 0;
     // Runs prepareDragBitmaps() when the loop has nothing else to do.
     QTimer dragPrepTimer_;
@@ -694,6 +705,14 @@ private:
                               const std::function<void(QPainter&)>& paint);
     void renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>& movingIDs,
                              double backing);
+    // The outlines of the moving items from the selection's bitmap, when
+    // it shows them moved by whole device pixels; none otherwise.
+    std::optional<PlacedBitmap> keptOutlines(const QList<Item>& moving, double backing);
+    int keptOutlineUses_ = 0;
+    // Draws the items on a painter of a bitmap in bands of rows on several
+    // threads; false, with nothing drawn, when an item can only be drawn
+    // on this thread or the painter is not one of a bitmap without a clip.
+    bool drawInBands(QPainter& painter, const QList<Item>& items);
 
     // Draws the items into a layer painter with the world-to-view transform;
     // the layer covers the canvas at `view`.

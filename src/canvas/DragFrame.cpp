@@ -4,6 +4,9 @@
 #include "canvas/DragFrame.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/SceneReuse.h"
+
+#include "ui/Theme.h"
 
 #include "document/Document.h"
 #include "render/ItemPainter.h"
@@ -196,6 +199,15 @@ void CanvasView::prepareDragBitmaps() {
         dragPrepTimer_.start();
         return;
     }
+    // The frame and the layer of a drag that draws its items live.
+    std::optional<LiveFrame>& live = cache_.liveFrame;
+    if (!live) live.emplace();
+    for (QImage* image : {&live->image, &live->layer}) {
+        if (image->size() == pixels && image->isDetached()) continue;
+        if (!moveLayerBitmap(*image, pixels, backing)) return;
+        dragPrepTimer_.start();
+        return;
+    }
     // Then the pictures of the items that stay put when the selection
     // moves, one per turn: the first frame of a drag only adds the moving
     // items. Moves of items inside groups and a background that lets the
@@ -322,6 +334,7 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
         items = toPixels.mapRect(bounds.toQRectF()).adjusted(-2, -2, 2, 2);
     m.moving = placedBitmap(items, backing, [&](QPainter& painter) {
         painter.setTransform(toView, true);
+        if (drawInBands(painter, moving)) return;
         for (const Item& item : moving)
             drawItem(painter, item);
     });
@@ -332,7 +345,9 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
     const QSet<Uuid> selected(m.selection.begin(), m.selection.end());
     if (selected == movingIDs) {
         m.frame = frame(moving);
-        if (moving.size() > 1) {
+        if (std::optional<PlacedBitmap> kept = keptOutlines(moving, backing)) {
+            m.outlines = std::move(*kept);
+        } else if (moving.size() > 1) {
             const QList<QPainterPath> outlines = selectionOutlines(moving);
             QRectF area;
             for (const QPainterPath& outline : outlines)
@@ -348,6 +363,24 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
         }
     }
     cache_.movingBitmaps = std::move(m);
+}
+
+std::optional<PlacedBitmap> CanvasView::keptOutlines(const QList<Item>& moving, double backing) {
+    // The bitmap the selection showed before the move (the press's), when
+    // the items it was made for are the moving ones moved by whole pixels.
+    const OutlinesKey* made = cache_.overlays.selection.key();
+    if (!made || moving.size() < 2 || made->colour != Theme::accent().resolve().rgba())
+        return std::nullopt;
+    const std::optional<OverlayBitmap<OutlinesKey>::Placed> placed =
+        cache_.overlays.selection.placed(viewport(backing));
+    const std::optional<Point> shift = commonTranslation(made->items, moving);
+    if (!placed || !shift) return std::nullopt;
+    const double s = zoom_ * backing;
+    const std::optional<QPoint> offset = wholePixels(QPointF(shift->x * s, shift->y * s));
+    if (!offset) return std::nullopt;
+    ++keptOutlineUses_;
+    return PlacedBitmap{placed->image, placed->pixels.translated(*offset),
+                        QRectF(placed->content.translated(*offset))};
 }
 
 bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet) {

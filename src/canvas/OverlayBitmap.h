@@ -138,6 +138,21 @@ public:
     void hold() {
         if (interim_) interim_->fresh = true;
     }
+    // The whole bitmap, when there is one on `view`'s grid: its image and
+    // the device pixels of `view`'s canvas it holds and would cover
+    // unclipped.
+    struct Placed {
+        QImage image;
+        QRect pixels;
+        QRect content;
+    };
+    std::optional<Placed> placed(const Viewport& view) const {
+        if (!made_ || made_->rest || made_->image.isNull() || !made_->view.sameGrid(view))
+            return std::nullopt;
+        const QPoint anchor = view.anchor();
+        return Placed{made_->image, made_->pixels.translated(anchor),
+                      made_->content.translated(anchor)};
+    }
     void clear() {
         made_.reset();
         interim_.reset();

@@ -97,6 +97,22 @@ struct DragLayers {
     QList<Item> moving;       // the moving items now, in drawing order
 };
 
+// A frame of a drag whose moving items are drawn live: the picture of the
+// items that stay put with the moving ones drawn exactly over it, painted
+// in bands at once (LiveFrame.cpp), and what it was painted from. Redraws
+// that change none of it (the pieces of the selection's outlines) copy it.
+// Its bitmaps stay for the next drag, made ahead of it as the move
+// layers are: fresh memory that large costs more than painting it.
+struct LiveFrame {
+    QImage image;       // opaque, the canvas's pixels
+    QImage layer;       // the moving items alone
+    Viewport view;      // the viewport it was painted at
+    qint64 base = 0;    // the picture under the moving items
+    qint64 above = 0;   // the layer over them; 0 without one
+    int version = 0;    // the items' version
+    QList<Item> moving; // the moving items as drawn
+};
+
 // An item's bitmap lies on the device-pixel grid of the viewport it was
 // made for, anchored to the world: it serves every viewport that grid
 // shifts to (a pan by whole pixels) while it covers what of the item
@@ -214,6 +230,7 @@ public:
     std::optional<ScenePieces> pieces;
     std::optional<ComposedSheet> composed;
     std::optional<DragLayers> dragLayers;
+    std::optional<LiveFrame> liveFrame;
     std::optional<MovingBitmaps> movingBitmaps;
     MoveLayers moveLayers;
     // Bitmaps of single top-level items that are costly to draw (texts,

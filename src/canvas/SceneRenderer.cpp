@@ -283,6 +283,10 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     }
     if (std::optional<DragLayers> layers = dragLayers()) {
         if (const QImage* base = composedWith(layers->below)) {
+            if (drawLiveFrame(painter, *base, *layers)) {
+                drawOverlays(painter);
+                return;
+            }
             drawOpaque(*base);
         } else {
             backdrop(painter, dirty);

@@ -6,6 +6,8 @@
 #include "render/Srgb.h"
 
 #include <QPainter>
+#include <QRect>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +110,7 @@ void ItemPainter::draw(QPainter& painter, const Item& item) {
         drawPicture(painter, item, *picture);
         return;
     }
-    drawShape(painter, item);
+    if (const std::optional<Shape> shape = shapeOf(item)) paint(painter, *shape, false);
 }
 
 ItemPainter::Outline& ItemPainter::outline(const Item& item, const Path& world) {
@@ -130,26 +132,22 @@ ItemPainter::Outline& ItemPainter::outline(const Item& item, const Path& world) 
     return entry;
 }
 
-void ItemPainter::drawShape(QPainter& painter, const Item& item) {
+std::optional<ItemPainter::Shape> ItemPainter::shapeOf(const Item& item) {
     Geometry& geometry = Geometry::shared();
     const std::optional<Path> world = geometry.worldPath(item);
-    if (!world || world->isEmpty()) return;
+    if (!world || world->isEmpty()) return std::nullopt;
     Outline& entry = outline(item, *world);
-    if (!entry.finite) return;
+    if (!entry.finite) return std::nullopt;
 
-    // Only the opacity is set here (fillPath and strokePath leave the pen
-    // and brush as they were): the painter's state is saved only for it,
-    // as thousands of small shapes pay for every save.
-    const bool translucent = item.opacity < 1;
-    if (translucent) {
-        painter.save();
-        painter.setOpacity(item.opacity);
-    }
+    Shape shape;
+    shape.path = entry.path;
+    shape.opacity = item.opacity;
     const TextSpec* textSpec = item.kind.asText();
     const TextLayoutPtr layout = textSpec ? geometry.layout(*textSpec) : nullptr;
     const bool faded = fadePendingText && layout && !layout->loaded();
     if (item.fill) {
         const QColor color = srgb(*item.fill, faded ? 0.35 : 1);
+        shape.fill = color;
         if (layout && color.alpha() == 255 && item.opacity >= 1) {
             if (!entry.glyphs) {
                 entry.glyphs.emplace();
@@ -159,16 +157,76 @@ void ItemPainter::drawShape(QPainter& painter, const Item& item) {
                     entry.glyphs->append(p);
                 }
             }
-            for (const QPainterPath& glyph : *entry.glyphs)
-                painter.fillPath(glyph, color);
-        } else {
-            painter.fillPath(entry.path, color);
+            shape.glyphs = entry.glyphs;
         }
     }
     const double width = strokeWidthOf(item);
-    if (item.stroke && item.strokeWidth > 0 && std::isfinite(width))
-        painter.strokePath(entry.path, strokePen(srgb(*item.stroke), width));
+    if (item.stroke && item.strokeWidth > 0 && std::isfinite(width)) {
+        shape.stroke = srgb(*item.stroke);
+        shape.strokeWidth = width;
+    }
+    return shape;
+}
+
+void ItemPainter::paint(QPainter& painter, const Shape& shape, bool ownPaths) {
+    // A copy of its own: moving a point to where it is detaches it.
+    auto own = [ownPaths](const QPainterPath& path) {
+        if (!ownPaths || path.isEmpty()) return path;
+        QPainterPath copy = path;
+        const QPainterPath::Element first = copy.elementAt(0);
+        copy.setElementPositionAt(0, first.x, first.y);
+        return copy;
+    };
+    // Only the opacity is set here (fillPath and strokePath leave the pen
+    // and brush as they were): the painter's state is saved only for it,
+    // as thousands of small shapes pay for every save.
+    const bool translucent = shape.opacity < 1;
+    if (translucent) {
+        painter.save();
+        painter.setOpacity(shape.opacity);
+    }
+    if (shape.fill) {
+        if (shape.glyphs) {
+            for (const QPainterPath& glyph : *shape.glyphs)
+                painter.fillPath(own(glyph), *shape.fill);
+        } else {
+            painter.fillPath(own(shape.path), *shape.fill);
+        }
+    }
+    if (shape.stroke)
+        painter.strokePath(own(shape.path), strokePen(*shape.stroke, shape.strokeWidth));
     if (translucent) painter.restore();
+}
+
+void ItemPainter::paintRows(QPainter& painter, const Recording& shapes, const QTransform& toDevice,
+                            const QRect& clip) {
+    for (const Shape& shape : shapes) {
+        // Past the smoothing of edges, which the bounds hold only at one
+        // device pixel per point or more.
+        if (!shape.bounds.isNull() && shape.bounds.isFinite()) {
+            const QRectF device = toDevice.mapRect(shape.bounds.toQRectF()).adjusted(-2, -2, 2, 2);
+            if (device.bottom() < clip.top() || device.top() > clip.bottom() + 1) continue;
+        }
+        paint(painter, shape, true);
+    }
+}
+
+bool ItemPainter::record(const Item& item, Recording& into) {
+    if (item.hidden) return true;
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        if (item.opacity < 1) return false;
+        for (const Item& child : *children)
+            if (!record(child, into)) return false;
+        return true;
+    }
+    const Rect bounds = paintBounds(item);
+    if (visible && !bounds.isNull() && !bounds.intersects(*visible)) return true;
+    if (item.kind.isImage()) return false;
+    if (std::optional<Shape> shape = shapeOf(item)) {
+        shape->bounds = bounds;
+        into.push_back(std::move(*shape));
+    }
+    return true;
 }
 
 void ItemPainter::drawPicture(QPainter& painter, const Item& item, const ImageSpec& picture) {

@@ -27,8 +27,11 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPainter;
+class QRect;
+class QTransform;
 
 namespace kestrova {
 
@@ -52,6 +55,34 @@ public:
     // Draws the item and, for a group, its children, back to front.
     // Hidden items draw nothing.
     void draw(QPainter& painter, const Item& item);
+
+    // What draw() paints for one leaf that is a shape or a text: its painter
+    // paths, colours and opacity, taken on this thread so that any thread
+    // can paint it.
+    struct Shape {
+        QPainterPath path;
+        std::optional<QList<QPainterPath>> glyphs; // an opaque text's fill
+        std::optional<QColor> fill;
+        std::optional<QColor> stroke;
+        double strokeWidth = 0;
+        double opacity = 1;
+        Rect bounds; // paintBounds() of the leaf
+    };
+    using Recording = std::vector<Shape>;
+    // Adds what draw() paints for the item to `into`, in the same order;
+    // false when it paints what only this thread can (a picture, a group
+    // drawn through a layer of its own), leaving `into` incomplete.
+    bool record(const Item& item, Recording& into);
+    // Paints a recorded shape as draw() paints its leaf. Any thread may
+    // paint shapes of one recording at once (each with a painter of its
+    // own, while nothing changes the recording): each paints its own copies
+    // of the paths, as Qt keeps lazily made data in a path it draws.
+    static void paint(QPainter& painter, const Shape& shape, bool ownPaths);
+    // Paints the recorded shapes whose paint reaches the rows of `clip`
+    // (device pixels under `toDevice`, the painter's transform), as
+    // paint() with copies of the paths.
+    static void paintRows(QPainter& painter, const Recording& shapes, const QTransform& toDevice,
+                          const QRect& clip);
 
     // The pen of every stroke: butt caps and mitre joins that turn into
     // bevels where the mitre would be longer than strokeMiterLimit widths.
@@ -90,7 +121,8 @@ private:
         std::optional<QList<QPainterPath>> glyphs; // texts only
     };
     Outline& outline(const Item& item, const Path& world);
-    void drawShape(QPainter& painter, const Item& item);
+    // The recorded leaf; none when it paints nothing.
+    std::optional<Shape> shapeOf(const Item& item);
     void drawPicture(QPainter& painter, const Item& item, const ImageSpec& picture);
     void drawGroup(QPainter& painter, const Item& group, const QList<Item>& children);
 

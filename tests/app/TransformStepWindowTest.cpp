@@ -1,8 +1,9 @@
-// Resize and rotate steps of a selection of several items in a shown
+// Resize, rotate and move steps of a selection of several items in a shown
 // document window, driven by real mouse events: after every step the
 // canvas and the inspector show what a canvas and an inspector made afresh
 // for the drawing at that moment show (nothing kept from an earlier step
-// or from the press), at one and two pixels per point.
+// or from the press), at one and two pixels per point. A selection of
+// many items is drawn in bands of rows on several threads.
 
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
@@ -138,6 +139,7 @@ TEST_F(TransformStepWindowTest, ResizeAndRotateStepsShowWhatAFreshWindowShows) {
     };
     for (const auto& g : gestures) {
         SCOPED_TRACE(g.gesture);
+        const int painted = canvas()->liveFrameRenders();
         expectFreshPictures("before the press");
         QPointF at = cornerHandle() + g.grip;
         mouse(QEvent::MouseMove, at);
@@ -149,6 +151,66 @@ TEST_F(TransformStepWindowTest, ResizeAndRotateStepsShowWhatAFreshWindowShows) {
             expectFreshPictures("during the drag");
         }
         EXPECT_NE(Geometry::shared().bounds(doc->drawing.items), before);
+        // A frame per step and density, painted in bands.
+        EXPECT_GE(canvas()->liveFrameRenders() - painted, 6);
+        mouse(QEvent::MouseButtonRelease, at);
+        expectFreshPictures("after the release");
+    }
+}
+
+// Two hundred items, stroked and filled, most crossing the edges of the
+// bands the frames are painted in, under a bar that stays put.
+TEST_F(TransformStepWindowTest, StepsOfManyItemsShowWhatAFreshWindowShows) {
+    QList<Item> many;
+    for (int i = 0; i < 200; ++i) {
+        const double x = 60 + (i % 20) * 27.3, y = 60 + (i / 20) * 31.7;
+        Item item = filled(i % 3 ? Kind::ellipse(22, 26) : Kind::rect(24, 27, 4), x, y,
+                           {0.1 + 0.004 * i, 0.5, 0.9 - 0.004 * i, 1});
+        if (i % 4 == 0) {
+            item.stroke = RGBA{0, 0, 0, 1};
+            item.strokeWidth = i % 8 ? 2.5 : 0.5;
+        }
+        many.append(item);
+    }
+    doc->insert(many, QStringLiteral("Many"), true);
+    QList<Uuid> selected;
+    for (const Item& item : doc->drawing.items)
+        selected.append(item.id);
+    doc->insert({filled(Kind::rect(500, 12), 70, 150, {0.2, 0.2, 0.2, 0.7})}, QStringLiteral("Bar"),
+                true);
+    doc->setSelection(selected);
+    settle();
+
+    const struct {
+        const char* gesture;
+        QPointF grip;  // from the frame's bottom-right handle; none: on an item
+        QPointF steps; // each step's pointer move
+    } gestures[] = {
+        {"resize", {0, 0}, {-7, -5}},
+        {"rotate", {10, 10}, {-3, 9}},
+        {"move", {}, {6, 4}},
+    };
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.gesture);
+        expectFreshPictures("before the press");
+        const int painted = canvas()->liveFrameRenders();
+        const int moved = canvas()->movingRenderCount();
+        const Item& first = doc->drawing.items[0];
+        const Point centre = canvas()->toView(Geometry::shared().worldBounds(first).center());
+        QPointF at = g.grip.isNull() ? QPointF(centre.x, centre.y) : cornerHandle() + g.grip;
+        mouse(QEvent::MouseMove, at);
+        mouse(QEvent::MouseButtonPress, at);
+        const Rect before = Geometry::shared().bounds(doc->drawing.items);
+        for (int step = 0; step < 3; ++step) {
+            at += g.steps;
+            mouse(QEvent::MouseMove, at);
+            expectFreshPictures("during the drag");
+        }
+        EXPECT_NE(Geometry::shared().bounds(doc->drawing.items), before);
+        if (g.grip.isNull())
+            EXPECT_GT(canvas()->movingRenderCount(), moved);
+        else
+            EXPECT_GE(canvas()->liveFrameRenders() - painted, 6);
         mouse(QEvent::MouseButtonRelease, at);
         expectFreshPictures("after the release");
     }

@@ -1,0 +1,114 @@
+// The frames of a resize, a rotation or any drag that draws its moving
+// items live: the picture of the items that stay put, the moving items
+// drawn exactly into a layer over it and the items above them, painted
+// into a frame of the canvas's pixels in bands of rows on several threads
+// at once, then copied onto the canvas. Every band paints the same pixels that painting
+// the whole frame in one go, clipped to the frame, would (Bands.h). A
+// redraw that changes nothing the frame shows (the next piece of the
+// selection's outlines) copies it again.
+
+#include "canvas/CanvasView.h"
+
+#include "render/Bands.h"
+
+#include <QPainter>
+
+#include <cstring>
+
+namespace kestrova {
+
+bool CanvasView::drawInBands(QPainter& painter, const QList<Item>& items) {
+    auto* image = dynamic_cast<QImage*>(painter.device());
+    if (!image || painter.hasClipping() || image->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    ItemPainter::Recording shapes;
+    cache_.painter.visible = drawVisible;
+    for (const Item& item : items)
+        if (!cache_.painter.record(item, shapes)) return false;
+    // The bands paint through images of their own over the same memory,
+    // while this painter waits.
+    const QTransform toPixels = painter.deviceTransform();
+    const QPainter::RenderHints hints = painter.renderHints();
+    paintInBands(*image, [&](QPainter& band, const QRect& rows) {
+        band.setRenderHints(hints);
+        band.setTransform(toPixels);
+        ItemPainter::paintRows(band, shapes, toPixels, rows);
+    });
+    return true;
+}
+
+bool CanvasView::drawLiveFrame(QPainter& painter, const QImage& base, const DragLayers& layers) {
+    const double backing = backingScale();
+    const Viewport view = viewport(backing);
+    const QSize pixels = view.pixels();
+    std::optional<LiveFrame>& kept = cache_.liveFrame;
+    if (base.size() != pixels || base.format() != QImage::Format_ARGB32_Premultiplied) {
+        kept.reset();
+        return false;
+    }
+    const bool hasAbove = layers.belowCount < layers.staying.size();
+    const qint64 above = hasAbove ? layers.above.cacheKey() : 0;
+    const bool same = kept && kept->view == view && kept->base == base.cacheKey() &&
+                      kept->above == above && kept->version == cache_.version &&
+                      kept->moving == layers.moving;
+    if (!same) {
+        // What the moving items paint, taken here: the item painter's
+        // outlines and the geometry belong to this thread.
+        ItemPainter::Recording shapes;
+        cache_.painter.visible = drawVisible;
+        for (const Item& item : layers.moving)
+            if (!cache_.painter.record(item, shapes)) {
+                kept.reset();
+                return false;
+            }
+        // The frame and a layer of the moving items, as a render of the
+        // scene draws the items into a layer of their own.
+        auto reuse = [&](QImage LiveFrame::*bitmap) {
+            QImage image;
+            if (kept && (*kept.*bitmap).size() == pixels && (*kept.*bitmap).isDetached())
+                image = std::move(*kept.*bitmap);
+            if (image.isNull()) image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            return image;
+        };
+        QImage image = reuse(&LiveFrame::image);
+        QImage layer = reuse(&LiveFrame::layer);
+        kept.reset();
+        if (image.isNull() || layer.isNull()) return false;
+        image.setDevicePixelRatio(backing);
+        const QTransform toPixels =
+            view.worldToView().toQTransform() * QTransform::fromScale(backing, backing);
+        const uchar* from = base.constBits();
+        const qsizetype stride = base.bytesPerLine();
+        uchar* to = image.bits();
+        uchar* items = layer.bits();
+        const qsizetype layerStride = layer.bytesPerLine();
+        paintInBands(layer, [&](QPainter& band, const QRect& rows) {
+            std::memset(items + qsizetype(rows.top()) * layerStride, 0,
+                        size_t(rows.height()) * size_t(layerStride));
+            band.setRenderHint(QPainter::Antialiasing);
+            band.setTransform(toPixels);
+            ItemPainter::paintRows(band, shapes, toPixels, rows);
+            band.end();
+            // The picture under the items, row by row (both are opaque
+            // bitmaps of the same size and format), the items over it and
+            // the items above them.
+            const qsizetype offset = qsizetype(rows.top()) * stride;
+            std::memcpy(to + offset, from + offset, size_t(rows.height()) * size_t(stride));
+            QImage frame(to, pixels.width(), pixels.height(), stride, image.format());
+            QPainter over(&frame);
+            over.setClipRect(rows);
+            over.drawImage(rows, layer, rows);
+            if (hasAbove) over.drawImage(rows, layers.above, rows);
+        });
+        kept = LiveFrame{image, layer, view, base.cacheKey(), above, cache_.version, layers.moving};
+        ++liveFrameRenders_;
+    }
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(0, 0), kept->image);
+    painter.restore();
+    return true;
+}
+
+} // namespace kestrova
