@@ -126,6 +126,21 @@ protected:
         const Point at = canvas()->toView(f.transform.map(f.handleLocal(4)));
         return {at.x, at.y};
     }
+    // Presses at `at` and drags by `steps` three times, each frame checked
+    // against a fresh window; the items' bounds must change. Answers where
+    // the pointer is, still pressed.
+    QPointF dragThreeSteps(QPointF at, QPointF steps) {
+        mouse(QEvent::MouseMove, at);
+        mouse(QEvent::MouseButtonPress, at);
+        const Rect before = Geometry::shared().bounds(doc->drawing.items);
+        for (int step = 0; step < 3; ++step) {
+            at += steps;
+            mouse(QEvent::MouseMove, at);
+            expectFreshPictures("during the drag");
+        }
+        EXPECT_NE(Geometry::shared().bounds(doc->drawing.items), before);
+        return at;
+    }
 };
 
 TEST_F(TransformStepWindowTest, ResizeAndRotateStepsShowWhatAFreshWindowShows) {
@@ -141,16 +156,7 @@ TEST_F(TransformStepWindowTest, ResizeAndRotateStepsShowWhatAFreshWindowShows) {
         SCOPED_TRACE(g.gesture);
         const int painted = canvas()->liveFrameRenders();
         expectFreshPictures("before the press");
-        QPointF at = cornerHandle() + g.grip;
-        mouse(QEvent::MouseMove, at);
-        mouse(QEvent::MouseButtonPress, at);
-        const Rect before = Geometry::shared().bounds(doc->drawing.items);
-        for (int step = 0; step < 3; ++step) {
-            at += g.steps;
-            mouse(QEvent::MouseMove, at);
-            expectFreshPictures("during the drag");
-        }
-        EXPECT_NE(Geometry::shared().bounds(doc->drawing.items), before);
+        const QPointF at = dragThreeSteps(cornerHandle() + g.grip, g.steps);
         // A frame per step and density, painted in bands.
         EXPECT_GE(canvas()->liveFrameRenders() - painted, 6);
         mouse(QEvent::MouseButtonRelease, at);
@@ -197,16 +203,8 @@ TEST_F(TransformStepWindowTest, StepsOfManyItemsShowWhatAFreshWindowShows) {
         const int moved = canvas()->movingRenderCount();
         const Item& first = doc->drawing.items[0];
         const Point centre = canvas()->toView(Geometry::shared().worldBounds(first).center());
-        QPointF at = g.grip.isNull() ? QPointF(centre.x, centre.y) : cornerHandle() + g.grip;
-        mouse(QEvent::MouseMove, at);
-        mouse(QEvent::MouseButtonPress, at);
-        const Rect before = Geometry::shared().bounds(doc->drawing.items);
-        for (int step = 0; step < 3; ++step) {
-            at += g.steps;
-            mouse(QEvent::MouseMove, at);
-            expectFreshPictures("during the drag");
-        }
-        EXPECT_NE(Geometry::shared().bounds(doc->drawing.items), before);
+        const QPointF at = dragThreeSteps(
+            g.grip.isNull() ? QPointF(centre.x, centre.y) : cornerHandle() + g.grip, g.steps);
         if (g.grip.isNull())
             EXPECT_GT(canvas()->movingRenderCount(), moved);
         else
