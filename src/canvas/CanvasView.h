@@ -272,7 +272,7 @@ public:
     // Canvas-sized bitmaps made for the pictures of move drags.
     int dragBitmapAllocations() const { return dragBitmapAllocations_; }
     // Whether the drag bitmaps are still to be made ahead of a drag.
-    bool dragBitmapsPending() const { return dragPrepTimer_.isActive(); }
+    bool dragBitmapsPending() const { return dragPrepTimer_.isActive() || dragPrepWaiting_; }
 
     // ---- Move drag frames (DragFrame.cpp) ----------------------------------
 
@@ -708,6 +708,9 @@ private:
     // The outlines of the moving items from the selection's bitmap, when
     // it shows them moved by whole device pixels; none otherwise.
     std::optional<PlacedBitmap> keptOutlines(const QList<Item>& moving, double backing);
+    // The drag bitmaps wait for the selection's outlines, stroked in
+    // pieces, to be whole.
+    bool dragPrepWaiting_ = false;
     int keptOutlineUses_ = 0;
     // Draws the items on a painter of a bitmap in bands of rows on several
     // threads; false, with nothing drawn, when an item can only be drawn

@@ -182,10 +182,18 @@ bool CanvasView::moveLayersReady() const {
 }
 
 void CanvasView::prepareDragBitmaps() {
+    dragPrepWaiting_ = false;
     Document* d = doc();
     if (!d || d->selection().isEmpty() || !isVisible()) return;
     // Until a pressed move starts, its first frame is still ahead.
     if (drag && (dragStarted || !std::holds_alternative<DragCase::Move>(*drag))) return;
+    // Outlines of a large selection coming in pieces have the frames
+    // first: a canvas-sized bitmap made now would share a frame with a
+    // piece. They are made once the outlines are whole (drawSelection).
+    if (!drag && cache_.overlays.selection.pending()) {
+        dragPrepWaiting_ = true;
+        return;
+    }
     const QSize pixels = moveLayerPixels();
     if (pixels.isEmpty()) return;
     const double backing = backingScale();

@@ -422,8 +422,12 @@ void CanvasView::drawSelection(QPainter& painter) {
                         return strokes->stroke(p, ms);
                     });
             });
-            if (cache_.overlays.selection.pending() && !settling())
-                QTimer::singleShot(0, this, [this] { update(); });
+            if (cache_.overlays.selection.pending()) {
+                if (!settling()) QTimer::singleShot(0, this, [this] { update(); });
+            } else if (dragPrepWaiting_) {
+                dragPrepWaiting_ = false;
+                dragPrepTimer_.start();
+            }
         }
     } else {
         cache_.overlays.selection.clear();

@@ -286,5 +286,29 @@ TEST_F(DragFrameTest, TheFirstMoveFrameFindsThePicturesOfTheItemsThatStayMade) {
     }
 }
 
+TEST_F(DragFrameTest, BitmapsOfALargeSelectionAreMadeOnceItsOutlinesAreWhole) {
+    // Thousands of selected outlines are stroked in pieces, which take the
+    // loop's turns first; the drag's bitmaps are made after them, not lost.
+    QList<Item> many;
+    for (int i = 0; i < 2000; ++i)
+        many.append(rect(300 + (i % 50) * 9, 150 + (i / 50) * 9, 6, 6, red));
+    doc->insert(many, QStringLiteral("Many"), true);
+    QList<Uuid> selected{moving};
+    for (const Item& item : doc->drawing.items)
+        if (item.id != below && item.id != over && item.id != moving) selected.append(item.id);
+    doc->setSelection(selected);
+    bool waited = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            waited |=
+                canvas->renderCache().overlays.selection.pending() && canvas->dragBitmapsPending();
+            return !canvas->dragBitmapsPending();
+        },
+        10000));
+    EXPECT_TRUE(waited); // the outlines did come in pieces
+    EXPECT_FALSE(canvas->renderCache().overlays.selection.pending());
+    EXPECT_TRUE(canvas->moveLayersReady());
+}
+
 } // namespace
 } // namespace kestrova::test
