@@ -12,6 +12,7 @@
 #include "pathops/Geometry.h"
 #include "ui/Field.h"
 
+#include "support/CanvasRedraw.h"
 #include "support/PixelDifference.h"
 
 #include "WindowFixture.h"
@@ -78,18 +79,9 @@ protected:
     // A redraw of `view`, repeated while the selection's outlines still
     // come in pieces: how many a redraw strokes depends on the machine.
     static QImage render(CanvasView& view, double backing) {
-        auto draw = [&] {
-            QImage image(int(view.width() * backing), int(view.height() * backing),
-                         QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(backing);
-            image.fill(Qt::magenta);
-            QPainter painter(&image);
-            view.draw(painter, view.rect());
-            return image;
-        };
-        QImage image = draw();
+        QImage image = test::redrawOf(view, backing);
         for (int i = 0; i < 100000 && view.outlinesPending(); ++i)
-            image = draw();
+            image = test::redrawOf(view, backing);
         return image;
     }
     // The drawing now through a canvas of its own that is not dragging,

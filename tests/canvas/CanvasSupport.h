@@ -8,6 +8,7 @@
 #include "document/Document.h"
 #include "pathops/Geometry.h"
 
+#include "support/CanvasRedraw.h"
 #include "support/FilledItems.h"
 #include "text/FontStoreSupport.h"
 
@@ -50,15 +51,7 @@ protected:
     }
 
     // A redraw of the whole canvas into a bitmap of 2 pixels per view point.
-    QImage frame() {
-        QImage image(canvas->width() * 2, canvas->height() * 2,
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::magenta);
-        QPainter painter(&image);
-        canvas->draw(painter, canvas->rect());
-        return image;
-    }
+    QImage frame() { return redrawOf(*canvas, 2); }
     // The pixel under a view point.
     static QColor at(const QImage& image, double x, double y) {
         return image.pixelColor(int(x * 2), int(y * 2));
@@ -112,15 +105,7 @@ protected:
 
     // A settled redraw of `view` into a bitmap of `backing` pixels per point.
     QImage frameOf(CanvasView& view) const {
-        auto draw = [&] {
-            QImage image(int(view.width() * backing()), int(view.height() * backing()),
-                         QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(backing());
-            image.fill(Qt::magenta);
-            QPainter painter(&image);
-            view.draw(painter, view.rect());
-            return image;
-        };
+        auto draw = [&] { return redrawOf(view, backing()); };
         QImage image = draw();
         for (int i = 0; i < 1000 && (view.settlePending() || view.settling()); ++i) {
             view.settle();

@@ -8,6 +8,7 @@
 #include "PointerSupport.h"
 
 #include "canvas/DragFrame.h"
+#include "support/CanvasRedraw.h"
 #include "support/PixelDifference.h"
 
 #include <QApplication>
@@ -53,15 +54,7 @@ protected:
     void releaseAt(QPointF at) { mouse(QEvent::MouseButtonRelease, at, Qt::NoButton); }
 
     // The canvas drawn into a bitmap of `backing` pixels per view point.
-    static QImage render(CanvasView& view, double backing) {
-        QImage image(int(view.width() * backing), int(view.height() * backing),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(backing);
-        image.fill(Qt::magenta);
-        QPainter painter(&image);
-        view.draw(painter, view.rect());
-        return image;
-    }
+    static QImage render(CanvasView& view, double backing) { return redrawOf(view, backing); }
     // The exact render of the drawing now, with the canvas's overlays: a
     // canvas of its own that is not dragging, showing the same guides.
     QImage exactRender(double backing) {

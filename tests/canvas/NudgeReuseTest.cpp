@@ -7,6 +7,7 @@
 #include "CanvasSupport.h"
 
 #include "canvas/ImageMemory.h"
+#include "support/CanvasRedraw.h"
 #include "support/PixelDifference.h"
 
 #include <QTest>
@@ -87,15 +88,7 @@ TEST_P(NudgeReuseTest, APartPixelNudgeSettlesToAFreshRender) {
     frameOf(*canvas);
     // One item per piece, so that the pieces outlast the first redraw.
     canvas->settlePieceMs = 1e-6;
-    auto drawOnce = [&] {
-        QImage image(int(canvas->width() * backing()), int(canvas->height() * backing()),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(backing());
-        image.fill(Qt::magenta);
-        QPainter painter(&image);
-        canvas->draw(painter, canvas->rect());
-        return image;
-    };
+    auto drawOnce = [&] { return redrawOf(*canvas, backing()); };
     const std::vector<std::pair<Qt::Key, Point>> nudges = {
         {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Right, {1, 0}}};
     for (const auto& [key, step] : nudges) {

@@ -6,6 +6,7 @@
 
 #include "canvas/ImageMemory.h"
 #include "canvas/SceneReuse.h"
+#include "support/CanvasRedraw.h"
 #include "support/PixelDifference.h"
 
 #include <QApplication>
@@ -47,15 +48,7 @@ protected:
 
     // A redraw of the whole canvas into a bitmap of `backing` pixels per
     // view point.
-    QImage frameAt(double backing) {
-        QImage image(int(canvas->width() * backing), int(canvas->height() * backing),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(backing);
-        image.fill(Qt::magenta);
-        QPainter painter(&image);
-        canvas->draw(painter, canvas->rect());
-        return image;
-    }
+    QImage frameAt(double backing) { return redrawOf(*canvas, backing); }
     // The redraws after the settle timer fired, until the render is
     // complete (a zoom's comes in pieces); the last one.
     QImage settledAt(double backing) {
@@ -73,13 +66,7 @@ protected:
         CanvasView fresh(doc.get());
         fresh.resize(canvas->size());
         fresh.setViewport(canvas->zoom(), canvas->origin());
-        QImage image(int(canvas->width() * backing), int(canvas->height() * backing),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(backing);
-        image.fill(Qt::magenta);
-        QPainter painter(&image);
-        fresh.draw(painter, fresh.rect());
-        return image;
+        return redrawOf(fresh, backing);
     }
     // The artboard and grid alone at the canvas's viewport, 2 pixels per
     // point.

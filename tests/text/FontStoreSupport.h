@@ -29,13 +29,13 @@ inline const QString dejaVuSansBold =
 // A text in Roboto Regular (the face these stores hold as "400") at the
 // size, its lines 1.2 sizes apart, set left without tracking.
 inline TextSpec robotoText(const QString& string, double size) {
-    TextSpec spec;
-    spec.string = string;
-    spec.family = QStringLiteral("Roboto");
-    spec.variant = QStringLiteral("400");
-    spec.size = size;
-    spec.lineHeight = 1.2;
-    return spec;
+    TextSpec text;
+    text.string = string;
+    text.family = QStringLiteral("Roboto");
+    text.variant = QStringLiteral("400");
+    text.size = size;
+    text.lineHeight = 1.2;
+    return text;
 }
 
 inline QByteArray readAll(const QString& path) {

@@ -1,0 +1,25 @@
+#pragma once
+
+// A redraw of a whole canvas into a bitmap, for tests that hold what a
+// canvas shows against another rendering.
+
+#include "canvas/CanvasView.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace kestrova::test {
+
+// One redraw of `view` into a bitmap of `backing` pixels per view point,
+// over magenta, so that anything the redraw leaves unpainted shows.
+inline QImage redrawOf(CanvasView& view, double backing) {
+    QImage image(int(view.width() * backing), int(view.height() * backing),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(backing);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    view.draw(painter, view.rect());
+    return image;
+}
+
+} // namespace kestrova::test
