@@ -4,6 +4,7 @@
 #include "canvas/DragFrame.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/ImageMemory.h"
 #include "canvas/SceneReuse.h"
 
 #include "ui/Theme.h"
@@ -135,7 +136,7 @@ QSize CanvasView::moveLayerPixels() const {
 
 bool CanvasView::moveLayerBitmap(QImage& image, const QSize& pixels, double backing) {
     if (image.size() != pixels || !image.isDetached()) {
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image = reusedImage(pixels);
         if (image.isNull()) return false;
         // Fresh memory is mapped on its first write: written here, once.
         image.fill(Qt::transparent);

@@ -2,13 +2,15 @@
 // items live: the picture of the items that stay put, the moving items
 // drawn exactly into a layer over it and the items above them, painted
 // into a frame of the canvas's pixels in bands of rows on several threads
-// at once, then copied onto the canvas. Every band paints the same pixels that painting
-// the whole frame in one go, clipped to the frame, would (Bands.h). A
+// at once, then copied onto the canvas. Every band paints the same pixels
+// that painting the whole frame in one go, clipped to the frame, would
+// (Bands.h). A
 // redraw that changes nothing the frame shows (the next piece of the
 // selection's outlines) copies it again.
 
 #include "canvas/CanvasView.h"
 
+#include "canvas/ImageMemory.h"
 #include "render/Bands.h"
 
 #include <QPainter>
@@ -67,7 +69,7 @@ bool CanvasView::drawLiveFrame(QPainter& painter, const QImage& base, const Drag
             QImage image;
             if (kept && (*kept.*bitmap).size() == pixels && (*kept.*bitmap).isDetached())
                 image = std::move(*kept.*bitmap);
-            if (image.isNull()) image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull()) image = reusedImage(pixels);
             return image;
         };
         QImage image = reuse(&LiveFrame::image);
