@@ -461,6 +461,27 @@ std::vector<Phase> phases() {
                      60000);
              }
          }});
+    // Turning the die-line preview on for the 60 selected texts and the
+    // picture (the line is made on a worker; the window draws it when it
+    // arrives), then off, three times.
+    list.push_back({"die-line preview turned on and off, 60 texts",
+                    [](Session& s) {
+                        perfDocument(s);
+                        s.probe.idle();
+                        s.key(Qt::Key_A, Qt::ControlModifier);
+                        s.probe.idle();
+                    },
+                    [](Session& s) {
+                        QCheckBox* check = s.win->inspector()->diePreviewCheck;
+                        for (int i = 0; i < 3; ++i) {
+                            s.probe.input([&] { QTest::mouseClick(check, Qt::LeftButton); });
+                            s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); },
+                                          120000);
+                            s.probe.idle();
+                            s.probe.input([&] { QTest::mouseClick(check, Qt::LeftButton); });
+                            s.probe.idle();
+                        }
+                    }});
     list.push_back({"die-line offset step, all selected", dieLineDocument, [](Session& s) {
                         QLineEdit* input = s.win->inspector()->dieOffset->input();
                         input->setFocus();
