@@ -79,13 +79,7 @@ void gather(const Item& item, const QHash<Uuid, CachedInk>& before, QHash<Uuid, 
         shift = at - it->at;
         now.insert(item.id, *it);
     } else {
-        if (item.kind.isImage()) {
-            InkParts parts;
-            addLeafInk(item, parts);
-            ink = std::make_shared<const LeafInk>(std::move(parts));
-        } else {
-            ink = std::make_shared<const LeafInk>(leafInkSource(item));
-        }
+        ink = std::make_shared<const LeafInk>(leafInkSource(item));
         if (finite) now.insert(item.id, CachedInk{std::move(key), at, ink});
     }
     out.pieces.push_back({std::move(ink), shift});
@@ -159,10 +153,6 @@ struct DieLineCache::Memory {
 DieLineCache::DieLineCache() : memory_(std::make_unique<Memory>()) {}
 
 DieLineCache::~DieLineCache() = default;
-
-LeafInk::LeafInk(InkParts parts) : parts_(std::move(parts)) {
-    std::call_once(made_, [] {});
-}
 
 LeafInk::LeafInk(LeafInkSource source) : source_(std::move(source)) {}
 

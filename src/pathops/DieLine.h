@@ -52,14 +52,12 @@ private:
     std::unique_ptr<Memory> memory_;
 };
 
-// One item's contributions to the ink (see inkArea). A picture's are made
-// when the item is gathered, as its outline cache lives on the main thread;
-// any other item's are made from its source when first asked for, once, on
-// whichever thread asks first, so that gathering costs the main thread
-// next to nothing.
+// One item's contributions to the ink (see inkArea), made from its source
+// when first asked for, once, on whichever thread asks first, so that
+// gathering costs the main thread next to nothing: a picture's outline,
+// traced the first time, is traced on the worker that makes the line.
 class LeafInk {
 public:
-    explicit LeafInk(InkParts parts);
     explicit LeafInk(LeafInkSource source);
     LeafInk(const LeafInk&) = delete;
     LeafInk& operator=(const LeafInk&) = delete;

@@ -6,6 +6,7 @@
 #include "pathops/Tracer.h"
 
 #include <QHash>
+#include <QMutex>
 
 #include <cmath>
 
@@ -27,6 +28,11 @@ bool samePicture(const QByteArray& a, const QByteArray& b) {
 QHash<Uuid, PictureOutline>& outlines() {
     static QHash<Uuid, PictureOutline> cache;
     return cache;
+}
+
+QMutex& outlinesLock() {
+    static QMutex lock;
+    return lock;
 }
 
 // Fixed tracing options for picture outlines: a little tighter than the
@@ -59,12 +65,16 @@ PolygonList traceOutline(const ImageSpec& picture) {
 PolygonList pictureOutline(const Item& item) {
     const ImageSpec* picture = item.kind.asImage();
     if (!picture) return {};
-    auto& cache = outlines();
-    if (auto it = cache.constFind(item.id);
-        it != cache.constEnd() && samePicture(it->data, picture->data))
-        return it->outline;
+    {
+        QMutexLocker locker(&outlinesLock());
+        const auto& cache = outlines();
+        if (auto it = cache.constFind(item.id);
+            it != cache.constEnd() && samePicture(it->data, picture->data))
+            return it->outline;
+    }
     PolygonList outline = traceOutline(*picture);
-    cache.insert(item.id, PictureOutline{picture->data, outline});
+    QMutexLocker locker(&outlinesLock());
+    outlines().insert(item.id, PictureOutline{picture->data, outline});
     return outline;
 }
 
@@ -81,10 +91,12 @@ PolygonList imageArea(const Item& item) {
 }
 
 int pictureOutlineCount() {
+    QMutexLocker locker(&outlinesLock());
     return int(outlines().size());
 }
 
 void clearPictureOutlines() {
+    QMutexLocker locker(&outlinesLock());
     outlines() = {};
 }
 

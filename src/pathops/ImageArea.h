@@ -11,7 +11,9 @@
 // different picture under the same id (even one of the same byte count) is
 // traced afresh.
 //
-// Main thread only.
+// Any thread: the kept outlines are shared under a lock, and a picture is
+// traced outside it (two threads asking for the same new picture at once
+// may both trace it).
 
 #include "model/Item.h"
 #include "platform/Point.h"

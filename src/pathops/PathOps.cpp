@@ -173,7 +173,11 @@ void InkParts::add(PolygonList region, bool isNormalised) {
 
 LeafInkSource leafInkSource(const Item& item) {
     LeafInkSource source;
-    if (item.hidden || item.kind.isGroup() || item.kind.isImage()) return source;
+    if (item.hidden || item.kind.isGroup()) return source;
+    if (item.kind.isImage()) {
+        source.picture = item;
+        return source;
+    }
     const bool usableStroke = item.stroke && item.strokeWidth > 0;
     source.fillArea = item.fill || !usableStroke;
     source.evenOdd = item.evenOdd;
@@ -183,6 +187,10 @@ LeafInkSource leafInkSource(const Item& item) {
 }
 
 void addInk(const LeafInkSource& source, InkParts& out) {
+    if (source.picture) {
+        out.add(imageArea(*source.picture), true);
+        return;
+    }
     if (source.fillArea) {
         const PolygonList polygons = flattenedPolygons(source.subPaths);
         out.add(polygons.empty()
@@ -198,10 +206,6 @@ void addInk(const LeafInkSource& source, InkParts& out) {
 
 void addLeafInk(const Item& item, InkParts& out) {
     if (item.hidden || item.kind.isGroup()) return;
-    if (item.kind.isImage()) {
-        out.add(imageArea(item), true);
-        return;
-    }
     addInk(leafInkSource(item), out);
 }
 

@@ -20,6 +20,7 @@
 
 #include <QList>
 
+#include <optional>
 #include <vector>
 
 namespace kestrova::PathOps {
@@ -89,15 +90,17 @@ struct InkParts {
 // inkArea); hidden items and groups add nothing.
 void addLeafInk(const Item& item, InkParts& out);
 
-// What the ink of a visible leaf other than a picture is made from: taken
-// from the geometry cache on the main thread (leafInkSource), turned into
-// contributions on any thread (addInk). addLeafInk of such an item is
-// addInk(leafInkSource(item)).
+// What the ink of a visible leaf is made from: taken from the geometry cache
+// on the main thread (leafInkSource), turned into contributions on any thread
+// (addInk). addLeafInk of an item is addInk(leafInkSource(item)). A picture
+// keeps the item itself (its bytes are shared, not copied): its outline is
+// traced by addInk.
 struct LeafInkSource {
     QList<SubPath> subPaths; // in world coordinates, corners rounded
     bool fillArea = false;   // the filled shape counts
     bool evenOdd = false;
-    double strokeHalf = 0; // > 0: the stroke band of this half width counts
+    double strokeHalf = 0;       // > 0: the stroke band of this half width counts
+    std::optional<Item> picture; // a picture item: its opaque area counts
 };
 LeafInkSource leafInkSource(const Item& item);
 void addInk(const LeafInkSource& source, InkParts& out);

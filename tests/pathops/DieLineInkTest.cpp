@@ -5,6 +5,7 @@
 #include "pathops/DieLine.h"
 #include "pathops/DieLineRunner.h"
 #include "pathops/Geometry.h"
+#include "pathops/ImageArea.h"
 
 #include "ArtFixtures.h"
 #include "support/CommonMoves.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <thread>
 
 namespace kestrova {
 namespace {
@@ -311,6 +313,23 @@ TEST_F(DieLineInkTest, NewInkMadeInTheBackgroundIsTheInkOfTheMainThread) {
         EXPECT_TRUE(near(boundsOf(*line), boundsOf(expected), 1e-3));
     }
     EXPECT_EQ(preview, command);
+}
+
+// Gathering is all the main thread does when a preview starts: a picture
+// met for the first time is outlined (decoded and traced) on the thread that
+// makes the art, and gives the line made from scratch.
+TEST_F(DieLineInkTest, APictureIsOutlinedWhereTheArtIsMadeNotWhereItIsGathered) {
+    const QList<Item> items = scene();
+    const PolygonList expected = regionFromScratch(items);
+    PathOps::clearPictureOutlines();
+    const PathOps::DieLineInk ink = PathOps::dieLineInk(cache, items, true);
+    EXPECT_EQ(PathOps::pictureOutlineCount(), 0);
+    std::shared_ptr<const PathOps::DieLineArt> art;
+    std::thread worker([&] { art = PathOps::dieLineArt(cache, ink); });
+    worker.join();
+    EXPECT_EQ(PathOps::pictureOutlineCount(), 1);
+    ASSERT_TRUE(art);
+    EXPECT_LT(gap(PathOps::dieLineRegion(*art, distance, smoothing), expected), 1e-6);
 }
 
 } // namespace
