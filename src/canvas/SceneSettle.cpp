@@ -253,6 +253,33 @@ bool CanvasView::drawPiece(double share) {
     return true;
 }
 
+bool CanvasView::startPiecesWithoutRedraw() {
+    if (!isVisible() || !cache_.settledFrom || cache_.pieces || !doc()) return false;
+    const double backing = devicePixelRatioF();
+    const Viewport view = viewport(backing);
+    const SceneBitmap& from = *cache_.settledFrom;
+    // Those of the same items that renderScene() draws in pieces; a pan by
+    // whole pixels is drawn at once, at the redraw.
+    if (!(from.version == cache_.version && from.view.size == view.size &&
+          from.view.density == backing && !view.pixels().isEmpty()))
+        return false;
+    if (!from.interim && from.view.shiftTo(view)) return false;
+    struct BackingScope {
+        double& slot;
+        ~BackingScope() { slot = 0; }
+    } scope{drawBacking_};
+    drawBacking_ = backing;
+    QImage image = renderScene(backing);
+    if (cache_.pieces) {
+        queuePiece();
+        return true;
+    }
+    // Rendered at once after all (no memory for the pieces): shown at the
+    // redraw.
+    if (!image.isNull()) cache_.scene = SceneBitmap{image, cache_.version, view};
+    return false;
+}
+
 void CanvasView::queuePiece() {
     if (pieceQueued_) return;
     pieceQueued_ = true;
