@@ -56,10 +56,17 @@ QImage CanvasView::renderScene(double backing) {
         if (!sameItems || pixels.isEmpty()) {
             // Items moved by part of a pixel (a nudge) come from their
             // bitmaps shifted at once, then drawn exactly in pieces.
+            // The pictures of the items as they were go first, so that
+            // the new ones take their memory: the scene (drawn for other
+            // items or another canvas, it is replaced) and, once the
+            // items come in pieces, the composed picture made from it.
+            before.reset();
+            cache_.scene.reset();
             allowInterim_ = true;
             interimItems_ = 0;
             QImage image = renderLayer(d->drawing.items, backing);
             allowInterim_ = false;
+            if (interimItems_ > 0) cache_.composed.reset();
             if (interimItems_ == 0 || image.isNull() ||
                 !inPieces(SceneBitmap{image, cache_.version, view, true}))
                 return interimItems_ == 0 ? image : renderLayer(d->drawing.items, backing);
