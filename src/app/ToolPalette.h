@@ -26,12 +26,16 @@ public:
     IconButton* button(Tool tool) const { return buttons_.at(tool); }
     // Left to right.
     static const std::vector<Tool>& order();
+    // How many times the shadow under the palette was blurred.
+    int shadowRenders() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    class Shadow;
     std::map<Tool, IconButton*> buttons_;
+    Shadow* shadow_ = nullptr;
 };
 
 } // namespace kestrova

@@ -243,8 +243,9 @@ public:
     // the last zoom or pan redraw.
     void scheduleSettle();
     static constexpr int settleMs = 120;
-    // What the settle timer does when it fires: the next redraw renders
-    // the scene sharp for the current viewport.
+    // What the settle timer does when it fires: the scene is rendered
+    // sharp for the current viewport, at the next redraw or, on a shown
+    // canvas after a zoom, in pieces between events.
     void settle();
 
     // Pixels per view point: while draw() runs, that of the painter's
@@ -675,6 +676,10 @@ private:
     // made stale.
     void queuePiece();
     bool pieceQueued_ = false;
+    // Starts the settle render of a shown canvas in pieces without a
+    // redraw, when it comes in pieces (a zoom): the window shows the old
+    // picture scaled already. False when the next redraw renders it.
+    bool startPiecesWithoutRedraw();
     // The window thread's CPU clock (ns) when the last queued piece ended:
     // a redraw that follows it closely (in the same turn of the event
     // loop) leaves the next piece to the queue.

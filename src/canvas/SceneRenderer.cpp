@@ -81,6 +81,8 @@ void CanvasView::settle() {
     settleTimer_.stop();
     if (cache_.scene) cache_.settledFrom = std::move(cache_.scene);
     cache_.scene.reset();
+    // The redraw that would start pieces paints what the window shows.
+    if (startPiecesWithoutRedraw()) return;
     update();
 }
 

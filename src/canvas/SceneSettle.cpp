@@ -56,10 +56,17 @@ QImage CanvasView::renderScene(double backing) {
         if (!sameItems || pixels.isEmpty()) {
             // Items moved by part of a pixel (a nudge) come from their
             // bitmaps shifted at once, then drawn exactly in pieces.
+            // The pictures of the items as they were go first, so that
+            // the new ones take their memory: the scene (drawn for other
+            // items or another canvas, it is replaced) and, once the
+            // items come in pieces, the composed picture made from it.
+            before.reset();
+            cache_.scene.reset();
             allowInterim_ = true;
             interimItems_ = 0;
             QImage image = renderLayer(d->drawing.items, backing);
             allowInterim_ = false;
+            if (interimItems_ > 0) cache_.composed.reset();
             if (interimItems_ == 0 || image.isNull() ||
                 !inPieces(SceneBitmap{image, cache_.version, view, true}))
                 return interimItems_ == 0 ? image : renderLayer(d->drawing.items, backing);
@@ -251,6 +258,33 @@ bool CanvasView::drawPiece(double share) {
     renderedPixels_ += qint64(image.width()) * image.height();
     forgetOtherViewBitmaps(p.scene.view.density);
     return true;
+}
+
+bool CanvasView::startPiecesWithoutRedraw() {
+    if (!isVisible() || !cache_.settledFrom || cache_.pieces || !doc()) return false;
+    const double backing = devicePixelRatioF();
+    const Viewport view = viewport(backing);
+    const SceneBitmap& from = *cache_.settledFrom;
+    // Those of the same items that renderScene() draws in pieces; a pan by
+    // whole pixels is drawn at once, at the redraw.
+    if (!(from.version == cache_.version && from.view.size == view.size &&
+          from.view.density == backing && !view.pixels().isEmpty()))
+        return false;
+    if (!from.interim && from.view.shiftTo(view)) return false;
+    struct BackingScope {
+        double& slot;
+        ~BackingScope() { slot = 0; }
+    } scope{drawBacking_};
+    drawBacking_ = backing;
+    QImage image = renderScene(backing);
+    if (cache_.pieces) {
+        queuePiece();
+        return true;
+    }
+    // Rendered at once after all (no memory for the pieces): shown at the
+    // redraw.
+    if (!image.isNull()) cache_.scene = SceneBitmap{image, cache_.version, view};
+    return false;
 }
 
 void CanvasView::queuePiece() {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPainterPath>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -45,6 +46,37 @@ TEST(ToolPalette, OrderTooltipsAndSize) {
     EXPECT_EQ(palette.button(Tool::select)->toolTip(), "Move  V");
     palette.adjustSize();
     EXPECT_EQ(palette.size(), QSize(322, 46));
+}
+
+// The palette floats over the canvas, which is redrawn under it on every
+// zoom step and drag frame: its shadow is blurred once, then copied, and
+// falls below it, fading out within a few points.
+TEST(ToolPalette, TheShadowIsBlurredOnceAndFallsBelowThePalette) {
+    QWidget host;
+    host.resize(520, 200);
+    host.setAutoFillBackground(true);
+    QPalette colours = host.palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    host.setPalette(colours);
+    auto* palette = new ToolPalette;
+    palette->setParent(&host);
+    palette->adjustSize();
+    palette->move(80, 60);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    for (int i = 0; i < 4; ++i)
+        host.repaint(); // what lies under the palette, redrawn
+    const QImage image = host.grab().toImage();
+    EXPECT_EQ(palette->shadowRenders(), 1);
+    const QRect at = palette->geometry();
+    const int x = at.center().x();
+    const int below = qGray(image.pixel(x, at.bottom() + 3));
+    const int above = qGray(image.pixel(x, at.top() - 3));
+    EXPECT_LT(below, 250);
+    EXPECT_GT(below, 200);
+    EXPECT_LT(below, above); // it falls below
+    EXPECT_EQ(image.pixel(x, at.bottom() + 20), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(at.right() + 20, at.center().y()), qRgb(255, 255, 255));
 }
 
 namespace {

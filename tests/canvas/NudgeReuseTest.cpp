@@ -139,6 +139,26 @@ TEST_P(NudgeReuseTest, MemoryKeptFromOtherBitmapsNeverShowsAfterANudge) {
     dropKeptImageMemory();
 }
 
+// The interim picture and the pieces of a nudge by part of a pixel take
+// the memory of the scene and of the composed picture they replace, not
+// fresh memory, whose first touch costs more than drawing into it; what
+// they show once settled is what a fresh canvas shows.
+TEST_P(NudgeReuseTest, APartPixelNudgeTakesTheMemoryOfThePicturesItReplaces) {
+    setUpDrawing(1.3);
+    frameOf(*canvas);
+    canvas->settlePieceMs = 1e-6; // one item per piece
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down}) {
+        dropKeptImageMemory();
+        nudge(key);
+        redrawOf(*canvas, backing());
+        ASSERT_TRUE(canvas->settling());
+        // Nothing was given back unused: each picture that went was taken.
+        EXPECT_EQ(keptImageBytes(), 0u);
+        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
+    }
+    dropKeptImageMemory();
+}
+
 // A whole-pixel move that also changes the item otherwise is no plain move
 // of its bitmap.
 TEST_P(NudgeReuseTest, AnItemChangedAsItMovesIsDrawnAgain) {

@@ -382,6 +382,31 @@ TEST_F(ShownSettleTest, AWheelZoomSettlesToTheFreshPicture) {
     EXPECT_LE(largestDifference(image, freshAt(backing)), tolerance);
 }
 
+// The settle after a zoom starts its pieces itself: the window already
+// shows the old picture scaled, so it is redrawn once, with the last piece.
+TEST_F(ShownSettleTest, AZoomSettlesWithOneRedrawOfTheWindow) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    const double backing = canvas->devicePixelRatioF();
+    canvas->settlePieceMs = 0; // pieces over several turns of the event loop
+    canvas->grab();
+    wheel({0, 120}, Qt::ControlModifier);
+    QApplication::processEvents(); // the wheel's redraw
+    ASSERT_TRUE(canvas->settlePending());
+    canvas->installEventFilter(&counter);
+    canvas->settle();
+    EXPECT_TRUE(canvas->settling()); // begun without waiting for a redraw
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas->settling() && counter.paints > 0, 5000);
+    EXPECT_EQ(counter.paints, 1);
+    canvas->removeEventFilter(&counter);
+    EXPECT_LE(largestDifference(canvas->grab().toImage(), freshAt(backing)), tolerance);
+}
+
 // The pieces after the first come between events, without redraws: a zoom
 // alone (the origin kept) in between makes them stale, and the next piece
 // is not drawn into the render for the old zoom.
