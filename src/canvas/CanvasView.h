@@ -291,6 +291,8 @@ public:
     bool drawLiveFrame(QPainter& painter, const QImage& base, const DragLayers& layers);
     // Live drag frames painted so far (not copied).
     int liveFrameRenders() const { return liveFrameRenders_; }
+    // Scene bitmaps taken from the layer of a live frame after a drag.
+    int liveScenes() const { return liveScenes_; }
     // Move drags whose outline bitmap came from the selection's.
     int keptOutlineUses() const { return keptOutlineUses_; }
     // Makes the canvas-sized bitmaps of a move drag, then paints the
@@ -449,7 +451,9 @@ public:
     double outlinePieceMs = 6;
     // Whether the selection outlines' bitmap still lacks outlines (or is
     // shown shifted by part of a pixel until they are stroked again).
-    bool outlinesPending() const { return cache_.overlays.selection.pending(); }
+    bool outlinesPending() const {
+        return cache_.overlays.selection.pending() || outlinesDeferred_;
+    }
     // The same for the selection outlines or the die line.
     bool overlaysPending() const {
         return cache_.overlays.selection.pending() || cache_.overlays.dieLine.pending();
@@ -696,6 +700,12 @@ private:
     std::optional<Point> movedBy_;
     int movingRenders_ = 0;
     int liveFrameRenders_ = 0;
+    int liveScenes_ = 0;
+    // Whether the redraw under way painted a live frame: the selection's
+    // outlines, when they must be stroked again, wait for the next redraw.
+    bool liveFramePaintedNow_ = false;
+    // Whether the last redraw left the selection's outlines to the next.
+    bool outlinesDeferred_ = false;
     int dragBitmapAllocations_ = 0;
     // Runs prepareDragBitmaps() when the loop has nothing else to do.
     QTimer dragPrepTimer_;
@@ -721,6 +731,10 @@ private:
     // threads; false, with nothing drawn, when an item can only be drawn
     // on this thread or the painter is not one of a bitmap without a clip.
     bool drawInBands(QPainter& painter, const QList<Item>& items);
+    // The scene bitmap for `view` from the layer of the last live frame,
+    // when that frame drew every item of the drawing as it is now (the
+    // redraw after a drag of everything); null otherwise.
+    QImage sceneFromLiveFrame(const Viewport& view);
 
     // Draws the items into a layer painter with the world-to-view transform;
     // the layer covers the canvas at `view`.

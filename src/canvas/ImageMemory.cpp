@@ -80,8 +80,12 @@ QImage reusedImage(QSize size) {
         }
     }
     if (!block.data) {
-        block.data = std::malloc(bytes);
-        block.bytes = bytes;
+        // With room to spare: a bitmap that grows a little from one frame
+        // to the next (the outlines of a rotating selection) takes this
+        // memory again once it goes, not fresh memory each time.
+        const std::size_t room = bytes + bytes / 8;
+        block.data = std::malloc(room);
+        block.bytes = room;
         if (!block.data) return {};
     }
     auto* owner = new Owner{block};

@@ -102,8 +102,10 @@ bool CanvasView::drawLiveFrame(QPainter& painter, const QImage& base, const Drag
             over.drawImage(rows, layer, rows);
             if (hasAbove) over.drawImage(rows, layers.above, rows);
         });
-        kept = LiveFrame{image, layer, view, base.cacheKey(), above, cache_.version, layers.moving};
+        kept = LiveFrame{image, layer,          view,          base.cacheKey(),
+                         above, cache_.version, layers.moving, layers.staying.isEmpty()};
         ++liveFrameRenders_;
+        liveFramePaintedNow_ = true;
     }
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -111,6 +113,23 @@ bool CanvasView::drawLiveFrame(QPainter& painter, const QImage& base, const Drag
     painter.drawImage(QPointF(0, 0), kept->image);
     painter.restore();
     return true;
+}
+
+QImage CanvasView::sceneFromLiveFrame(const Viewport& view) {
+    std::optional<LiveFrame>& kept = cache_.liveFrame;
+    if (!kept || !kept->whole || kept->version != cache_.version || !(kept->view == view) ||
+        kept->layer.size() != view.pixels())
+        return {};
+    // The layer holds every item drawn exactly, as a render of the scene
+    // draws them (Bands.h): the frame after the release takes it. The
+    // next drag's layer takes the memory of the scene it replaces.
+    QImage scene = std::move(kept->layer);
+    kept.reset();
+    scene.setDevicePixelRatio(view.density);
+    cache_.pieces.reset();
+    cache_.settledFrom.reset();
+    ++liveScenes_;
+    return scene;
 }
 
 } // namespace kestrova

@@ -182,6 +182,9 @@ private:
     }
     void make(const Key& key, const Viewport& view, const QRectF& extent, Piece piece) {
         ++renders_;
+        // The bitmap it replaces goes first: its memory serves the new one
+        // (fresh memory costs more to touch than the stroking).
+        made_.reset();
         const QPoint anchor = view.anchor();
         Made made{key, view, {}, {}, {}, {}};
         if (!extent.isEmpty() && extent.isValid()) {

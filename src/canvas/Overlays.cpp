@@ -408,25 +408,33 @@ void CanvasView::drawSelection(QPainter& painter) {
             if (settling() || cache_.overlays.dieLine.pending() || dieLineMadeNow_)
                 cache_.overlays.selection.hold();
             const double budget = outlinePieceMs;
-            cache_.overlays.selection.drawInPieces(painter, key, view, [&] {
-                auto strokes =
-                    std::make_shared<OutlineStrokes>(selectionOutlines(items), accent, 1);
-                const QRectF extent = unitedBounds(strokes->outlines()).adjusted(-2, -2, 2, 2);
-                // The first piece comes with the change that asked
-                // for the outlines, which has work of its own: a
-                // quarter of the budget.
-                return std::pair<QRectF, OverlayBitmap<OutlinesKey>::Piece>(
-                    extent, [strokes, budget, first = true](QPainter& p) mutable {
-                        const double ms = first ? budget / 4 : budget;
-                        first = false;
-                        return strokes->stroke(p, ms);
-                    });
-            });
-            if (cache_.overlays.selection.pending()) {
-                if (!settling()) QTimer::singleShot(0, this, [this] { update(); });
-            } else if (dragPrepWaiting_) {
-                dragPrepWaiting_ = false;
-                dragPrepTimer_.start();
+            // A redraw that painted the moving items live has had its
+            // share: outlines to be stroked anew start at the next one.
+            const OutlinesKey* shown = cache_.overlays.selection.key();
+            outlinesDeferred_ = liveFramePaintedNow_ && !(shown && *shown == key);
+            if (outlinesDeferred_) {
+                QTimer::singleShot(0, this, [this] { update(); });
+            } else {
+                cache_.overlays.selection.drawInPieces(painter, key, view, [&] {
+                    auto strokes =
+                        std::make_shared<OutlineStrokes>(selectionOutlines(items), accent, 1);
+                    const QRectF extent = unitedBounds(strokes->outlines()).adjusted(-2, -2, 2, 2);
+                    // The first piece comes with the change that asked
+                    // for the outlines, which has work of its own: a
+                    // quarter of the budget.
+                    return std::pair<QRectF, OverlayBitmap<OutlinesKey>::Piece>(
+                        extent, [strokes, budget, first = true](QPainter& p) mutable {
+                            const double ms = first ? budget / 4 : budget;
+                            first = false;
+                            return strokes->stroke(p, ms);
+                        });
+                });
+                if (cache_.overlays.selection.pending()) {
+                    if (!settling()) QTimer::singleShot(0, this, [this] { update(); });
+                } else if (dragPrepWaiting_) {
+                    dragPrepWaiting_ = false;
+                    dragPrepTimer_.start();
+                }
             }
         }
     } else {

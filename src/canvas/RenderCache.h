@@ -88,8 +88,8 @@ struct ScenePieces {
 // The bitmaps a drag other than a move of whole items draws with: the
 // items below the first moving one and the rest without the moving ones.
 struct DragLayers {
-    QImage below;             // top-level items under the first moving one
-    QImage above;             // the rest, without the moving items
+    QImage below;             // top-level items under the first moving one; null without any
+    QImage above;             // the rest, without the moving items; null without any
     QSet<Uuid> movingIDs;     // moving top-level items
     Viewport view;            // the viewport they were made for
     QList<Item> staying;      // the items they show, in drawing order
@@ -111,6 +111,9 @@ struct LiveFrame {
     qint64 above = 0;   // the layer over them; 0 without one
     int version = 0;    // the items' version
     QList<Item> moving; // the moving items as drawn
+    // Whether every item of the drawing moves: the layer is then the
+    // scene bitmap of those items.
+    bool whole = false;
 };
 
 // An item's bitmap lies on the device-pixel grid of the viewport it was

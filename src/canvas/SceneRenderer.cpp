@@ -169,6 +169,7 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     std::optional<DragLayers>& kept = cache_.dragLayers;
     bool same = kept && kept->view == view && kept->movingIDs == movingSet;
     QList<Item> moving;
+    moving.reserve(drawing.items.size());
     qsizetype staying = 0;
     qsizetype below = -1; // the staying items under the first moving one
     for (const Item& item : drawing.items) {
@@ -187,9 +188,15 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
         DragLayers layers;
         for (const Item& item : drawing.items)
             if (!movingSet.contains(item.id)) layers.staying.append(item);
-        layers.below = renderLayer(layers.staying.mid(0, below), view.density);
-        layers.above = renderLayer(layers.staying.mid(below), view.density);
-        if (layers.below.isNull() || layers.above.isNull()) return std::nullopt;
+        // A layer without items is no bitmap: when every item moves (Select
+        // All) the first frame makes no canvas-sized bitmap of nothing.
+        const auto layer = [&](const QList<Item>& items) {
+            return items.isEmpty() ? QImage() : renderLayer(items, view.density);
+        };
+        layers.below = layer(layers.staying.mid(0, below));
+        layers.above = layer(layers.staying.mid(below));
+        if ((below > 0 && layers.below.isNull()) || (staying > below && layers.above.isNull()))
+            return std::nullopt;
         layers.movingIDs = movingSet;
         layers.view = view;
         layers.belowCount = below;
@@ -230,6 +237,8 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     } scope{drawBacking_};
     drawBacking_ = paintScale(painter);
     movedBy_.reset(); // set again when a move frame is drawn from bitmaps
+    liveFramePaintedNow_ = false;
+    outlinesDeferred_ = false;
     const QColor background = backgroundColor();
     painter.setRenderHint(QPainter::Antialiasing);
     const QTransform toView = worldToView().toQTransform();
@@ -252,14 +261,18 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     auto sheetKey = [&](qint64 scene) { return sheetKeyWith(scene); };
     auto composedWith = [&](const QImage& layer) -> const QImage* {
         if (background.alpha() != 255) return nullptr;
+        // A null layer (no items) leaves the background and sheet alone, at
+        // the canvas's size in pixels.
+        const QSize pixels = layer.isNull() ? view.pixels() : layer.size();
         const SheetKey key = sheetKey(layer.cacheKey());
-        if (composed && composed->key == key) return &composed->image;
+        if (composed && composed->key == key && composed->image.size() == pixels)
+            return &composed->image;
         // The last picture's pixels are all painted over: its memory is
         // taken when it has the size (no fresh allocation per render).
         QImage image;
-        if (composed && composed->image.size() == layer.size()) image = std::move(composed->image);
+        if (composed && composed->image.size() == pixels) image = std::move(composed->image);
         composed.reset();
-        if (image.isNull() || !image.isDetached()) image = reusedImage(layer.size());
+        if (image.isNull() || !image.isDetached()) image = reusedImage(pixels);
         if (image.isNull()) return nullptr;
         image.setDevicePixelRatio(backing);
         QPainter p(&image);
@@ -366,12 +379,14 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     }
     QImage image;
     if (!exact) {
-        // The redraw that starts a render in pieces shows the old picture
+        // After a drag of every item, its last frame's layer; else the
+        // redraw that starts a render in pieces shows the old picture
         // scaled as well: on a shown canvas it leaves the first piece to
         // the queue, elsewhere (an offscreen render) it draws a short one.
+        image = sceneFromLiveFrame(view);
         const bool starting = !pieces;
-        image = starting ? renderScene(backing) : QImage();
-        if (pieces) {
+        if (image.isNull() && starting) image = renderScene(backing);
+        if (image.isNull() && pieces) {
             // After a nudge the moved items show already: a queued piece
             // that has just spent this turn's budget leaves the next one
             // to the queue.

@@ -156,6 +156,64 @@ TEST_F(TransformStepWindowTest, ResizeAndRotateStepsShowWhatAFreshWindowShows) {
     }
 }
 
+// A resize or rotation of every item: the frames make no bitmaps of items
+// that stay put, as there are none; the redraw that paints a step's
+// moving items leaves the outlines, which must be stroked anew, to the
+// next redraw; the frame after the release takes the last step's layer
+// of the items as the scene. Every frame shows what a fresh window shows,
+// at one and two pixels per point.
+TEST_F(TransformStepWindowTest, AStepOfEverythingStrokesItsOutlinesNextAndItsReleaseKeepsItsLayer) {
+    const struct {
+        const char* gesture;
+        QPointF grip;  // from the frame's bottom-right handle
+        QPointF steps; // each step's pointer move
+    } gestures[] = {
+        {"resize", {0, 0}, {-7, -5}},
+        {"rotate", {10, 10}, {-3, 9}},
+    };
+    for (const double backing : {1.0, 2.0}) {
+        for (const auto& g : gestures) {
+            SCOPED_TRACE(::testing::Message() << g.gesture << " at " << backing);
+            QPointF at = dragThreeSteps(cornerHandle() + g.grip, g.steps);
+            // No item stays put: the frames have no bitmaps of them.
+            const std::optional<DragLayers>& layers = canvas()->renderCache().dragLayers;
+            ASSERT_TRUE(layers.has_value());
+            EXPECT_TRUE(layers->below.isNull());
+            EXPECT_TRUE(layers->above.isNull());
+            // A step whose frame nothing has drawn yet.
+            at += g.steps;
+            QMouseEvent step(QEvent::MouseMove, at, canvas()->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas(), &step);
+            const int painted = canvas()->liveFrameRenders();
+            const int stroked = canvas()->overlayRenders().selection;
+            QImage shown = test::redrawOf(*canvas(), backing);
+            EXPECT_EQ(canvas()->liveFrameRenders(), painted + 1);
+            EXPECT_EQ(canvas()->overlayRenders().selection, stroked);
+            EXPECT_TRUE(canvas()->outlinesPending());
+            shown = test::redrawOf(*canvas(), backing);
+            EXPECT_EQ(canvas()->liveFrameRenders(), painted + 1);
+            EXPECT_EQ(canvas()->overlayRenders().selection, stroked + 1);
+            for (int i = 0; i < 100000 && canvas()->outlinesPending(); ++i)
+                shown = test::redrawOf(*canvas(), backing);
+            EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
+
+            // The release, drawn at this density only.
+            const int kept = canvas()->liveScenes();
+            QMouseEvent release(QEvent::MouseButtonRelease, at, canvas()->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas(), &release);
+            const int rendered = canvas()->renderCount();
+            shown = render(*canvas(), backing);
+            EXPECT_EQ(canvas()->liveScenes(), kept + 1);
+            EXPECT_EQ(canvas()->renderCount(), rendered);
+            EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
+            settle();
+            expectFreshPictures("after the release");
+        }
+    }
+}
+
 // Two hundred items, stroked and filled, most crossing the edges of the
 // bands the frames are painted in, under a bar that stays put.
 TEST_F(TransformStepWindowTest, StepsOfManyItemsShowWhatAFreshWindowShows) {

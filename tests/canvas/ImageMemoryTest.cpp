@@ -13,6 +13,12 @@
 namespace kestrova::test {
 namespace {
 
+// The memory a fresh bitmap of `bytes` takes: an eighth more, for one that
+// grows a little to take it again.
+std::size_t withRoom(std::size_t bytes) {
+    return bytes + bytes / 8;
+}
+
 class ImageMemoryTest : public testing::Test {
 protected:
     void SetUp() override { dropKeptImageMemory(); }
@@ -21,14 +27,15 @@ protected:
 
 TEST_F(ImageMemoryTest, ABitmapTakesTheMemoryOfOneOfAboutItsSizeThatWent) {
     const QSize size(800, 600);
-    const std::size_t bytes = std::size_t(size.width()) * size.height() * 4;
+    const std::size_t bytes = withRoom(std::size_t(size.width()) * size.height() * 4);
     struct Case {
         QSize size;
         bool takesIt;
     };
     const Case cases[] = {
-        {{800, 600}, true},  {{799, 600}, true},  {{800, 490}, true},
-        {{800, 601}, false}, {{400, 600}, false}, {{300, 200}, false}, // small: not kept at all
+        {{800, 600}, true},  {{799, 600}, true},  {{800, 545}, true},
+        {{800, 675}, true},  {{800, 676}, false}, {{800, 535}, false},
+        {{400, 600}, false}, {{300, 200}, false}, // small: not kept at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << " × " << c.size.height());
@@ -71,9 +78,11 @@ TEST_F(ImageMemoryTest, AFewBitmapsWorthAreKeptTheOldestGivenBackFirst) {
         memory.push_back(images.back().constBits());
     }
     images.clear(); // returned in order, the first first
-    EXPECT_EQ(keptImageBytes(), std::size_t(4 * 500) * (720 + 730 + 740));
-    // The newest blocks are there: the largest takes the one of its size.
-    EXPECT_EQ(reusedImage(QSize(740, 500)).constBits(), memory[4]);
+    EXPECT_EQ(keptImageBytes(), withRoom(std::size_t(4 * 500) * 720) +
+                                    withRoom(std::size_t(4 * 500) * 730) +
+                                    withRoom(std::size_t(4 * 500) * 740));
+    // The newest blocks are there: a bitmap only the largest holds takes it.
+    EXPECT_EQ(reusedImage(QSize(830, 500)).constBits(), memory[4]);
 }
 
 // A picture of distinct pixels, shifted by each of a table of moves with

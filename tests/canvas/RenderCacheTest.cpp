@@ -143,19 +143,20 @@ TEST_F(RenderCacheTest, AMoveDragDrawsThroughTwoBitmapsMadeOnce) {
         EXPECT_EQ(at(image, 270, 270), QColor(Qt::blue));
         EXPECT_EQ(at(image, 120, 120), QColor(Qt::red));
     }
-    EXPECT_EQ(canvas->renderCount(), 3); // below and above, once
+    // The item above the moving ones, once; none is below them.
+    EXPECT_EQ(canvas->renderCount(), 2);
     EXPECT_TRUE(canvas->hasDragBitmaps());
 
-    // A viewport change makes them again.
+    // A viewport change makes it again.
     canvas->setOrigin({1, 0});
     frame();
-    EXPECT_EQ(canvas->renderCount(), 5);
+    EXPECT_EQ(canvas->renderCount(), 3);
 
     canvas->drag.reset();
     doc->endGesture("Move");
     frame();
     EXPECT_FALSE(canvas->hasDragBitmaps());
-    EXPECT_EQ(canvas->renderCount(), 6);
+    EXPECT_EQ(canvas->renderCount(), 4);
 }
 
 TEST_F(RenderCacheTest, WhichDragsAreCached) {
@@ -188,7 +189,7 @@ TEST_F(RenderCacheTest, WhichDragsAreCached) {
     EXPECT_TRUE(canvas->cacheableDrag());
 }
 
-TEST_F(RenderCacheTest, MovingTheTopItemsMakesAnEmptyAboveBitmap) {
+TEST_F(RenderCacheTest, MovingTheTopItemsMakesNoAboveBitmap) {
     const Item a = rect(100, 100, 50, 50, red);
     const Item top = rect(120, 120, 50, 50, blue);
     add({a, top});
@@ -199,8 +200,7 @@ TEST_F(RenderCacheTest, MovingTheTopItemsMakesAnEmptyAboveBitmap) {
     ASSERT_TRUE(layers);
     EXPECT_EQ(layers->moving.size(), 1);
     EXPECT_EQ(layers->movingIDs, QSet<Uuid>{top.id});
-    const QImage above = layers->above;
-    EXPECT_EQ(above.pixelColor(250, 250).alpha(), 0);
+    EXPECT_TRUE(layers->above.isNull());
     EXPECT_EQ(layers->below.pixelColor(250, 250), QColor(Qt::red));
 }
 
@@ -227,11 +227,15 @@ TEST_F(RenderCacheTest, DragBitmapsFollowTheMovingItemsAtTheSameViewport) {
         ASSERT_TRUE(layers);
         EXPECT_EQ(layers->movingIDs, c.moving);
         EXPECT_EQ(layers->moving.size(), c.moving.size());
-        const QColor below = layers->below.pixelColor(250, 250);
+        // A layer without items is no bitmap.
+        const QColor below =
+            layers->below.isNull() ? QColor(Qt::transparent) : layers->below.pixelColor(250, 250);
         EXPECT_EQ(below.alpha() == 0 ? QColor(Qt::transparent) : below, c.below);
         // The item that does not move is above the moving one, or nowhere.
-        const QColor above = layers->above.pixelColor(250, 250);
-        EXPECT_EQ(above.alpha() != 0, c.moving == QSet<Uuid>{a.id});
+        EXPECT_EQ(!layers->above.isNull(), c.moving == QSet<Uuid>{a.id});
+        if (!layers->above.isNull()) {
+            EXPECT_NE(layers->above.pixelColor(250, 250).alpha(), 0);
+        }
     }
 }
 
