@@ -424,6 +424,8 @@ public:
     // transformed box of a text, the frame of a picture or group; none for
     // a shape without a path.
     std::optional<QPainterPath> outlinePath(const Item& item);
+    // The same with `toView` as the world-to-view transform.
+    std::optional<QPainterPath> outlinePath(const Item& item, const QTransform& toView);
     // The selection frame, its corner handles, the radius handles and the
     // size label.
     void drawSelection(QPainter& painter);
@@ -447,7 +449,8 @@ public:
     // for itself.
     double outlinePieceMs = 6;
     // Whether the selection outlines' bitmap still lacks outlines (or is
-    // shown shifted by part of a pixel until they are stroked again).
+    // shown shifted by part of a pixel until they are stroked again, or
+    // waits for the next redraw to be started).
     bool outlinesPending() const { return cache_.overlays.selection.pending(); }
     // The same for the selection outlines or the die line.
     bool overlaysPending() const {
@@ -749,6 +752,9 @@ private:
     // Whether the last drawOverlays made the die line's bitmap: the
     // selection outlines then wait for the next redraw.
     bool dieLineMadeNow_ = false;
+    // Whether the selection changed since the last drawOverlays: the
+    // outlines of another selection start on the redraw after it.
+    bool selectionChangedSinceDraw_ = false;
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.
