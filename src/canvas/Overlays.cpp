@@ -94,6 +94,12 @@ public:
     OutlineStrokes(qsizetype count, Build build, const QColor& color, double width)
         : outlines_(size_t(count)), build_(std::move(build)), color_(color), width_(width) {}
 
+    // Makes every outline not made yet.
+    void makeAll() {
+        for (; built_ < qsizetype(outlines_.size()); ++built_)
+            outlines_[size_t(built_)] = build_(built_);
+    }
+
     // Strokes the outlines not stroked yet, until `budgetMs` of the thread's
     // CPU time is spent (at least one); true when all are.
     bool stroke(QPainter& painter, double budgetMs) {
@@ -426,13 +432,18 @@ void CanvasView::drawSelection(QPainter& painter) {
             if (settling() || cache_.overlays.dieLine.pending() || dieLineMadeNow_)
                 cache_.overlays.selection.hold();
             const double budget = outlinePieceMs;
+            // Pending with nothing made: the last redraw deferred the start
+            // to this one.
+            const bool deferredStart =
+                cache_.overlays.selection.pending() && !cache_.overlays.selection.key();
             cache_.overlays.selection.drawInPieces(
                 painter, key, view,
                 [&] {
                     const qint64 started = threadNs();
                     // The outlines are made as they are stroked, in the view
-                    // they were asked at; the bitmap covers the items' world
-                    // bounds, which hold every outline.
+                    // they were asked at, when the start has a redraw of
+                    // its own; the bitmap covers the items' world bounds,
+                    // which hold every outline.
                     const QTransform toView = worldToView().toQTransform();
                     Rect bounds = Rect::null();
                     for (const Item& item : items)
@@ -446,13 +457,23 @@ void CanvasView::drawSelection(QPainter& painter) {
                             return outlinePath(items[i], toView);
                         },
                         accent, 1);
+                    // Started with the change that asked for the outlines
+                    // (a step of a resize), their first piece is small and
+                    // all are made at once, as the bitmaps of the steps
+                    // of a gesture expect.
+                    if (!deferredStart) strokes->makeAll();
                     return std::pair<QRectF, OverlayBitmap<OutlinesKey>::Piece>(
-                        extent, [strokes, budget, since = started](QPainter& p) mutable {
-                            // The first piece shares its budget with the
-                            // bounds and the bitmap made before it.
+                        extent,
+                        [strokes, budget, deferredStart, since = started](QPainter& p) mutable {
+                            // A first piece on a redraw of its own shares
+                            // its budget with the bounds and the bitmap made
+                            // before it; one that comes with the change,
+                            // which has work of its own, takes a quarter.
                             double ms = budget;
                             if (since) {
-                                ms = std::max(0.0, budget - double(threadNs() - since) * 1e-6);
+                                ms = deferredStart
+                                         ? std::max(0.0, budget - double(threadNs() - since) * 1e-6)
+                                         : budget / 4;
                                 since = 0;
                             }
                             return strokes->stroke(p, ms);
