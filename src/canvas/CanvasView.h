@@ -755,6 +755,14 @@ private:
     // Whether the selection changed since the last drawOverlays: the
     // outlines of another selection start on the redraw after it.
     bool selectionChangedSinceDraw_ = false;
+    // The frame drawSelection drew last and the items it was found for:
+    // while the document's answer for the selected items is the same list,
+    // the frame of thousands of items is not found again on every redraw.
+    struct DrawnFrame {
+        QList<Item> items;
+        SelFrame frame;
+    };
+    std::optional<DrawnFrame> drawnFrame_;
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.

@@ -398,7 +398,10 @@ void CanvasView::drawSelection(QPainter& painter) {
     if (!moved) {
         items = selectedItemsFound();
         if (items.size() < 2) cache_.overlays.selection.clear();
-        if (items.isEmpty()) return;
+        if (items.isEmpty()) {
+            drawnFrame_.reset();
+            return;
+        }
         if (items.size() > 1) {
             // Thousands of outlines take more than a frame to stroke: they
             // come in pieces, and the canvas redraws until they are whole.
@@ -499,7 +502,10 @@ void CanvasView::drawSelection(QPainter& painter) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(pen(accent, 1));
 
-    const SelFrame f = moved ? *moved : frame(items);
+    if (!moved && !(drawnFrame_ && drawnFrame_->items.constData() == items.constData() &&
+                    drawnFrame_->items.size() == items.size()))
+        drawnFrame_ = DrawnFrame{items, frame(items)};
+    const SelFrame f = moved ? *moved : drawnFrame_->frame;
     std::array<Point, 4> corners;
     QPolygonF polygon;
     for (int i = 0; i < 4; ++i) {
