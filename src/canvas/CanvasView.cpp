@@ -44,6 +44,7 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
     observers_.emplace_back(Notifications::drawingChanged, document,
                             [this](const Notification&) { drawingDidChange(); });
     observers_.emplace_back(Notifications::selectionChanged, document, [this](const Notification&) {
+        selectionChangedSinceDraw_ = true;
         if (doc()) selectionDidChange();
     });
     observers_.emplace_back(Notifications::fontsChanged, nullptr,

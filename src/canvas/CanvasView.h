@@ -427,6 +427,8 @@ public:
     // transformed box of a text, the frame of a picture or group; none for
     // a shape without a path.
     std::optional<QPainterPath> outlinePath(const Item& item);
+    // The same with `toView` as the world-to-view transform.
+    std::optional<QPainterPath> outlinePath(const Item& item, const QTransform& toView);
     // The selection frame, its corner handles, the radius handles and the
     // size label.
     void drawSelection(QPainter& painter);
@@ -450,7 +452,8 @@ public:
     // for itself.
     double outlinePieceMs = 6;
     // Whether the selection outlines' bitmap still lacks outlines (or is
-    // shown shifted by part of a pixel until they are stroked again).
+    // shown shifted by part of a pixel until they are stroked again, or
+    // waits for the next redraw to be started).
     bool outlinesPending() const {
         return cache_.overlays.selection.pending() || outlinesDeferred_;
     }
@@ -768,6 +771,17 @@ private:
     // Whether the last drawOverlays made the die line's bitmap: the
     // selection outlines then wait for the next redraw.
     bool dieLineMadeNow_ = false;
+    // Whether the selection changed since the last drawOverlays: the
+    // outlines of another selection start on the redraw after it.
+    bool selectionChangedSinceDraw_ = false;
+    // The frame drawSelection drew last and the items it was found for:
+    // while the document's answer for the selected items is the same list,
+    // the frame of thousands of items is not found again on every redraw.
+    struct DrawnFrame {
+        QList<Item> items;
+        SelFrame frame;
+    };
+    std::optional<DrawnFrame> drawnFrame_;
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.

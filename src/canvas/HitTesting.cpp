@@ -68,6 +68,11 @@ Rect CanvasView::worldBounds(const Item& item) const {
 QList<Item> CanvasView::selectedItemsFound() const {
     Document* d = doc();
     if (!d) return {};
+    // The document keeps its answer while neither the items nor the
+    // selection change: every redraw of a large selection asks again. It
+    // takes a repeated id once; then the selection is searched here.
+    QList<Item> items = d->selectedItems();
+    if (items.size() == d->selection().size()) return items;
     return d->drawing.findAll(d->selection());
 }
 

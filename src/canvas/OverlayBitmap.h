@@ -54,18 +54,33 @@ public:
     // is painted per call; while pending() the bitmap shows the pieces
     // painted so far and the caller draws again on a later turn of the
     // event loop. Painted in one piece or many, the bitmap is the same.
+    //
+    // With `deferStart`, a bitmap that would be started for another `key`
+    // (not for another view of the same one) is started at the next call
+    // instead, and this call draws nothing of it nor of the one it
+    // replaces: the change that asked for it, which has work of its own,
+    // is shown first. The call after a deferred one always starts.
     void drawInPieces(QPainter& painter, const Key& key, const Viewport& view,
-                      const std::function<std::pair<QRectF, Piece>()>& start) {
+                      const std::function<std::pair<QRectF, Piece>()>& start,
+                      bool deferStart = false) {
         if (view.pixels().isEmpty() || !(view.density > 0)) return;
         const QRect canvas(QPoint(0, 0), view.pixels());
         const QPoint anchor = view.anchor();
         const bool usable = made_ && made_->key == key && made_->view.sameGrid(view) &&
                             covers(*made_, canvas.translated(-anchor));
         if (interim_ && !interim_->view.sameGrid(view)) interim_.reset();
+        const bool deferred = deferred_;
+        deferred_ = false;
         if (interim_ && interim_->fresh && !usable) {
             // The frame of the move shows the shifted bitmap alone; the new
             // one is started at the next call.
             interim_->fresh = false;
+        } else if (!usable && deferStart && !deferred && !(made_ && made_->key == key) &&
+                   !(interim_ && interim_->key == key)) {
+            made_.reset();
+            interim_.reset();
+            deferred_ = true;
+            return;
         } else if (!usable) {
             auto [extent, piece] = start();
             make(key, view, extent, std::move(piece));
@@ -156,10 +171,12 @@ public:
     void clear() {
         made_.reset();
         interim_.reset();
+        deferred_ = false;
     }
     bool holds() const { return made_.has_value(); }
-    // Whether the bitmap still lacks pieces, or a shifted one stands in.
-    bool pending() const { return (made_ && made_->rest) || interim_.has_value(); }
+    // Whether the bitmap still lacks pieces, a shifted one stands in or its
+    // start was deferred.
+    bool pending() const { return (made_ && made_->rest) || interim_.has_value() || deferred_; }
     // Bitmaps drawn shifted by part of a pixel, for tests.
     int shifts() const { return shifts_; }
     // Bitmaps made so far, for tests.
@@ -235,6 +252,7 @@ private:
         bool fresh = true; // the next call shows it without starting a bitmap
     };
     std::optional<Interim> interim_;
+    bool deferred_ = false; // the last call deferred a start
     int shifts_ = 0;
     int renders_ = 0;
     int moves_ = 0;

@@ -20,12 +20,15 @@
 #include <QPolygonF>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestrova {
 
@@ -58,14 +61,6 @@ double paintScale(const QPainter& painter) {
     return std::isfinite(s) && s > 0 ? s : 1;
 }
 
-// The view-point rectangle the paths cover.
-QRectF unitedBounds(const QList<QPainterPath>& paths) {
-    QRectF area;
-    for (const QPainterPath& path : paths)
-        area |= path.controlPointRect();
-    return area;
-}
-
 // CPU time of the calling thread, in ns.
 qint64 threadNs() {
     timespec t{};
@@ -87,13 +82,28 @@ qint64 threadNs() {
 // to a fifth more than a true stroke.
 class OutlineStrokes {
 public:
-    OutlineStrokes(QList<QPainterPath> outlines, const QColor& color, double width)
-        : outlines_(std::move(outlines)), color_(color), width_(width) {}
+    // Answers the outline of the item at an index; none for an item
+    // without one.
+    using Build = std::function<std::optional<QPainterPath>(qsizetype)>;
+
+    OutlineStrokes(const QList<QPainterPath>& outlines, const QColor& color, double width)
+        : outlines_(outlines.begin(), outlines.end()), built_(outlines.size()), color_(color),
+          width_(width) {}
+    // Outlines made only as the strokes reach them, so that the time taken
+    // to make them is a part of the pieces' budgets too.
+    OutlineStrokes(qsizetype count, Build build, const QColor& color, double width)
+        : outlines_(size_t(count)), build_(std::move(build)), color_(color), width_(width) {}
+
+    // Makes every outline not made yet.
+    void makeAll() {
+        for (; built_ < qsizetype(outlines_.size()); ++built_)
+            outlines_[size_t(built_)] = build_(built_);
+    }
 
     // Strokes the outlines not stroked yet, until `budgetMs` of the thread's
     // CPU time is spent (at least one); true when all are.
     bool stroke(QPainter& painter, double budgetMs) {
-        const qsizetype n = outlines_.size();
+        const qsizetype n = qsizetype(outlines_.size());
         const double scale = paintScale(painter);
         const double pixels = width_ * scale;
         const bool thin = pixels <= 1.05;
@@ -127,10 +137,18 @@ public:
                 painter.translate(r * std::cos(angle), r * std::sin(angle));
             }
             while (next_ < end) {
-                const QPainterPath& outline = outlines_[next_ % n];
-                painter.drawPath(outline);
+                const qsizetype index = next_ % n;
+                if (index >= built_) {
+                    outlines_[size_t(index)] = build_(index);
+                    built_ = index + 1;
+                    // Making an outline costs about as much as stroking it.
+                    sinceLook += elementsPerLook / 2;
+                }
                 ++next_;
-                sinceLook += outline.elementCount();
+                if (const std::optional<QPainterPath>& outline = outlines_[size_t(index)]) {
+                    painter.drawPath(*outline);
+                    sinceLook += outline->elementCount();
+                }
                 if (start && sinceLook >= elementsPerLook) {
                     sinceLook = 0;
                     if (double(threadNs() - start) >= budgetMs * 1e6) {
@@ -142,12 +160,14 @@ public:
             painter.restore();
         }
         painter.restore();
+        if (next_ >= total) build_ = nullptr;
         return next_ >= total;
     }
-    const QList<QPainterPath>& outlines() const { return outlines_; }
 
 private:
-    QList<QPainterPath> outlines_;
+    std::vector<std::optional<QPainterPath>> outlines_;
+    qsizetype built_ = 0; // outlines made so far, from the first
+    Build build_;
     QColor color_;
     double width_;
     qsizetype next_ = 0; // of the outlines times their lines
@@ -275,6 +295,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
     }
     drawBoardOverlays(painter);
     if (mode.isNormal()) drawSelection(painter);
+    selectionChangedSinceDraw_ = false;
     drawPathEditing(painter);
     if (const std::optional<Item> edited = editedItem()) drawTextEdit(painter, *edited);
     if (drag) {
@@ -306,13 +327,16 @@ Viewport CanvasView::overlayView() const {
 }
 
 std::optional<QPainterPath> CanvasView::outlinePath(const Item& item) {
+    return outlinePath(item, worldToView().toQTransform());
+}
+
+std::optional<QPainterPath> CanvasView::outlinePath(const Item& item, const QTransform& toView) {
     Geometry& geometry = Geometry::shared();
-    const QTransform toView = worldToView().toQTransform();
     if (item.kind.isImage() || item.kind.isGroup()) {
         const SelFrame f = frame({item});
         QPolygonF polygon;
         for (Point corner : f.corners())
-            polygon << q(this->toView(corner));
+            polygon << toView.map(q(corner));
         polygon << polygon.first();
         QPainterPath path;
         path.addPolygon(polygon);
@@ -374,7 +398,10 @@ void CanvasView::drawSelection(QPainter& painter) {
     if (!moved) {
         items = selectedItemsFound();
         if (items.size() < 2) cache_.overlays.selection.clear();
-        if (items.isEmpty()) return;
+        if (items.isEmpty()) {
+            drawnFrame_.reset();
+            return;
+        }
         if (items.size() > 1) {
             // Thousands of outlines take more than a frame to stroke: they
             // come in pieces, and the canvas redraws until they are whole.
@@ -415,20 +442,60 @@ void CanvasView::drawSelection(QPainter& painter) {
             if (outlinesDeferred_) {
                 QTimer::singleShot(0, this, [this] { update(); });
             } else {
-                cache_.overlays.selection.drawInPieces(painter, key, view, [&] {
-                    auto strokes =
-                        std::make_shared<OutlineStrokes>(selectionOutlines(items), accent, 1);
-                    const QRectF extent = unitedBounds(strokes->outlines()).adjusted(-2, -2, 2, 2);
-                    // The first piece comes with the change that asked
-                    // for the outlines, which has work of its own: a
-                    // quarter of the budget.
-                    return std::pair<QRectF, OverlayBitmap<OutlinesKey>::Piece>(
-                        extent, [strokes, budget, first = true](QPainter& p) mutable {
-                            const double ms = first ? budget / 4 : budget;
-                            first = false;
-                            return strokes->stroke(p, ms);
-                        });
-                });
+                // Pending with nothing made: the last redraw deferred the start
+                // to this one.
+                const bool deferredStart =
+                    cache_.overlays.selection.pending() && !cache_.overlays.selection.key();
+                cache_.overlays.selection.drawInPieces(
+                    painter, key, view,
+                    [&] {
+                        const qint64 started = threadNs();
+                        // The outlines are made as they are stroked, in the view
+                        // they were asked at, when the start has a redraw of
+                        // its own; the bitmap covers the items' world bounds,
+                        // which hold every outline.
+                        const QTransform toView = worldToView().toQTransform();
+                        Rect bounds = Rect::null();
+                        for (const Item& item : items)
+                            bounds = bounds.united(worldBounds(item));
+                        const QRectF extent =
+                            bounds.isNull()
+                                ? QRectF()
+                                : toView.mapRect(bounds.toQRectF()).adjusted(-2, -2, 2, 2);
+                        auto strokes = std::make_shared<OutlineStrokes>(
+                            items.size(),
+                            [this, items, toView](qsizetype i) {
+                                return outlinePath(items[i], toView);
+                            },
+                            accent, 1);
+                        // Started with the change that asked for the outlines
+                        // (a step of a resize), their first piece is small and
+                        // all are made at once, as the bitmaps of the steps
+                        // of a gesture expect.
+                        if (!deferredStart) strokes->makeAll();
+                        return std::pair<QRectF, OverlayBitmap<OutlinesKey>::Piece>(
+                            extent,
+                            [strokes, budget, deferredStart, since = started](QPainter& p) mutable {
+                                // A first piece on a redraw of its own shares
+                                // its budget with the bounds and the bitmap made
+                                // before it; one that comes with the change,
+                                // which has work of its own, takes a quarter.
+                                double ms = budget;
+                                if (since) {
+                                    ms = deferredStart
+                                             ? std::max(0.0,
+                                                        budget - double(threadNs() - since) * 1e-6)
+                                             : budget / 4;
+                                    since = 0;
+                                }
+                                return strokes->stroke(p, ms);
+                            });
+                    },
+                    // On screen, another selection's outlines start on the
+                    // redraw after the one that shows it, which comes with
+                    // the panels' refresh; a marquee shows them at every
+                    // step, and a canvas drawn offscreen has no next redraw.
+                    selectionChangedSinceDraw_ && isVisible() && !drag.has_value());
                 if (cache_.overlays.selection.pending()) {
                     if (!settling()) QTimer::singleShot(0, this, [this] { update(); });
                 } else if (dragPrepWaiting_) {
@@ -445,7 +512,10 @@ void CanvasView::drawSelection(QPainter& painter) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(pen(accent, 1));
 
-    const SelFrame f = moved ? *moved : frame(items);
+    if (!moved && !(drawnFrame_ && drawnFrame_->items.constData() == items.constData() &&
+                    drawnFrame_->items.size() == items.size()))
+        drawnFrame_ = DrawnFrame{items, frame(items)};
+    const SelFrame f = moved ? *moved : drawnFrame_->frame;
     std::array<Point, 4> corners;
     QPolygonF polygon;
     for (int i = 0; i < 4; ++i) {

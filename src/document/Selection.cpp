@@ -14,8 +14,10 @@ namespace kestrova {
 
 namespace {
 
+// An item of the drawing searched, not a copy: a Select All of thousands
+// copies each item once, into the answer.
 struct Found {
-    Item item;
+    const Item* item = nullptr;
     qsizetype order = 0; // position in walk order
 };
 
@@ -24,7 +26,7 @@ void findAll(const QList<Item>& items, const QSet<Uuid>& wanted, qsizetype& posi
     for (const Item& item : items) {
         if (found.size() == wanted.size()) return;
         if (wanted.contains(item.id) && !found.contains(item.id))
-            found.insert(item.id, Found{item, position});
+            found.insert(item.id, Found{&item, position});
         ++position;
         if (const QList<Item>* kids = item.kind.asGroup()) findAll(*kids, wanted, position, found);
     }
@@ -44,7 +46,7 @@ QList<Found> selectedWithOrder(const Drawing& drawing, const QList<Uuid>& select
     for (const Uuid& id : selection) {
         auto it = found.find(id);
         if (it == found.end()) continue;
-        result.append(std::move(it.value()));
+        result.append(it.value());
         found.erase(it); // a repeated id is taken once
     }
     return result;
@@ -62,8 +64,8 @@ QList<Item> Document::selectedItems() const {
     QList<Found> found = selectedWithOrder(drawing, selection_);
     QList<Item> items;
     items.reserve(found.size());
-    for (Found& f : found)
-        items.append(std::move(f.item));
+    for (const Found& f : found)
+        items.append(*f.item);
     selectedItems_ = SelectedItems{drawing.items, selection_, items};
     return items;
 }
@@ -74,8 +76,8 @@ QList<Item> Document::orderedSelection() const {
                      [](const Found& l, const Found& r) { return l.order < r.order; });
     QList<Item> items;
     items.reserve(found.size());
-    for (Found& f : found)
-        items.append(std::move(f.item));
+    for (const Found& f : found)
+        items.append(*f.item);
     return items;
 }
 

@@ -16,9 +16,16 @@ namespace kestrova {
 
 QList<Item> Document::textItemsInSelection() const {
     QList<Item> texts;
-    for (const Item& item : selectedItems())
+    // A shape or picture is passed over without being copied: a Select All
+    // of thousands of shapes asks too.
+    for (const Item& item : selectedItems()) {
+        if (!item.kind.isGroup()) {
+            if (item.kind.isText()) texts.append(item);
+            continue;
+        }
         for (Item& leaf : PathOps::leaves(item))
             if (leaf.kind.isText()) texts.append(std::move(leaf));
+    }
     return texts;
 }
 

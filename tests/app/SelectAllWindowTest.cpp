@@ -1,0 +1,140 @@
+// Select All in a shown document window, by its key: the layers panel and
+// the inspector show the whole selection at once; the canvas shows the
+// frame at once and the outlines from the next redraw on, stroked in
+// pieces; once whole they are what a canvas made afresh shows, also when
+// the view is panned between the pieces, at one and two pixels per point.
+
+#include "app/WindowController.h"
+#include "canvas/CanvasView.h"
+#include "document/Document.h"
+#include "inspector/Inspector.h"
+#include "ui/Field.h"
+#include "ui/LayersPanel.h"
+
+#include "support/CanvasRedraw.h"
+#include "support/PixelDifference.h"
+
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using kestrova::test::largestDifference;
+using kestrova::testing::placed;
+
+namespace {
+
+class SelectAllWindowTest : public kestrova::testing::UntitledWindowFixture {
+protected:
+    void SetUp() override {
+        UntitledWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        win->window()->resize(1100, 700);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win->window()));
+        QList<Item> items;
+        for (int i = 0; i < 40; ++i) {
+            Item item = placed(i % 2 ? Kind::ellipse(30 + i % 5, 24) : Kind::rect(28, 22 + i % 4),
+                               30 + (i % 8) * 48, 40 + (i / 8) * 50);
+            item.fill = RGBA{0.2 + (i % 4) * 0.2, 0.4, 0.7, 1};
+            items.append(item);
+        }
+        doc->insert(items, QStringLiteral("Items"), true);
+        canvas()->setViewport(1.5, {20.25, 10.5}); // off the pixel grid, as after a fit
+        // A few outlines per piece: the outlines take several redraws.
+        canvas()->outlinePieceMs = 0;
+        settle();
+    }
+    void settle() {
+        QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !canvas()->settlePending() && !canvas()->settling(); }, 10000));
+        QApplication::processEvents();
+    }
+    CanvasView* canvas() const { return win->canvas(); }
+
+    // Redraws of `view` while its outlines come in pieces.
+    static QImage render(CanvasView& view, double backing) {
+        QImage image = test::redrawOf(view, backing);
+        for (int i = 0; i < 100000 && view.outlinesPending(); ++i)
+            image = test::redrawOf(view, backing);
+        return image;
+    }
+    // What a canvas of its own shows for the drawing and the selection now.
+    QImage fresh(double backing) {
+        CanvasView view(doc);
+        view.resize(canvas()->size());
+        view.setViewport(canvas()->zoom(), canvas()->origin());
+        return render(view, backing);
+    }
+    static QStringList layoutFields(const Inspector& inspector) {
+        return {inspector.xField->input()->text(), inspector.yField->input()->text(),
+                inspector.wField->input()->text(), inspector.hField->input()->text()};
+    }
+};
+
+TEST_F(SelectAllWindowTest, PanelsAtOnceOutlinesFromTheNextRedrawEqualToAFreshCanvas) {
+    for (const double backing : {1.0, 2.0}) {
+        SCOPED_TRACE(backing);
+        // The drawing with nothing selected.
+        doc->setSelection({});
+        const QImage unselected = fresh(backing);
+        // Another selection of several items, its outlines whole: none of
+        // them may show after Select All.
+        QList<Uuid> some;
+        for (int i = 0; i < doc->drawing.items.size(); i += 3)
+            some.append(doc->drawing.items[i].id);
+        doc->setSelection(some);
+        render(*canvas(), backing);
+        ASSERT_FALSE(canvas()->outlinesPending());
+
+        canvas()->setFocus();
+        QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
+        EXPECT_EQ(win->layers()->selectedRowIDs().size(), doc->drawing.items.size());
+        {
+            CanvasView freshCanvas(doc);
+            const Inspector freshInspector(doc, &freshCanvas);
+            EXPECT_EQ(layoutFields(*win->inspector()), layoutFields(freshInspector));
+        }
+
+        // The redraw that shows Select All shows the frame, and no outline
+        // of this selection or the last: inside the frame, the items as
+        // they are unselected. The next redraw starts the outlines.
+        const int made = canvas()->overlayRenders().selection;
+        const QImage first = test::redrawOf(*canvas(), backing);
+        EXPECT_EQ(canvas()->overlayRenders().selection, made);
+        EXPECT_TRUE(canvas()->outlinesPending());
+        const SelFrame f = CanvasView::frame(doc->drawing.items);
+        const Point topLeft = canvas()->toView(Point(f.local.minX(), f.local.minY()));
+        const Point bottomRight = canvas()->toView(Point(f.local.maxX(), f.local.maxY()));
+        const QRect inside = QRectF(QPointF(topLeft.x + 4, topLeft.y + 4) * backing,
+                                    QPointF(bottomRight.x - 4, bottomRight.y - 4) * backing)
+                                 .toAlignedRect();
+        EXPECT_LE(largestDifference(first.copy(inside), unselected.copy(inside)), 2);
+        test::redrawOf(*canvas(), backing);
+        EXPECT_EQ(canvas()->overlayRenders().selection, made + 1);
+        EXPECT_TRUE(canvas()->outlinesPending());
+
+        // A pan between the pieces: the rest are stroked where the first
+        // ones were, in the view they were started in.
+        const Point before = canvas()->origin();
+        const QPoint at = canvas()->rect().center();
+        QWheelEvent pan(at, canvas()->mapToGlobal(QPointF(at)), QPoint(6, 4), QPoint(6, 4),
+                        Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QApplication::sendEvent(canvas(), &pan);
+        settle();
+        EXPECT_NE(canvas()->origin(), before);
+        EXPECT_LE(largestDifference(render(*canvas(), backing), fresh(backing)), 2);
+        EXPECT_FALSE(canvas()->outlinesPending());
+
+        QTest::keyClick(canvas(), Qt::Key_Escape);
+        EXPECT_TRUE(doc->selection().isEmpty());
+    }
+}
+
+} // namespace
