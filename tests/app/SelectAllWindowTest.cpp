@@ -57,19 +57,12 @@ protected:
     }
     CanvasView* canvas() const { return win->canvas(); }
 
-    // Redraws of `view` while its outlines come in pieces.
-    static QImage render(CanvasView& view, double backing) {
-        QImage image = test::redrawOf(view, backing);
-        for (int i = 0; i < 100000 && view.outlinesPending(); ++i)
-            image = test::redrawOf(view, backing);
-        return image;
-    }
     // What a canvas of its own shows for the drawing and the selection now.
     QImage fresh(double backing) {
         CanvasView view(doc);
         view.resize(canvas()->size());
         view.setViewport(canvas()->zoom(), canvas()->origin());
-        return render(view, backing);
+        return test::wholeRedrawOf(view, backing);
     }
     static QStringList layoutFields(const Inspector& inspector) {
         return {inspector.xField->input()->text(), inspector.yField->input()->text(),
@@ -89,7 +82,7 @@ TEST_F(SelectAllWindowTest, PanelsAtOnceOutlinesFromTheNextRedrawEqualToAFreshCa
         for (int i = 0; i < doc->drawing.items.size(); i += 3)
             some.append(doc->drawing.items[i].id);
         doc->setSelection(some);
-        render(*canvas(), backing);
+        test::wholeRedrawOf(*canvas(), backing);
         ASSERT_FALSE(canvas()->outlinesPending());
 
         canvas()->setFocus();
@@ -129,7 +122,7 @@ TEST_F(SelectAllWindowTest, PanelsAtOnceOutlinesFromTheNextRedrawEqualToAFreshCa
         QApplication::sendEvent(canvas(), &pan);
         settle();
         EXPECT_NE(canvas()->origin(), before);
-        EXPECT_LE(largestDifference(render(*canvas(), backing), fresh(backing)), 2);
+        EXPECT_LE(largestDifference(test::wholeRedrawOf(*canvas(), backing), fresh(backing)), 2);
         EXPECT_FALSE(canvas()->outlinesPending());
 
         QTest::keyClick(canvas(), Qt::Key_Escape);

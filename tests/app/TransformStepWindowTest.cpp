@@ -31,6 +31,18 @@ using kestrova::testing::placed;
 
 namespace {
 
+// A resize from the frame's bottom-right handle and a rotation from just
+// outside it, each by three pointer steps.
+struct Gesture {
+    const char* gesture;
+    QPointF grip;  // from the frame's bottom-right handle
+    QPointF steps; // each step's pointer move
+};
+const Gesture gestures[] = {
+    {"resize", {0, 0}, {-7, -5}},
+    {"rotate", {10, 10}, {-3, 9}},
+};
+
 Item filled(Kind kind, double x, double y, RGBA fill) {
     Item item = placed(std::move(kind), x, y);
     item.fill = fill;
@@ -76,14 +88,6 @@ protected:
         settle();
     }
 
-    // A redraw of `view`, repeated while the selection's outlines still
-    // come in pieces: how many a redraw strokes depends on the machine.
-    static QImage render(CanvasView& view, double backing) {
-        QImage image = test::redrawOf(view, backing);
-        for (int i = 0; i < 100000 && view.outlinesPending(); ++i)
-            image = test::redrawOf(view, backing);
-        return image;
-    }
     // The drawing now through a canvas of its own that is not dragging,
     // showing the same guides.
     QImage freshRender(double backing) {
@@ -91,7 +95,7 @@ protected:
         fresh.resize(canvas()->size());
         fresh.setViewport(canvas()->zoom(), canvas()->origin());
         fresh.guides = canvas()->guides;
-        return render(fresh, backing);
+        return test::wholeRedrawOf(fresh, backing);
     }
     static QStringList layoutFields(const Inspector& inspector) {
         return {inspector.xField->input()->text(), inspector.yField->input()->text(),
@@ -104,7 +108,7 @@ protected:
         SCOPED_TRACE(when);
         for (const double backing : {1.0, 2.0}) {
             SCOPED_TRACE(backing);
-            const QImage shown = render(*canvas(), backing);
+            const QImage shown = test::wholeRedrawOf(*canvas(), backing);
             // Items drawn live over the background, not through a layer,
             // round their edges' blending differently: within 2 of 255.
             EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
@@ -136,14 +140,6 @@ protected:
 };
 
 TEST_F(TransformStepWindowTest, ResizeAndRotateStepsShowWhatAFreshWindowShows) {
-    const struct {
-        const char* gesture;
-        QPointF grip;  // from the frame's bottom-right handle
-        QPointF steps; // each step's pointer move
-    } gestures[] = {
-        {"resize", {0, 0}, {-7, -5}},
-        {"rotate", {10, 10}, {-3, 9}},
-    };
     for (const auto& g : gestures) {
         SCOPED_TRACE(g.gesture);
         const int painted = canvas()->liveFrameRenders();
@@ -163,14 +159,6 @@ TEST_F(TransformStepWindowTest, ResizeAndRotateStepsShowWhatAFreshWindowShows) {
 // of the items as the scene. Every frame shows what a fresh window shows,
 // at one and two pixels per point.
 TEST_F(TransformStepWindowTest, AStepOfEverythingStrokesItsOutlinesNextAndItsReleaseKeepsItsLayer) {
-    const struct {
-        const char* gesture;
-        QPointF grip;  // from the frame's bottom-right handle
-        QPointF steps; // each step's pointer move
-    } gestures[] = {
-        {"resize", {0, 0}, {-7, -5}},
-        {"rotate", {10, 10}, {-3, 9}},
-    };
     for (const double backing : {1.0, 2.0}) {
         for (const auto& g : gestures) {
             SCOPED_TRACE(::testing::Message() << g.gesture << " at " << backing);
@@ -194,8 +182,7 @@ TEST_F(TransformStepWindowTest, AStepOfEverythingStrokesItsOutlinesNextAndItsRel
             shown = test::redrawOf(*canvas(), backing);
             EXPECT_EQ(canvas()->liveFrameRenders(), painted + 1);
             EXPECT_EQ(canvas()->overlayRenders().selection, stroked + 1);
-            for (int i = 0; i < 100000 && canvas()->outlinesPending(); ++i)
-                shown = test::redrawOf(*canvas(), backing);
+            if (canvas()->outlinesPending()) shown = test::wholeRedrawOf(*canvas(), backing);
             EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
 
             // The release, drawn at this density only.
@@ -204,7 +191,7 @@ TEST_F(TransformStepWindowTest, AStepOfEverythingStrokesItsOutlinesNextAndItsRel
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(canvas(), &release);
             const int rendered = canvas()->renderCount();
-            shown = render(*canvas(), backing);
+            shown = test::wholeRedrawOf(*canvas(), backing);
             EXPECT_EQ(canvas()->liveScenes(), kept + 1);
             EXPECT_EQ(canvas()->renderCount(), rendered);
             EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);

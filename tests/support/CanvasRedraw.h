@@ -22,4 +22,13 @@ inline QImage redrawOf(CanvasView& view, double backing) {
     return image;
 }
 
+// Redraws of `view` until the selection's outlines, stroked in pieces, are
+// whole (how many a redraw strokes depends on the machine): the last one.
+inline QImage wholeRedrawOf(CanvasView& view, double backing) {
+    QImage image = redrawOf(view, backing);
+    for (int i = 0; i < 100000 && view.outlinesPending(); ++i)
+        image = redrawOf(view, backing);
+    return image;
+}
+
 } // namespace kestrova::test
