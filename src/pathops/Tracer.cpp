@@ -9,16 +9,14 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
+#include <new>
 #include <numbers>
 #include <span>
+#include <vector>
 
 namespace kestrova::Tracer {
 

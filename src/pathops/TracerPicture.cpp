@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace kestrova::Tracer {
@@ -73,11 +74,12 @@ template <typename Rows> bool forEachArgbRow(const QImage& picture, Rows&& rows)
     return true;
 }
 
-// A grey picture of the picture's size, each row made by `row` from the
-// premultiplied ARGB pixels; nothing when memory runs out.
+// A grey picture of the picture's size (in large pages when it fills one),
+// each row made by `row` from the premultiplied ARGB pixels; nothing when
+// memory runs out.
 template <typename Row>
-std::optional<std::vector<std::uint8_t>> greyPicture(const QImage& picture, Row&& row) {
-    std::vector<std::uint8_t> grey;
+std::optional<Bitmap::Values> greyPicture(const QImage& picture, Row&& row) {
+    Bitmap::Values grey;
     try {
         grey.resize(static_cast<std::size_t>(picture.width()) *
                     static_cast<std::size_t>(picture.height()));
@@ -92,7 +94,7 @@ std::optional<std::vector<std::uint8_t>> greyPicture(const QImage& picture, Row&
     return grey;
 }
 
-GreyView view(const std::vector<std::uint8_t>& grey, const QImage& picture) {
+GreyView view(const Bitmap::Values& grey, const QImage& picture) {
     return {grey.data(), picture.width(), picture.height(), picture.width()};
 }
 
