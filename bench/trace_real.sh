@@ -4,15 +4,19 @@
 #
 # Each picture is made grey and scaled to 1200 and 2400 px on its longer
 # side, as a PGM and as a PNG with the same grey values. Ours: the file read
-# and decoded, rastered, traced and the SVG written (bench_tracer
-# --trace-file), from the same PGM file as potrace, or from the PNG with
-# TRACE_INPUT=png (PNG decoding alone then takes about as long as potrace's
-# whole run). Potrace: the PGM read, traced at threshold 0.5 with speckles up
+# and decoded, rastered, traced and the SVG written, from the same PGM file
+# as potrace, or from the PNG with TRACE_INPUT=png (PNG decoding alone then
+# takes about as long as potrace's whole run). Potrace: the PGM read, traced at threshold 0.5 with speckles up
 # to 25 px dropped and the SVG written. Both are started as processes,
 # alternately, pinned to the same cores, and the medians of their wall and
 # CPU times are compared picture by picture. Accuracy: the median distance, in picture pixels, of points
 # along the traced curves from the line where the grey picture crosses the
 # threshold (bench_tracer --score-picture).
+#
+# Ours from a PGM file is bench_trace_file, which runs the tracer's own
+# functions in a process loading only Qt Core (as potrace loads only its
+# C libraries); from a PNG it is bench_tracer --trace-file, whose Qt picture
+# reader needs Qt's picture support.
 #
 # The pictures come from two Debian packages (scikit-image's sample photos
 # and the Open Clip Art collection), unpacked into the build folder without
@@ -80,7 +84,7 @@ pictures=(
   park "$clipart/recreation/park_nicu_buculei_01.png"
 )
 
-cmake --build "$build_dir" --parallel 3 --target bench_tracer >/dev/null
+cmake --build "$build_dir" --parallel 3 --target bench_tracer bench_trace_file >/dev/null
 bench="$build_dir/bench/bench_tracer"
 
 work="$(mktemp -d)"
@@ -103,11 +107,12 @@ echo
 
 names=()
 for ((i = 0; i < ${#pictures[@]}; i += 2)); do names+=("${pictures[i]}"); done
-python3 - "$bench" "$work" "$runs" "$cores" "$input" "${names[@]}" <<'EOF'
+python3 - "$bench" "$build_dir/bench/bench_trace_file" "$work" "$runs" "$cores" "$input" "${names[@]}" <<'EOF'
 import os, statistics, subprocess, sys, time
 
-bench, work, runs, cores, given = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
-names = sys.argv[6:]
+bench, lean, work, runs, cores, given = (sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]),
+                                        sys.argv[5], sys.argv[6])
+names = sys.argv[7:]
 
 def timed(cmd):
     """Wall and CPU (user + system) milliseconds of one process."""
@@ -131,7 +136,8 @@ for size in (1200, 2400):
     ratios, cpu_ratios, errs, perrs = [], [], [], []
     for name in names:
         base = f"{work}/{name}-{size}"
-        ours = [bench, "--trace-file", f"{base}.{given}", base + ".ours.svg"]
+        ours = ([lean] if given == "pgm" else [bench, "--trace-file"]) + [f"{base}.{given}",
+                                                                         base + ".ours.svg"]
         theirs = ["potrace", "-b", "svg", "--flat", "-u", "100", "-k", "0.5", "-t", "25",
                   "-o", base + ".potrace.svg", base + ".pgm"]
         o, t = [], []

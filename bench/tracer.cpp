@@ -3,8 +3,8 @@
 // raster alone, per picture format, and a trace-preview update after a
 // settings change through the trace runner.
 //
-// The tracer fits on several threads and Qt's scaler uses its pool, so times
-// are wall time and CPU time is the whole process's.
+// The tracer fits on several threads, so times are wall time and CPU time
+// is the whole process's.
 //
 //   bench_tracer                          benchmarks, then the accuracy table
 //   bench_tracer --quality                the accuracy table only

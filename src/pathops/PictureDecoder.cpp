@@ -1,11 +1,15 @@
 #include "pathops/PictureDecoder.h"
 
+#include "pathops/Greymap.h"
 #include "platform/LargeMemory.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
 namespace kestrova::PictureDecoder {
+
+static_assert(Greymap::maxSide == maxSide && Greymap::maxPixels == maxPixels,
+              "greymaps are read within the decoder's limits");
 
 namespace {
 

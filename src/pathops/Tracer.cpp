@@ -3,25 +3,20 @@
 #include "pathops/CurveFit.h"
 #include "platform/SharedWork.h"
 
-#include <QImage>
-#include <QPainter>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
+#include <new>
 #include <numbers>
 #include <span>
+#include <vector>
 
 namespace kestrova::Tracer {
 
@@ -91,172 +86,6 @@ bool validBitmap(const Bitmap& b) {
            static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h) == b.gray.size();
 }
 
-// Rows of the raster painted together, and the fewest for which the
-// painting is shared with idle threads.
-constexpr int rowsPerBand = 32;
-// Picture rows converted beyond those a band's smooth scaling reads.
-constexpr int sourceMargin = 2;
-
-// A band's own pixels: the raster rows it paints and, when the picture is
-// not in the format the scaler reads directly, the picture rows it reads,
-// converted. Kept between bands, so that a worker's pages are touched once
-// rather than a full raster and a converted copy of the picture being
-// faulted in page by page.
-struct BandScratch {
-    std::vector<QRgb> canvas;
-    std::vector<QRgb> rows; // grey picture rows as opaque pixels
-    QImage source;          // picture rows in other formats, converted
-};
-
-// An image of `w` × `h` pixels whose rows from `first` on are those of
-// `rows`: row y lies at rows + (y − first) · stride. Only rows from `first`
-// on that `rows` holds may be read or written; the painter is clipped to
-// them and the scaler reads no other rows. Every coordinate, and so every
-// interpolation weight, is the one of the whole image. The address of row 0
-// is formed as an integer, as it may lie outside the buffer.
-QImage rowsView(uchar* rows, int w, int h, qsizetype stride, int first, QImage::Format format) {
-    const auto origin = reinterpret_cast<std::uintptr_t>(rows) -
-                        static_cast<std::uintptr_t>(first) * static_cast<std::uintptr_t>(stride);
-    return QImage(reinterpret_cast<uchar*>(origin), w, h, stride, format);
-}
-
-// Draws the picture over a raster of the given size on the given background
-// and hands each band of finished rows [y0, y1) of the ARGB pixels to
-// `rows` on the thread that painted it (only those rows of the image it is
-// given may be read); false when memory runs out. The bands are painted on
-// idle threads of the global pool as well as the calling thread, each
-// through its own painter clipped to its rows: every pixel is computed as
-// by one painter over the whole raster. Pictures in other formats are
-// converted, a band's rows at a time, to the 32-bit format the smooth
-// scaler reads directly; scaling them as they are converts every sample it
-// reads, several times per source pixel, with the same result.
-template <typename Rows>
-bool render(const QImage& picture, const RasterSize& size, QColor background, Rows&& rows) {
-    const QImage::Format direct =
-        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    const bool convert = picture.format() != direct;
-    const int pw = picture.width();
-    const int ph = picture.height();
-    const qsizetype stride = static_cast<qsizetype>(size.w) * 4;
-    const QRgb fill = qPremultiply(background.rgba());
-    const int bands = std::max(1, size.h / rowsPerBand);
-    std::atomic<bool> failed{false};
-    const int maxBandRows = (size.h + bands - 1) / bands;
-    const int maxSourceRows = std::min(
-        ph, static_cast<int>((static_cast<long long>(maxBandRows) * ph + size.h - 1) / size.h) + 2 +
-                2 * sourceMargin);
-    std::mutex scratchLock;
-    std::vector<std::unique_ptr<BandScratch>> spare;
-    shareWork(static_cast<std::size_t>(bands), static_cast<std::size_t>(bands - 1), {},
-              [&](std::size_t band) {
-                  if (failed) return;
-                  std::unique_ptr<BandScratch> scratch;
-                  {
-                      const std::lock_guard lock(scratchLock);
-                      if (!spare.empty()) {
-                          scratch = std::move(spare.back());
-                          spare.pop_back();
-                      }
-                  }
-                  if (!scratch) {
-                      // Room for the largest band from the start: growing
-                      // by a row would map and touch all its pages anew.
-                      scratch = std::make_unique<BandScratch>();
-                      scratch->canvas.reserve(static_cast<std::size_t>(size.w) *
-                                              static_cast<std::size_t>(maxBandRows));
-                      if (picture.format() == QImage::Format_Grayscale8)
-                          scratch->rows.reserve(static_cast<std::size_t>(pw) *
-                                                static_cast<std::size_t>(maxSourceRows));
-                  }
-                  const int y0 = static_cast<int>(band * static_cast<std::size_t>(size.h) /
-                                                  static_cast<std::size_t>(bands));
-                  const int y1 = static_cast<int>((band + 1) * static_cast<std::size_t>(size.h) /
-                                                  static_cast<std::size_t>(bands));
-                  // The picture rows the band's pixels are interpolated from.
-                  const auto pictureRow = [&](long long y) {
-                      return static_cast<int>(y * ph / size.h);
-                  };
-                  const int r0 = std::max(0, pictureRow(y0) - sourceMargin);
-                  const int r1 = std::min(ph, pictureRow(y1) + 1 + sourceMargin);
-                  QImage source;
-                  if (!convert) {
-                      source = picture;
-                  } else if (picture.format() == QImage::Format_Grayscale8) {
-                      // The conversion of grey pixels, qRgb(g, g, g), into
-                      // memory the band keeps.
-                      auto& out = scratch->rows;
-                      out.resize(static_cast<std::size_t>(pw) * static_cast<std::size_t>(r1 - r0));
-                      for (int y = r0; y < r1; ++y) {
-                          const uchar* in = picture.constScanLine(y);
-                          QRgb* row = out.data() + static_cast<std::size_t>(y - r0) *
-                                                       static_cast<std::size_t>(pw);
-                          for (int x = 0; x < pw; ++x)
-                              row[x] = 0xff000000u | in[x] * 0x010101u;
-                      }
-                      source = rowsView(reinterpret_cast<uchar*>(out.data()), pw, ph,
-                                        static_cast<qsizetype>(pw) * 4, r0, direct);
-                  } else {
-                      QImage part(picture.constScanLine(r0), pw, r1 - r0, picture.bytesPerLine(),
-                                  picture.format());
-                      if (picture.format() == QImage::Format_Indexed8 ||
-                          picture.format() == QImage::Format_Mono ||
-                          picture.format() == QImage::Format_MonoLSB)
-                          part.setColorTable(picture.colorTable());
-                      scratch->source = part.convertToFormat(direct);
-                      if (scratch->source.isNull()) {
-                          failed = true;
-                          return;
-                      }
-                      source = rowsView(scratch->source.bits(), pw, ph,
-                                        scratch->source.bytesPerLine(), r0, direct);
-                  }
-                  scratch->canvas.resize(static_cast<std::size_t>(size.w) *
-                                         static_cast<std::size_t>(y1 - y0));
-                  std::fill(scratch->canvas.begin(), scratch->canvas.end(), fill);
-                  QImage canvas = rowsView(reinterpret_cast<uchar*>(scratch->canvas.data()), size.w,
-                                           size.h, stride, y0, QImage::Format_ARGB32_Premultiplied);
-                  QPainter painter(&canvas);
-                  if (!painter.isActive()) {
-                      failed = true;
-                      return;
-                  }
-                  painter.setClipRect(0, y0, size.w, y1 - y0);
-                  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                  painter.drawImage(QRectF(0, 0, size.w, size.h), source);
-                  painter.end();
-                  rows(static_cast<const QImage&>(canvas), y0, y1);
-                  const std::lock_guard lock(scratchLock);
-                  spare.push_back(std::move(scratch));
-              });
-    return !failed;
-}
-
-// qGray of a row of opaque ARGB pixels: (11 r + 16 g + 5 b) / 32.
-void grayRow(const QRgb* row, std::uint8_t* out, int count) {
-    int x = 0;
-#if defined(__SSE2__)
-    // Sixteen pixels at a time: red and blue, then green, as pairs of 16-bit
-    // lanes, weighted and summed per pixel by multiply-add.
-    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
-    const __m128i blueRed = _mm_set1_epi32((11 << 16) | 5);
-    const __m128i green = _mm_set1_epi32(16);
-    const auto four = [&](const QRgb* p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i br = _mm_and_si128(v, lowBytes);
-        const __m128i ga = _mm_and_si128(_mm_srli_epi32(v, 8), lowBytes);
-        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(br, blueRed), _mm_madd_epi16(ga, green));
-        return _mm_srli_epi32(sum, 5);
-    };
-    for (; x + 16 <= count; x += 16) {
-        const __m128i lo = _mm_packs_epi32(four(row + x), four(row + x + 4));
-        const __m128i hi = _mm_packs_epi32(four(row + x + 8), four(row + x + 12));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; x < count; ++x)
-        out[x] = static_cast<std::uint8_t>(qGray(row[x]));
-}
-
 // The grey value of the raster at integer pixel coordinates, with the
 // traced side always dark: inverted when tracing light areas, and 255 (never
 // traced) outside the raster.
@@ -315,48 +144,160 @@ std::optional<RasterSize> rasterSize(int pictureWidth, int pictureHeight) {
     return r;
 }
 
-std::optional<Bitmap> bitmap(const QImage& picture) {
-    if (picture.isNull()) return std::nullopt;
-    const auto size = rasterSize(picture.width(), picture.height());
-    if (!size) return std::nullopt;
-    Bitmap b{size->w, size->h, size->scale, {}};
-    b.gray.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
-    const bool drawn = render(picture, *size, Qt::white, [&](const QImage& canvas, int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            grayRow(reinterpret_cast<const QRgb*>(canvas.constScanLine(y)),
-                    b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w),
-                    b.w);
-    });
-    if (!drawn) return std::nullopt;
-    return b;
+namespace {
+
+// The filter of one raster axis: raster pixel i is the weighted sum of the
+// `count` picture pixels from first[i] on, weighed by weights[i * count …].
+// Every raster pixel has the same number of weights, zeros filling the
+// shorter ones, so that the sums run without a per-pixel length.
+struct Taps {
+    int count = 1;
+    std::vector<int> first;
+    std::vector<float> weights;
+};
+
+// The taps mapping `from` picture pixels onto `to` raster pixels: raster
+// pixel i's centre lies at (i + 0.5) · from / to − 0.5 in picture pixel
+// centres, and the picture pixels within `radius` of it are weighted by a
+// tent falling to zero at `radius`, the weights summing to one. The radius
+// is one picture pixel when enlarging (linear interpolation between the two
+// nearest pixels) and one raster pixel when reducing, so that every picture
+// pixel counts. Pixels beyond the picture's edges read as the edge pixel.
+Taps taps(int from, int to) {
+    const double ratio = double(from) / to;
+    const double radius = std::max(1.0, ratio);
+    struct Span {
+        int first;
+        std::vector<double> weights;
+    };
+    std::vector<Span> spans(static_cast<std::size_t>(to));
+    int widest = 1;
+    for (int i = 0; i < to; ++i) {
+        const double centre = (i + 0.5) * ratio - 0.5;
+        const int lo = static_cast<int>(std::floor(centre - radius));
+        const int hi = static_cast<int>(std::ceil(centre + radius));
+        const int a = std::clamp(lo, 0, from - 1);
+        const int b = std::clamp(hi, 0, from - 1);
+        std::vector<double> w(static_cast<std::size_t>(b - a + 1), 0.0);
+        double sum = 0;
+        for (int j = lo; j <= hi; ++j) {
+            const double weight = 1 - std::abs(j - centre) / radius;
+            if (weight <= 0) continue;
+            w[static_cast<std::size_t>(std::clamp(j, 0, from - 1) - a)] += weight;
+            sum += weight;
+        }
+        // Zero weights at either end are dropped.
+        std::size_t s = 0, e = w.size();
+        while (s + 1 < e && w[s] == 0)
+            ++s;
+        while (e > s + 1 && w[e - 1] == 0)
+            --e;
+        Span& span = spans[static_cast<std::size_t>(i)];
+        span.first = a + static_cast<int>(s);
+        for (std::size_t k = s; k < e; ++k)
+            span.weights.push_back(w[k] / sum);
+        widest = std::max(widest, static_cast<int>(span.weights.size()));
+    }
+    Taps t;
+    t.count = std::min(widest, from);
+    t.first.resize(static_cast<std::size_t>(to));
+    t.weights.assign(static_cast<std::size_t>(to) * static_cast<std::size_t>(t.count), 0.0f);
+    for (int i = 0; i < to; ++i) {
+        const Span& span = spans[static_cast<std::size_t>(i)];
+        // Moved back from the far edge so that all `count` pixels exist.
+        const int first = std::max(0, std::min(span.first, from - t.count));
+        t.first[static_cast<std::size_t>(i)] = first;
+        float* w =
+            t.weights.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(t.count);
+        for (std::size_t k = 0; k < span.weights.size(); ++k)
+            w[static_cast<std::size_t>(span.first - first) + k] =
+                static_cast<float>(span.weights[k]);
+    }
+    return t;
 }
 
-std::optional<Bitmap> alphaBitmap(const QImage& picture) {
-    if (picture.isNull() || !picture.hasAlphaChannel()) return std::nullopt;
-    const auto size = rasterSize(picture.width(), picture.height());
-    if (!size) return std::nullopt;
-    Bitmap b{size->w, size->h, size->scale, {}};
-    b.gray.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
-    std::atomic<bool> anyTransparent{false};
-    const bool drawn =
-        render(picture, *size, Qt::transparent, [&](const QImage& canvas, int y0, int y1) {
-            bool transparent = false;
-            for (int y = y0; y < y1; ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-                auto* out =
-                    b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w);
-                for (int x = 0; x < b.w; ++x) {
-                    const int alpha = qAlpha(row[x]);
-                    transparent = transparent || alpha < 128;
-                    out[x] = static_cast<std::uint8_t>(255 - alpha);
-                }
-            }
-            if (transparent) anyTransparent = true;
-        });
-    if (!drawn || !anyTransparent) return std::nullopt;
-    return b;
+// The weighted sum of `count` values from `in` on, rounded to a grey value.
+template <int Count> std::uint8_t tapped(const float* in, const float* w, int count) {
+    float sum = 0;
+    if constexpr (Count > 0) {
+        for (int k = 0; k < Count; ++k)
+            sum += w[k] * in[k];
+    } else {
+        for (int k = 0; k < count; ++k)
+            sum += w[k] * in[k];
+    }
+    // The weights are positive and sum to one, so the sum lies within 0 … 255
+    // (give or take rounding far below a half).
+    return static_cast<std::uint8_t>(sum + 0.5f);
 }
 
+template <int Count>
+void reduceRow(const float* column, const Taps& across, std::uint8_t* out, int w) {
+    const int count = across.count;
+    for (int x = 0; x < w; ++x)
+        out[x] = tapped<Count>(column + across.first[static_cast<std::size_t>(x)],
+                               across.weights.data() +
+                                   static_cast<std::size_t>(x) * static_cast<std::size_t>(count),
+                               count);
+}
+
+} // namespace
+
+std::optional<Bitmap> bitmap(const GreyView& picture) {
+    if (!picture.values || picture.stride < picture.w) return std::nullopt;
+    const auto size = rasterSize(picture.w, picture.h);
+    if (!size) return std::nullopt;
+    Bitmap b{size->w, size->h, size->scale, {}};
+    std::vector<float> column;
+    try {
+        b.gray.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
+        column.resize(static_cast<std::size_t>(picture.w));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    const Taps across = taps(picture.w, b.w);
+    const Taps down = taps(picture.h, b.h);
+    // Row by row: the picture rows a raster row takes are summed down into
+    // one row of picture width, which is then summed across.
+    for (int y = 0; y < b.h; ++y) {
+        const float* wy = down.weights.data() +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(down.count);
+        const int first = down.first[static_cast<std::size_t>(y)];
+        const auto row = [&](int k) { return picture.values + (first + k) * picture.stride; };
+        {
+            const std::uint8_t* in = row(0);
+            const float weight = wy[0];
+            for (int x = 0; x < picture.w; ++x)
+                column[static_cast<std::size_t>(x)] = weight * in[x];
+        }
+        for (int k = 1; k < down.count; ++k) {
+            const float weight = wy[k];
+            if (weight == 0) continue;
+            const std::uint8_t* in = row(k);
+            for (int x = 0; x < picture.w; ++x)
+                column[static_cast<std::size_t>(x)] += weight * in[x];
+        }
+        std::uint8_t* out =
+            b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w);
+        switch (across.count) {
+        case 1:
+            reduceRow<1>(column.data(), across, out, b.w);
+            break;
+        case 2:
+            reduceRow<2>(column.data(), across, out, b.w);
+            break;
+        case 3:
+            reduceRow<3>(column.data(), across, out, b.w);
+            break;
+        case 4:
+            reduceRow<4>(column.data(), across, out, b.w);
+            break;
+        default:
+            reduceRow<0>(column.data(), across, out, b.w);
+        }
+    }
+    return b;
+}
 namespace detail {
 
 double area(const std::vector<Point>& ring) {

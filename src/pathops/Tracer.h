@@ -23,6 +23,7 @@
 
 #include <QList>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -64,14 +65,32 @@ struct RasterSize {
 };
 std::optional<RasterSize> rasterSize(int pictureWidth, int pictureHeight);
 
-// The picture as grey values, drawn over white with smooth scaling, so
-// transparent parts read as white. Nothing for a null picture or when the
-// raster cannot be allocated.
+// A grey picture's values as they lie in memory: row y starts at
+// values + y * stride. Only read, never kept.
+struct GreyView {
+    const std::uint8_t* values = nullptr;
+    int w = 0;
+    int h = 0;
+    std::ptrdiff_t stride = 0; // bytes from one row to the next, at least w
+};
+
+// The grey picture scaled to its raster size (see rasterSize()) by a
+// separable linear filter: each raster pixel's centre is mapped into the
+// picture and the picture pixels around it are weighted by a tent as wide as
+// one raster pixel covers, at least one picture pixel either side (plain
+// bilinear interpolation when enlarging); the picture's edge pixels extend
+// beyond it. Nothing for an empty picture or when the raster cannot be
+// allocated. Every picture the tracer takes is rastered by this function.
+std::optional<Bitmap> bitmap(const GreyView& picture);
+
+// The picture as grey values over white, so transparent parts read as
+// white, rastered by bitmap(GreyView). Nothing for a null picture or when
+// the raster cannot be allocated.
 std::optional<Bitmap> bitmap(const QImage& picture);
 
 // The picture's transparency as grey values 255 − alpha (opaque black,
-// transparent white). Nothing when the picture has no alpha channel or no
-// pixel is even half transparent.
+// transparent white), rastered by bitmap(GreyView). Nothing when the picture has no alpha channel
+// or no pixel is even half transparent.
 std::optional<Bitmap> alphaBitmap(const QImage& picture);
 
 // Traces the bitmap: closed sub-paths in raster units, in the order their

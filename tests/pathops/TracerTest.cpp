@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,65 @@ TEST(TracerRaster, AlphaBitmapOnlyForPicturesWithTransparency) {
     ASSERT_EQ(rings.size(), 1u);
     // The opaque L-shape: the whole raster less the 40 × 40 corner.
     EXPECT_NEAR(Tracer::detail::area(rings[0]), 160.0 * 160 - 40 * 40, 4);
+}
+
+// The raster of a grey picture as Qt's painter scales it smoothly over
+// white, for holding the tracer's own scaler against.
+std::vector<int> paintedRaster(const QImage& grey, int w, int h) {
+    QImage canvas(w, h, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QRectF(0, 0, w, h), grey.convertToFormat(QImage::Format_RGB32));
+    painter.end();
+    std::vector<int> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.push_back(qGray(canvas.pixel(x, y)));
+    return out;
+}
+
+TEST(TracerRaster, EnlargingIsSmoothPaintingWithinThreeGreyLevels) {
+    // Four times (a small picture) and a third larger (a 1200 px photo).
+    for (const QSize size : {QSize(60, 45), QSize(1200, 30)}) {
+        QImage picture(size, QImage::Format_Grayscale8);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.scanLine(y)[x] =
+                    static_cast<uchar>((x / 7 + y / 5) % 3 == 0 ? 0 : (x * 37 + y * 91) % 256);
+        const auto b = Tracer::bitmap(picture);
+        ASSERT_TRUE(b);
+        const std::vector<int> painted = paintedRaster(picture, b->w, b->h);
+        int worst = 0;
+        for (std::size_t i = 0; i < painted.size(); ++i)
+            worst = std::max(worst, std::abs(int(b->gray[i]) - painted[i]));
+        EXPECT_LE(worst, 3) << size.width() << "x" << size.height();
+    }
+}
+
+TEST(TracerRaster, ReducingKeepsEveryEdgeWhereThePictureHasIt) {
+    // 2400 px wide, reduced to 1600: black up to a vertical edge at picture
+    // x = e, white after it. Read along a row, the raster crosses the middle
+    // grey at e · 2/3 (within a tenth of a raster pixel, as the crossing is
+    // read by linear interpolation), whatever e's phase against the raster
+    // pixels.
+    for (int e = 999; e <= 1002; ++e) {
+        std::vector<std::uint8_t> grey(2400 * 6, 255);
+        for (int y = 0; y < 6; ++y)
+            std::fill_n(grey.begin() + y * 2400, e, 0);
+        const auto b = Tracer::bitmap(Tracer::GreyView{grey.data(), 2400, 6, 2400});
+        ASSERT_TRUE(b);
+        ASSERT_EQ(b->w, 1600);
+        const std::uint8_t* row = b->gray.data() + 2 * b->w;
+        int x = 0;
+        while (row[x + 1] < 127.5)
+            ++x;
+        // Between the centres of raster pixels x and x + 1.
+        const double crossing = x + 0.5 + (127.5 - row[x]) / (row[x + 1] - row[x]);
+        EXPECT_NEAR(crossing, e * 2.0 / 3, 0.1) << e;
+        EXPECT_EQ(row[0], 0);
+        EXPECT_EQ(row[b->w - 1], 255);
+    }
 }
 
 // --- Threshold and boundary walking ---------------------------------------

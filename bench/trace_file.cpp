@@ -1,0 +1,143 @@
+// The program's whole trace of a grey picture file, in a process that loads
+// nothing of Qt's picture and window support: the greymap read and decoded,
+// rastered and traced by the tracer's own functions (those the program
+// calls), scaled back to picture pixels and written as an SVG document whose
+// units are picture pixels, one black path as the program exports a traced
+// picture. Used to hold the tracer's whole process against another tracer
+// program's; pictures in other formats go through bench_tracer --trace-file.
+//
+//   bench_trace_file IN.pgm OUT.svg
+//
+// With TRACE_STAGES set, prints the wall and CPU time and the page faults
+// of each stage ("start": everything before the file is read).
+#include "model/SVGPath.h"
+#include "pathops/Greymap.h"
+#include "pathops/Tracer.h"
+#include "platform/Numbers.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrova;
+
+namespace {
+
+// A file's bytes, mapped and read in at once (page by page on first touch,
+// a page costs a trap each); empty when it cannot be read.
+class MappedFile {
+public:
+    explicit MappedFile(const char* path) {
+        const int fd = open(path, O_RDONLY);
+        if (fd < 0) return;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            size_ = static_cast<std::size_t>(st.st_size);
+            void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p != MAP_FAILED) data_ = static_cast<const char*>(p);
+        }
+        close(fd);
+    }
+    ~MappedFile() {
+        if (data_) munmap(const_cast<char*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool ok() const { return data_ != nullptr; }
+    std::string_view bytes() const { return {data_, size_}; }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s IN.pgm OUT.svg\n", argv[0]);
+        return 2;
+    }
+    // A short run: memory once freed is kept for the next request rather
+    // than given back to the system, and large blocks come from the heap
+    // rather than mappings of their own, so that pages are not faulted in
+    // again and again (every first touch of a page traps, which costs tens
+    // of microseconds on a virtual machine).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    const bool stages = std::getenv("TRACE_STAGES") != nullptr;
+    auto t = std::chrono::steady_clock::now();
+    // The process's CPU time in ms and its minor page faults so far: on a
+    // virtual machine every first touch of a page costs a trap.
+    const auto usage = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const auto ms = [](timeval v) { return double(v.tv_sec) * 1e3 + double(v.tv_usec) / 1e3; };
+        return std::pair<double, long>(ms(u.ru_utime) + ms(u.ru_stime), u.ru_minflt);
+    };
+    std::pair<double, long> used{0, 0}; // "start" reports the process so far
+    const auto lap = [&](const char* what) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto nowUsed = usage();
+        if (stages)
+            std::fprintf(stderr, "%-7s wall %7.2f  cpu %7.2f  faults %6ld\n", what,
+                         std::chrono::duration<double, std::milli>(now - t).count(),
+                         nowUsed.first - used.first, nowUsed.second - used.second);
+        t = now;
+        used = nowUsed;
+    };
+    lap("start");
+    const MappedFile file(argv[1]);
+    if (!file.ok()) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const Greymap::Result picture = Greymap::read(file.bytes());
+    if (!picture.picture) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], picture.error.c_str());
+        return 1;
+    }
+    const Greymap::Picture& grey = *picture.picture;
+    lap("decode");
+    const auto bitmap =
+        Tracer::bitmap(Tracer::GreyView{grey.values.data(), grey.w, grey.h, grey.w});
+    if (!bitmap) return 1;
+    lap("bitmap");
+    QList<SubPath> traced = Tracer::trace(*bitmap, Tracer::Options{});
+    lap("trace");
+    // Back to picture pixels.
+    const double sx = double(grey.w) / bitmap->w, sy = double(grey.h) / bitmap->h;
+    for (SubPath& sub : traced)
+        for (PathNode& node : sub.nodes) {
+            node.p = {node.p.x * sx, node.p.y * sy};
+            node.i = {node.i.x * sx, node.i.y * sy};
+            node.o = {node.o.x * sx, node.o.y * sy};
+        }
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      formatFixedStd(grey.w / 72.0, 5) + "in\" height=\"" +
+                      formatFixedStd(grey.h / 72.0, 5) + "in\" viewBox=\"0 0 " +
+                      std::to_string(grey.w) + ' ' + std::to_string(grey.h) + "\">\n";
+    if (!traced.isEmpty())
+        svg += "  <path id=\"layer_\" d=\"" + SVGPath::write(traced, 3).toStdString() +
+               "\" fill=\"#000000\"/>\n";
+    svg += "</svg>\n";
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (!out || std::fwrite(svg.data(), 1, svg.size(), out) != svg.size() ||
+        std::fclose(out) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    lap("svg");
+    return 0;
+}
