@@ -187,8 +187,11 @@ void CanvasView::selectAll() {
             update();
             return;
         }
+    // Read through a const list: the drawing's items are shared with the
+    // undo steps and caches, and a writable walk would copy every item.
     QList<Uuid> ids;
-    for (const Item& item : document->drawing.items)
+    ids.reserve(document->drawing.items.size());
+    for (const Item& item : std::as_const(document->drawing.items))
         if (!item.hidden && !item.locked) ids.append(item.id);
     document->setSelection(ids);
 }

@@ -61,6 +61,15 @@ QList<Item> Document::selectedItems() const {
     if (selectedItems_ && same(selectedItems_->items, drawing.items) &&
         same(selectedItems_->selection, selection_))
         return selectedItems_->found;
+    // Every top-level item in document order (a Select All): the answer is
+    // the drawing's own list, shared instead of copied item by item, and
+    // found without searching the tree.
+    if (!selection_.isEmpty() && selection_.size() == drawing.items.size() &&
+        std::equal(selection_.begin(), selection_.end(), drawing.items.begin(),
+                   [](const Uuid& id, const Item& item) { return id == item.id; })) {
+        selectedItems_ = SelectedItems{drawing.items, selection_, drawing.items};
+        return drawing.items;
+    }
     QList<Found> found = selectedWithOrder(drawing, selection_);
     QList<Item> items;
     items.reserve(found.size());

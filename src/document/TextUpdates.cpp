@@ -17,8 +17,10 @@ namespace kestrova {
 QList<Item> Document::textItemsInSelection() const {
     QList<Item> texts;
     // A shape or picture is passed over without being copied: a Select All
-    // of thousands of shapes asks too.
-    for (const Item& item : selectedItems()) {
+    // of thousands of shapes asks too. The answer is read through a const
+    // list: iterating the shared answer directly would copy every item.
+    const QList<Item> selected = selectedItems();
+    for (const Item& item : selected) {
         if (!item.kind.isGroup()) {
             if (item.kind.isText()) texts.append(item);
             continue;

@@ -330,8 +330,12 @@ TEST_F(ClipboardTest, SelectAllTakesVisibleUnlockedTopLevelItems) {
     Item group = Item();
     group.kind = Kind::group({child});
     add({a, hidden, locked, group});
+    // The drawing's items are read, not copied: they stay shared with a
+    // copy held elsewhere (as the undo steps hold them).
+    const QList<Item> held = doc->drawing.items;
     EXPECT_TRUE(canvas->performEdit("selectAll:"));
     EXPECT_EQ(doc->selection(), (QList<Uuid>{a.id, group.id}));
+    EXPECT_EQ(doc->drawing.items.constData(), held.constData());
 }
 
 TEST_F(ClipboardTest, DuplicateEndsTextEditingAndOffsetsByTen) {

@@ -50,6 +50,33 @@ TEST(SelectionQueries, QueriesAreCopiesThatOutliveEdits) {
     EXPECT_EQ(items[0].name, "X");
 }
 
+TEST(SelectionQueries, EveryTopLevelItemInOrderIsTheDrawingsOwnList) {
+    TreeDoc t(nestedTree());
+    struct Case {
+        QStringList selected;
+        bool shared; // the answer is the drawing's list itself
+    };
+    const Case cases[] = {
+        {{"F", "X", "Y"}, true},       {{"Y", "X", "F"}, false},      {{"F", "X"}, false},
+        {{"F", "X", "Y", "a"}, false}, {{"F", "X", "Y", "X"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected.join(' ').toStdString());
+        t.select(c.selected);
+        const QList<Item> items = t.doc.selectedItems();
+        QStringList names = c.selected;
+        names.removeDuplicates();
+        EXPECT_EQ(namesOf(items), names);
+        EXPECT_EQ(items.constData() == t.doc.drawing.items.constData(), c.shared);
+    }
+    // An edit after a shared answer is not seen through it.
+    t.select({"F", "X", "Y"});
+    const QList<Item> before = t.doc.selectedItems();
+    t.doc.change("Rename", [&](Drawing& d) { d.update(t.id("X"), [](Item& i) { i.name = "Z"; }); });
+    EXPECT_EQ(before[1].name, "X");
+    EXPECT_EQ(namesOf(t.doc.selectedItems()), QStringList({"F", "Z", "Y"}));
+}
+
 TEST(SelectionQueries, AnswersFollowEveryKindOfEdit) {
     // Each edit comes after a query, which may be remembered: the next
     // query must still see the edit.
