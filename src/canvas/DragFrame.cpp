@@ -5,6 +5,7 @@
 
 #include "canvas/CanvasView.h"
 #include "canvas/ImageMemory.h"
+#include "canvas/MemoryAhead.h"
 #include "canvas/SceneReuse.h"
 
 #include "ui/Theme.h"
@@ -198,13 +199,26 @@ void CanvasView::prepareDragBitmaps() {
     const QSize pixels = moveLayerPixels();
     if (pixels.isEmpty()) return;
     const double backing = backingScale();
-    // One bitmap per turn: each is a few milliseconds of memory to map.
+    // Fresh memory is mapped on its first touch, which for a bitmap of the
+    // canvas's size takes longer than a frame: it is touched on another
+    // thread first, and the preparation goes on once it is (meanwhile the
+    // bitmaps count as pending, as while they wait for the outlines).
+    const auto memoryReady = [&] {
+        if (imageMemoryReady(pixels, this, [this] {
+                dragPrepWaiting_ = false;
+                dragPrepTimer_.start();
+            }))
+            return true;
+        dragPrepWaiting_ = true;
+        return false;
+    };
+    // One bitmap per turn: each is a few milliseconds of memory to clear.
     MoveLayers& m = cache_.moveLayers;
     for (QImage* image : {&m.base, &m.above, &m.still}) {
         if (image->size() == pixels && image->isDetached()) continue;
         // The pictures they held are of another size: painted again.
         m.drop();
-        if (!moveLayerBitmap(*image, pixels, backing)) return;
+        if (!memoryReady() || !moveLayerBitmap(*image, pixels, backing)) return;
         dragPrepTimer_.start();
         return;
     }
@@ -213,7 +227,7 @@ void CanvasView::prepareDragBitmaps() {
     if (!live) live.emplace();
     for (QImage* image : {&live->image, &live->layer}) {
         if (image->size() == pixels && image->isDetached()) continue;
-        if (!moveLayerBitmap(*image, pixels, backing)) return;
+        if (!memoryReady() || !moveLayerBitmap(*image, pixels, backing)) return;
         dragPrepTimer_.start();
         return;
     }

@@ -1,10 +1,21 @@
 #include "canvas/ImageMemory.h"
+#include "canvas/MemoryAhead.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <utility>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace kestrova {
 
@@ -22,10 +33,64 @@ struct Block {
     std::size_t bytes = 0;
 };
 
+#if defined(__linux__)
+// Fresh blocks at least this large lie on huge pages where the system
+// offers them: mapped on first touch a page of 4 KiB at a time, a bitmap
+// of tens of megabytes takes thousands of faults, which on a busy machine
+// cost more than a hundred milliseconds; on pages of 2 MiB it takes a few.
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+constexpr std::size_t smallestOnHugePages = 2 * hugePage;
+#endif
+
+// A fresh block of at least `bytes`; null without memory.
+Block freshBlock(std::size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= smallestOnHugePages) {
+        const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        void* data = nullptr;
+        if (posix_memalign(&data, hugePage, rounded) == 0 && data) {
+            // Only advice: without huge pages the block is used as it is.
+            // Its size stays the one asked for, which decides the bitmaps
+            // it serves.
+            madvise(data, rounded, MADV_HUGEPAGE);
+            return Block{data, bytes};
+        }
+        return {};
+    }
+#endif
+    void* data = std::malloc(bytes);
+    return data ? Block{data, bytes} : Block{};
+}
+
+// Who waits for memory touched on another thread.
+struct Waiter {
+    QPointer<QObject> context;
+    std::function<void()> ready;
+};
+
 struct Kept {
     QMutex lock;
     std::deque<Block> blocks; // the most recently returned last
+    bool touching = false;    // a block is being touched on another thread
+    std::vector<Waiter> waiters;
 };
+
+// Fresh blocks taken from the system by reusedImage on each thread.
+thread_local int freshBlocksHere = 0;
+
+// The bytes of a bitmap of `size` that takes kept memory; 0 for one that
+// comes from the allocator as usual.
+std::size_t keptBytes(QSize size) {
+    if (size.isEmpty() || size.width() > (1 << 20) || size.height() > (1 << 20)) return 0;
+    const std::size_t bytes = std::size_t(size.width()) * 4 * std::size_t(size.height());
+    return bytes < smallestKept ? 0 : bytes;
+}
+
+// Whether a kept block serves a bitmap of `bytes`: it holds it without
+// wasting much.
+bool serves(const Block& block, std::size_t bytes) {
+    return block.bytes >= bytes && double(bytes) >= leastShare * double(block.bytes);
+}
 
 Kept& kept() {
     // Never destroyed: bitmaps may go after the program's statics do.
@@ -37,10 +102,8 @@ struct Owner {
     Block block;
 };
 
-void giveBack(void* info) {
-    auto* owner = static_cast<Owner*>(info);
-    const Block block = owner->block;
-    delete owner;
+// Keeps a block for the next bitmap; the oldest goes when too many are.
+void keep(Block block) {
     Kept& memory = kept();
     Block dropped;
     {
@@ -54,15 +117,20 @@ void giveBack(void* info) {
     std::free(dropped.data);
 }
 
+void giveBack(void* info) {
+    auto* owner = static_cast<Owner*>(info);
+    const Block block = owner->block;
+    delete owner;
+    keep(block);
+}
+
 } // namespace
 
 QImage reusedImage(QSize size) {
     constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
-    if (size.isEmpty() || size.width() > (1 << 20) || size.height() > (1 << 20))
-        return QImage(size, format);
+    const std::size_t bytes = keptBytes(size);
+    if (bytes == 0) return QImage(size, format);
     const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
-    if (bytes < smallestKept) return QImage(size, format);
     Block block;
     {
         Kept& memory = kept();
@@ -71,8 +139,7 @@ QImage reusedImage(QSize size) {
         // of equal ones.
         auto best = memory.blocks.end();
         for (auto it = memory.blocks.begin(); it != memory.blocks.end(); ++it)
-            if (it->bytes >= bytes && double(bytes) >= leastShare * double(it->bytes) &&
-                (best == memory.blocks.end() || it->bytes <= best->bytes))
+            if (serves(*it, bytes) && (best == memory.blocks.end() || it->bytes <= best->bytes))
                 best = it;
         if (best != memory.blocks.end()) {
             block = *best;
@@ -83,16 +150,59 @@ QImage reusedImage(QSize size) {
         // With room to spare: a bitmap that grows a little from one frame
         // to the next (the outlines of a rotating selection) takes this
         // memory again once it goes, not fresh memory each time.
-        const std::size_t room = bytes + bytes / 8;
-        block.data = std::malloc(room);
-        block.bytes = room;
+        block = freshBlock(bytes + bytes / 8);
         if (!block.data) return {};
+        ++freshBlocksHere;
     }
     auto* owner = new Owner{block};
     QImage image(static_cast<uchar*>(block.data), size.width(), size.height(), bytesPerLine, format,
                  giveBack, owner);
     if (image.isNull()) giveBack(owner);
     return image;
+}
+
+bool imageMemoryReady(QSize size, QObject* context, std::function<void()> ready) {
+    const std::size_t bytes = keptBytes(size);
+    if (bytes == 0) return true;
+    Kept& memory = kept();
+    {
+        QMutexLocker locker(&memory.lock);
+        for (const Block& block : memory.blocks)
+            if (serves(block, bytes)) return true;
+        memory.waiters.push_back(Waiter{context, std::move(ready)});
+        if (memory.touching) return false;
+        memory.touching = true;
+    }
+    QThreadPool::globalInstance()->start([bytes] {
+        // Every page written once, here: the bitmap made of it later
+        // finds it mapped.
+        const Block block = freshBlock(bytes + bytes / 8);
+        if (block.data) std::memset(block.data, 0, block.bytes);
+        Kept& memory = kept();
+        std::vector<Waiter> waiters;
+        {
+            QMutexLocker locker(&memory.lock);
+            memory.touching = false;
+            waiters.swap(memory.waiters);
+        }
+        // Without memory the waiters are not told: what they would make
+        // ahead is made when it is needed.
+        if (!block.data) return;
+        keep(block);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [waiters = std::move(waiters)] {
+                    for (const Waiter& waiter : waiters)
+                        if (waiter.context) waiter.ready();
+                },
+                Qt::QueuedConnection);
+    });
+    return false;
+}
+
+int freshImageBlocks() {
+    return freshBlocksHere;
 }
 
 std::size_t keptImageBytes() {

@@ -242,6 +242,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
         // A die line moved with the items by whole pixels moves its bitmap;
         // by part of a pixel, its bitmap is shown shifted until it is drawn
         // again, on a redraw of its own.
+        const int shifts = cache_.overlays.dieLine.shifts();
         if (const Path* made = cache_.overlays.dieLine.key(); made && !(*made == *dieLinePreview)) {
             if (const std::optional<QPointF> moved =
                     pixelTranslation(*made, *dieLinePreview, view.zoom * view.density)) {
@@ -251,7 +252,16 @@ void CanvasView::drawOverlays(QPainter& painter) {
                     cache_.overlays.dieLine.shift(*dieLinePreview, *moved, view);
             }
         }
-        if (holding) cache_.overlays.dieLine.hold();
+        if (holding) {
+            cache_.overlays.dieLine.hold();
+        } else if (cache_.overlays.dieLine.pending() &&
+                   cache_.overlays.dieLine.shifts() == shifts) {
+            // Shown shifted on an earlier redraw: this one draws the line
+            // anew, in one go. The shifted bitmap goes first, so that the
+            // new one takes its memory (fresh memory costs more to touch
+            // than the drawing).
+            cache_.overlays.dieLine.clear();
+        }
         const int made = cache_.overlays.dieLine.renders();
         cache_.overlays.dieLine.draw(
             painter, *dieLinePreview, view,
@@ -262,9 +272,11 @@ void CanvasView::drawOverlays(QPainter& painter) {
                     .adjusted(-m, -m, m, m);
             },
             [&](QPainter& p) {
-                p.setBrush(Qt::NoBrush);
-                p.setPen(pen(dieLineMagenta, 1.5));
-                p.drawPath(toView.map(dieLinePreview->toQPainterPath()));
+                // As the selection's outlines: the line of a large selection
+                // has thousands of curves, which a stroke wider than a
+                // device pixel turns into polygons at many times the cost.
+                OutlineStrokes({toView.map(dieLinePreview->toQPainterPath())}, dieLineMagenta, 1.5)
+                    .stroke(p, std::numeric_limits<double>::infinity());
             });
         if (cache_.overlays.dieLine.pending() && !holding)
             QTimer::singleShot(0, this, [this] { update(); });

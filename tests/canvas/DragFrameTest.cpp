@@ -8,6 +8,8 @@
 #include "PointerSupport.h"
 
 #include "canvas/DragFrame.h"
+#include "canvas/ImageMemory.h"
+#include "canvas/MemoryAhead.h"
 #include "support/CanvasRedraw.h"
 #include "support/PixelDifference.h"
 
@@ -242,6 +244,28 @@ TEST_F(DragFrameTest, TheFirstFrameAfterASelectionFindsItsBitmapsMade) {
     EXPECT_EQ(canvas->dragBitmapAllocations(), made);
     EXPECT_LE(largestDifference(frame, exactRender(backing)), 2);
     releaseAt({131, 118});
+}
+
+TEST_F(DragFrameTest, TheDragBitmapsTakeNoFreshMemoryOnTheWindowThread) {
+    // Nothing selected, the canvas at a new size, drawn: the bitmaps of the
+    // next drag are of another size, and no memory is kept for them.
+    QTest::keyClick(canvas.get(), Qt::Key_Escape);
+    ASSERT_TRUE(doc->selection().isEmpty());
+    canvas->resize(canvas->width() + 40, canvas->height() + 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasSceneBitmap(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->dragBitmapsPending(); }, 10000));
+    dropKeptImageMemory();
+    const int fresh = freshImageBlocks();
+    const int made = canvas->dragBitmapAllocations();
+    // A click selects the item: its drag's bitmaps are made ahead, on
+    // memory touched on another thread first.
+    pressAt({125, 115});
+    releaseAt({125, 115});
+    ASSERT_EQ(doc->selection(), QList<Uuid>{moving});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->dragBitmapsPending(); }, 10000));
+    EXPECT_TRUE(canvas->moveLayersReady());
+    EXPECT_GE(canvas->dragBitmapAllocations(), made + 3);
+    EXPECT_EQ(freshImageBlocks(), fresh);
 }
 
 TEST_F(DragFrameTest, TheFirstMoveFrameFindsThePicturesOfTheItemsThatStayMade) {

@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 namespace kestrova::test {
@@ -84,6 +86,23 @@ TEST_F(ImageMemoryTest, AFewBitmapsWorthAreKeptTheOldestGivenBackFirst) {
     // The newest blocks are there: a bitmap only the largest holds takes it.
     EXPECT_EQ(reusedImage(QSize(830, 500)).constBits(), memory[4]);
 }
+
+#if defined(__linux__)
+// A canvas-sized bitmap at two pixels per point starts on a 2 MiB boundary,
+// where the system can map it a huge page at a time; its memory is kept
+// and taken again as any other's.
+TEST_F(ImageMemoryTest, ALargeFreshBitmapStartsOnAHugePage) {
+    const QSize size(3200, 2000);
+    QImage went = reusedImage(size);
+    ASSERT_FALSE(went.isNull());
+    const uchar* memory = went.constBits();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % (std::uintptr_t(2) << 20), 0u);
+    went.fill(Qt::transparent);
+    went = QImage();
+    EXPECT_EQ(keptImageBytes(), withRoom(std::size_t(size.width()) * size.height() * 4));
+    EXPECT_EQ(reusedImage(size).constBits(), memory);
+}
+#endif
 
 // A picture of distinct pixels, shifted by each of a table of moves with
 // the uncovered parts painted green (in pixels, at either pixel density):

@@ -245,6 +245,42 @@ TEST_P(NudgeReuseTest, TheDieLineBitmapFollowsAWholePixelMove) {
     }
 }
 
+// A die line shown shifted after a nudge by part of a pixel is drawn again
+// once the items are, on the memory of the shifted bitmap, which goes
+// first: no other memory is taken for it while that one is held. The line
+// drawn is the one a canvas that never drew before draws.
+TEST_P(NudgeReuseTest, TheDieLineDrawnAgainTakesTheMemoryOfTheShiftedOne) {
+    setUpDrawing(1.3);
+    // Across most of the canvas: its bitmap's memory is of the kept size.
+    Path die;
+    die.addRect(Rect(-4, -4, 520, 370));
+    canvas->dieLinePreview = die;
+    frameOf(*canvas);
+    const Viewport view = canvas->viewport(backing());
+    const uchar* memory = nullptr;
+    {
+        const auto placed = canvas->renderCache().overlays.dieLine.placed(view);
+        ASSERT_TRUE(placed);
+        memory = placed->image.constBits();
+    }
+    canvas->settlePieceMs = 1e-6; // the items come in several pieces
+    const int shifts = canvas->overlayRenders().dieLineShifts;
+    nudge(Qt::Key_Right);
+    redrawOf(*canvas, backing());
+    ASSERT_TRUE(canvas->settling());
+    canvas->dieLinePreview = die.applying(AffineTransform::translation(1, 0));
+    canvas->update();
+    redrawOf(*canvas, backing());
+    EXPECT_EQ(canvas->overlayRenders().dieLineShifts, shifts + 1);
+    const QImage drawn = frameOf(*canvas);
+    {
+        const auto placed = canvas->renderCache().overlays.dieLine.placed(view);
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->image.constBits(), memory);
+    }
+    EXPECT_EQ(differingPixels(drawn, freshFrame()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Densities, NudgeReuseTest, ::testing::Values(1.0, 2.0));
 
 } // namespace
