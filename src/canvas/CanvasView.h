@@ -51,6 +51,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QTimer>
+#include <QTransform>
 #include <QVariant>
 #include <QWidget>
 
@@ -717,12 +718,17 @@ private:
     // A bitmap of the move layers with that size and no other user, made
     // when it has none; false without memory for it.
     bool moveLayerBitmap(QImage& image, const QSize& pixels, double backing);
-    // A bitmap of `content` (device pixels, clipped to around the canvas),
-    // painted in view points.
+    // A bitmap of `content` (device pixels, clipped to around the canvas).
+    // `paint` is given its memory with the pixels not set yet, to paint
+    // every one of (the bands clear theirs), and the transform from view
+    // points to its pixels; drawVisible holds what it covers meanwhile.
     PlacedBitmap placedBitmap(const QRectF& content, double backing,
-                              const std::function<void(QPainter&)>& paint);
+                              const std::function<void(QImage&, const QTransform&)>& paint);
     void renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>& movingIDs,
                              double backing);
+    // The outlines of the moving items, stroked into a bitmap of their own
+    // in bands of rows on several threads.
+    PlacedBitmap movingOutlines(const QList<Item>& moving, double backing);
     // The outlines of the moving items from the selection's bitmap, when
     // it shows them moved by whole device pixels; none otherwise.
     std::optional<PlacedBitmap> keptOutlines(const QList<Item>& moving, double backing);
@@ -730,10 +736,11 @@ private:
     // pieces, to be whole.
     bool dragPrepWaiting_ = false;
     int keptOutlineUses_ = 0;
-    // Draws the items on a painter of a bitmap in bands of rows on several
-    // threads; false, with nothing drawn, when an item can only be drawn
-    // on this thread or the painter is not one of a bitmap without a clip.
-    bool drawInBands(QPainter& painter, const QList<Item>& items);
+    // Paints the items over all of `image`, whose pixels need not be set,
+    // through `toPixels` (world to its pixels), in bands of rows on several
+    // threads (Bands.h); false, with nothing painted, when an item can only
+    // be drawn on this thread or the image is of another format.
+    bool paintItemsInBands(QImage& image, const QList<Item>& items, const QTransform& toPixels);
     // The scene bitmap for `view` from the layer of the last live frame,
     // when that frame drew every item of the drawing as it is now (the
     // redraw after a drag of everything); null otherwise.
