@@ -224,6 +224,9 @@ public:
     // until the last piece (the dropped one is shown scaled meanwhile);
     // otherwise all items rendered at once.
     QImage renderScene(double backing);
+    // The items drawn over the canvas at `view` in bands of rows on several
+    // threads; null when one of them is drawn on this thread only.
+    QImage bandedLayer(const QList<Item>& items, const Viewport& view);
     // The longest a redraw spends on pieces of a settle render, in ms of
     // the window thread's CPU time (it draws at least one item); the rest
     // comes at the next redraws.
@@ -294,6 +297,8 @@ public:
     int liveFrameRenders() const { return liveFrameRenders_; }
     // Scene bitmaps taken from the layer of a live frame after a drag.
     int liveScenes() const { return liveScenes_; }
+    // Scenes drawn at once in bands after the release of a move.
+    int bandedScenes() const { return bandedScenes_; }
     // Move drags whose outline bitmap came from the selection's.
     int keptOutlineUses() const { return keptOutlineUses_; }
     // Makes the canvas-sized bitmaps of a move drag, then paints the
@@ -753,6 +758,10 @@ private:
     // its bitmap shifted by that part, counting it in interimItems_.
     bool allowInterim_ = false;
     int interimItems_ = 0;
+    // Set by the release of a move until the next redraw: the scene of the
+    // moved items is drawn at once in bands of rows on several threads.
+    bool moveReleased_ = false;
+    int bandedScenes_ = 0;
     int itemBitmapRenders_ = 0;
     int itemBitmapMoves_ = 0;
 
