@@ -51,6 +51,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QTimer>
+#include <QTransform>
 #include <QVariant>
 #include <QWidget>
 
@@ -223,6 +224,9 @@ public:
     // until the last piece (the dropped one is shown scaled meanwhile);
     // otherwise all items rendered at once.
     QImage renderScene(double backing);
+    // The items drawn over the canvas at `view` in bands of rows on several
+    // threads; null when one of them is drawn on this thread only.
+    QImage bandedLayer(const QList<Item>& items, const Viewport& view);
     // The longest a redraw spends on pieces of a settle render, in ms of
     // the window thread's CPU time (it draws at least one item); the rest
     // comes at the next redraws.
@@ -293,6 +297,8 @@ public:
     int liveFrameRenders() const { return liveFrameRenders_; }
     // Scene bitmaps taken from the layer of a live frame after a drag.
     int liveScenes() const { return liveScenes_; }
+    // Scenes drawn at once in bands after the release of a move.
+    int bandedScenes() const { return bandedScenes_; }
     // Move drags whose outline bitmap came from the selection's.
     int keptOutlineUses() const { return keptOutlineUses_; }
     // Makes the canvas-sized bitmaps of a move drag, then paints the
@@ -717,12 +723,17 @@ private:
     // A bitmap of the move layers with that size and no other user, made
     // when it has none; false without memory for it.
     bool moveLayerBitmap(QImage& image, const QSize& pixels, double backing);
-    // A bitmap of `content` (device pixels, clipped to around the canvas),
-    // painted in view points.
+    // A bitmap of `content` (device pixels, clipped to around the canvas).
+    // `paint` is given its memory with the pixels not set yet, to paint
+    // every one of (the bands clear theirs), and the transform from view
+    // points to its pixels; drawVisible holds what it covers meanwhile.
     PlacedBitmap placedBitmap(const QRectF& content, double backing,
-                              const std::function<void(QPainter&)>& paint);
+                              const std::function<void(QImage&, const QTransform&)>& paint);
     void renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>& movingIDs,
                              double backing);
+    // The outlines of the moving items, stroked into a bitmap of their own
+    // in bands of rows on several threads.
+    PlacedBitmap movingOutlines(const QList<Item>& moving, double backing);
     // The outlines of the moving items from the selection's bitmap, when
     // it shows them moved by whole device pixels; none otherwise.
     std::optional<PlacedBitmap> keptOutlines(const QList<Item>& moving, double backing);
@@ -730,10 +741,11 @@ private:
     // pieces, to be whole.
     bool dragPrepWaiting_ = false;
     int keptOutlineUses_ = 0;
-    // Draws the items on a painter of a bitmap in bands of rows on several
-    // threads; false, with nothing drawn, when an item can only be drawn
-    // on this thread or the painter is not one of a bitmap without a clip.
-    bool drawInBands(QPainter& painter, const QList<Item>& items);
+    // Paints the items over all of `image`, whose pixels need not be set,
+    // through `toPixels` (world to its pixels), in bands of rows on several
+    // threads (Bands.h); false, with nothing painted, when an item can only
+    // be drawn on this thread or the image is of another format.
+    bool paintItemsInBands(QImage& image, const QList<Item>& items, const QTransform& toPixels);
     // The scene bitmap for `view` from the layer of the last live frame,
     // when that frame drew every item of the drawing as it is now (the
     // redraw after a drag of everything); null otherwise.
@@ -746,6 +758,10 @@ private:
     // its bitmap shifted by that part, counting it in interimItems_.
     bool allowInterim_ = false;
     int interimItems_ = 0;
+    // Set by the release of a move until the next redraw: the scene of the
+    // moved items is drawn at once in bands of rows on several threads.
+    bool moveReleased_ = false;
+    int bandedScenes_ = 0;
     int itemBitmapRenders_ = 0;
     int itemBitmapMoves_ = 0;
 

@@ -11,14 +11,18 @@
 #include "ui/Theme.h"
 
 #include "document/Document.h"
+#include "render/Bands.h"
 #include "render/ItemPainter.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace kestrova {
 
@@ -97,8 +101,9 @@ void CanvasView::dropMoveBitmaps() {
     movedBy_.reset();
 }
 
-PlacedBitmap CanvasView::placedBitmap(const QRectF& content, double backing,
-                                      const std::function<void(QPainter&)>& paint) {
+PlacedBitmap
+CanvasView::placedBitmap(const QRectF& content, double backing,
+                         const std::function<void(QImage&, const QTransform&)>& paint) {
     PlacedBitmap placed;
     placed.content = content;
     if (content.isEmpty()) return placed;
@@ -109,21 +114,20 @@ PlacedBitmap CanvasView::placedBitmap(const QRectF& content, double backing,
     const QRect reach = QRect(0, 0, pw, ph).adjusted(-pw / 4, -ph / 4, pw / 4, ph / 4);
     placed.pixels = content.intersected(QRectF(reach)).toAlignedRect() & reach;
     if (placed.pixels.isEmpty()) return placed;
-    QImage image(placed.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    // Memory that a bitmap of about its size had: fresh memory of a
+    // canvas's size costs more to touch first than painting into it.
+    QImage image = reusedImage(placed.pixels.size());
     if (image.isNull()) return placed;
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     // View points, on the canvas's pixel grid.
-    painter.translate(-placed.pixels.left(), -placed.pixels.top());
-    painter.scale(backing, backing);
+    const QTransform toPixels =
+        QTransform::fromScale(backing, backing) *
+        QTransform::fromTranslate(-placed.pixels.left(), -placed.pixels.top());
     const QRectF area(placed.pixels.left() / backing, placed.pixels.top() / backing,
                       placed.pixels.width() / backing, placed.pixels.height() / backing);
     drawVisible =
         Rect::spanning(toWorld({area.left(), area.top()}), toWorld({area.right(), area.bottom()}));
-    paint(painter);
+    paint(image, toPixels);
     drawVisible.reset();
-    painter.end();
     image.setDevicePixelRatio(backing);
     placed.image = image;
     ++movingRenders_;
@@ -355,9 +359,13 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
     QRectF items;
     if (!bounds.isNull() && bounds.isFinite())
         items = toPixels.mapRect(bounds.toQRectF()).adjusted(-2, -2, 2, 2);
-    m.moving = placedBitmap(items, backing, [&](QPainter& painter) {
-        painter.setTransform(toView, true);
-        if (drawInBands(painter, moving)) return;
+    m.moving = placedBitmap(items, backing, [&](QImage& image, const QTransform& toPixels) {
+        const QTransform worldToPixels = toView * toPixels;
+        if (paintItemsInBands(image, moving, worldToPixels)) return;
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(worldToPixels);
         for (const Item& item : moving)
             drawItem(painter, item);
     });
@@ -370,22 +378,49 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
         m.frame = frame(moving);
         if (std::optional<PlacedBitmap> kept = keptOutlines(moving, backing)) {
             m.outlines = std::move(*kept);
+        } else if (moving.size() > deferredOutlines) {
+            // Stroked at the next redraw: this one has painted the items.
+            m.outlinesDue = true;
         } else if (moving.size() > 1) {
-            const QList<QPainterPath> outlines = selectionOutlines(moving);
-            QRectF area;
-            for (const QPainterPath& outline : outlines)
-                area |= outline.boundingRect();
-            // The pen and the smoothing of its edges reach past them.
-            const QRectF pixels =
-                area.isEmpty()
-                    ? QRectF()
-                    : QRectF(area.topLeft() * backing, area.size() * backing)
-                          .adjusted(-2 * backing, -2 * backing, 2 * backing, 2 * backing);
-            m.outlines = placedBitmap(
-                pixels, backing, [&](QPainter& painter) { strokeOutlines(painter, outlines); });
+            m.outlines = movingOutlines(moving, backing);
         }
     }
     cache_.movingBitmaps = std::move(m);
+}
+
+PlacedBitmap CanvasView::movingOutlines(const QList<Item>& moving, double backing) {
+    const QList<QPainterPath> outlines = selectionOutlines(moving);
+    QRectF area;
+    for (const QPainterPath& outline : outlines)
+        area |= outline.boundingRect();
+    // The pen and the smoothing of its edges reach past them.
+    const QRectF pixels = area.isEmpty()
+                              ? QRectF()
+                              : QRectF(area.topLeft() * backing, area.size() * backing)
+                                    .adjusted(-2 * backing, -2 * backing, 2 * backing, 2 * backing);
+    const QColor accent = Theme::accent().resolve();
+    return placedBitmap(pixels, backing, [&](QImage& image, const QTransform& toPixels) {
+        // The rows each outline's stroke reaches: the pen and the smoothing
+        // of its edges, two view points around it.
+        std::vector<std::pair<int, int>> rows;
+        rows.reserve(size_t(outlines.size()));
+        for (const QPainterPath& outline : outlines) {
+            const QRectF r = toPixels.mapRect(outline.boundingRect().adjusted(-2, -2, 2, 2));
+            rows.emplace_back(int(std::floor(r.top())), int(std::ceil(r.bottom())));
+        }
+        // Each band strokes copies of its own of the outlines that reach
+        // it: a path shared between threads makes its cached forms as it
+        // is drawn.
+        paintClearedInBands(image, [&](QPainter& band, const QRect& clip) {
+            QList<QPainterPath> own;
+            for (qsizetype i = 0; i < outlines.size(); ++i)
+                if (rows[size_t(i)].second >= clip.top() && rows[size_t(i)].first <= clip.bottom())
+                    own.append(ItemPainter::ownCopy(outlines[i]));
+            band.setRenderHint(QPainter::Antialiasing);
+            band.setTransform(toPixels);
+            strokeOutlines(band, own, accent, 1);
+        });
+    });
 }
 
 std::optional<PlacedBitmap> CanvasView::keptOutlines(const QList<Item>& moving, double backing) {
@@ -455,6 +490,14 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet) {
         renderMovingBitmaps(moving, movingSet, backing);
         shift = Point{0, 0};
         offset = QPoint();
+        if (bitmaps->outlinesDue) {
+            outlinesDeferred_ = true;
+            QTimer::singleShot(0, this, [this] { update(); });
+        }
+    } else if (bitmaps->outlinesDue) {
+        // Those of the items as the bitmap shows them, moved with it.
+        bitmaps->outlines = movingOutlines(bitmaps->items, backing);
+        bitmaps->outlinesDue = false;
     }
     const MovingBitmaps& m = *bitmaps;
     // Without memory for the bitmaps (a placed bitmap with pixels but no

@@ -1,13 +1,15 @@
 #pragma once
 // The frames of a move drag drawn from bitmaps. The items that stay put
 // are composed once with the background; the moving items and their
-// selection outlines are each rendered once into a bitmap of their own,
-// at the drag's zoom and pixel density, that follows the pointer by whole
-// device pixels. A step then copies the still picture and, only where the
-// moving bitmap lands, redraws the items below it, the bitmap and the
-// items above it. The moving items are drawn at most half a device pixel
-// from where they are (the offset rounded to whole pixels); the frame after
-// the release is rendered exactly.
+// selection outlines are each rendered once into a bitmap of their own
+// (in bands of rows on several threads; the outlines of many items at the
+// redraw after the one that paints the items), at the drag's zoom and
+// pixel density, that follows the pointer by whole device pixels. A step
+// then copies the still picture and, only where the moving bitmap lands,
+// redraws the items below it, the bitmap and the items above it. The
+// moving items are drawn at most half a device pixel from where they are
+// (the offset rounded to whole pixels); the frame after the release is
+// rendered exactly.
 //
 // The bitmaps are made again when what they show is no longer the moving
 // items shifted as one (an edit in the middle of the drag), when their
@@ -61,7 +63,14 @@ struct MovingBitmaps {
     // The selection frame of the items as drawn, when the selection is
     // just the moving items.
     std::optional<SelFrame> frame;
+    // The outlines are stroked at the next redraw, after the one that
+    // painted the items: many take as long as the items themselves.
+    bool outlinesDue = false;
 };
+
+// Outlines of more moving items than this are stroked at the redraw after
+// the one that paints the items.
+inline constexpr qsizetype deferredOutlines = 100;
 
 // The rounded device-pixel offset of a world translation at a zoom and
 // pixel density.

@@ -19,20 +19,15 @@
 
 namespace kestrova {
 
-bool CanvasView::drawInBands(QPainter& painter, const QList<Item>& items) {
-    auto* image = dynamic_cast<QImage*>(painter.device());
-    if (!image || painter.hasClipping() || image->format() != QImage::Format_ARGB32_Premultiplied)
-        return false;
+bool CanvasView::paintItemsInBands(QImage& image, const QList<Item>& items,
+                                   const QTransform& toPixels) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) return false;
     ItemPainter::Recording shapes;
     cache_.painter.visible = drawVisible;
     for (const Item& item : items)
         if (!cache_.painter.record(item, shapes)) return false;
-    // The bands paint through images of their own over the same memory,
-    // while this painter waits.
-    const QTransform toPixels = painter.deviceTransform();
-    const QPainter::RenderHints hints = painter.renderHints();
-    paintInBands(*image, [&](QPainter& band, const QRect& rows) {
-        band.setRenderHints(hints);
+    paintClearedInBands(image, [&](QPainter& band, const QRect& rows) {
+        band.setRenderHint(QPainter::Antialiasing);
         band.setTransform(toPixels);
         ItemPainter::paintRows(band, shapes, toPixels, rows);
     });

@@ -322,6 +322,7 @@ void CanvasView::endDrag() {
     const Drag gesture = std::move(*drag);
     drag.reset();
     guides.clear();
+    moveReleased_ = std::holds_alternative<DragCase::Move>(gesture) && dragStarted;
     finishGesture(gesture);
     update();
     updateCursor();

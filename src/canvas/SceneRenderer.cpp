@@ -235,6 +235,11 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         double& slot;
         ~BackingScope() { slot = 0; }
     } scope{drawBacking_};
+    // The release of a move asks this redraw only for its scene.
+    struct ReleaseScope {
+        bool& released;
+        ~ReleaseScope() { released = false; }
+    } release{moveReleased_};
     drawBacking_ = paintScale(painter);
     movedBy_.reset(); // set again when a move frame is drawn from bitmaps
     liveFramePaintedNow_ = false;

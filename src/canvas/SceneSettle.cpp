@@ -53,6 +53,17 @@ QImage CanvasView::renderScene(double backing) {
         return true;
     };
     if (!shift) {
+        // The items of a move just let go: all drawn again at once, the
+        // bands on several threads, when none is drawn through a bitmap of
+        // its own (a text, a picture, a large path), which the rest of the
+        // items would copy.
+        const QList<Item>& items = d->drawing.items;
+        if (!sameItems && std::exchange(moveReleased_, false) &&
+            std::none_of(items.begin(), items.end(), worthABitmap)) {
+            before.reset();
+            cache_.scene.reset();
+            if (QImage image = bandedLayer(items, view); !image.isNull()) return image;
+        }
         if (!sameItems || pixels.isEmpty()) {
             // Items moved by part of a pixel (a nudge) come from their
             // bitmaps shifted at once, then drawn exactly in pieces.
@@ -94,6 +105,24 @@ QImage CanvasView::renderScene(double backing) {
     if (image.isNull()) return renderLayer(d->drawing.items, backing);
     ++renderCount_;
     forgetOtherViewBitmaps(backing);
+    return image;
+}
+
+QImage CanvasView::bandedLayer(const QList<Item>& items, const Viewport& view) {
+    const QSize pixels = view.pixels();
+    if (pixels.isEmpty()) return {};
+    QImage image = reusedImage(pixels);
+    if (image.isNull()) return {};
+    const QTransform toPixels =
+        view.worldToView().toQTransform() * QTransform::fromScale(view.density, view.density);
+    drawVisible = view.visibleWorld();
+    const bool painted = paintItemsInBands(image, items, toPixels);
+    drawVisible.reset();
+    if (!painted) return {};
+    image.setDevicePixelRatio(view.density);
+    ++renderCount_;
+    ++bandedScenes_;
+    renderedPixels_ += qint64(pixels.width()) * pixels.height();
     return image;
 }
 

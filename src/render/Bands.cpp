@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestrova {
 
@@ -37,6 +38,17 @@ void paintInBands(QImage& image, const std::function<void(QPainter&, const QRect
         QPainter painter(&whole);
         painter.setClipRect(QRect(0, top, w, bottom - top));
         paint(painter, QRect(0, top, w, bottom - top));
+    });
+}
+
+void paintClearedInBands(QImage& image, const std::function<void(QPainter&, const QRect&)>& paint) {
+    if (image.isNull()) return;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    paintInBands(image, [&](QPainter& painter, const QRect& rows) {
+        std::memset(bits + qsizetype(rows.top()) * stride, 0,
+                    size_t(rows.height()) * size_t(stride));
+        paint(painter, rows);
     });
 }
 

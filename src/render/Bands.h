@@ -24,4 +24,9 @@ namespace kestrova {
 void paintInBands(QImage& image, const std::function<void(QPainter&, const QRect&)>& paint,
                   int bands = 0);
 
+// The same over memory whose pixels are not set yet (as reusedImage gives
+// it): each band makes its rows transparent before it paints them, so that
+// the clearing of a large bitmap is shared by the threads as well.
+void paintClearedInBands(QImage& image, const std::function<void(QPainter&, const QRect&)>& paint);
+
 } // namespace kestrova

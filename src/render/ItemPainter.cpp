@@ -168,15 +168,17 @@ std::optional<ItemPainter::Shape> ItemPainter::shapeOf(const Item& item) {
     return shape;
 }
 
+QPainterPath ItemPainter::ownCopy(const QPainterPath& path) {
+    // Moving a point to where it is detaches the copy.
+    if (path.isEmpty()) return path;
+    QPainterPath copy = path;
+    const QPainterPath::Element first = copy.elementAt(0);
+    copy.setElementPositionAt(0, first.x, first.y);
+    return copy;
+}
+
 void ItemPainter::paint(QPainter& painter, const Shape& shape, bool ownPaths) {
-    // A copy of its own: moving a point to where it is detaches it.
-    auto own = [ownPaths](const QPainterPath& path) {
-        if (!ownPaths || path.isEmpty()) return path;
-        QPainterPath copy = path;
-        const QPainterPath::Element first = copy.elementAt(0);
-        copy.setElementPositionAt(0, first.x, first.y);
-        return copy;
-    };
+    auto own = [ownPaths](const QPainterPath& path) { return ownPaths ? ownCopy(path) : path; };
     // Only the opacity is set here (fillPath and strokePath leave the pen
     // and brush as they were): the painter's state is saved only for it,
     // as thousands of small shapes pay for every save.

@@ -78,6 +78,9 @@ public:
     // own, while nothing changes the recording): each paints its own copies
     // of the paths, as Qt keeps lazily made data in a path it draws.
     static void paint(QPainter& painter, const Shape& shape, bool ownPaths);
+    // A copy of a path that shares no data with it, for another thread to
+    // draw while this one draws the path.
+    static QPainterPath ownCopy(const QPainterPath& path);
     // Paints the recorded shapes whose paint reaches the rows of `clip`
     // (device pixels under `toDevice`, the painter's transform), as
     // paint() with copies of the paths.

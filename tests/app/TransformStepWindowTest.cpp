@@ -7,6 +7,7 @@
 
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
+#include "canvas/ImageMemory.h"
 #include "document/Document.h"
 #include "inspector/Inspector.h"
 #include "pathops/Geometry.h"
@@ -24,6 +25,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace kestrova;
 using kestrova::test::largestDifference;
@@ -202,8 +205,8 @@ TEST_F(TransformStepWindowTest, AStepOfEverythingStrokesItsOutlinesNextAndItsRel
 }
 
 // Two hundred items, stroked and filled, most crossing the edges of the
-// bands the frames are painted in, under a bar that stays put.
-TEST_F(TransformStepWindowTest, StepsOfManyItemsShowWhatAFreshWindowShows) {
+// bands the frames are painted in.
+QList<Item> manyItems() {
     QList<Item> many;
     for (int i = 0; i < 200; ++i) {
         const double x = 60 + (i % 20) * 27.3, y = 60 + (i / 20) * 31.7;
@@ -215,7 +218,12 @@ TEST_F(TransformStepWindowTest, StepsOfManyItemsShowWhatAFreshWindowShows) {
         }
         many.append(item);
     }
-    doc->insert(many, QStringLiteral("Many"), true);
+    return many;
+}
+
+// The many items under a bar that stays put.
+TEST_F(TransformStepWindowTest, StepsOfManyItemsShowWhatAFreshWindowShows) {
+    doc->insert(manyItems(), QStringLiteral("Many"), true);
     QList<Uuid> selected;
     for (const Item& item : doc->drawing.items)
         selected.append(item.id);
@@ -248,6 +256,65 @@ TEST_F(TransformStepWindowTest, StepsOfManyItemsShowWhatAFreshWindowShows) {
             EXPECT_GE(canvas()->liveFrameRenders() - painted, 6);
         mouse(QEvent::MouseButtonRelease, at);
         expectFreshPictures("after the release");
+    }
+}
+
+// Leaves the memory kept for bitmaps of about `pixels` magenta: a bitmap
+// made in it that is not painted all over shows it.
+void soilKeptMemory(QSize pixels) {
+    std::vector<QImage> images;
+    for (int i = 0; i < 3; ++i) {
+        images.push_back(reusedImage(pixels));
+        images.back().fill(Qt::magenta);
+    }
+}
+
+// A move of every one of many items, drawn at one density at a time: the
+// redraw of the first step paints the items into their bitmap and leaves
+// their outlines to the next redraw; the redraw after the release draws
+// the scene at once in bands. Each shows what a fresh window shows.
+TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowAFreshRender) {
+    doc->insert(manyItems(), QStringLiteral("Many"), true);
+    settle();
+    auto send = [&](QEvent::Type type, QPointF at) {
+        const bool released = type == QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, canvas()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          released ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &event);
+    };
+    for (const double backing : {1.0, 2.0}) {
+        SCOPED_TRACE(backing);
+        // On the topmost of the many items, all of them selected.
+        const Point centre =
+            canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
+        QPointF at(centre.x, centre.y);
+        mouse(QEvent::MouseMove, at);
+        mouse(QEvent::MouseButtonPress, at);
+        ASSERT_EQ(doc->selection().size(), 200);
+        // Off the pixel grid at either density.
+        at += QPointF(6.3, 4.1);
+        send(QEvent::MouseMove, at);
+        // The moving items' bitmap: their bounds and the smoothing of edges.
+        const QRectF items =
+            Geometry::shared().bounds(doc->drawing.items).toQRectF().adjusted(-3, -3, 3, 3);
+        const double s = canvas()->zoom() * backing;
+        soilKeptMemory(QSize(int(items.width() * s) + 4, int(items.height() * s) + 4));
+        const int moved = canvas()->movingRenderCount();
+        QImage shown = test::redrawOf(*canvas(), backing);
+        EXPECT_EQ(canvas()->movingRenderCount(), moved + 1);
+        EXPECT_TRUE(canvas()->outlinesPending());
+        shown = test::wholeRedrawOf(*canvas(), backing);
+        EXPECT_EQ(canvas()->movingRenderCount(), moved + 2);
+        EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
+
+        send(QEvent::MouseButtonRelease, at);
+        soilKeptMemory(canvas()->size() * backing);
+        const int banded = canvas()->bandedScenes();
+        shown = test::wholeRedrawOf(*canvas(), backing);
+        EXPECT_EQ(canvas()->bandedScenes(), banded + 1);
+        EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
+        settle();
     }
 }
 
