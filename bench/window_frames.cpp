@@ -184,6 +184,14 @@ struct Session {
     void release(QPoint pos, Qt::KeyboardModifiers modifiers = {}) {
         probe.input([&] { QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, pos); });
     }
+    // The pause of a hand between pressing on an item and moving it past
+    // the drag distance (some 100 ms): the loop turns meanwhile, and what
+    // it does is measured.
+    void dwell(int ms = 100) {
+        QElapsedTimer clock;
+        clock.start();
+        probe.until([&] { return clock.elapsed() >= ms; });
+    }
     // Until the settle after a zoom or pan has drawn its last piece and
     // the window has shown it.
     void settled() {
@@ -411,11 +419,13 @@ std::vector<Phase> phases() {
                     }});
     // Each press selects the text it moves: with the last text still
     // selected, the next text's centre could fall on its frame's handles.
+    // The hand rests after the press, as a user's does before a drag.
     list.push_back({"move drags of one text (first frames)", perfDocument, [](Session& s) {
                         for (int i = 0; i < 5; ++i) {
                             QPoint p = s.viewPoint(itemCentre(s, 45 + i));
                             s.probe.unmeasured([&] { s.doc->setSelection({}); });
                             s.press(p);
+                            s.dwell();
                             for (int k = 0; k < 6; ++k)
                                 s.move(p += QPoint(5, 2));
                             s.release(p);
