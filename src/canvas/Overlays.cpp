@@ -272,11 +272,9 @@ void CanvasView::drawOverlays(QPainter& painter) {
                     .adjusted(-m, -m, m, m);
             },
             [&](QPainter& p) {
-                // As the selection's outlines: the line of a large selection
-                // has thousands of curves, which a stroke wider than a
-                // device pixel turns into polygons at many times the cost.
-                OutlineStrokes({toView.map(dieLinePreview->toQPainterPath())}, dieLineMagenta, 1.5)
-                    .stroke(p, std::numeric_limits<double>::infinity());
+                p.setBrush(Qt::NoBrush);
+                p.setPen(pen(dieLineMagenta, 1.5));
+                p.drawPath(toView.map(dieLinePreview->toQPainterPath()));
             });
         if (cache_.overlays.dieLine.pending() && !holding)
             QTimer::singleShot(0, this, [this] { update(); });
