@@ -10,12 +10,13 @@
 //
 // With TRACE_STAGES set, prints the wall and CPU time and the page faults
 // of each stage ("start": everything before the file is read).
+#include "StageLaps.h"
+
 #include "model/SVGPath.h"
 #include "pathops/Greymap.h"
 #include "pathops/Tracer.h"
 #include "platform/Numbers.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,7 +25,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,28 +75,8 @@ int main(int argc, char** argv) {
     // of microseconds on a virtual machine).
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    const bool stages = std::getenv("TRACE_STAGES") != nullptr;
-    auto t = std::chrono::steady_clock::now();
-    // The process's CPU time in ms and its minor page faults so far: on a
-    // virtual machine every first touch of a page costs a trap.
-    const auto usage = [] {
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        const auto ms = [](timeval v) { return double(v.tv_sec) * 1e3 + double(v.tv_usec) / 1e3; };
-        return std::pair<double, long>(ms(u.ru_utime) + ms(u.ru_stime), u.ru_minflt);
-    };
-    std::pair<double, long> used{0, 0}; // "start" reports the process so far
-    const auto lap = [&](const char* what) {
-        const auto now = std::chrono::steady_clock::now();
-        const auto nowUsed = usage();
-        if (stages)
-            std::fprintf(stderr, "%-7s wall %7.2f  cpu %7.2f  faults %6ld\n", what,
-                         std::chrono::duration<double, std::milli>(now - t).count(),
-                         nowUsed.first - used.first, nowUsed.second - used.second);
-        t = now;
-        used = nowUsed;
-    };
-    lap("start");
+    bench::StageLaps laps(std::getenv("TRACE_STAGES") != nullptr);
+    laps.lap("start");
     const MappedFile file(argv[1]);
     if (!file.ok()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
@@ -108,13 +88,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Greymap::Picture& grey = *picture.picture;
-    lap("decode");
+    laps.lap("decode");
     const auto bitmap =
         Tracer::bitmap(Tracer::GreyView{grey.values.data(), grey.w, grey.h, grey.w});
     if (!bitmap) return 1;
-    lap("bitmap");
+    laps.lap("bitmap");
     QList<SubPath> traced = Tracer::trace(*bitmap, Tracer::Options{});
-    lap("trace");
+    laps.lap("trace");
     // Back to picture pixels.
     const double sx = double(grey.w) / bitmap->w, sy = double(grey.h) / bitmap->h;
     for (SubPath& sub : traced)
@@ -138,6 +118,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    lap("svg");
+    laps.lap("svg");
     return 0;
 }

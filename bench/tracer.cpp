@@ -20,6 +20,7 @@
 // page faults of each stage ("start": everything before the file is read).
 #include "pathops/Tracer.h"
 #include "../tests/pathops/TraceFixtures.h"
+#include "StageLaps.h"
 #include "io/svg/SVGWriter.h"
 #include "pathops/PictureDecoder.h"
 #include "pathops/TraceRunner.h"
@@ -40,8 +41,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 using namespace kestrova;
 namespace tf = kestrova::tracefixtures;
@@ -292,37 +291,17 @@ int writePng(const std::string& name, const QString& file) {
 // picture pixels and written as an SVG document whose units are picture
 // pixels.
 int traceFile(const QString& in, const QString& out) {
-    const bool stages = qEnvironmentVariableIsSet("TRACE_STAGES");
-    auto t = std::chrono::steady_clock::now();
-    // The process's CPU time in ms and its minor page faults so far: on a
-    // virtual machine every first touch of a page costs a trap.
-    const auto usage = [] {
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        const auto ms = [](timeval v) { return v.tv_sec * 1e3 + v.tv_usec / 1e3; };
-        return std::pair<double, long>(ms(u.ru_utime) + ms(u.ru_stime), u.ru_minflt);
-    };
-    std::pair<double, long> used{0, 0}; // "start" reports the process so far
-    const auto lap = [&](const char* what) {
-        const auto now = std::chrono::steady_clock::now();
-        const auto nowUsed = usage();
-        if (stages)
-            std::fprintf(stderr, "%-7s wall %7.2f  cpu %7.2f  faults %6ld\n", what,
-                         std::chrono::duration<double, std::milli>(now - t).count(),
-                         nowUsed.first - used.first, nowUsed.second - used.second);
-        t = now;
-        used = nowUsed;
-    };
-    lap("start");
+    bench::StageLaps laps(qEnvironmentVariableIsSet("TRACE_STAGES"));
+    laps.lap("start");
     QFile file(in);
     if (!file.open(QIODevice::ReadOnly)) return 1;
     const QImage picture = PictureDecoder::decode(file.readAll());
-    lap("decode");
+    laps.lap("decode");
     const auto bitmap = Tracer::bitmap(picture);
     if (!bitmap) return 1;
-    lap("bitmap");
+    laps.lap("bitmap");
     auto traced = Tracer::trace(*bitmap, Tracer::Options{});
-    lap("trace");
+    laps.lap("trace");
     Item item;
     item.kind = Kind::path(tf::scaledPaths(std::move(traced), double(picture.width()) / bitmap->w,
                                            double(picture.height()) / bitmap->h));
@@ -336,7 +315,7 @@ int traceFile(const QString& in, const QString& out) {
             0)
         return 1;
     svg.close();
-    lap("svg");
+    laps.lap("svg");
     return 0;
 }
 
