@@ -74,10 +74,20 @@ Result read(std::string_view data) {
     const auto maxval = scan.number(65535);
     if (!maxval || *maxval == 0) return failed("no maximum value between 1 and 65535");
 
+    // The values' room is checked before memory is taken for them: a short
+    // file that claims a large picture is refused without it.
+    const auto count = static_cast<std::size_t>(*w * *h);
+    const std::size_t valuesAt = 2 + scan.at();
+    const std::size_t bytes = *maxval > 255 ? 2 : 1;
+    if (binary ? valuesAt >= data.size() || !space(data[valuesAt]) ||
+                     (data.size() - valuesAt - 1) / bytes < count
+               : (data.size() - valuesAt + 1) / 2 < count)
+        return failed(binary ? "the pixel values end early"
+                             : "the pixel values end early or are not numbers");
+
     Picture picture;
     picture.w = static_cast<int>(*w);
     picture.h = static_cast<int>(*h);
-    const auto count = static_cast<std::size_t>(*w * *h);
     picture.values.resize(count);
     // Every value's grey level, rounded down, worked out once.
     std::vector<std::uint8_t> level(static_cast<std::size_t>(*maxval) + 1);
@@ -86,11 +96,7 @@ Result read(std::string_view data) {
     const auto scaled = [&](long long v) { return level[static_cast<std::size_t>(v)]; };
     if (binary) {
         // One white-space character ends the header; the values follow.
-        const std::size_t start = 2 + scan.at() + 1;
-        const std::size_t bytes = *maxval > 255 ? 2 : 1;
-        if (2 + scan.at() >= data.size() || !space(data[2 + scan.at()]) || data.size() < start ||
-            (data.size() - start) / bytes < count)
-            return failed("the pixel values end early");
+        const std::size_t start = valuesAt + 1;
         const auto* in = reinterpret_cast<const unsigned char*>(data.data() + start);
         std::uint8_t* out = picture.values.data();
         if (bytes == 1) {
@@ -107,7 +113,7 @@ Result read(std::string_view data) {
             }
         }
     } else {
-        Scanner values(data.substr(2 + scan.at()));
+        Scanner values(data.substr(valuesAt));
         for (std::size_t i = 0; i < count; ++i) {
             const auto v = values.number(std::numeric_limits<int>::max());
             if (!v) return failed("the pixel values end early or are not numbers");
