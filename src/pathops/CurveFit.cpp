@@ -412,12 +412,21 @@ std::optional<std::vector<LoopPiece>> loopPieces(const Polygon& points,
 std::vector<Cubic> fitPiece(const Polygon& points, const LoopPiece& piece, int reach, double err2) {
     const std::size_t n = points.size();
     if (n == 0 || piece.span < 1) return {};
+    const std::size_t start = static_cast<std::size_t>(piece.start);
+    const std::size_t end = start + static_cast<std::size_t>(piece.span);
+    // A piece between neighbouring corners is their straight edge.
+    if (piece.span == 1) {
+        const Point a = points[start], b = points[end % n];
+        return {{a, a, b, b}};
+    }
+    // A piece that does not wrap round is fitted where it lies.
+    if (end < n)
+        return fitCubic(points, piece.start, piece.start + piece.span, std::max(1, reach), piece.t1,
+                        piece.t2, err2);
     Polygon run;
     run.reserve(static_cast<std::size_t>(piece.span) + 1);
     for (int q = 0; q <= piece.span; ++q)
-        run.push_back(points[(static_cast<std::size_t>(piece.start) + q) % n]);
-    // A piece between neighbouring corners is their straight edge.
-    if (piece.span == 1) return {{run[0], run[0], run[1], run[1]}};
+        run.push_back(points[(start + static_cast<std::size_t>(q)) % n]);
     return fitCubic(run, 0, piece.span, std::max(1, reach), piece.t1, piece.t2, err2);
 }
 

@@ -60,13 +60,15 @@ const StepDirections& stepDirections() {
     return directions;
 }
 
-Point normalised(Point v) {
+// The unit vector along v; taken from `directions` (stepDirections()) when
+// v is a short whole-number step. Inline so that the ring loops calling it
+// look the table up in place.
+inline Point normalised(const StepDirections& directions, Point v) {
     if (std::abs(v.x) <= shortStep && std::abs(v.y) <= shortStep) {
         const int x = static_cast<int>(v.x);
         const int y = static_cast<int>(v.y);
         if (x == v.x && y == v.y)
-            return stepDirections()[static_cast<std::size_t>((y + shortStep) * stepSide + x +
-                                                             shortStep)];
+            return directions[static_cast<std::size_t>((y + shortStep) * stepSide + x + shortStep)];
     }
     return divided(v);
 }
@@ -300,7 +302,9 @@ std::optional<Bitmap> bitmap(const GreyView& picture) {
 }
 namespace detail {
 
-double area(const std::vector<Point>& ring) {
+namespace {
+
+double ringArea(std::span<const Point> ring) {
     double sum = 0;
     const std::size_t n = ring.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -309,6 +313,12 @@ double area(const std::vector<Point>& ring) {
         sum += a.x * b.y - b.x * a.y;
     }
     return sum / 2;
+}
+
+} // namespace
+
+double area(const std::vector<Point>& ring) {
+    return ringArea(ring);
 }
 
 namespace {
@@ -376,26 +386,37 @@ std::size_t nextSet(const std::uint8_t* bytes, std::size_t i, std::size_t n) {
 }
 
 // The number of set bits in a list of bytes.
+// The bits set in a word, counted by adding neighbouring counts: the build
+// targets processors without a bit count instruction, where std::popcount
+// becomes a library call.
+inline std::size_t bitsSet(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
+}
+
 std::size_t bitCount(const std::uint8_t* bytes, std::size_t n) {
     std::size_t count = 0;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
-        count += static_cast<std::size_t>(std::popcount(word));
+        count += bitsSet(word);
     }
     for (; i < n; ++i)
         count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(bytes[i])));
     return count;
 }
 
-// Walks every boundary of the thresholded bitmap and hands each ring to
-// `take` (the same buffer every time, so `take` copies what it keeps); stops
-// early, answering false, when `cancelled` says so. Before the first ring,
-// `expect` is told how many vertices all rings hold together.
-template <typename Take, typename Expect>
+// Walks every boundary of the thresholded bitmap, appending each ring's
+// vertices to `ring` and then calling `take(first)` with the index of the
+// ring's first vertex there (`take` may cut the list back to drop the ring);
+// stops early, answering false, when `cancelled` says so. Before the first
+// ring, `expect` is told how many vertices all rings hold together.
+template <typename Ring, typename Take, typename Expect>
 bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& cancelled,
-          Take&& take, Expect&& expect) {
+          Ring& ring, Take&& take, Expect&& expect) {
     if (!validBitmap(b)) return true;
     const auto t = static_cast<std::uint8_t>(std::clamp(options.threshold, 0, 255));
     const int w = b.w;
@@ -423,7 +444,6 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
     expect(bitCount(flags.data(), vertices));
 
     const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
-    std::vector<Point> ring;
     // Rings start at their first vertex in row order, and in a vertex's
     // lowest open direction.
     for (std::size_t start = nextSet(flags.data(), 0, vertices); start < vertices;
@@ -431,7 +451,7 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
         while (flags[start] != 0) {
             if (cancelled && cancelled()) return false;
             int d = std::countr_zero(static_cast<unsigned>(flags[start]));
-            ring.clear();
+            const std::size_t first = ring.size();
             std::size_t v = start;
             int x = static_cast<int>(start % stride);
             int y = static_cast<int>(start / stride);
@@ -454,7 +474,7 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
                 else
                     break; // only the way back is left: cannot happen on a sound edge map
             }
-            take(static_cast<const std::vector<Point>&>(ring));
+            take(first);
         }
     }
     return true;
@@ -501,9 +521,14 @@ void straightenRuns(FitInput& in) {
 std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& options,
                                            const std::function<bool()>& cancelled) {
     std::vector<std::vector<Point>> rings;
+    std::vector<Point> ring;
     if (!walk(
-            bitmap, options, cancelled,
-            [&](const std::vector<Point>& ring) { rings.push_back(ring); }, [](std::size_t) {}))
+            bitmap, options, cancelled, ring,
+            [&](std::size_t) {
+                rings.push_back(ring);
+                ring.clear();
+            },
+            [](std::size_t) {}))
         return {};
     return rings;
 }
@@ -521,12 +546,14 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
     const double theta = (cornerSetting * 0.7 + 90) * std::numbers::pi / 180;
     const double cosTheta = std::cos(theta);
     const long k = std::min(n / 4, 4L);
-    std::vector<double> sharpness(static_cast<std::size_t>(n));
+    const StepDirections& directions = stepDirections();
+    std::vector<double> sharpness;
+    sharpness.reserve(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) {
-        const Point a = normalised(at(p, i - k) - p[static_cast<std::size_t>(i)]);
-        const Point b = normalised(at(p, i + k) - p[static_cast<std::size_t>(i)]);
+        const Point a = normalised(directions, at(p, i - k) - p[static_cast<std::size_t>(i)]);
+        const Point b = normalised(directions, at(p, i + k) - p[static_cast<std::size_t>(i)]);
         const double ab = dot(a, b);
-        sharpness[static_cast<std::size_t>(i)] = ab > cosTheta ? ab : -2;
+        sharpness.push_back(ab > cosTheta ? ab : -2);
     }
     std::vector<char> corner(static_cast<std::size_t>(n), 0);
     std::vector<char> nearCorner(static_cast<std::size_t>(n), 0);
@@ -546,16 +573,17 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
     // the grey values put the boundary.
     const Sampler sample{bitmap, options.invert};
     const bool canSample = validBitmap(bitmap);
-    std::vector<Point> q(static_cast<std::size_t>(n));
+    std::vector<Point> q;
+    q.reserve(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) {
         const Point a = p[static_cast<std::size_t>(i)];
         const Point b = at(p, i + 1);
         const Point m = (a + b) / 2;
-        q[static_cast<std::size_t>(i)] = m;
+        q.push_back(m);
         if (!canSample) continue;
         const Point e = nearCorner[static_cast<std::size_t>(i)]
                             ? b - a
-                            : normalised(at(p, i + 4) - at(p, i - 3));
+                            : normalised(directions, at(p, i + 4) - at(p, i - 3));
         const Point normal{-e.y, e.x}; // into the traced side
         std::array<double, 6> s{};
         constexpr std::array<double, 6> offsets{2.5, 1.5, 0.5, -0.5, -1.5, -2.5};
@@ -582,19 +610,24 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
             // on its pixel boundary next to a narrow light gap too.
             const double limit = c == 6 ? 0.75 : 0.5;
             const double shift = std::clamp(3 - coverage, -limit, limit);
-            q[static_cast<std::size_t>(i)] = m + shift * normal;
+            q.back() = m + shift * normal;
         }
     }
 
-    // Two smoothing passes, leaving the edges at corners alone.
+    // Two smoothing passes, leaving the edges at corners alone. Each pass
+    // works in place from the points before it: the previous point's old
+    // value and the first point's are kept aside.
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<Point> next = q;
+        const Point first = q[0];
+        Point before = q[static_cast<std::size_t>(n - 1)];
         for (long i = 0; i < n; ++i) {
-            if (corner[static_cast<std::size_t>(i)] || at(corner, i + 1)) continue;
-            next[static_cast<std::size_t>(i)] =
-                (at(q, i - 1) + 2 * q[static_cast<std::size_t>(i)] + at(q, i + 1)) / 4;
+            Point& here = q[static_cast<std::size_t>(i)];
+            const Point old = here;
+            const Point after = i + 1 < n ? q[static_cast<std::size_t>(i + 1)] : first;
+            if (!corner[static_cast<std::size_t>(i)] && !at(corner, i + 1))
+                here = (before + 2 * old + after) / 4;
+            before = old;
         }
-        q = std::move(next);
     }
 
     // The final ring: a corner point where the lines of the edges before and
@@ -658,13 +691,16 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
     std::vector<Point, LargeMemory::Allocator<Point>> points;
     std::vector<std::size_t> ends;
     // Room for every vertex up front: growing the list would copy it and
-    // touch fresh pages each time, and pages never used cost nothing.
+    // touch fresh pages each time, and pages never used cost nothing. Rings
+    // are walked straight into it and a small one is cut off again.
     if (!detail::walk(
-            bitmap, options, cancelled,
-            [&](const std::vector<Point>& ring) {
-                if (std::abs(detail::area(ring)) < smallest) return;
-                points.insert(points.end(), ring.begin(), ring.end());
-                ends.push_back(points.size());
+            bitmap, options, cancelled, points,
+            [&](std::size_t first) {
+                const std::span<const Point> ring(points.data() + first, points.size() - first);
+                if (std::abs(detail::ringArea(ring)) < smallest)
+                    points.resize(first);
+                else
+                    ends.push_back(points.size());
             },
             [&](std::size_t total) { points.reserve(total); }))
         return {};
