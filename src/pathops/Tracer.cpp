@@ -557,6 +557,7 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
     }
     std::vector<char> corner(static_cast<std::size_t>(n), 0);
     std::vector<char> nearCorner(static_cast<std::size_t>(n), 0);
+    std::size_t cornerCount = 0;
     for (long i = 0; i < n; ++i) {
         const double s = sharpness[static_cast<std::size_t>(i)];
         if (s <= -2) continue;
@@ -565,21 +566,25 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
             peak = at(sharpness, i + j) <= s && at(sharpness, i - j) < s;
         if (!peak) continue;
         corner[static_cast<std::size_t>(i)] = 1;
+        ++cornerCount;
         for (long j = -3; j <= 2; ++j)
             nearCorner[static_cast<std::size_t>(((i + j) % n + n) % n)] = 1;
     }
 
     // One refined point per ring edge, moved along the edge normal to where
-    // the grey values put the boundary.
+    // the grey values put the boundary. They are worked on at the end of the
+    // final ring's list, which holds a corner point before each corner's
+    // edge point as well, and moved into place at last.
+    FitInput out;
+    out.points.resize(static_cast<std::size_t>(n) + cornerCount);
+    const std::span<Point> q(out.points.data() + cornerCount, static_cast<std::size_t>(n));
     const Sampler sample{bitmap, options.invert};
     const bool canSample = validBitmap(bitmap);
-    std::vector<Point> q;
-    q.reserve(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) {
         const Point a = p[static_cast<std::size_t>(i)];
         const Point b = at(p, i + 1);
         const Point m = (a + b) / 2;
-        q.push_back(m);
+        q[static_cast<std::size_t>(i)] = m;
         if (!canSample) continue;
         const Point e = nearCorner[static_cast<std::size_t>(i)]
                             ? b - a
@@ -610,7 +615,7 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
             // on its pixel boundary next to a narrow light gap too.
             const double limit = c == 6 ? 0.75 : 0.5;
             const double shift = std::clamp(3 - coverage, -limit, limit);
-            q.back() = m + shift * normal;
+            q[static_cast<std::size_t>(i)] = m + shift * normal;
         }
     }
 
@@ -631,9 +636,10 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
     }
 
     // The final ring: a corner point where the lines of the edges before and
-    // after a corner meet, then the refined edge points.
-    FitInput out;
-    out.points.reserve(static_cast<std::size_t>(n) + 8);
+    // after a corner meet, then the refined edge points. The corner points
+    // are found first, as they read the edge points around them.
+    std::vector<Point> cornerPoints;
+    cornerPoints.reserve(cornerCount);
     for (long i = 0; i < n; ++i) {
         if (corner[static_cast<std::size_t>(i)]) {
             const Point v = p[static_cast<std::size_t>(i)];
@@ -652,10 +658,20 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
                     if (x.isFinite() && distance(x, v) < 1.5) cp = x;
                 }
             }
-            out.corners.push_back(static_cast<int>(out.points.size()));
-            out.points.push_back(cp);
+            cornerPoints.push_back(cp);
         }
-        out.points.push_back(q[static_cast<std::size_t>(i)]);
+    }
+    // Moved forward into place: a point is never written beyond where the
+    // edge points not yet moved lie.
+    out.corners.reserve(cornerCount);
+    std::size_t to = 0;
+    auto cornerPoint = cornerPoints.begin();
+    for (long i = 0; i < n; ++i) {
+        if (corner[static_cast<std::size_t>(i)]) {
+            out.corners.push_back(static_cast<int>(to));
+            out.points[to++] = *cornerPoint++;
+        }
+        out.points[to++] = q[static_cast<std::size_t>(i)];
     }
 
     const double paths = std::clamp(options.paths, 0, 100);
