@@ -73,6 +73,35 @@ inline Point normalised(const StepDirections& directions, Point v) {
     return divided(v);
 }
 
+// A boundary vertex as the walk records it: whole raster coordinates, in
+// half the room of a Point.
+struct Vertex {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    Vertex() = default;
+    Vertex(int x_, int y_) : x(x_), y(y_) {}
+};
+
+Point point(Vertex v) {
+    return {double(v.x), double(v.y)};
+}
+Point point(Point p) {
+    return p;
+}
+
+// The unit vector from one ring vertex towards another.
+inline Point unitStep(const StepDirections& directions, Point from, Point to) {
+    return normalised(directions, to - from);
+}
+inline Point unitStep(const StepDirections& directions, Vertex from, Vertex to) {
+    const int x = to.x - from.x;
+    const int y = to.y - from.y;
+    if (std::abs(x) <= shortStep && std::abs(y) <= shortStep)
+        return directions[static_cast<std::size_t>((y + shortStep) * stepSide + x + shortStep)];
+    return divided(Point(x, y));
+}
+
 // v[i], the index taken round the ring.
 template <typename Ring> const auto& at(const Ring& v, long i) {
     const long n = static_cast<long>(v.size());
@@ -304,12 +333,12 @@ namespace detail {
 
 namespace {
 
-double ringArea(std::span<const Point> ring) {
+template <typename V> double ringArea(std::span<const V> ring) {
     double sum = 0;
     const std::size_t n = ring.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const Point a = ring[i];
-        const Point b = ring[i + 1 < n ? i + 1 : 0];
+        const Point a = point(ring[i]);
+        const Point b = point(ring[i + 1 < n ? i + 1 : 0]);
         sum += a.x * b.y - b.x * a.y;
     }
     return sum / 2;
@@ -318,7 +347,7 @@ double ringArea(std::span<const Point> ring) {
 } // namespace
 
 double area(const std::vector<Point>& ring) {
-    return ringArea(ring);
+    return ringArea(std::span<const Point>(ring));
 }
 
 namespace {
@@ -535,7 +564,8 @@ std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& 
 
 namespace {
 
-std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& options,
+template <typename V>
+std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options,
                                     const Bitmap& bitmap) {
     const long n = static_cast<long>(p.size());
     if (n < 4) return std::nullopt;
@@ -550,8 +580,9 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
     std::vector<double> sharpness;
     sharpness.reserve(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) {
-        const Point a = normalised(directions, at(p, i - k) - p[static_cast<std::size_t>(i)]);
-        const Point b = normalised(directions, at(p, i + k) - p[static_cast<std::size_t>(i)]);
+        const V here = p[static_cast<std::size_t>(i)];
+        const Point a = unitStep(directions, here, at(p, i - k));
+        const Point b = unitStep(directions, here, at(p, i + k));
         const double ab = dot(a, b);
         sharpness.push_back(ab > cosTheta ? ab : -2);
     }
@@ -581,14 +612,14 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
     const Sampler sample{bitmap, options.invert};
     const bool canSample = validBitmap(bitmap);
     for (long i = 0; i < n; ++i) {
-        const Point a = p[static_cast<std::size_t>(i)];
-        const Point b = at(p, i + 1);
+        const Point a = point(p[static_cast<std::size_t>(i)]);
+        const Point b = point(at(p, i + 1));
         const Point m = (a + b) / 2;
         q[static_cast<std::size_t>(i)] = m;
         if (!canSample) continue;
         const Point e = nearCorner[static_cast<std::size_t>(i)]
                             ? b - a
-                            : normalised(directions, at(p, i + 4) - at(p, i - 3));
+                            : unitStep(directions, at(p, i - 3), at(p, i + 4));
         const Point normal{-e.y, e.x}; // into the traced side
         std::array<double, 6> s{};
         constexpr std::array<double, 6> offsets{2.5, 1.5, 0.5, -0.5, -1.5, -2.5};
@@ -642,7 +673,7 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
     cornerPoints.reserve(cornerCount);
     for (long i = 0; i < n; ++i) {
         if (corner[static_cast<std::size_t>(i)]) {
-            const Point v = p[static_cast<std::size_t>(i)];
+            const Point v = point(p[static_cast<std::size_t>(i)]);
             Point cp = v;
             if (n >= 8) {
                 const Point a0 = at(q, i - k);
@@ -684,7 +715,7 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
 
 std::optional<FitInput> prepare(const std::vector<Point>& ring, const Options& options,
                                 const Bitmap& bitmap) {
-    return prepareRing(ring, options, bitmap);
+    return prepareRing(std::span<const Point>(ring), options, bitmap);
 }
 
 } // namespace detail
@@ -704,7 +735,7 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
 
     // The boundaries big enough to keep, one after another, found in order
     // on this thread.
-    std::vector<Point, LargeMemory::Allocator<Point>> points;
+    std::vector<Vertex, LargeMemory::Allocator<Vertex>> points;
     std::vector<std::size_t> ends;
     // Room for every vertex up front: growing the list would copy it and
     // touch fresh pages each time, and pages never used cost nothing. Rings
@@ -712,7 +743,7 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
     if (!detail::walk(
             bitmap, options, cancelled, points,
             [&](std::size_t first) {
-                const std::span<const Point> ring(points.data() + first, points.size() - first);
+                const std::span<const Vertex> ring(points.data() + first, points.size() - first);
                 if (std::abs(detail::ringArea(ring)) < smallest)
                     points.resize(first);
                 else
@@ -728,7 +759,7 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
     const std::size_t count = ends.size();
     const auto ring = [&](std::size_t i) {
         const std::size_t begin = i > 0 ? ends[i - 1] : 0;
-        return std::span<const Point>(points.data() + begin, ends[i] - begin);
+        return std::span<const Vertex>(points.data() + begin, ends[i] - begin);
     };
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
