@@ -451,6 +451,10 @@ std::vector<Cubic> fitPiece(const Polygon& points, const LoopPiece& piece, int r
 SubPath joinPieces(const std::vector<std::vector<Cubic>>& pieces) {
     SubPath path;
     path.closed = true;
+    qsizetype nodes = 1;
+    for (const auto& cubics : pieces)
+        nodes += static_cast<qsizetype>(cubics.size());
+    path.nodes.reserve(nodes);
     for (const auto& cubics : pieces)
         for (Cubic c : cubics) {
             if (isStraight(c)) {
