@@ -142,6 +142,11 @@ struct FitError {
 // quantity as a list of its own so that two points are handled at a time.
 class RunFit {
 public:
+    RunFit() = default;
+    // The lists point into the object's own block.
+    RunFit(const RunFit&) = delete;
+    RunFit& operator=(const RunFit&) = delete;
+
     // Starts on the points from `first` on, parameters by chord length;
     // `edge[j]` is the distance from point j − 1 to point j. The lists are
     // kept from run to run.
@@ -155,8 +160,17 @@ public:
         // Points go two at a time: an odd count is padded with a copy of
         // the last point, whose results are never used.
         const std::size_t padded = static_cast<std::size_t>(count + count % 2);
-        for (std::vector<double>* v : {&px_, &py_, &u_, &b0_, &b1_, &b2_, &b3_, &ox_, &oy_, &err_})
-            v->resize(padded);
+        if (padded > room_) {
+            // One block for all lists, each `room_` long, taken once for the
+            // longest run (the first) rather than list by list.
+            room_ = padded;
+            store_.resize(lists * room_);
+            double* at = store_.data();
+            for (double** list : {&px_, &py_, &u_, &b0_, &b1_, &b2_, &b3_, &ox_, &oy_, &err_}) {
+                *list = at;
+                at += room_;
+            }
+        }
         for (int j = 0; j < count; ++j) {
             px_[j] = points[first + j].x;
             py_[j] = points[first + j].y;
@@ -259,7 +273,11 @@ public:
 private:
     Point p0_, p3_, t1_, t2_;
     int count_ = 0;
-    std::vector<double> px_, py_, u_, b0_, b1_, b2_, b3_, ox_, oy_, err_;
+    static constexpr std::size_t lists = 10;
+    std::vector<double> store_;
+    std::size_t room_ = 0;
+    double *px_ = nullptr, *py_ = nullptr, *u_ = nullptr, *b0_ = nullptr, *b1_ = nullptr,
+           *b2_ = nullptr, *b3_ = nullptr, *ox_ = nullptr, *oy_ = nullptr, *err_ = nullptr;
 };
 
 struct Run {
@@ -412,18 +430,31 @@ std::optional<std::vector<LoopPiece>> loopPieces(const Polygon& points,
 std::vector<Cubic> fitPiece(const Polygon& points, const LoopPiece& piece, int reach, double err2) {
     const std::size_t n = points.size();
     if (n == 0 || piece.span < 1) return {};
+    const std::size_t start = static_cast<std::size_t>(piece.start);
+    const std::size_t end = start + static_cast<std::size_t>(piece.span);
+    // A piece between neighbouring corners is their straight edge.
+    if (piece.span == 1) {
+        const Point a = points[start], b = points[end % n];
+        return {{a, a, b, b}};
+    }
+    // A piece that does not wrap round is fitted where it lies.
+    if (end < n)
+        return fitCubic(points, piece.start, piece.start + piece.span, std::max(1, reach), piece.t1,
+                        piece.t2, err2);
     Polygon run;
     run.reserve(static_cast<std::size_t>(piece.span) + 1);
     for (int q = 0; q <= piece.span; ++q)
-        run.push_back(points[(static_cast<std::size_t>(piece.start) + q) % n]);
-    // A piece between neighbouring corners is their straight edge.
-    if (piece.span == 1) return {{run[0], run[0], run[1], run[1]}};
+        run.push_back(points[(start + static_cast<std::size_t>(q)) % n]);
     return fitCubic(run, 0, piece.span, std::max(1, reach), piece.t1, piece.t2, err2);
 }
 
 SubPath joinPieces(const std::vector<std::vector<Cubic>>& pieces) {
     SubPath path;
     path.closed = true;
+    qsizetype nodes = 1;
+    for (const auto& cubics : pieces)
+        nodes += static_cast<qsizetype>(cubics.size());
+    path.nodes.reserve(nodes);
     for (const auto& cubics : pieces)
         for (Cubic c : cubics) {
             if (isStraight(c)) {

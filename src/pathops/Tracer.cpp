@@ -60,15 +60,46 @@ const StepDirections& stepDirections() {
     return directions;
 }
 
-Point normalised(Point v) {
+// The unit vector along v; taken from `directions` (stepDirections()) when
+// v is a short whole-number step. Inline so that the ring loops calling it
+// look the table up in place.
+inline Point normalised(const StepDirections& directions, Point v) {
     if (std::abs(v.x) <= shortStep && std::abs(v.y) <= shortStep) {
         const int x = static_cast<int>(v.x);
         const int y = static_cast<int>(v.y);
         if (x == v.x && y == v.y)
-            return stepDirections()[static_cast<std::size_t>((y + shortStep) * stepSide + x +
-                                                             shortStep)];
+            return directions[static_cast<std::size_t>((y + shortStep) * stepSide + x + shortStep)];
     }
     return divided(v);
+}
+
+// A boundary vertex as the walk records it: whole raster coordinates, in
+// half the room of a Point.
+struct Vertex {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    Vertex() = default;
+    Vertex(int x_, int y_) : x(x_), y(y_) {}
+};
+
+Point point(Vertex v) {
+    return {double(v.x), double(v.y)};
+}
+Point point(Point p) {
+    return p;
+}
+
+// The unit vector from one ring vertex towards another.
+inline Point unitStep(const StepDirections& directions, Point from, Point to) {
+    return normalised(directions, to - from);
+}
+inline Point unitStep(const StepDirections& directions, Vertex from, Vertex to) {
+    const int x = to.x - from.x;
+    const int y = to.y - from.y;
+    if (std::abs(x) <= shortStep && std::abs(y) <= shortStep)
+        return directions[static_cast<std::size_t>((y + shortStep) * stepSide + x + shortStep)];
+    return divided(Point(x, y));
 }
 
 // v[i], the index taken round the ring.
@@ -300,15 +331,23 @@ std::optional<Bitmap> bitmap(const GreyView& picture) {
 }
 namespace detail {
 
-double area(const std::vector<Point>& ring) {
+namespace {
+
+template <typename V> double ringArea(std::span<const V> ring) {
     double sum = 0;
     const std::size_t n = ring.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const Point a = ring[i];
-        const Point b = ring[i + 1 < n ? i + 1 : 0];
+        const Point a = point(ring[i]);
+        const Point b = point(ring[i + 1 < n ? i + 1 : 0]);
         sum += a.x * b.y - b.x * a.y;
     }
     return sum / 2;
+}
+
+} // namespace
+
+double area(const std::vector<Point>& ring) {
+    return ringArea(std::span<const Point>(ring));
 }
 
 namespace {
@@ -376,26 +415,37 @@ std::size_t nextSet(const std::uint8_t* bytes, std::size_t i, std::size_t n) {
 }
 
 // The number of set bits in a list of bytes.
+// The bits set in a word, counted by adding neighbouring counts: the build
+// targets processors without a bit count instruction, where std::popcount
+// becomes a library call.
+inline std::size_t bitsSet(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
+}
+
 std::size_t bitCount(const std::uint8_t* bytes, std::size_t n) {
     std::size_t count = 0;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
-        count += static_cast<std::size_t>(std::popcount(word));
+        count += bitsSet(word);
     }
     for (; i < n; ++i)
         count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(bytes[i])));
     return count;
 }
 
-// Walks every boundary of the thresholded bitmap and hands each ring to
-// `take` (the same buffer every time, so `take` copies what it keeps); stops
-// early, answering false, when `cancelled` says so. Before the first ring,
-// `expect` is told how many vertices all rings hold together.
-template <typename Take, typename Expect>
+// Walks every boundary of the thresholded bitmap, appending each ring's
+// vertices to `ring` and then calling `take(first)` with the index of the
+// ring's first vertex there (`take` may cut the list back to drop the ring);
+// stops early, answering false, when `cancelled` says so. Before the first
+// ring, `expect` is told how many vertices all rings hold together.
+template <typename Ring, typename Take, typename Expect>
 bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& cancelled,
-          Take&& take, Expect&& expect) {
+          Ring& ring, Take&& take, Expect&& expect) {
     if (!validBitmap(b)) return true;
     const auto t = static_cast<std::uint8_t>(std::clamp(options.threshold, 0, 255));
     const int w = b.w;
@@ -423,7 +473,6 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
     expect(bitCount(flags.data(), vertices));
 
     const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
-    std::vector<Point> ring;
     // Rings start at their first vertex in row order, and in a vertex's
     // lowest open direction.
     for (std::size_t start = nextSet(flags.data(), 0, vertices); start < vertices;
@@ -431,7 +480,7 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
         while (flags[start] != 0) {
             if (cancelled && cancelled()) return false;
             int d = std::countr_zero(static_cast<unsigned>(flags[start]));
-            ring.clear();
+            const std::size_t first = ring.size();
             std::size_t v = start;
             int x = static_cast<int>(start % stride);
             int y = static_cast<int>(start / stride);
@@ -454,7 +503,7 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
                 else
                     break; // only the way back is left: cannot happen on a sound edge map
             }
-            take(static_cast<const std::vector<Point>&>(ring));
+            take(first);
         }
     }
     return true;
@@ -501,16 +550,22 @@ void straightenRuns(FitInput& in) {
 std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& options,
                                            const std::function<bool()>& cancelled) {
     std::vector<std::vector<Point>> rings;
+    std::vector<Point> ring;
     if (!walk(
-            bitmap, options, cancelled,
-            [&](const std::vector<Point>& ring) { rings.push_back(ring); }, [](std::size_t) {}))
+            bitmap, options, cancelled, ring,
+            [&](std::size_t) {
+                rings.push_back(ring);
+                ring.clear();
+            },
+            [](std::size_t) {}))
         return {};
     return rings;
 }
 
 namespace {
 
-std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& options,
+template <typename V>
+std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options,
                                     const Bitmap& bitmap) {
     const long n = static_cast<long>(p.size());
     if (n < 4) return std::nullopt;
@@ -521,15 +576,19 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
     const double theta = (cornerSetting * 0.7 + 90) * std::numbers::pi / 180;
     const double cosTheta = std::cos(theta);
     const long k = std::min(n / 4, 4L);
-    std::vector<double> sharpness(static_cast<std::size_t>(n));
+    const StepDirections& directions = stepDirections();
+    std::vector<double> sharpness;
+    sharpness.reserve(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) {
-        const Point a = normalised(at(p, i - k) - p[static_cast<std::size_t>(i)]);
-        const Point b = normalised(at(p, i + k) - p[static_cast<std::size_t>(i)]);
+        const V here = p[static_cast<std::size_t>(i)];
+        const Point a = unitStep(directions, here, at(p, i - k));
+        const Point b = unitStep(directions, here, at(p, i + k));
         const double ab = dot(a, b);
-        sharpness[static_cast<std::size_t>(i)] = ab > cosTheta ? ab : -2;
+        sharpness.push_back(ab > cosTheta ? ab : -2);
     }
     std::vector<char> corner(static_cast<std::size_t>(n), 0);
     std::vector<char> nearCorner(static_cast<std::size_t>(n), 0);
+    std::size_t cornerCount = 0;
     for (long i = 0; i < n; ++i) {
         const double s = sharpness[static_cast<std::size_t>(i)];
         if (s <= -2) continue;
@@ -538,24 +597,29 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
             peak = at(sharpness, i + j) <= s && at(sharpness, i - j) < s;
         if (!peak) continue;
         corner[static_cast<std::size_t>(i)] = 1;
+        ++cornerCount;
         for (long j = -3; j <= 2; ++j)
             nearCorner[static_cast<std::size_t>(((i + j) % n + n) % n)] = 1;
     }
 
     // One refined point per ring edge, moved along the edge normal to where
-    // the grey values put the boundary.
+    // the grey values put the boundary. They are worked on at the end of the
+    // final ring's list, which holds a corner point before each corner's
+    // edge point as well, and moved into place at last.
+    FitInput out;
+    out.points.resize(static_cast<std::size_t>(n) + cornerCount);
+    const std::span<Point> q(out.points.data() + cornerCount, static_cast<std::size_t>(n));
     const Sampler sample{bitmap, options.invert};
     const bool canSample = validBitmap(bitmap);
-    std::vector<Point> q(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) {
-        const Point a = p[static_cast<std::size_t>(i)];
-        const Point b = at(p, i + 1);
+        const Point a = point(p[static_cast<std::size_t>(i)]);
+        const Point b = point(at(p, i + 1));
         const Point m = (a + b) / 2;
         q[static_cast<std::size_t>(i)] = m;
         if (!canSample) continue;
         const Point e = nearCorner[static_cast<std::size_t>(i)]
                             ? b - a
-                            : normalised(at(p, i + 4) - at(p, i - 3));
+                            : unitStep(directions, at(p, i - 3), at(p, i + 4));
         const Point normal{-e.y, e.x}; // into the traced side
         std::array<double, 6> s{};
         constexpr std::array<double, 6> offsets{2.5, 1.5, 0.5, -0.5, -1.5, -2.5};
@@ -586,24 +650,30 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
         }
     }
 
-    // Two smoothing passes, leaving the edges at corners alone.
+    // Two smoothing passes, leaving the edges at corners alone. Each pass
+    // works in place from the points before it: the previous point's old
+    // value and the first point's are kept aside.
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<Point> next = q;
+        const Point first = q[0];
+        Point before = q[static_cast<std::size_t>(n - 1)];
         for (long i = 0; i < n; ++i) {
-            if (corner[static_cast<std::size_t>(i)] || at(corner, i + 1)) continue;
-            next[static_cast<std::size_t>(i)] =
-                (at(q, i - 1) + 2 * q[static_cast<std::size_t>(i)] + at(q, i + 1)) / 4;
+            Point& here = q[static_cast<std::size_t>(i)];
+            const Point old = here;
+            const Point after = i + 1 < n ? q[static_cast<std::size_t>(i + 1)] : first;
+            if (!corner[static_cast<std::size_t>(i)] && !at(corner, i + 1))
+                here = (before + 2 * old + after) / 4;
+            before = old;
         }
-        q = std::move(next);
     }
 
     // The final ring: a corner point where the lines of the edges before and
-    // after a corner meet, then the refined edge points.
-    FitInput out;
-    out.points.reserve(static_cast<std::size_t>(n) + 8);
+    // after a corner meet, then the refined edge points. The corner points
+    // are found first, as they read the edge points around them.
+    std::vector<Point> cornerPoints;
+    cornerPoints.reserve(cornerCount);
     for (long i = 0; i < n; ++i) {
         if (corner[static_cast<std::size_t>(i)]) {
-            const Point v = p[static_cast<std::size_t>(i)];
+            const Point v = point(p[static_cast<std::size_t>(i)]);
             Point cp = v;
             if (n >= 8) {
                 const Point a0 = at(q, i - k);
@@ -619,10 +689,20 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
                     if (x.isFinite() && distance(x, v) < 1.5) cp = x;
                 }
             }
-            out.corners.push_back(static_cast<int>(out.points.size()));
-            out.points.push_back(cp);
+            cornerPoints.push_back(cp);
         }
-        out.points.push_back(q[static_cast<std::size_t>(i)]);
+    }
+    // Moved forward into place: a point is never written beyond where the
+    // edge points not yet moved lie.
+    out.corners.reserve(cornerCount);
+    std::size_t to = 0;
+    auto cornerPoint = cornerPoints.begin();
+    for (long i = 0; i < n; ++i) {
+        if (corner[static_cast<std::size_t>(i)]) {
+            out.corners.push_back(static_cast<int>(to));
+            out.points[to++] = *cornerPoint++;
+        }
+        out.points[to++] = q[static_cast<std::size_t>(i)];
     }
 
     const double paths = std::clamp(options.paths, 0, 100);
@@ -635,7 +715,7 @@ std::optional<FitInput> prepareRing(std::span<const Point> p, const Options& opt
 
 std::optional<FitInput> prepare(const std::vector<Point>& ring, const Options& options,
                                 const Bitmap& bitmap) {
-    return prepareRing(ring, options, bitmap);
+    return prepareRing(std::span<const Point>(ring), options, bitmap);
 }
 
 } // namespace detail
@@ -655,16 +735,19 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
 
     // The boundaries big enough to keep, one after another, found in order
     // on this thread.
-    std::vector<Point, LargeMemory::Allocator<Point>> points;
+    std::vector<Vertex, LargeMemory::Allocator<Vertex>> points;
     std::vector<std::size_t> ends;
     // Room for every vertex up front: growing the list would copy it and
-    // touch fresh pages each time, and pages never used cost nothing.
+    // touch fresh pages each time, and pages never used cost nothing. Rings
+    // are walked straight into it and a small one is cut off again.
     if (!detail::walk(
-            bitmap, options, cancelled,
-            [&](const std::vector<Point>& ring) {
-                if (std::abs(detail::area(ring)) < smallest) return;
-                points.insert(points.end(), ring.begin(), ring.end());
-                ends.push_back(points.size());
+            bitmap, options, cancelled, points,
+            [&](std::size_t first) {
+                const std::span<const Vertex> ring(points.data() + first, points.size() - first);
+                if (std::abs(detail::ringArea(ring)) < smallest)
+                    points.resize(first);
+                else
+                    ends.push_back(points.size());
             },
             [&](std::size_t total) { points.reserve(total); }))
         return {};
@@ -676,7 +759,7 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
     const std::size_t count = ends.size();
     const auto ring = [&](std::size_t i) {
         const std::size_t begin = i > 0 ? ends[i - 1] : 0;
-        return std::span<const Point>(points.data() + begin, ends[i] - begin);
+        return std::span<const Vertex>(points.data() + begin, ends[i] - begin);
     };
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
