@@ -525,10 +525,14 @@ std::vector<Phase> phases() {
                             s.move(QPoint(int(s.canvas->width() * (0.3 + 0.02 * i)),
                                           int(s.canvas->height() * 0.45)));
                     }});
+    // In the drags of the 3,000 selected shapes the hand rests on the grip
+    // before the press, as a user's does after reaching it, with the loop
+    // turning and measured: Select All was the last input.
     list.push_back({"drag of 3,000 selected, 20 steps", [](Session& s) { matDocument(s, true); },
                     [](Session& s) {
                         QPoint p = s.viewPoint(itemCentre(s, 0));
                         s.probe.unmeasured([&] { QTest::mouseMove(s.canvas, p); });
+                        s.dwell(300);
                         s.press(p);
                         for (int i = 0; i < 20; ++i)
                             s.move(p += QPoint(3, 1));
@@ -543,6 +547,7 @@ std::vector<Phase> phases() {
                     [](Session& s) {
                         QPoint p = corner(s);
                         s.probe.unmeasured([&] { QTest::mouseMove(s.canvas, p); });
+                        s.dwell(300);
                         s.press(p);
                         for (int i = 0; i < 20; ++i)
                             s.move(p += QPoint(-3, -2));
@@ -553,6 +558,7 @@ std::vector<Phase> phases() {
                         // On the rotate ring just outside the corner.
                         QPoint p = corner(s) + QPoint(10, 10);
                         s.probe.unmeasured([&] { QTest::mouseMove(s.canvas, p); });
+                        s.dwell(300);
                         s.press(p);
                         for (int i = 0; i < 20; ++i)
                             s.move(p += QPoint(-1, 4));

@@ -514,9 +514,10 @@ void CanvasView::drawSelection(QPainter& painter) {
                 }
             }
         }
-    } else {
-        cache_.overlays.selection.clear();
     }
+    // In a move drawn from bitmaps the outlines shown before it stay: after
+    // the release they move with the items when these moved by whole
+    // pixels, instead of being stroked anew.
     const QColor accent = Theme::accent().resolve();
     painter.save();
     painter.setBrush(Qt::NoBrush);

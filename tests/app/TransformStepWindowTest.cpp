@@ -318,4 +318,53 @@ TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowA
     }
 }
 
+// A move of many items by whole pixels, drawn at one density at a time:
+// the outlines shown before the press stay through the drag and, after
+// the release, move with the items instead of being stroked anew, and the
+// redraw after the release shows what a fresh window shows.
+TEST_F(TransformStepWindowTest, TheReleaseOfAMoveByWholePixelsMovesTheOutlinesShownBeforeIt) {
+    doc->insert(manyItems(), QStringLiteral("Many"), true);
+    settle();
+    // Shift holds the moves to the pointer's line, which no guide snaps.
+    auto send = [&](QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = {}) {
+        const bool released = type == QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, canvas()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          released ? Qt::NoButton : Qt::LeftButton, modifiers);
+        QApplication::sendEvent(canvas(), &event);
+    };
+    for (const double backing : {1.0, 2.0}) {
+        SCOPED_TRACE(backing);
+        // The outlines whole at this density before the press.
+        test::wholeRedrawOf(*canvas(), backing);
+        const Point centre =
+            canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
+        QPointF at(centre.x, centre.y);
+        send(QEvent::MouseMove, at);
+        send(QEvent::MouseButtonPress, at);
+        ASSERT_EQ(doc->selection().size(), 200);
+        const QList<Item> pressed = doc->drawing.items;
+        for (int step = 0; step < 3; ++step) {
+            // Whole pixels at either density: 4 world points at zoom 1.5.
+            at += QPointF(6, 0);
+            send(QEvent::MouseMove, at, Qt::ShiftModifier);
+            test::wholeRedrawOf(*canvas(), backing);
+        }
+        // Moved as the pointer was.
+        const Rect from = Geometry::shared().bounds(pressed);
+        const Rect to = Geometry::shared().bounds(doc->drawing.items);
+        EXPECT_NEAR(to.minX() - from.minX(), 12, 1e-9);
+        EXPECT_NEAR(to.minY() - from.minY(), 0, 1e-9);
+
+        const int stroked = canvas()->overlayRenders().selection;
+        send(QEvent::MouseButtonRelease, at, Qt::ShiftModifier);
+        const QImage shown = test::redrawOf(*canvas(), backing);
+        EXPECT_FALSE(canvas()->outlinesPending());
+        EXPECT_EQ(canvas()->overlayRenders().selection, stroked);
+        EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
+        settle();
+        expectFreshPictures("after the release");
+    }
+}
+
 } // namespace
