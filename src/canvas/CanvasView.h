@@ -710,6 +710,11 @@ private:
     // the zoom's redraw); meanwhile settleWaiting_ holds.
     void settleWhenReady();
     bool settleWaiting_ = false;
+    // Keeps the spare of the selection outlines' bitmap, on memory touched
+    // on another thread, for the bitmap a nudge by part of a pixel makes
+    // while the shifted one still shows; the size asked for meanwhile.
+    void keepOutlineSpare();
+    std::optional<QSize> outlineSpareAsked_;
     // The shift of the moving items from their bitmap in the frame being
     // drawn, when it is drawn from them.
     std::optional<Point> movedBy_;
