@@ -35,7 +35,7 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
 
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(settleMs);
-    connect(&settleTimer_, &QTimer::timeout, this, &CanvasView::settle);
+    connect(&settleTimer_, &QTimer::timeout, this, &CanvasView::settleWhenReady);
     dragPrepTimer_.setSingleShot(true);
     dragPrepTimer_.setInterval(0);
     connect(&dragPrepTimer_, &QTimer::timeout, this, &CanvasView::prepareDragBitmaps);

@@ -261,7 +261,8 @@ public:
     int renderCount() const { return renderCount_; }
     // Pixels of the scene and drag bitmaps drawn so far (not copied).
     qint64 renderedPixels() const { return renderedPixels_; }
-    bool settlePending() const { return settleTimer_.isActive(); }
+    // Also while the settle waits for its bitmap's memory (settleWhenReady).
+    bool settlePending() const { return settleTimer_.isActive() || settleWaiting_; }
     bool hasSceneBitmap() const { return cache_.scene.has_value(); }
     bool hasDragBitmaps() const {
         return cache_.dragLayers.has_value() || cache_.movingBitmaps.has_value();
@@ -704,6 +705,16 @@ private:
     double drawBacking_ = 0; // the target's pixels per point during draw()
     int renderCount_ = 0;
     QTimer settleTimer_;
+    // What the settle timer runs: settle(), once the memory of the bitmap a
+    // zoom's settle draws into is touched (on another thread, asked for at
+    // the zoom's redraw); meanwhile settleWaiting_ holds.
+    void settleWhenReady();
+    bool settleWaiting_ = false;
+    // Keeps the spare of the selection outlines' bitmap, on memory touched
+    // on another thread, for the bitmap a nudge by part of a pixel makes
+    // while the shifted one still shows; the size asked for meanwhile.
+    void keepOutlineSpare();
+    std::optional<QSize> outlineSpareAsked_;
     // The shift of the moving items from their bitmap in the frame being
     // drawn, when it is drawn from them.
     std::optional<Point> movedBy_;

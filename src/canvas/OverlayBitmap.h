@@ -20,6 +20,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QSize>
 
 #include <cmath>
 #include <functional>
@@ -172,7 +173,25 @@ public:
         made_.reset();
         interim_.reset();
         deferred_ = false;
+        spare_ = QImage();
     }
+    // A second bitmap's memory, for an overlay that is shown shifted while
+    // the one replacing it is made (a selection nudged by part of a pixel):
+    // the two are alive at once, and fresh memory for the second costs
+    // more to touch than the stroking. The size of memory to keep for it
+    // (room for the whole bitmap grown by a pixel each way), when the
+    // bitmap is whole and no spare of that size is kept; the caller makes
+    // it ready and hands it over with keepSpare().
+    std::optional<QSize> spareWanted() const {
+        if (!made_ || made_->rest || made_->image.isNull()) return std::nullopt;
+        const QSize size = made_->pixels.size() + QSize(2, 2);
+        if (!spare_.isNull() && fits(spare_, size)) return std::nullopt;
+        return size;
+    }
+    // Keeps `image` as the spare a new bitmap takes when it fits and the
+    // bitmap the spare made last is gone; it goes with clear().
+    void keepSpare(QImage image) { spare_ = std::move(image); }
+    bool holdsSpare() const { return !spare_.isNull(); }
     bool holds() const { return made_.has_value(); }
     // Whether the bitmap still lacks pieces, a shifted one stands in or its
     // start was deferred.
@@ -193,6 +212,25 @@ private:
         QImage image;
         Piece rest; // paints the next piece; empty once the bitmap is whole
     };
+    // Whether `image`'s memory holds a bitmap of `size`.
+    static bool fits(const QImage& image, QSize size) {
+        return image.depth() == 32 &&
+               image.sizeInBytes() >= qsizetype(size.width()) * 4 * size.height();
+    }
+    // A bitmap of `size` on the spare's memory, when the spare holds it and
+    // no bitmap made on it is still alive; null otherwise.
+    QImage fromSpare(QSize size) {
+        if (spare_.isNull() || !spare_.isDetached() || !fits(spare_, size)) return {};
+        // The bitmap holds a copy of the spare: until it goes, the spare
+        // is not detached, and serves no other.
+        auto* holder = new QImage(spare_);
+        QImage image(
+            const_cast<uchar*>(holder->constBits()), size.width(), size.height(),
+            qsizetype(size.width()) * 4, QImage::Format_ARGB32_Premultiplied,
+            [](void* info) { delete static_cast<QImage*>(info); }, holder);
+        if (image.isNull()) delete holder;
+        return image;
+    }
     static bool covers(const Made& made, const QRect& visible) {
         const QRect shown = made.content & visible;
         return shown.isEmpty() || made.pixels.contains(shown);
@@ -215,7 +253,8 @@ private:
         const QRect reach = QRect(0, 0, w, h).adjusted(-w / 4, -h / 4, w / 4, h / 4);
         made.pixels = made.content & reach.translated(-anchor);
         if (!made.pixels.isEmpty()) {
-            QImage image = reusedImage(made.pixels.size());
+            QImage image = fromSpare(made.pixels.size());
+            if (image.isNull()) image = reusedImage(made.pixels.size());
             if (!image.isNull()) {
                 image.fill(Qt::transparent);
                 image.setDevicePixelRatio(view.density);
@@ -253,6 +292,7 @@ private:
     };
     std::optional<Interim> interim_;
     bool deferred_ = false; // the last call deferred a start
+    QImage spare_;          // see spareWanted()
     int shifts_ = 0;
     int renders_ = 0;
     int moves_ = 0;

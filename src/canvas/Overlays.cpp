@@ -6,6 +6,7 @@
 // with the tools that show them.
 
 #include "canvas/CanvasView.h"
+#include "canvas/MemoryAhead.h"
 #include "canvas/OverlayBitmap.h"
 #include "canvas/SceneReuse.h"
 
@@ -512,6 +513,7 @@ void CanvasView::drawSelection(QPainter& painter) {
                     dragPrepWaiting_ = false;
                     dragPrepTimer_.start();
                 }
+                if (!cache_.overlays.selection.pending() && isVisible()) keepOutlineSpare();
             }
         }
     }
@@ -581,6 +583,20 @@ void CanvasView::drawSelection(QPainter& painter) {
     painter.drawText(QPointF(badge.left() + labelPadX, badge.top() + labelPadY + metrics.ascent()),
                      text);
     painter.restore();
+}
+
+void CanvasView::keepOutlineSpare() {
+    OverlayBitmap<OutlinesKey>& outlines = cache_.overlays.selection;
+    const std::optional<QSize> wanted = outlines.spareWanted();
+    if (!wanted || outlineSpareAsked_ == wanted) return;
+    // Whatever the memory touched was for, what serves now is asked again.
+    if (imageMemoryReady(*wanted, this, [this] {
+            outlineSpareAsked_.reset();
+            keepOutlineSpare();
+        }))
+        outlines.keepSpare(reusedImage(*wanted));
+    else
+        outlineSpareAsked_ = wanted;
 }
 
 void CanvasView::drawMarquee(QPainter& painter, Point a, Point b) {

@@ -83,6 +83,8 @@ struct ScenePieces {
     qsizetype next = 0; // the first item not yet drawn
     // The item at `next` when it is being drawn in bands.
     std::optional<BandedItem> banded;
+    // What the last item drawn at once cost, ns of the window thread's CPU.
+    qint64 atOnceNs = 0;
 };
 
 // The bitmaps a drag other than a move of whole items draws with: the

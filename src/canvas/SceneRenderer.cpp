@@ -14,6 +14,7 @@
 
 #include "canvas/CanvasView.h"
 #include "canvas/ImageMemory.h"
+#include "canvas/MemoryAhead.h"
 
 #include "ui/Theme.h"
 
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <ctime>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace kestrova {
@@ -59,6 +61,12 @@ double paintScale(const QPainter& painter) {
     return std::isfinite(s) && s > 0 ? s : 0;
 }
 
+// Whether the settle after a zoom draws its pieces into a bitmap of its
+// own while `scene`, of another zoom, shows scaled.
+bool settlesInPieces(const std::optional<SceneBitmap>& scene, double zoom) {
+    return scene && scene->view.zoom != zoom;
+}
+
 } // namespace
 
 double CanvasView::backingScale() const {
@@ -74,11 +82,31 @@ void CanvasView::invalidateScene() {
 }
 
 void CanvasView::scheduleSettle() {
+    settleWaiting_ = false;
     settleTimer_.start();
+}
+
+void CanvasView::settleWhenReady() {
+    // A bitmap as large as the canvas, on memory fresh from the system,
+    // takes longer than a frame to touch for the first time: the settle
+    // waits until memory for it is touched on another thread. Once one
+    // settle has run, the picture it replaced leaves its memory for the
+    // next.
+    if (isVisible() && settlesInPieces(cache_.scene, zoom_)) {
+        const QSize pixels = viewport(devicePixelRatioF()).pixels();
+        if (!imageMemoryReady(pixels, this, [this] {
+                if (std::exchange(settleWaiting_, false)) settle();
+            })) {
+            settleWaiting_ = true;
+            return;
+        }
+    }
+    settle();
 }
 
 void CanvasView::settle() {
     settleTimer_.stop();
+    settleWaiting_ = false;
     if (cache_.scene) cache_.settledFrom = std::move(cache_.scene);
     cache_.scene.reset();
     // The redraw that would start pieces paints what the window shows.
@@ -376,9 +404,12 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
             return;
         }
     } else if (usable) {
-        // Until the settle timer renders again.
+        // Until the settle timer renders again; the memory of the bitmap a
+        // zoom's settle draws into is touched meanwhile on another thread.
         drawScaled(*scene);
         scheduleSettle();
+        if (isVisible() && settlesInPieces(scene, view.zoom))
+            imageMemoryReady(view.pixels(), this, [] {});
         drawOverlays(painter);
         return;
     }

@@ -48,8 +48,9 @@ QImage CanvasView::renderScene(double backing) {
             image = reusedImage(pixels);
         if (image.isNull()) return false;
         image.setDevicePixelRatio(backing);
-        cache_.pieces = ScenePieces{std::move(from), SceneBitmap{image, cache_.version, view},
-                                    d->drawing.items, 0, std::nullopt};
+        cache_.pieces = ScenePieces{std::move(from),  SceneBitmap{image, cache_.version, view},
+                                    d->drawing.items, 0,
+                                    std::nullopt,     0};
         return true;
     };
     if (!shift) {
@@ -275,8 +276,15 @@ bool CanvasView::drawPiece(double share) {
             ++itemBitmapRenders_;
             p.banded.reset();
         } else {
+            // An item drawn at once is left to the next piece when one that
+            // costs what the last such item cost would end past this one:
+            // the items of a drawing are often alike (the letters of
+            // outlined texts), and one costs up to a few milliseconds.
+            if (!first && threadNs() + p.atOnceNs > end) break;
             first = false;
+            const qint64 start = threadNs();
             drawItemsInto(painter, {item}, p.scene.view);
+            p.atOnceNs = threadNs() - start;
         }
         ++p.next;
     }

@@ -6,6 +6,8 @@
 
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
+#include "canvas/ImageMemory.h"
+#include "canvas/MemoryAhead.h"
 #include "document/Document.h"
 #include "inspector/Inspector.h"
 #include "ui/Field.h"
@@ -131,3 +133,33 @@ TEST_F(SelectAllWindowTest, PanelsAtOnceOutlinesFromTheNextRedrawEqualToAFreshCa
 }
 
 } // namespace
+
+// A nudge by part of a pixel shows the outlines' bitmap shifted while the
+// one replacing it is stroked: that one takes the spare kept since the
+// outlines were whole, made on memory touched on another thread, and the
+// window's thread takes no fresh memory for it.
+TEST_F(SelectAllWindowTest, APartPixelNudgeStrokesTheOutlinesOnTheSpareMadeAhead) {
+    canvas()->setViewport(2.2, {20.25, 10.5}); // a nudge is 4.95 pixels
+    settle();
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    const auto& outlines = canvas()->renderCache().overlays.selection;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outlines.holdsSpare(); }, 10000));
+    settle();
+    ASSERT_FALSE(canvas()->outlinesPending());
+    dropKeptImageMemory();
+    const int blocks = freshImageBlocks();
+    const int shifts = canvas()->overlayRenders().selectionShifts;
+    const int made = canvas()->overlayRenders().selection;
+    QTest::keyClick(canvas(), Qt::Key_Right);
+    // The redraw of the nudge shows the shifted bitmap; the next ones
+    // stroke the outlines anew.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return canvas()->overlayRenders().selectionShifts == shifts + 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas()->outlinesPending(); }, 10000));
+    settle();
+    EXPECT_EQ(canvas()->overlayRenders().selection, made + 1);
+    EXPECT_EQ(freshImageBlocks(), blocks);
+    const double backing = canvas()->devicePixelRatioF();
+    EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
+}

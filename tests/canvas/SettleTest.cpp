@@ -5,6 +5,7 @@
 #include "CanvasSupport.h"
 
 #include "canvas/ImageMemory.h"
+#include "canvas/MemoryAhead.h"
 #include "canvas/SceneReuse.h"
 #include "support/CanvasRedraw.h"
 #include "support/PixelDifference.h"
@@ -380,6 +381,24 @@ TEST_F(ShownSettleTest, AWheelZoomSettlesToTheFreshPicture) {
     const QImage image = canvas->grab().toImage();
     EXPECT_EQ(canvas->renderCount(), renders + 1);
     EXPECT_LE(largestDifference(image, freshAt(backing)), tolerance);
+}
+
+// The settle after a zoom draws into a bitmap of its own while the old
+// picture shows scaled: its memory is touched on another thread, not
+// taken fresh on the window's.
+TEST_F(ShownSettleTest, AWheelZoomSettlesWithoutFreshMemoryOnTheWindowThread) {
+    const double backing = canvas->devicePixelRatioF();
+    canvas->grab();
+    dropKeptImageMemory();
+    const int fresh = freshImageBlocks();
+    wheel({0, 120}, Qt::ControlModifier);
+    canvas->grab(); // the old picture, scaled
+    const int renders = canvas->renderCount();
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas->settlePending() && !canvas->settling() &&
+                                 canvas->renderCount() == renders + 1,
+                             5000);
+    EXPECT_EQ(freshImageBlocks(), fresh);
+    EXPECT_LE(largestDifference(canvas->grab().toImage(), freshAt(backing)), tolerance);
 }
 
 // The settle after a zoom starts its pieces itself: the window already
