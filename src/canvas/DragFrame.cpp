@@ -208,9 +208,11 @@ void CanvasView::prepareDragBitmaps() {
     // thread first, and the preparation goes on once it is (meanwhile the
     // bitmaps count as pending, as while they wait for the outlines).
     const auto memoryReady = [&] {
-        if (imageMemoryReady(pixels, this, [this] {
+        if (imageMemoryReady(pixels, this, [this](bool touched) {
                 dragPrepWaiting_ = false;
-                dragPrepTimer_.start();
+                // Without memory the bitmaps are made when the drag needs
+                // them.
+                if (touched) dragPrepTimer_.start();
             }))
             return true;
         dragPrepWaiting_ = true;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -42,8 +43,12 @@ constexpr std::size_t hugePage = std::size_t(2) << 20;
 constexpr std::size_t smallestOnHugePages = 2 * hugePage;
 #endif
 
+// Set by tests to have fresh blocks fail as they do without memory.
+std::atomic<bool> refusingFresh{false};
+
 // A fresh block of at least `bytes`; null without memory.
 Block freshBlock(std::size_t bytes) {
+    if (refusingFresh.load(std::memory_order_relaxed)) return {};
 #if defined(__linux__)
     if (bytes >= smallestOnHugePages) {
         const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
@@ -65,7 +70,7 @@ Block freshBlock(std::size_t bytes) {
 // Who waits for memory touched on another thread.
 struct Waiter {
     QPointer<QObject> context;
-    std::function<void()> ready;
+    std::function<void(bool)> ready;
 };
 
 struct Kept {
@@ -161,7 +166,7 @@ QImage reusedImage(QSize size) {
     return image;
 }
 
-bool imageMemoryReady(QSize size, QObject* context, std::function<void()> ready) {
+bool imageMemoryReady(QSize size, QObject* context, std::function<void(bool)> ready) {
     const std::size_t bytes = keptBytes(size);
     if (bytes == 0) return true;
     Kept& memory = kept();
@@ -185,20 +190,24 @@ bool imageMemoryReady(QSize size, QObject* context, std::function<void()> ready)
             memory.touching = false;
             waiters.swap(memory.waiters);
         }
-        // Without memory the waiters are not told: what they would make
-        // ahead is made when it is needed.
-        if (!block.data) return;
-        keep(block);
+        // Without memory the waiters are told so: what they would make
+        // ahead is made when it is needed, and none waits for ever.
+        const bool touched = block.data != nullptr;
+        if (touched) keep(block);
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [waiters = std::move(waiters)] {
+                [waiters = std::move(waiters), touched] {
                     for (const Waiter& waiter : waiters)
-                        if (waiter.context) waiter.ready();
+                        if (waiter.context) waiter.ready(touched);
                 },
                 Qt::QueuedConnection);
     });
     return false;
+}
+
+void refuseFreshImageMemory(bool refuse) {
+    refusingFresh.store(refuse, std::memory_order_relaxed);
 }
 
 int freshImageBlocks() {

@@ -590,7 +590,9 @@ void CanvasView::keepOutlineSpare() {
     const std::optional<QSize> wanted = outlines.spareWanted();
     if (!wanted || outlineSpareAsked_ == wanted) return;
     // Whatever the memory touched was for, what serves now is asked again.
-    if (imageMemoryReady(*wanted, this, [this] {
+    // Without memory the size stays asked, so it is not asked again.
+    if (imageMemoryReady(*wanted, this, [this](bool touched) {
+            if (!touched) return;
             outlineSpareAsked_.reset();
             keepOutlineSpare();
         }))

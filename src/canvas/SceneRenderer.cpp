@@ -94,7 +94,9 @@ void CanvasView::settleWhenReady() {
     // next.
     if (isVisible() && settlesInPieces(cache_.scene, zoom_)) {
         const QSize pixels = viewport(devicePixelRatioF()).pixels();
-        if (!imageMemoryReady(pixels, this, [this] {
+        // Settled either way once the worker is done: without memory the
+        // settle finds what it can.
+        if (!imageMemoryReady(pixels, this, [this](bool) {
                 if (std::exchange(settleWaiting_, false)) settle();
             })) {
             settleWaiting_ = true;
@@ -409,7 +411,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         drawScaled(*scene);
         scheduleSettle();
         if (isVisible() && settlesInPieces(scene, view.zoom))
-            imageMemoryReady(view.pixels(), this, [] {});
+            imageMemoryReady(view.pixels(), this, [](bool) {});
         drawOverlays(painter);
         return;
     }

@@ -268,6 +268,31 @@ TEST_F(DragFrameTest, TheDragBitmapsTakeNoFreshMemoryOnTheWindowThread) {
     EXPECT_EQ(freshImageBlocks(), fresh);
 }
 
+TEST_F(DragFrameTest, WithoutMemoryTheDragBitmapsStopWaitingAndTheDragDrawsAsUsual) {
+    QTest::keyClick(canvas.get(), Qt::Key_Escape);
+    ASSERT_TRUE(doc->selection().isEmpty());
+    canvas->resize(canvas->width() + 40, canvas->height() + 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasSceneBitmap(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->dragBitmapsPending(); }, 10000));
+    dropKeptImageMemory();
+    refuseFreshImageMemory(true);
+    pressAt({125, 115});
+    releaseAt({125, 115});
+    const bool gaveUp = QTest::qWaitFor([&] { return !canvas->dragBitmapsPending(); }, 10000);
+    refuseFreshImageMemory(false);
+    ASSERT_EQ(doc->selection(), QList<Uuid>{moving});
+    ASSERT_TRUE(gaveUp);
+    // Memory back: the drag (pressed apart from the click: no double
+    // click) makes what it needs itself.
+    const double backing = canvas->devicePixelRatioF();
+    const Point start = origin(moving);
+    pressAt({133, 123});
+    moveTo({139, 126});
+    EXPECT_NE(origin(moving), start);
+    EXPECT_LE(largestDifference(render(*canvas, backing), exactRender(backing)), 2);
+    releaseAt({139, 126});
+}
+
 TEST_F(DragFrameTest, TheFirstMoveFrameFindsThePicturesOfTheItemsThatStayMade) {
     // A selection made: the loop paints the pictures of the items that
     // stay put at the window's density before the press, and the first

@@ -401,6 +401,26 @@ TEST_F(ShownSettleTest, AWheelZoomSettlesWithoutFreshMemoryOnTheWindowThread) {
     EXPECT_LE(largestDifference(canvas->grab().toImage(), freshAt(backing)), tolerance);
 }
 
+// Without memory to make ahead the settle does not wait for it: it runs
+// once the worker gives up, and the picture is whole again once memory
+// returns.
+TEST_F(ShownSettleTest, AWheelZoomSettlesWhenNoMemoryCanBeMadeAhead) {
+    const double backing = canvas->devicePixelRatioF();
+    canvas->grab();
+    dropKeptImageMemory();
+    refuseFreshImageMemory(true);
+    wheel({0, 120}, Qt::ControlModifier);
+    canvas->grab(); // the old picture, scaled
+    const bool settled =
+        QTest::qWaitFor([&] { return !canvas->settlePending() && !canvas->settling(); }, 10000);
+    refuseFreshImageMemory(false);
+    ASSERT_TRUE(settled);
+    canvas->update();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !canvas->settlePending() && !canvas->settling(); }, 10000));
+    EXPECT_LE(largestDifference(canvas->grab().toImage(), freshAt(backing)), tolerance);
+}
+
 // The settle after a zoom starts its pieces itself: the window already
 // shows the old picture scaled, so it is redrawn once, with the last piece.
 TEST_F(ShownSettleTest, AZoomSettlesWithOneRedrawOfTheWindow) {
