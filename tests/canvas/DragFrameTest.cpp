@@ -66,6 +66,16 @@ protected:
         exact.guides = canvas->guides;
         return render(exact, backing);
     }
+    // Nothing selected, the canvas at a new size, drawn: the bitmaps of the
+    // next drag are of another size, and no memory is kept for them.
+    void drawnAtANewSizeWithNothingKept() {
+        QTest::keyClick(canvas.get(), Qt::Key_Escape);
+        ASSERT_TRUE(doc->selection().isEmpty());
+        canvas->resize(canvas->width() + 40, canvas->height() + 30);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasSceneBitmap(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->dragBitmapsPending(); }, 10000));
+        dropKeptImageMemory();
+    }
     QColor pixel(const QImage& image, Point view) const {
         const double b = image.devicePixelRatio();
         return image.pixelColor(int(view.x * b), int(view.y * b));
@@ -247,14 +257,7 @@ TEST_F(DragFrameTest, TheFirstFrameAfterASelectionFindsItsBitmapsMade) {
 }
 
 TEST_F(DragFrameTest, TheDragBitmapsTakeNoFreshMemoryOnTheWindowThread) {
-    // Nothing selected, the canvas at a new size, drawn: the bitmaps of the
-    // next drag are of another size, and no memory is kept for them.
-    QTest::keyClick(canvas.get(), Qt::Key_Escape);
-    ASSERT_TRUE(doc->selection().isEmpty());
-    canvas->resize(canvas->width() + 40, canvas->height() + 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasSceneBitmap(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->dragBitmapsPending(); }, 10000));
-    dropKeptImageMemory();
+    ASSERT_NO_FATAL_FAILURE(drawnAtANewSizeWithNothingKept());
     const int fresh = freshImageBlocks();
     const int made = canvas->dragBitmapAllocations();
     // A click selects the item: its drag's bitmaps are made ahead, on
@@ -269,12 +272,7 @@ TEST_F(DragFrameTest, TheDragBitmapsTakeNoFreshMemoryOnTheWindowThread) {
 }
 
 TEST_F(DragFrameTest, WithoutMemoryTheDragBitmapsStopWaitingAndTheDragDrawsAsUsual) {
-    QTest::keyClick(canvas.get(), Qt::Key_Escape);
-    ASSERT_TRUE(doc->selection().isEmpty());
-    canvas->resize(canvas->width() + 40, canvas->height() + 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasSceneBitmap(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->dragBitmapsPending(); }, 10000));
-    dropKeptImageMemory();
+    ASSERT_NO_FATAL_FAILURE(drawnAtANewSizeWithNothingKept());
     refuseFreshImageMemory(true);
     pressAt({125, 115});
     releaseAt({125, 115});
