@@ -82,12 +82,18 @@ protected:
     }
     CanvasView* canvas() const { return win->canvas(); }
 
-    void mouse(QEvent::Type type, QPointF at) {
+    // A mouse event of the left button as the canvas gets it, without
+    // turning the loop.
+    void send(QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = {}) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, canvas()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QMouseEvent event(type, at, canvas()->mapToGlobal(at), button, held, modifiers);
         QApplication::sendEvent(canvas(), &event);
+    }
+    // The same, and the loop turned until the canvas is settled.
+    void mouse(QEvent::Type type, QPointF at) {
+        send(type, at);
         settle();
     }
 
@@ -276,13 +282,6 @@ void soilKeptMemory(QSize pixels) {
 TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowAFreshRender) {
     doc->insert(manyItems(), QStringLiteral("Many"), true);
     settle();
-    auto send = [&](QEvent::Type type, QPointF at) {
-        const bool released = type == QEvent::MouseButtonRelease;
-        QMouseEvent event(type, at, canvas()->mapToGlobal(at),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          released ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &event);
-    };
     for (const double backing : {1.0, 2.0}) {
         SCOPED_TRACE(backing);
         // On the topmost of the many items, all of them selected.
@@ -326,13 +325,6 @@ TEST_F(TransformStepWindowTest, TheReleaseOfAMoveByWholePixelsMovesTheOutlinesSh
     doc->insert(manyItems(), QStringLiteral("Many"), true);
     settle();
     // Shift holds the moves to the pointer's line, which no guide snaps.
-    auto send = [&](QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = {}) {
-        const bool released = type == QEvent::MouseButtonRelease;
-        QMouseEvent event(type, at, canvas()->mapToGlobal(at),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          released ? Qt::NoButton : Qt::LeftButton, modifiers);
-        QApplication::sendEvent(canvas(), &event);
-    };
     for (const double backing : {1.0, 2.0}) {
         SCOPED_TRACE(backing);
         // The outlines whole at this density before the press.
