@@ -48,10 +48,11 @@ int usableCores() {
 
 // The helpers' threads, for shared work only: background jobs that take
 // long (file writes, decoding) never hold them, so work is shared whenever
-// a core is idle. Threads start when first wanted, up to one per spare
-// core, wait idle between tasks and end when the program exits. A task is
-// only taken when an idle thread is there for it; it is never queued behind
-// another.
+// a core is idle. Threads start when first wanted, up to one per core (one
+// more than a single caller asks for, so that a helper still returning from
+// the last work does not leave the next without one), wait idle between
+// tasks and end when the program exits. A task is only taken when an idle
+// thread is there for it; it is never queued behind another.
 class HelperThreads {
 public:
     static HelperThreads& instance() {
@@ -127,15 +128,15 @@ bool shareWork(std::size_t count, std::size_t helpers, const std::function<bool(
     auto shared = std::make_shared<Shared>();
     shared->count = count;
     shared->work = std::move(work);
-    const std::size_t spare = spareCores();
-    const std::size_t wanted = std::min({helpers, spare, count - 1});
+    const std::size_t cores = static_cast<std::size_t>(usableCores());
+    const std::size_t wanted = std::min({helpers, cores - 1, count - 1});
     for (std::size_t h = 0; h < wanted; ++h)
         if (!HelperThreads::instance().tryStart(
                 [shared] {
                     while (shared->runOne()) {
                     }
                 },
-                spare))
+                cores))
             break;
     for (;;) {
         if (cancelled && !shared->stop.load() && cancelled()) shared->stop.store(true);
