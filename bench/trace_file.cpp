@@ -1,10 +1,11 @@
 // The program's whole trace of a grey picture file, in a process that loads
-// nothing of Qt's picture and window support: the greymap read and decoded,
-// rastered and traced by the tracer's own functions (those the program
-// calls), scaled back to picture pixels and written as an SVG document whose
-// units are picture pixels, one black path as the program exports a traced
-// picture. Used to hold the tracer's whole process against another tracer
-// program's; pictures in other formats go through bench_tracer --trace-file.
+// nothing of Qt (as a tracer program loads only its C libraries): the
+// greymap read and decoded, rastered and traced by the tracer's own
+// functions (those the program calls; it makes the outlines its document's
+// sub-paths), scaled back to picture pixels and written as an SVG document
+// whose units are picture pixels, one black path as the program exports a
+// traced picture (by the program's path data writer). Used to hold the tracer's whole process
+// against another tracer program's; pictures in other formats go through bench_tracer --trace-file.
 //
 //   bench_trace_file IN.pgm OUT.svg
 //
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -93,12 +95,12 @@ int main(int argc, char** argv) {
         Tracer::bitmap(Tracer::GreyView{grey.values.data(), grey.w, grey.h, grey.w});
     if (!bitmap) return 1;
     laps.lap("bitmap");
-    QList<SubPath> traced = Tracer::trace(*bitmap, Tracer::Options{});
+    std::vector<Tracer::Outline> traced = Tracer::outlines(*bitmap, Tracer::Options{});
     laps.lap("trace");
     // Back to picture pixels.
     const double sx = double(grey.w) / bitmap->w, sy = double(grey.h) / bitmap->h;
-    for (SubPath& sub : traced)
-        for (PathNode& node : sub.nodes) {
+    for (Tracer::Outline& nodes : traced)
+        for (PathNode& node : nodes) {
             node.p = {node.p.x * sx, node.p.y * sy};
             node.i = {node.i.x * sx, node.i.y * sy};
             node.o = {node.o.x * sx, node.o.y * sy};
@@ -108,9 +110,12 @@ int main(int argc, char** argv) {
                       formatFixedStd(grey.w / 72.0, 5) + "in\" height=\"" +
                       formatFixedStd(grey.h / 72.0, 5) + "in\" viewBox=\"0 0 " +
                       std::to_string(grey.w) + ' ' + std::to_string(grey.h) + "\">\n";
-    if (!traced.isEmpty())
-        svg += "  <path id=\"layer_\" d=\"" + SVGPath::write(traced, 3).toStdString() +
-               "\" fill=\"#000000\"/>\n";
+    if (!traced.empty()) {
+        svg += "  <path id=\"layer_\" d=\"";
+        for (const Tracer::Outline& nodes : traced)
+            SVGPath::append(svg, nodes, true, 3);
+        svg += "\" fill=\"#000000\"/>\n";
+    }
     svg += "</svg>\n";
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out || std::fwrite(svg.data(), 1, svg.size(), out) != svg.size() ||

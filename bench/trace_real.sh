@@ -14,7 +14,7 @@
 # threshold (bench_tracer --score-picture).
 #
 # Ours from a PGM file is bench_trace_file, which runs the tracer's own
-# functions in a process loading only Qt Core (as potrace loads only its
+# functions in a process loading no Qt library (as potrace loads only its
 # C libraries); from a PNG it is bench_tracer --trace-file, whose Qt picture
 # reader needs Qt's picture support.
 #

@@ -443,33 +443,6 @@ private:
     }
 };
 
-// Fixed decimals, or the shortest form for a value so large that its fixed
-// text would be longer than the reader accepts.
-void appendNumber(std::string& out, double v, int decimals) {
-    std::string text = formatFixedStd(v, decimals);
-    if (text.size() > Scanner::maxNumberBytes) text = formatShortest(v);
-    out += text;
-}
-
-void appendPoint(std::string& out, Point p, int decimals) {
-    appendNumber(out, p.x, decimals);
-    out += ' ';
-    appendNumber(out, p.y, decimals);
-}
-
-void appendSegment(std::string& out, const PathNode& from, const PathNode& to, int decimals) {
-    if (from.o == from.p && to.i == to.p) {
-        out += 'L';
-    } else {
-        out += 'C';
-        appendPoint(out, from.o, decimals);
-        out += ' ';
-        appendPoint(out, to.i, decimals);
-        out += ' ';
-    }
-    appendPoint(out, to.p, decimals);
-}
-
 } // namespace
 
 QList<SubPath> parse(std::string_view utf8) {
@@ -483,17 +456,9 @@ QList<SubPath> parse(const QString& d) {
 
 QString write(const QList<SubPath>& subPaths, int decimals) {
     std::string out;
-    for (const SubPath& sub : subPaths) {
-        const QList<PathNode>& nodes = sub.nodes;
-        if (nodes.isEmpty()) continue;
-        out += 'M';
-        appendPoint(out, nodes.first().p, decimals);
-        for (qsizetype k = 0; k + 1 < nodes.size(); ++k)
-            appendSegment(out, nodes[k], nodes[k + 1], decimals);
-        if (sub.closed && nodes.size() >= 2)
-            appendSegment(out, nodes.last(), nodes.first(), decimals);
-        if (sub.closed) out += 'Z';
-    }
+    for (const SubPath& sub : subPaths)
+        append(out, std::span<const PathNode>(sub.nodes.constData(), std::size_t(sub.nodes.size())),
+               sub.closed, decimals);
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace kestrova {
@@ -63,6 +65,9 @@ QList<SubPath> parse(const QString& d);
 // at most `decimals` decimals (trailing zeros removed, never "-0"), no
 // separator between commands.
 QString write(const QList<SubPath>& subPaths, int decimals);
+// The path data of one sub-path's nodes, as write() gives it, added to out.
+// Nothing for no nodes.
+void append(std::string& out, std::span<const PathNode> nodes, bool closed, int decimals);
 
 struct CubicPiece {
     Point c1, c2, end;

@@ -54,7 +54,8 @@ std::optional<SubPath> fitLoop(const Polygon& points, const std::vector<int>& co
 // on several threads: loopPieces() splits the loop at its corners (nothing
 // for fewer than 3 points or a point that is not finite), fitPiece() fits
 // one piece and joinPieces() makes the sub-path of all pieces' cubics in
-// order. Together they give exactly fitLoop()'s result.
+// order (joinedNodes() its nodes). Together they give exactly fitLoop()'s
+// result.
 struct LoopPiece {
     int start = 0; // first point index; the piece runs `span` points on round the loop
     int span = 0;
@@ -65,6 +66,7 @@ std::optional<std::vector<LoopPiece>> loopPieces(const Polygon& points,
                                                  const std::map<int, Point>& tangents);
 std::vector<Cubic> fitPiece(const Polygon& points, const LoopPiece& piece, int reach, double err2);
 SubPath joinPieces(const std::vector<std::vector<Cubic>>& cubics);
+std::vector<PathNode> joinedNodes(const std::vector<std::vector<Cubic>>& cubics);
 
 // Cubics from points[first] to points[last] (first < last) within err2
 // (squared distance) of the points between, leaving along t1 and arriving

@@ -88,6 +88,13 @@ Result read(std::string_view data) {
     Picture picture;
     picture.w = static_cast<int>(*w);
     picture.h = static_cast<int>(*h);
+    if (binary && *maxval == 255) {
+        // The values are grey levels already: copied as they are, without
+        // filling the room first.
+        const auto* in = reinterpret_cast<const unsigned char*>(data.data() + valuesAt + 1);
+        picture.values.assign(in, in + count);
+        return {std::move(picture), {}};
+    }
     picture.values.resize(count);
     // Every value's grey level, rounded down, worked out once.
     std::vector<std::uint8_t> level(static_cast<std::size_t>(*maxval) + 1);

@@ -727,8 +727,8 @@ constexpr std::size_t pointsPerHelper = 8192;
 
 } // namespace
 
-QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
-                     const std::function<bool()>& cancelled) {
+std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
+                              const std::function<bool()>& cancelled) {
     const double noise = options.noise < 2 ? 1 : options.noise;
     const double scale = std::max(bitmap.scale, 1.0);
     const double smallest = noise * scale * scale;
@@ -801,10 +801,10 @@ QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
                                                     input.tolerance * input.tolerance);
     });
     if (!finished) return {};
-    QList<SubPath> result;
-    result.reserve(static_cast<qsizetype>(count));
+    std::vector<Outline> result;
+    result.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        if (inputs[i]) result.push_back(PathOps::joinPieces(cubics[i]));
+        if (inputs[i]) result.push_back(PathOps::joinedNodes(cubics[i]));
     return result;
 }
 

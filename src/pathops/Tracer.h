@@ -11,11 +11,10 @@
 // grey values, keep their sharp corners and are fitted with cubic curves.
 //
 // Raster geometry: pixel (x, y) is gray[y * w + x], y downward; vertex
-// (x, y) is the top-left corner of pixel (x, y). All results of trace() are
+// (x, y) is the top-left corner of pixel (x, y). All results of outlines() are
 // in raster units, y down. Every function is pure and may run on any thread.
-// trace() prepares big pictures' boundaries and fits their pieces between
-// corners on idle threads of the global thread pool as well as the calling
-// thread.
+// outlines() prepares big pictures' boundaries and fits their pieces between
+// corners on idle helper threads (shareWork) as well as the calling thread.
 
 #include "model/PathNode.h"
 #include "platform/LargeMemory.h"
@@ -93,17 +92,25 @@ std::optional<Bitmap> bitmap(const QImage& picture);
 // or no pixel is even half transparent.
 std::optional<Bitmap> alphaBitmap(const QImage& picture);
 
-// Traces the bitmap: closed sub-paths in raster units, in the order their
+// A traced outline: the nodes of one closed sub-path.
+using Outline = std::vector<PathNode>;
+
+// Traces the bitmap: closed outlines in raster units, in the order their
 // boundaries were found, each running in its boundary's direction (outer
 // boundaries clockwise on screen, holes the other way). `cancelled` is
 // asked on the calling thread once before every boundary is found and
 // before every boundary that thread fits; when it answers yes the result is
 // empty (it is also asked before every piece between corners that thread
 // fits). A bitmap whose gray list does not hold w × h values traces nothing.
+// Plain lists, so that a program tracing files needs nothing of Qt.
+std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
+                              const std::function<bool()>& cancelled = {});
+
+// outlines() as closed sub-paths, for the document.
 QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
                      const std::function<bool()>& cancelled = {});
 
-// The stages of trace(), open for inspection by tests and tools.
+// The stages of outlines(), open for inspection by tests and tools.
 namespace detail {
 
 // Every boundary as its ring of raster vertices, in walking order, with no

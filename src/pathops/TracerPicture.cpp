@@ -1,6 +1,6 @@
-// The tracer's picture front end: any picture Qt decodes, made a grey
+// The tracer's Qt front and back ends: any picture Qt decodes, made a grey
 // picture (over white, or its transparency) and rastered by the tracer's
-// grey scaler.
+// grey scaler; traced outlines as the document's sub-paths.
 #include "pathops/Tracer.h"
 
 #include <QImage>
@@ -139,6 +139,16 @@ std::optional<Bitmap> alphaBitmap(const QImage& picture) {
     if (!b || std::none_of(b->gray.begin(), b->gray.end(), [](std::uint8_t v) { return v > 127; }))
         return std::nullopt;
     return b;
+}
+
+QList<SubPath> trace(const Bitmap& bitmap, const Options& options,
+                     const std::function<bool()>& cancelled) {
+    QList<SubPath> paths;
+    std::vector<Outline> traced = outlines(bitmap, options, cancelled);
+    paths.reserve(static_cast<qsizetype>(traced.size()));
+    for (const Outline& nodes : traced)
+        paths.push_back({QList<PathNode>(nodes.begin(), nodes.end()), true});
+    return paths;
 }
 
 } // namespace kestrova::Tracer

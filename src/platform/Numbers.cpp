@@ -22,10 +22,6 @@ std::string formatFixedStd(double value, int decimals) {
     return s;
 }
 
-QString formatFixed(double value, int decimals) {
-    return QString::fromStdString(formatFixedStd(value, decimals));
-}
-
 std::string formatShortest(double value) {
     if (!std::isfinite(value)) return "0";
     if (value == 0) return "0";
@@ -57,17 +53,6 @@ std::optional<double> parseDouble(std::string_view text) {
     if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
     if (!std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-std::optional<double> parseDouble(QStringView text) {
-    // Only ASCII can form a number; anything else fails the parse.
-    std::string ascii;
-    ascii.reserve(text.size());
-    for (QChar c : text) {
-        if (c.unicode() > 127) return std::nullopt;
-        ascii.push_back(char(c.unicode()));
-    }
-    return parseDouble(std::string_view(ascii));
 }
 
 std::int64_t clampToInt64(double value, std::int64_t fallback) {

@@ -2,12 +2,16 @@
 
 #include "platform/VectorState.h"
 
-#include <QThread>
-#include <QThreadPool>
-
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
 
 namespace kestrova {
 
@@ -33,10 +37,89 @@ struct Shared {
     }
 };
 
+// The cores this process may run on: those of its affinity mask, or every
+// online core where the mask cannot be read.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
+// The helpers' threads, for shared work only: background jobs that take
+// long (file writes, decoding) never hold them, so work is shared whenever
+// a core is idle. Threads start when first wanted, up to one per core (one
+// more than a single caller asks for, so that a helper still returning from
+// the last work does not leave the next without one), wait idle between
+// tasks and end when the program exits. A task is only taken when an idle
+// thread is there for it; it is never queued behind another.
+class HelperThreads {
+public:
+    static HelperThreads& instance() {
+        static HelperThreads threads;
+        return threads;
+    }
+
+    ~HelperThreads() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    // Runs task on an idle thread, starting one when none is idle and fewer
+    // than `limit` run; false (and task not run) otherwise.
+    bool tryStart(std::function<void()> task, std::size_t limit) {
+        std::unique_lock lock(mutex_);
+        if (stopping_) return false;
+        if (tasks_.size() >= idle_) {
+            if (threads_.size() >= limit) return false;
+            threads_.emplace_back([this] { serve(); });
+            ++idle_;
+        }
+        tasks_.push_back(std::move(task));
+        lock.unlock();
+        wake_.notify_one();
+        return true;
+    }
+
+private:
+    HelperThreads() = default;
+
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty()) return;
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            --idle_;
+            lock.unlock();
+            {
+                const VectorState::CleanScope clean;
+                task();
+            }
+            task = nullptr;
+            lock.lock();
+            ++idle_;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::thread> threads_;
+    std::deque<std::function<void()>> tasks_; // never more than idle_
+    std::size_t idle_ = 0;                    // threads not running a task
+    bool stopping_ = false;
+};
+
 } // namespace
 
 std::size_t spareCores() {
-    return static_cast<std::size_t>(std::max(QThread::idealThreadCount() - 1, 0));
+    return static_cast<std::size_t>(usableCores() - 1);
 }
 
 bool shareWork(std::size_t count, std::size_t helpers, const std::function<bool()>& cancelled,
@@ -45,13 +128,15 @@ bool shareWork(std::size_t count, std::size_t helpers, const std::function<bool(
     auto shared = std::make_shared<Shared>();
     shared->count = count;
     shared->work = std::move(work);
-    const std::size_t wanted = std::min({helpers, spareCores(), count - 1});
+    const std::size_t cores = static_cast<std::size_t>(usableCores());
+    const std::size_t wanted = std::min({helpers, cores - 1, count - 1});
     for (std::size_t h = 0; h < wanted; ++h)
-        if (!QThreadPool::globalInstance()->tryStart([shared] {
-                const VectorState::CleanScope clean;
-                while (shared->runOne()) {
-                }
-            }))
+        if (!HelperThreads::instance().tryStart(
+                [shared] {
+                    while (shared->runOne()) {
+                    }
+                },
+                cores))
             break;
     for (;;) {
         if (cancelled && !shared->stop.load() && cancelled()) shared->stop.store(true);

@@ -1,9 +1,11 @@
 #pragma once
-// Work split into items that the calling thread shares with idle threads of
-// the global pool.
+// Work split into items that the calling thread shares with idle helper
+// threads. The helpers are threads of their own, kept for this work alone
+// (not Qt's global pool, whose long background jobs would starve it); they
+// start when first wanted and end when the program exits.
 //
 // The calling thread always takes part, so the work gets done even when the
-// pool is busy (or the caller is itself a pool thread): helpers that start
+// helpers are busy (or the caller is itself a helper): helpers that start
 // late find nothing left to claim and return at once. Each item is claimed
 // exactly once; results belong in storage indexed by the item.
 
@@ -13,8 +15,8 @@
 namespace kestrova {
 
 // Calls work(i) for every i < count, on the calling thread and on at most
-// `helpers` threads of the global pool (no more than the machine has cores
-// to spare and never more than items left for them). `cancelled`, when
+// `helpers` helper threads (no more than the process has cores to spare, by
+// its affinity mask, and never more than items left for them). `cancelled`, when
 // given, is asked on the calling thread before each item it takes; once it
 // said yes no further item is worked on and the result is false.
 bool shareWork(std::size_t count, std::size_t helpers, const std::function<bool()>& cancelled,

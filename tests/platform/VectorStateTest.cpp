@@ -1,7 +1,7 @@
 // The upper halves of the vector registers: the query sees them in use after
 // 256-bit code and clearing them works; the program's threads that do
 // geometry find them clear: the window's thread once its network managers
-// are made, and every background worker and pool helper at the start of its
+// are made, and every background worker and shared-work helper at the start of its
 // task, whatever ran on that thread before.
 
 #include "platform/VectorState.h"
@@ -14,11 +14,9 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QThread>
-#include <QThreadPool>
 
 #include <chrono>
 #include <condition_variable>
-#include <latch>
 #include <mutex>
 #include <semaphore>
 #include <vector>
@@ -87,24 +85,12 @@ TEST(VectorState, AWorkersRequestStartsClear) {
     EXPECT_EQ(inUse, false);
 }
 
-// Work shared with the global pool: a helper's items start clear although
-// every pool thread last ran a task that left the upper halves in use.
+// Shared work: a helper's items start clear although the shared work before
+// left the upper halves in use on every thread that ran its items.
 TEST(VectorState, SharedWorkHelpersStartClear) {
     REQUIRE_STATE_QUERY();
-    if (spareCores() == 0) GTEST_SKIP() << "no pool thread to share work with";
-    QThreadPool* pool = QThreadPool::globalInstance();
-    {
-        // Every pool thread at once, so each of them is left in use.
-        const int threads = pool->maxThreadCount();
-        std::latch running(threads), done(threads);
-        for (int t = 0; t < threads; ++t)
-            pool->start([&] {
-                running.arrive_and_wait();
-                useUpperHalves();
-                done.count_down();
-            });
-        done.wait();
-    }
+    if (spareCores() == 0) GTEST_SKIP() << "no helper thread to share work with";
+    shareWork(64, spareCores(), {}, [](std::size_t) { useUpperHalves(); });
     VectorState::clearUpperHalves();
     const QThread* caller = QThread::currentThread();
     std::mutex mutex;
