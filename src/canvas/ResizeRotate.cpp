@@ -99,6 +99,12 @@ void CanvasView::dragResize(Point world, const Modifiers& modifiers) {
     // One walk over the tree for the whole selection.
     d->change(QStringLiteral("Resize"),
               [&](Drawing& drawing) { TreeWalk::editFrom(drawing.items, g->items, resize); });
+    if (united) {
+        // The frame the redraw shows, kept for the items it is drawn for.
+        SelFrame stepped;
+        stepped.local = stepBounds_->isNull() ? Rect() : *stepBounds_;
+        drawnFrame_ = DrawnFrame{selectedItemsFound(), stepped};
+    }
     stepBounds_.reset();
 }
 
