@@ -509,6 +509,12 @@ public:
     std::optional<HandleHit> handleAt(Point view) const;
     // The selected items found in the drawing, in selection order.
     QList<Item> selectedItemsFound() const;
+    // While a step of a move or of a resize of several items changes the
+    // drawing (during the change's notifications, and only then), the
+    // united world bounds of the whole selection after the step, found
+    // from the gesture's own frame: the inspector's fields follow a step
+    // without asking thousands of items for their bounds.
+    std::optional<Rect> stepBounds() const { return stepBounds_; }
     // Geometry's world bounds of an item, remembered while the item's kind,
     // transform and corner radius stay the same: hovering and drag steps
     // ask for every item's bounds, which are costly for long paths.
@@ -809,6 +815,9 @@ private:
         SelFrame frame;
     };
     std::optional<DrawnFrame> drawnFrame_;
+    std::optional<Rect> stepBounds_;
+    // Whether the gesture's items are the whole selection.
+    bool wholeSelection(const QHash<Uuid, Item>& items) const;
 
     std::vector<ObserverToken> observers_;
     // Last: it calls into the canvas, so it goes first.

@@ -76,11 +76,25 @@ void CanvasView::dragMove(Point w, const Modifiers& modifiers) {
 
     d->beginGesture();
     const AffineTransform shift = AffineTransform::translation(delta.x, delta.y);
+    // The selection's bounds at the press, moved as every item is.
+    if (wholeSelection(move.items)) stepBounds_ = move.bounds.applying(shift);
     // One walk over the tree for the whole selection.
     d->change(QStringLiteral("Move"), [&](Drawing& drawing) {
         TreeWalk::editFrom(drawing.items, move.items, [&](Item& item) { item.apply(shift); });
     });
+    stepBounds_.reset();
     drag = std::move(move);
+}
+
+bool CanvasView::wholeSelection(const QHash<Uuid, Item>& items) const {
+    const Document* d = doc();
+    if (!d) return false;
+    const QList<Uuid>& selection = d->selection();
+    if (selection.size() != items.size()) return false;
+    for (const Uuid& id : selection)
+        if (!items.contains(id)) return false;
+    // Every item once: a repeated id would leave one of the items out.
+    return QSet<Uuid>(selection.begin(), selection.end()).size() == selection.size();
 }
 
 } // namespace kestrova

@@ -426,9 +426,11 @@ void CanvasView::drawSelection(QPainter& painter) {
                 made && made->colour == key.colour && made->items.size() == items.size() &&
                 !(*made == key)) {
                 std::optional<QPointF> shift;
+                // Read only: the list is shared with the document's answer,
+                // and a copy of thousands of items would be made here.
                 for (qsizetype i = 0; i < items.size(); ++i) {
                     const std::optional<QPointF> moved =
-                        pixelMove(made->items[i], items[i], view.zoom * view.density);
+                        pixelMove(made->items.at(i), items.at(i), view.zoom * view.density);
                     if (!moved || (shift && (std::abs(shift->x() - moved->x()) > 1e-6 ||
                                              std::abs(shift->y() - moved->y()) > 1e-6))) {
                         shift.reset();
@@ -467,7 +469,7 @@ void CanvasView::drawSelection(QPainter& painter) {
                         // which hold every outline.
                         const QTransform toView = worldToView().toQTransform();
                         Rect bounds = Rect::null();
-                        for (const Item& item : items)
+                        for (const Item& item : std::as_const(items))
                             bounds = bounds.united(worldBounds(item));
                         const QRectF extent =
                             bounds.isNull()

@@ -92,9 +92,20 @@ void CanvasView::dragResize(Point world, const Modifiers& modifiers) {
     };
 
     d->beginGesture();
+    // The frame of several items is their united world bounds, unrotated:
+    // scaled along the axes as every item is, it is theirs after the step.
+    const bool united = !f.single && f.transform.isIdentity() && wholeSelection(g->items);
+    if (united) stepBounds_ = f.local.applying(worldM);
     // One walk over the tree for the whole selection.
     d->change(QStringLiteral("Resize"),
               [&](Drawing& drawing) { TreeWalk::editFrom(drawing.items, g->items, resize); });
+    if (united) {
+        // The frame the redraw shows, kept for the items it is drawn for.
+        SelFrame stepped;
+        stepped.local = stepBounds_->isNull() ? Rect() : *stepBounds_;
+        drawnFrame_ = DrawnFrame{selectedItemsFound(), stepped};
+    }
+    stepBounds_.reset();
 }
 
 // The rotation shown while rotating, in degrees in (-180, 180], positive

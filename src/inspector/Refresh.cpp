@@ -198,8 +198,13 @@ void Inspector::refreshLayout() {
     const Unit unit = d->drawing.unit;
 
     // The bounds of a large selection are found once for X, Y, W and H:
-    // during a drag every step moves every item.
-    const Rect bounds = Geometry::shared().bounds(items);
+    // during a drag every step moves every item. A step of a move or of a
+    // resize of several items tells them from its frame; the refresh at
+    // the gesture's end finds them from the items.
+    const bool united = items.size() > 1 || items.front().kind.isGroup();
+    const std::optional<Rect> stepped =
+        united && canvas_ && d->isGestureOpen() ? canvas_->stepBounds() : std::nullopt;
+    const Rect bounds = stepped ? *stepped : Geometry::shared().bounds(items);
     xField->setText(bounds.isNull() ? QString() : unitFormat(bounds.minX(), unit));
     yField->setText(bounds.isNull() ? QString() : unitFormat(bounds.minY(), unit));
 

@@ -265,6 +265,26 @@ TEST_F(TransformStepWindowTest, StepsOfManyItemsShowWhatAFreshWindowShows) {
     }
 }
 
+// A move of a selection with a locked item, which stays put: the fields
+// show the bounds of all the selected items, the moved and the locked.
+TEST_F(TransformStepWindowTest, TheFieldsDuringAMoveHoldALockedItemThatStaysPut) {
+    const QList<Uuid> all = doc->selection();
+    // The leftmost item.
+    const Uuid locked = doc->drawing.items[0].id;
+    doc->change(QStringLiteral("Lock"), [&](Drawing& drawing) {
+        drawing.update(locked, [](Item& item) { item.locked = true; });
+    });
+    doc->setSelection(all);
+    settle();
+    ASSERT_EQ(doc->selection().size(), all.size());
+    const Point centre =
+        canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items[1]).center());
+    const QPointF at = dragThreeSteps(QPointF(centre.x, centre.y), {6, 4});
+    EXPECT_EQ(doc->drawing.find(locked)->transform, AffineTransform::translation(100, 100));
+    mouse(QEvent::MouseButtonRelease, at);
+    expectFreshPictures("after the release");
+}
+
 // Leaves the memory kept for bitmaps of about `pixels` magenta: a bitmap
 // made in it that is not painted all over shows it.
 void soilKeptMemory(QSize pixels) {
