@@ -36,6 +36,9 @@ QImage CanvasView::renderScene(double backing) {
     const QSize pixels = view.pixels();
     // A render in pieces that replaces `from`, shown meanwhile.
     auto inPieces = [&](SceneBitmap from) {
+        // The bitmaps of items on another pixel grid (the zoom before) go
+        // first: their memory serves the bitmaps the pieces make.
+        forgetOtherViewBitmaps(backing);
         // Cleared by the first piece, not by the redraw that starts them.
         // The memory of the scene it replaces is taken when nothing else
         // holds it: fresh memory that large costs more than the clearing.
