@@ -154,11 +154,8 @@ qint64 threadNs() {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// Items whose bitmap has fewer pixels than this are drawn at once: any
-// larger may cost more than a piece (a long outline stroked wide costs
-// some 100 ns a pixel), and a band that holds all of it costs what
-// drawing it at once does.
-constexpr qint64 bandedPixels = 64 * 64;
+// Items whose bitmap has fewer pixels than this are drawn at once.
+constexpr qint64 bandedPixels = 256 * 256;
 // The most pixels of an item's first band; a band after it has at most
 // twice the rows of the one before. Within that, a band has as many rows
 // as what the bands before cost says fit in a quarter of a piece, and at

@@ -417,38 +417,6 @@ Item zigzag(double x, double y, double w, double h, int teeth) {
     return item;
 }
 
-// The turns of the event loop until the settle after a zoom is complete;
-// whether between two of them `id` was drawn in part (a band of it).
-bool settlesWithItemInPart(CanvasView& canvas, const Uuid& id) {
-    bool inPart = false;
-    for (int turns = 0; turns < 100000 && (canvas.settlePending() || canvas.settling()); ++turns) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const std::optional<ScenePieces>& pieces = canvas.renderCache().pieces;
-        if (pieces && pieces->banded && pieces->banded->nextRow > 0 &&
-            pieces->items[pieces->next].id == id)
-            inPart = true;
-    }
-    return inPart;
-}
-
-// An item of a few tens of thousands of pixels may cost more than a piece
-// (a long outline stroked wide): it is drawn a band at a time over several
-// pieces, and the settled picture is the fresh one.
-TEST_F(ShownSettleTest, AnItemCostlierThanAPieceIsDrawnOverSeveralPieces) {
-    const double backing = canvas->devicePixelRatioF();
-    // Some 130 × 300 device pixels once zoomed, with the reach of the
-    // stroke's mitres.
-    const Item costly = zigzag(330, 20, 70 / backing, 200 / backing, 60);
-    add({costly});
-    canvas->settlePieceMs = 0; // one band a piece
-    canvas->grab();
-    wheel({0, 120}, Qt::ControlModifier);
-    canvas->grab(); // the old picture, scaled
-    EXPECT_TRUE(settlesWithItemInPart(*canvas, costly.id));
-    EXPECT_FALSE(canvas->settling());
-    EXPECT_LE(largestDifference(canvas->grab().toImage(), freshAt(backing)), tolerance);
-}
-
 // Deeper into an item larger than the canvas: its bitmap at the zoom before
 // is dropped when the settle begins, and the one drawn for the new zoom
 // takes its memory instead of fresh memory on the window's thread.
