@@ -689,8 +689,11 @@ private:
     // Draws bands of `banded`, each also onto `scene` (the layer painter),
     // until it is complete (true) or the next band would end past
     // `beforeNs` (the window thread's CPU clock); at least one when `first`.
+    // `nsPerWeight` is what a unit of row weight of the bands drawn before
+    // cost (0 while none was), the guess for the first band of an item;
+    // kept up to date.
     bool drawBands(const Item& item, BandedItem& banded, QPainter& scene, qint64 beforeNs,
-                   bool first);
+                   bool first, double& nsPerWeight);
     // Draws the next piece outside a redraw, once the events waiting now
     // are handled; the window is redrawn when the render is complete or
     // made stale.

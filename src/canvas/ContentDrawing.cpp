@@ -6,6 +6,7 @@
 // transform.
 
 #include "canvas/CanvasView.h"
+#include "canvas/ImageMemory.h"
 #include "canvas/SceneReuse.h"
 
 #include "ui/Theme.h"
@@ -268,7 +269,9 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, cons
         const QRect area = content & canvasPixels;
         const qint64 size = qint64(area.width()) * area.height();
         if (area.isEmpty() || size > budget) return false;
-        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        // On memory an earlier bitmap left when there is such: fresh memory
+        // that large is mapped a page at a time when first touched.
+        QImage image = reusedImage(area.size());
         if (image.isNull()) return false;
         image.fill(Qt::transparent);
         QPainter inner(&image);

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrova {
 
@@ -67,12 +68,15 @@ struct ComposedSheet {
 // costly item (a long outline at a deep zoom) spreads over pieces.
 struct BandedItem {
     Viewport view;
-    QRect content;       // all the item paints, device pixels of the canvas
-    QRect area;          // the part of it the bitmap holds
-    QImage image;        // the bitmap, area.size()
-    int nextRow = 0;     // the first row of `image` not yet drawn
-    int rows = 0;        // rows of the next band
-    double perRowNs = 0; // what a row of the last band cost
+    QRect content;   // all the item paints, device pixels of the canvas
+    QRect area;      // the part of it the bitmap holds
+    QImage image;    // the bitmap, area.size()
+    int nextRow = 0; // the first row of `image` not yet drawn
+    int rows = 0;    // the most rows of the next band
+    // What the rows are guessed to cost against one another, summed from
+    // the top: a band of rows [a, b) weighs weightAbove[b] - weightAbove[a].
+    std::vector<double> weightAbove;
+    double nsPerWeight = 0; // what the bands so far cost, the dearest
 };
 // A settle render in pieces: the items drawn back to front into `scene`,
 // `from` shown scaled until the last one.
@@ -85,6 +89,9 @@ struct ScenePieces {
     std::optional<BandedItem> banded;
     // What the last item drawn at once cost, ns of the window thread's CPU.
     qint64 atOnceNs = 0;
+    // What a unit of row weight of the last band cost, ns; 0 before the
+    // first band.
+    double bandNsPerWeight = 0;
 };
 
 // The bitmaps a drag other than a move of whole items draws with: the

@@ -11,11 +11,14 @@
 #include "canvas/SceneReuse.h"
 
 #include "document/Document.h"
+#include "model/Stroke.h"
+#include "pathops/Geometry.h"
 
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -36,6 +39,9 @@ QImage CanvasView::renderScene(double backing) {
     const QSize pixels = view.pixels();
     // A render in pieces that replaces `from`, shown meanwhile.
     auto inPieces = [&](SceneBitmap from) {
+        // The bitmaps of items on another pixel grid (the zoom before) go
+        // first: their memory serves the bitmaps the pieces make.
+        forgetOtherViewBitmaps(backing);
         // Cleared by the first piece, not by the redraw that starts them.
         // The memory of the scene it replaces is taken when nothing else
         // holds it: fresh memory that large costs more than the clearing.
@@ -48,9 +54,13 @@ QImage CanvasView::renderScene(double backing) {
             image = reusedImage(pixels);
         if (image.isNull()) return false;
         image.setDevicePixelRatio(backing);
-        cache_.pieces = ScenePieces{std::move(from),  SceneBitmap{image, cache_.version, view},
-                                    d->drawing.items, 0,
-                                    std::nullopt,     0};
+        cache_.pieces = ScenePieces{std::move(from),
+                                    SceneBitmap{image, cache_.version, view},
+                                    d->drawing.items,
+                                    0,
+                                    std::nullopt,
+                                    0,
+                                    0};
         return true;
     };
     if (!shift) {
@@ -146,12 +156,62 @@ qint64 threadNs() {
 
 // Items whose bitmap has fewer pixels than this are drawn at once.
 constexpr qint64 bandedPixels = 256 * 256;
-// The most pixels a band of an item holds; fewer when the earlier bands
-// say they cost more than half a piece. The cost of a row varies much
-// with how many curves cross it, so a band has at most twice the rows of
-// the one before and never more than this, and at least minBandRows.
+// The most pixels of an item's first band; a band after it has at most
+// twice the rows of the one before. Within that, a band has as many rows
+// as what the bands before cost says fit in a quarter of a piece, and at
+// least minBandRows.
 constexpr qint64 bandPixels = 32 * 1024;
 constexpr int minBandRows = 8;
+// A band may cost this many times what the bands before say: the guess
+// of the rows' weights is rough.
+constexpr double bandCostSpread = 1.5;
+
+// What the rows of an item's bitmap over `area` (device pixels under
+// `toPixels`) are guessed to cost against one another, summed from the
+// top (area.height() + 1 sums). A row costs with its pixels and with the
+// edges the rasteriser meets in it: every segment of the outline counts
+// in the rows its stroke reaches, so the rows through the thick of an
+// outline weigh several times those at its edge. Items without one
+// outline (pictures, groups) have rows of equal weight.
+std::vector<double> rowWeights(const Item& item, const QTransform& toPixels, const QRect& area) {
+    const int h = area.height();
+    // A row's pixels weigh as much as this many segments crossing it.
+    constexpr double pixelsPerSegment = 16;
+    std::vector<double> weight(size_t(h) + 1, area.width() / pixelsPerSegment);
+    std::optional<Path> world;
+    if (item.kind.asPath() || item.kind.isText()) world = Geometry::shared().worldPath(item);
+    if (world) {
+        const double scale = std::sqrt(std::abs(toPixels.determinant()));
+        const double reach =
+            (item.stroke ? item.strokeWidth * strokeScale(item.transform) : 0) * scale + 2;
+        double last = 0; // the y of the current point, in device pixels
+        std::vector<double> crossings(size_t(h) + 1, 0);
+        for (const PathElement& e : world->elements()) {
+            const int n = e.pointCount();
+            double top = last, bottom = last;
+            for (int i = 0; i < n; ++i) {
+                const double y = toPixels.map(QPointF(e.pts[i].x, e.pts[i].y)).y();
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                last = y;
+            }
+            if (e.type == PathElement::Type::moveTo || n == 0) continue;
+            const double a = std::max(top - reach - area.top(), 0.0);
+            const double b = std::min(bottom + reach - area.top() + 1, double(h));
+            if (!(a < b)) continue;
+            crossings[size_t(a)] += 1;
+            crossings[size_t(b)] -= 1;
+        }
+        double running = 0;
+        for (int y = 0; y < h; ++y)
+            weight[size_t(y)] += running += crossings[size_t(y)];
+    }
+    // Summed from the top.
+    double sum = 0;
+    for (int y = 0; y <= h; ++y)
+        sum += std::exchange(weight[size_t(y)], sum);
+    return weight;
+}
 
 } // namespace
 
@@ -188,24 +248,40 @@ std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport&
     QImage image = reusedImage(area.size()); // cleared by bands
     if (image.isNull()) return std::nullopt;
     const int rows = std::max(int(bandPixels / area.width()), minBandRows);
-    return BandedItem{view, content, area, std::move(image), 0, rows, 0};
+    return BandedItem{
+        view, content, area, std::move(image), 0, rows, rowWeights(item, toPixels, area), 0};
 }
 
 bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter& scene, qint64 beforeNs,
-                           bool first) {
+                           bool first, double& nsPerWeight) {
     const double backing = banded.view.density;
     const QTransform toPixels =
         worldToView().toQTransform() * QTransform::fromScale(backing, backing);
     const QTransform toWorld = toPixels.inverted();
     QImage& image = banded.image;
     const std::optional<Rect> visible = drawVisible;
-    const qint64 bandNs = qint64(settlePieceMs * 1e6 / 2);
+    const std::vector<double>& above = banded.weightAbove;
+    const double bandNs = settlePieceMs * 1e6 / 4;
     while (banded.nextRow < image.height()) {
         const int top = banded.nextRow;
-        const int rows = std::clamp(banded.rows, 1, image.height() - top);
-        // Another band when what the last one cost says it ends within the
-        // piece (the first of a piece in any case).
-        if (!first && threadNs() + qint64(banded.perRowNs * rows) > beforeNs) break;
+        // What a unit of weight costs: the dearest of the item's bands so
+        // far, else the last band of the items before.
+        const double perWeight = banded.nsPerWeight > 0 ? banded.nsPerWeight : nsPerWeight;
+        int rows = std::min(banded.rows, image.height() - top);
+        if (perWeight > 0) {
+            // As many rows as fit in a quarter of a piece, and at most
+            // twice those of the band before: the guess is rough.
+            const double most = above[size_t(top)] + bandNs / perWeight;
+            const int fit =
+                int(std::upper_bound(above.begin() + top + 1, above.end(), most) - above.begin()) -
+                1 - top;
+            rows = std::clamp(fit, std::min(minBandRows, rows), rows);
+        }
+        rows = std::max(rows, 1);
+        const double weight = above[size_t(top + rows)] - above[size_t(top)];
+        // Another band when it ends within the piece even if it costs more
+        // than guessed (the first of a piece in any case).
+        if (!first && threadNs() + qint64(bandCostSpread * perWeight * weight) > beforeNs) break;
         first = false;
         const qint64 start = threadNs();
         // The rows are cleared here rather than all at once: a bitmap as
@@ -236,12 +312,10 @@ bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter& scene
                         QRect(0, top, image.width(), rows));
         scene.restore();
         banded.nextRow += rows;
-        // The next band: as many rows as this one's cost says fit in half
-        // a piece, within the limits above.
-        banded.perRowNs = double(std::max<qint64>(threadNs() - start, 1)) / rows;
-        const double most = std::min(2.0 * rows, double(bandPixels / image.width()));
-        banded.rows = int(std::clamp(double(bandNs) / banded.perRowNs, double(minBandRows),
-                                     std::max(most, double(minBandRows))));
+        const double cost = double(std::max<qint64>(threadNs() - start, 1));
+        nsPerWeight = cost / std::max(weight, 1e-9);
+        banded.nsPerWeight = std::max(banded.nsPerWeight, nsPerWeight);
+        banded.rows = 2 * rows;
     }
     drawVisible = visible;
     return banded.nextRow >= image.height();
@@ -264,7 +338,8 @@ bool CanvasView::drawPiece(double share) {
         const Item& item = p.items[p.next];
         if (!p.banded) p.banded = bandsFor(item, p.scene.view);
         if (p.banded) {
-            const bool complete = drawBands(item, *p.banded, painter, end, first);
+            const bool complete =
+                drawBands(item, *p.banded, painter, end, first, p.bandNsPerWeight);
             first = false;
             if (!complete) break;
             // Complete, and on the scene: kept as the item's bitmap.

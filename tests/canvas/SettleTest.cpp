@@ -401,6 +401,44 @@ TEST_F(ShownSettleTest, AWheelZoomSettlesWithoutFreshMemoryOnTheWindowThread) {
     EXPECT_LE(largestDifference(canvas->grab().toImage(), freshAt(backing)), tolerance);
 }
 
+// A closed zigzag of 2 × (teeth + 1) corners in the box, filled green and
+// stroked: a path costly enough to get a bitmap of its own.
+Item zigzag(double x, double y, double w, double h, int teeth) {
+    QList<PathNode> nodes;
+    for (int i = 0; i <= teeth; ++i)
+        nodes.append(PathNode::corner({x + (i % 2 ? w : 0.8 * w), y + h * i / teeth}));
+    for (int i = teeth; i >= 0; --i)
+        nodes.append(PathNode::corner({x + (i % 2 ? 0.2 * w : 0), y + h * i / teeth}));
+    Item item;
+    item.kind = Kind::path({SubPath{nodes, true}});
+    item.fill = RGBA{0.2, 0.6, 0.3, 1};
+    item.stroke = RGBA{0, 0, 0, 1};
+    item.strokeWidth = 3;
+    return item;
+}
+
+// Deeper into an item larger than the canvas: its bitmap at the zoom before
+// is dropped when the settle begins, and the one drawn for the new zoom
+// takes its memory instead of fresh memory on the window's thread.
+TEST_F(ShownSettleTest, ADeeperZoomDrawsTheItemBitmapOnTheMemoryOfTheOneBefore) {
+    const double backing = canvas->devicePixelRatioF();
+    add({zigzag(-200, -200, 1200, 900, 80)});
+    auto zoomIn = [&] {
+        wheel({0, 120}, Qt::ControlModifier);
+        canvas->grab(); // the old picture, scaled
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->settlePending() && !canvas->settling(), 5000);
+    };
+    canvas->grab();
+    zoomIn();
+    dropKeptImageMemory(); // only the bitmaps held now
+    const int fresh = freshImageBlocks();
+    const int bitmaps = canvas->itemBitmapRenders();
+    zoomIn();
+    EXPECT_GT(canvas->itemBitmapRenders(), bitmaps);
+    EXPECT_EQ(freshImageBlocks(), fresh);
+    EXPECT_LE(largestDifference(canvas->grab().toImage(), freshAt(backing)), tolerance);
+}
+
 // Without memory to make ahead the settle does not wait for it: it runs
 // once the worker gives up, and the picture is whole again once memory
 // returns.
