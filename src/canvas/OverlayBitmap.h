@@ -273,10 +273,10 @@ private:
             QImage image = fromSpare(made.pixels.size());
             if (!image.isNull()) {
                 made.memory = spare_;
-            } else if (!spare_.isNull()) {
-                // With the spare taken, by the shifted bitmap standing in,
-                // this one gets the spare's room: its memory can be the
-                // next spare.
+            } else {
+                // Made with a spare's room, so that its memory can be the
+                // next spare, and memory kept from a bitmap of this overlay
+                // serves the next one.
                 made.memory = reusedImage(made.pixels.size() + QSize(2, 2));
                 image = on(made.memory, made.pixels.size());
                 if (image.isNull()) made.memory = QImage();
