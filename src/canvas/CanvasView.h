@@ -458,6 +458,9 @@ public:
     // outline); the rest comes at the next redraws, which the canvas asks
     // for itself.
     double outlinePieceMs = 6;
+    // The same for the bands of a die line stroked anew after it moved by
+    // part of a pixel, while the shifted bitmap shows.
+    double dieLinePieceMs = 5;
     // Whether the selection outlines' bitmap still lacks outlines (or is
     // shown shifted by part of a pixel until they are stroked again, or
     // waits for the next redraw to be started).
@@ -475,11 +478,13 @@ public:
         int dieLineMoves = 0;  // die-line bitmaps moved with a moved line
         int dieLineShifts = 0; // shown shifted by part of a pixel
         int selectionShifts = 0;
+        int dieLineBands = 0; // redraws that stroked bands of a die line
     };
     OverlayRenders overlayRenders() const {
         const OverlayBitmaps& o = cache_.overlays;
-        return {o.selection.renders(), o.hover.renders(),  o.trace.renders(),   o.dieLine.renders(),
-                o.dieLine.moves(),     o.dieLine.shifts(), o.selection.shifts()};
+        return {o.selection.renders(), o.hover.renders(), o.trace.renders(),
+                o.dieLine.renders(),   o.dieLine.moves(), o.dieLine.shifts(),
+                o.selection.shifts(),  dieLineBands_};
     }
     // The text under the selection frame: "W × H" in the document's unit.
     QString sizeLabel(const SelFrame& frame) const;
@@ -724,6 +729,11 @@ private:
     // while the shifted one still shows; the size asked for meanwhile.
     void keepOutlineSpare();
     std::optional<QSize> outlineSpareAsked_;
+    // The same for the die line's bitmap, stroked anew in bands while the
+    // shifted one still shows.
+    void keepDieLineSpare();
+    std::optional<QSize> dieLineSpareAsked_;
+    int dieLineBands_ = 0;
     // The shift of the moving items from their bitmap in the frame being
     // drawn, when it is drawn from them.
     std::optional<Point> movedBy_;

@@ -88,7 +88,15 @@ public:
         } else if (made_->rest) {
             paintPiece(*made_);
         }
-        if (interim_ && made_ && !made_->rest) interim_.reset();
+        if (interim_ && made_ && !made_->rest) {
+            // A new bitmap made on the spare leaves the shifted one's memory
+            // as the next spare: the two take turns, and other bitmaps'
+            // kept memory stays theirs.
+            if (!spare_.isNull() && made_->memory.constBits() == spare_.constBits() &&
+                !interim_->memory.isNull() && fits(interim_->memory, spare_.size()))
+                spare_ = interim_->memory;
+            interim_.reset();
+        }
         if (interim_) {
             // Until the new bitmap is whole.
             const QPointF at = interim_->at + QPointF(anchor);
@@ -138,6 +146,7 @@ public:
         if (made_ && !made_->rest && !made_->image.isNull() && made_->view.sameGrid(view)) {
             interim_ =
                 Interim{key, made_->image, made_->view, QPointF(made_->pixels.topLeft()) + pixels};
+            interim_->memory = made_->memory;
             made_.reset();
         } else if (interim_ && interim_->view.sameGrid(view)) {
             interim_->key = key;
@@ -211,6 +220,9 @@ private:
         QRect pixels;  // what the bitmap holds, device pixels from the anchor
         QImage image;
         Piece rest; // paints the next piece; empty once the bitmap is whole
+        // The memory `image` lies on when that is the spare or has its
+        // room; null otherwise.
+        QImage memory{};
     };
     // Whether `image`'s memory holds a bitmap of `size`.
     static bool fits(const QImage& image, QSize size) {
@@ -223,7 +235,12 @@ private:
         if (spare_.isNull() || !spare_.isDetached() || !fits(spare_, size)) return {};
         // The bitmap holds a copy of the spare: until it goes, the spare
         // is not detached, and serves no other.
-        auto* holder = new QImage(spare_);
+        return on(spare_, size);
+    }
+    // A bitmap of `size` on `memory`'s, which it holds a copy of.
+    static QImage on(const QImage& memory, QSize size) {
+        if (memory.isNull() || !fits(memory, size)) return {};
+        auto* holder = new QImage(memory);
         QImage image(
             const_cast<uchar*>(holder->constBits()), size.width(), size.height(),
             qsizetype(size.width()) * 4, QImage::Format_ARGB32_Premultiplied,
@@ -241,7 +258,7 @@ private:
         // (fresh memory costs more to touch than the stroking).
         made_.reset();
         const QPoint anchor = view.anchor();
-        Made made{key, view, {}, {}, {}, {}};
+        Made made{key, view, {}, {}, {}, {}, {}};
         if (!extent.isEmpty() && extent.isValid()) {
             const QRectF device(extent.left() * view.density, extent.top() * view.density,
                                 extent.width() * view.density, extent.height() * view.density);
@@ -254,6 +271,16 @@ private:
         made.pixels = made.content & reach.translated(-anchor);
         if (!made.pixels.isEmpty()) {
             QImage image = fromSpare(made.pixels.size());
+            if (!image.isNull()) {
+                made.memory = spare_;
+            } else {
+                // Made with a spare's room, so that its memory can be the
+                // next spare, and memory kept from a bitmap of this overlay
+                // serves the next one.
+                made.memory = reusedImage(made.pixels.size() + QSize(2, 2));
+                image = on(made.memory, made.pixels.size());
+                if (image.isNull()) made.memory = QImage();
+            }
             if (image.isNull()) image = reusedImage(made.pixels.size());
             if (!image.isNull()) {
                 image.fill(Qt::transparent);
@@ -289,6 +316,7 @@ private:
         Viewport view;
         QPointF at;
         bool fresh = true; // the next call shows it without starting a bitmap
+        QImage memory{};   // as Made's
     };
     std::optional<Interim> interim_;
     bool deferred_ = false; // the last call deferred a start

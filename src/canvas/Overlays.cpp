@@ -174,6 +174,103 @@ private:
     qsizetype next_ = 0; // of the outlines times their lines
 };
 
+// A die line stroked into its bitmap a band of rows at a time, so that a
+// long line (the outlines of dozens of texts, rasterized at twice the
+// pixels) spreads over redraws while the last bitmap stands in shifted.
+// Each band is painted on the band's own rows as a bitmap of their size,
+// with the subpaths whose strokes reach them: the rasterizer then works on
+// those rows alone, and lays in them the pixels the whole line would.
+class DieLineBands {
+public:
+    // `line` in view points; its strokes reach `margin` view points past it.
+    DieLineBands(const QPainterPath& line, double margin) {
+        QPainterPath sub;
+        auto flush = [&] {
+            if (!sub.isEmpty())
+                subs_.push_back(
+                    {sub, sub.controlPointRect().adjusted(-margin, -margin, margin, margin)});
+            sub = QPainterPath();
+        };
+        for (int i = 0; i < line.elementCount(); ++i) {
+            const QPainterPath::Element e = line.elementAt(i);
+            switch (e.type) {
+            case QPainterPath::MoveToElement:
+                flush();
+                sub.moveTo(e);
+                break;
+            case QPainterPath::LineToElement:
+                sub.lineTo(e);
+                break;
+            case QPainterPath::CurveToElement:
+                sub.cubicTo(e, line.elementAt(i + 1), line.elementAt(i + 2));
+                i += 2;
+                break;
+            case QPainterPath::CurveToDataElement:
+                break;
+            }
+        }
+        flush();
+    }
+
+    // Strokes the next band of rows with `pen` on `painter`'s bitmap, whose
+    // transform maps view points to its pixels, until `budgetMs` of the
+    // thread's CPU time is spent (at least one band); true once every row
+    // is painted.
+    bool paint(QPainter& painter, const QPen& pen, double budgetMs) {
+        auto* image = dynamic_cast<QImage*>(painter.device());
+        if (!image || image->isNull()) return true;
+        const int height = image->height();
+        const QTransform toPixels = painter.worldTransform();
+        const QTransform toView = toPixels.inverted();
+        const qint64 start = threadNs();
+        while (next_ < height) {
+            // The first band, before any cost is known, is an eighth.
+            double rows = height - next_;
+            if (std::isfinite(budgetMs))
+                rows = perRowNs_ > 0 ? std::max(0.0, budgetMs - spentMs(start)) * 1e6 / perRowNs_
+                                     : height / 8;
+            const int band = std::min(std::max(int(std::min(rows, 1e9)), minRows), height - next_);
+            const qint64 bandStart = threadNs();
+            paintBand(*image, toPixels, toView, pen, next_, band);
+            perRowNs_ = std::max(1.0, double(threadNs() - bandStart) / band);
+            next_ += band;
+            if (spentMs(start) >= budgetMs) break;
+        }
+        return next_ >= height;
+    }
+
+    // Rows a band holds at least.
+    static constexpr int minRows = 16;
+
+private:
+    static double spentMs(qint64 since) { return double(threadNs() - since) * 1e-6; }
+
+    void paintBand(QImage& image, const QTransform& toPixels, const QTransform& toView,
+                   const QPen& pen, int top, int rows) const {
+        const QRectF reach = toView.mapRect(QRectF(0, top, image.width(), rows));
+        QPainterPath lines;
+        for (const Sub& sub : subs_)
+            if (sub.bounds.intersects(reach)) lines.addPath(sub.path);
+        if (lines.isEmpty()) return;
+        QImage band(image.bits() + qsizetype(top) * image.bytesPerLine(), image.width(), rows,
+                    image.bytesPerLine(), image.format());
+        QPainter p(&band);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(toPixels * QTransform::fromTranslate(0, -top));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen);
+        p.drawPath(lines);
+    }
+
+    struct Sub {
+        QPainterPath path;
+        QRectF bounds; // what its stroke reaches, view points
+    };
+    std::vector<Sub> subs_;
+    int next_ = 0;        // the first row not painted
+    double perRowNs_ = 0; // what a row of the last band cost
+};
+
 // The square of handleSize centred on a view point, out to whole points.
 QRectF handleSquare(Point centre) {
     const double x0 = std::floor(centre.x - handleSize / 2);
@@ -253,33 +350,50 @@ void CanvasView::drawOverlays(QPainter& painter) {
                     cache_.overlays.dieLine.shift(*dieLinePreview, *moved, view);
             }
         }
+        // On screen, with memory kept for a second bitmap, the line is
+        // stroked anew in bands over the next redraws while the shifted
+        // bitmap stands in; else in one go.
+        const bool inBands = isVisible() && cache_.overlays.dieLine.holdsSpare();
         if (holding) {
             cache_.overlays.dieLine.hold();
         } else if (cache_.overlays.dieLine.pending() &&
-                   cache_.overlays.dieLine.shifts() == shifts) {
+                   cache_.overlays.dieLine.shifts() == shifts && !inBands) {
             // Shown shifted on an earlier redraw: this one draws the line
             // anew, in one go. The shifted bitmap goes first, so that the
             // new one takes its memory (fresh memory costs more to touch
             // than the drawing).
             cache_.overlays.dieLine.clear();
         }
+        const bool standsIn = cache_.overlays.dieLine.key() && !cache_.overlays.dieLine.holds();
         const int made = cache_.overlays.dieLine.renders();
-        cache_.overlays.dieLine.draw(
-            painter, *dieLinePreview, view,
-            [&] {
-                // The pen reaches past the path, its mitre points farther.
-                const double m = 1.5 * 4;
-                return toView.mapRect(dieLinePreview->boundingBox().toQRectF())
-                    .adjusted(-m, -m, m, m);
-            },
-            [&](QPainter& p) {
-                p.setBrush(Qt::NoBrush);
-                p.setPen(pen(dieLineMagenta, 1.5));
-                p.drawPath(toView.map(dieLinePreview->toQPainterPath()));
-            });
+        const double budget = dieLinePieceMs;
+        cache_.overlays.dieLine.drawInPieces(painter, *dieLinePreview, view, [&] {
+            // The pen reaches past the path, its mitre points farther.
+            const double m = 1.5 * 4;
+            const QRectF extent =
+                toView.mapRect(dieLinePreview->boundingBox().toQRectF()).adjusted(-m, -m, m, m);
+            const QPainterPath line = toView.map(dieLinePreview->toQPainterPath());
+            if (!(inBands && standsIn))
+                return std::pair<QRectF, OverlayBitmap<Path>::Piece>(extent, [line](QPainter& p) {
+                    p.setBrush(Qt::NoBrush);
+                    p.setPen(pen(dieLineMagenta, 1.5));
+                    p.drawPath(line);
+                    return true;
+                });
+            auto bands = std::make_shared<DieLineBands>(line, m);
+            // The first band comes with the bitmap's clearing: half a budget.
+            return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
+                extent, [this, bands, budget, first = true](QPainter& p) mutable {
+                    const double ms = first ? budget / 2 : budget;
+                    first = false;
+                    ++dieLineBands_;
+                    return bands->paint(p, pen(dieLineMagenta, 1.5), ms);
+                });
+        });
         if (cache_.overlays.dieLine.pending() && !holding)
             QTimer::singleShot(0, this, [this] { update(); });
         dieLineMadeNow_ = cache_.overlays.dieLine.renders() != made;
+        if (!cache_.overlays.dieLine.pending() && isVisible()) keepDieLineSpare();
     } else {
         cache_.overlays.dieLine.clear();
     }
@@ -601,6 +715,20 @@ void CanvasView::keepOutlineSpare() {
         outlines.keepSpare(reusedImage(*wanted));
     else
         outlineSpareAsked_ = wanted;
+}
+
+void CanvasView::keepDieLineSpare() {
+    OverlayBitmap<Path>& line = cache_.overlays.dieLine;
+    const std::optional<QSize> wanted = line.spareWanted();
+    if (!wanted || dieLineSpareAsked_ == wanted) return;
+    if (imageMemoryReady(*wanted, this, [this](bool touched) {
+            if (!touched) return;
+            dieLineSpareAsked_.reset();
+            keepDieLineSpare();
+        }))
+        line.keepSpare(reusedImage(*wanted));
+    else
+        dieLineSpareAsked_ = wanted;
 }
 
 void CanvasView::drawMarquee(QPainter& painter, Point a, Point b) {
