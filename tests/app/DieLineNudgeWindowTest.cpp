@@ -77,8 +77,17 @@ TEST_F(DieLineNudgeWindowTest, APartPixelNudgeStrokesTheNewLineInBandsOnTheSpare
     ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
     win->inspector()->diePreviewCheck->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->dieLinePreview.has_value(); }, 20000));
+    // The memory made ahead on other threads is taken before the count
+    // starts: the die line's and the outlines' spares and the drag's
+    // bitmaps (made when the selection was), else memory touched ahead
+    // but taken after the count would be counted as fresh.
     const auto& line = canvas()->renderCache().overlays.dieLine;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line.holdsSpare(); }, 10000));
+    const auto& outlines = canvas()->renderCache().overlays.selection;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return line.holdsSpare() && outlines.holdsSpare() && !canvas()->dragBitmapsPending();
+        },
+        10000));
     settle();
 
     // A band of rows per redraw.
