@@ -701,34 +701,36 @@ void CanvasView::drawSelection(QPainter& painter) {
     painter.restore();
 }
 
-void CanvasView::keepOutlineSpare() {
-    OverlayBitmap<OutlinesKey>& outlines = cache_.overlays.selection;
-    const std::optional<QSize> wanted = outlines.spareWanted();
-    if (!wanted || outlineSpareAsked_ == wanted) return;
-    // Whatever the memory touched was for, what serves now is asked again.
-    // Without memory the size stays asked, so it is not asked again.
-    if (imageMemoryReady(*wanted, this, [this](bool touched) {
+namespace {
+
+// Keeps a spare bitmap of the size `overlay` wants, on memory touched on
+// another thread: taken at once when such memory is ready, else once it
+// is (`again` asks anew then, as what serves may have changed meanwhile).
+// Without memory the size stays in `asked`, so it is not asked again.
+template <class Key>
+void keepSpareOf(QObject* context, OverlayBitmap<Key>& overlay, std::optional<QSize>& asked,
+                 std::function<void()> again) {
+    const std::optional<QSize> wanted = overlay.spareWanted();
+    if (!wanted || asked == wanted) return;
+    if (imageMemoryReady(*wanted, context, [&asked, again = std::move(again)](bool touched) {
             if (!touched) return;
-            outlineSpareAsked_.reset();
-            keepOutlineSpare();
+            asked.reset();
+            again();
         }))
-        outlines.keepSpare(reusedImage(*wanted));
+        overlay.keepSpare(reusedImage(*wanted));
     else
-        outlineSpareAsked_ = wanted;
+        asked = wanted;
+}
+
+} // namespace
+
+void CanvasView::keepOutlineSpare() {
+    keepSpareOf(this, cache_.overlays.selection, outlineSpareAsked_,
+                [this] { keepOutlineSpare(); });
 }
 
 void CanvasView::keepDieLineSpare() {
-    OverlayBitmap<Path>& line = cache_.overlays.dieLine;
-    const std::optional<QSize> wanted = line.spareWanted();
-    if (!wanted || dieLineSpareAsked_ == wanted) return;
-    if (imageMemoryReady(*wanted, this, [this](bool touched) {
-            if (!touched) return;
-            dieLineSpareAsked_.reset();
-            keepDieLineSpare();
-        }))
-        line.keepSpare(reusedImage(*wanted));
-    else
-        dieLineSpareAsked_ = wanted;
+    keepSpareOf(this, cache_.overlays.dieLine, dieLineSpareAsked_, [this] { keepDieLineSpare(); });
 }
 
 void CanvasView::drawMarquee(QPainter& painter, Point a, Point b) {
