@@ -12,8 +12,6 @@ namespace kestrova::LargeMemory {
 namespace {
 
 #if defined(__linux__)
-constexpr std::size_t hugePage = std::size_t(2) << 20;
-
 // Whole huge pages covering `bytes`.
 std::size_t mappedSize(std::size_t bytes) {
     return (bytes + hugePage - 1) & ~(hugePage - 1);
