@@ -262,14 +262,73 @@ template <int Count> std::uint8_t tapped(const float* in, const float* w, int co
     return static_cast<std::uint8_t>(sum + 0.5f);
 }
 
+// One raster row summed across from a row of picture width. `byTap` holds
+// the weights tap by tap (tap k of pixel x at k · w + x), so that four
+// neighbouring pixels are summed at a time, each exactly as tapped() sums
+// it: the same products added in the same order.
 template <int Count>
-void reduceRow(const float* column, const Taps& across, std::uint8_t* out, int w) {
+void reduceRow(const float* column, const Taps& across, const float* byTap, std::uint8_t* out,
+               int w) {
     const int count = across.count;
-    for (int x = 0; x < w; ++x)
+    int x = 0;
+#if defined(__SSE2__)
+    if constexpr (Count > 0) {
+        const __m128 half = _mm_set1_ps(0.5f);
+        for (; x + 4 <= w; x += 4) {
+            const int* first = across.first.data() + x;
+            __m128 sum = _mm_setzero_ps();
+            for (int k = 0; k < Count; ++k) {
+                const __m128 in = _mm_setr_ps(column[first[0] + k], column[first[1] + k],
+                                              column[first[2] + k], column[first[3] + k]);
+                const __m128 weight =
+                    _mm_loadu_ps(byTap + static_cast<std::size_t>(k) * static_cast<std::size_t>(w) +
+                                 static_cast<std::size_t>(x));
+                sum = _mm_add_ps(sum, _mm_mul_ps(weight, in));
+            }
+            // Truncated as the conversion to a byte truncates; the values
+            // lie within 0 … 255, so the narrowing packs keep them.
+            const __m128i v = _mm_cvttps_epi32(_mm_add_ps(sum, half));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+            const int four = _mm_cvtsi128_si32(bytes);
+            std::memcpy(out + x, &four, 4);
+        }
+    }
+#else
+    (void)byTap;
+#endif
+    for (; x < w; ++x)
         out[x] = tapped<Count>(column + across.first[static_cast<std::size_t>(x)],
                                across.weights.data() +
                                    static_cast<std::size_t>(x) * static_cast<std::size_t>(count),
                                count);
+}
+
+// column[x] = weight · in[x], or column[x] += weight · in[x] when `add`, for
+// x < n; four at a time where the processor can, with the same products and
+// sums.
+void weighRow(const std::uint8_t* in, float weight, float* column, int n, bool add) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128 factor = _mm_set1_ps(weight);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+        const auto weigh = [&](int j, __m128i values) {
+            float* at = column + x + 4 * j;
+            __m128 v = _mm_mul_ps(factor, _mm_cvtepi32_ps(values));
+            if (add) v = _mm_add_ps(_mm_loadu_ps(at), v);
+            _mm_storeu_ps(at, v);
+        };
+        weigh(0, _mm_unpacklo_epi16(lo, zero));
+        weigh(1, _mm_unpackhi_epi16(lo, zero));
+        weigh(2, _mm_unpacklo_epi16(hi, zero));
+        weigh(3, _mm_unpackhi_epi16(hi, zero));
+    }
+#endif
+    for (; x < n; ++x)
+        column[x] = add ? column[x] + weight * in[x] : weight * in[x];
 }
 
 } // namespace
@@ -288,6 +347,14 @@ std::optional<Bitmap> bitmap(const GreyView& picture) {
     }
     const Taps across = taps(picture.w, b.w);
     const Taps down = taps(picture.h, b.h);
+    std::vector<float> byTap(across.weights.size());
+    for (int x = 0; x < b.w; ++x)
+        for (int k = 0; k < across.count; ++k)
+            byTap[static_cast<std::size_t>(k) * static_cast<std::size_t>(b.w) +
+                  static_cast<std::size_t>(x)] =
+                across
+                    .weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(across.count) +
+                             static_cast<std::size_t>(k)];
     // Row by row: the picture rows a raster row takes are summed down into
     // one row of picture width, which is then summed across.
     for (int y = 0; y < b.h; ++y) {
@@ -295,36 +362,26 @@ std::optional<Bitmap> bitmap(const GreyView& picture) {
                           static_cast<std::size_t>(y) * static_cast<std::size_t>(down.count);
         const int first = down.first[static_cast<std::size_t>(y)];
         const auto row = [&](int k) { return picture.values + (first + k) * picture.stride; };
-        {
-            const std::uint8_t* in = row(0);
-            const float weight = wy[0];
-            for (int x = 0; x < picture.w; ++x)
-                column[static_cast<std::size_t>(x)] = weight * in[x];
-        }
-        for (int k = 1; k < down.count; ++k) {
-            const float weight = wy[k];
-            if (weight == 0) continue;
-            const std::uint8_t* in = row(k);
-            for (int x = 0; x < picture.w; ++x)
-                column[static_cast<std::size_t>(x)] += weight * in[x];
-        }
+        weighRow(row(0), wy[0], column.data(), picture.w, false);
+        for (int k = 1; k < down.count; ++k)
+            if (wy[k] != 0) weighRow(row(k), wy[k], column.data(), picture.w, true);
         std::uint8_t* out =
             b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w);
         switch (across.count) {
         case 1:
-            reduceRow<1>(column.data(), across, out, b.w);
+            reduceRow<1>(column.data(), across, byTap.data(), out, b.w);
             break;
         case 2:
-            reduceRow<2>(column.data(), across, out, b.w);
+            reduceRow<2>(column.data(), across, byTap.data(), out, b.w);
             break;
         case 3:
-            reduceRow<3>(column.data(), across, out, b.w);
+            reduceRow<3>(column.data(), across, byTap.data(), out, b.w);
             break;
         case 4:
-            reduceRow<4>(column.data(), across, out, b.w);
+            reduceRow<4>(column.data(), across, byTap.data(), out, b.w);
             break;
         default:
-            reduceRow<0>(column.data(), across, out, b.w);
+            reduceRow<0>(column.data(), across, byTap.data(), out, b.w);
         }
     }
     return b;
