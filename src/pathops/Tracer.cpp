@@ -571,32 +571,32 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
 // the first few points of a run, and a corner whose pixels were blended by
 // the raster scaling tilts that estimate by a fraction of a degree — enough
 // over a long edge to split a straight side into curved pieces.
-void straightenRuns(FitInput& in) {
-    const std::size_t m = in.corners.size();
-    const std::size_t n = in.points.size();
+void straightenRuns(std::span<Point> points, const std::vector<int>& corners, double tolerance) {
+    const std::size_t m = corners.size();
+    const std::size_t n = points.size();
     if (m < 2) return;
-    const double limit = straightRunDeviation * in.tolerance;
+    const double limit = straightRunDeviation * tolerance;
     for (std::size_t j = 0; j < m; ++j) {
-        const std::size_t s = static_cast<std::size_t>(in.corners[j]);
-        const std::size_t e = static_cast<std::size_t>(in.corners[(j + 1) % m]);
+        const std::size_t s = static_cast<std::size_t>(corners[j]);
+        const std::size_t e = static_cast<std::size_t>(corners[(j + 1) % m]);
         const std::size_t count = (e + n - s) % n; // points after s up to e, e excluded
         if (count < minStraightRun) continue;
-        const Point a = in.points[s];
-        const Point b = in.points[e];
+        const Point a = points[s];
+        const Point b = points[e];
         const Point chord = b - a;
         const double len = chord.length();
         if (len <= 0) continue;
         const Point dir = chord / len;
         bool straight = true;
         for (std::size_t t = 1; t < count && straight; ++t) {
-            const Point q = in.points[(s + t) % n];
+            const Point q = points[(s + t) % n];
             const double along = dot(q - a, dir);
             straight =
                 std::abs(cross(dir, q - a)) <= limit && along > -limit && along < len + limit;
         }
         if (!straight) continue;
         for (std::size_t t = 1; t < count; ++t) {
-            Point& q = in.points[(s + t) % n];
+            Point& q = points[(s + t) % n];
             q = a + std::clamp(dot(q - a, dir), 0.0, len) * dir;
         }
     }
@@ -621,9 +621,20 @@ std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& 
 
 namespace {
 
+// A boundary prepared for curve fitting as FitInput holds it, its points
+// lying in room given to it.
+struct PreparedRing {
+    std::span<const Point> points;
+    std::vector<int> corners;
+    double tolerance = 0;
+};
+
+// Prepares the ring p, writing its points into `room`, which holds at least
+// twice as many points as the ring (a point for each edge and one for each
+// corner).
 template <typename V>
-std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options,
-                                    const Bitmap& bitmap) {
+std::optional<PreparedRing> prepareRing(std::span<const V> p, const Options& options,
+                                        const Bitmap& bitmap, std::span<Point> room) {
     const long n = static_cast<long>(p.size());
     if (n < 4) return std::nullopt;
 
@@ -663,9 +674,10 @@ std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options
     // the grey values put the boundary. They are worked on at the end of the
     // final ring's list, which holds a corner point before each corner's
     // edge point as well, and moved into place at last.
-    FitInput out;
-    out.points.resize(static_cast<std::size_t>(n) + cornerCount);
-    const std::span<Point> q(out.points.data() + cornerCount, static_cast<std::size_t>(n));
+    PreparedRing out;
+    const std::span<Point> points = room.first(static_cast<std::size_t>(n) + cornerCount);
+    out.points = points;
+    const std::span<Point> q = points.subspan(cornerCount);
     const Sampler sample{bitmap, options.invert};
     const bool canSample = validBitmap(bitmap);
     for (long i = 0; i < n; ++i) {
@@ -757,14 +769,14 @@ std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options
     for (long i = 0; i < n; ++i) {
         if (corner[static_cast<std::size_t>(i)]) {
             out.corners.push_back(static_cast<int>(to));
-            out.points[to++] = *cornerPoint++;
+            points[to++] = *cornerPoint++;
         }
-        out.points[to++] = q[static_cast<std::size_t>(i)];
+        points[to++] = q[static_cast<std::size_t>(i)];
     }
 
     const double paths = std::clamp(options.paths, 0, 100);
     out.tolerance = std::pow(2.0, 4 * (1 - paths / 100)) * 0.1 * std::max(bitmap.scale, 1.0);
-    straightenRuns(out);
+    straightenRuns(points, out.corners, out.tolerance);
     return out;
 }
 
@@ -772,7 +784,11 @@ std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options
 
 std::optional<FitInput> prepare(const std::vector<Point>& ring, const Options& options,
                                 const Bitmap& bitmap) {
-    return prepareRing(std::span<const Point>(ring), options, bitmap);
+    std::vector<Point> room(2 * ring.size());
+    auto prepared = prepareRing(std::span<const Point>(ring), options, bitmap, room);
+    if (!prepared) return std::nullopt;
+    room.resize(prepared->points.size());
+    return FitInput{std::move(room), std::move(prepared->corners), prepared->tolerance};
 }
 
 } // namespace detail
@@ -825,11 +841,19 @@ std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
                      [&](std::size_t a, std::size_t b) { return ring(a).size() > ring(b).size(); });
     const std::size_t helpers = points.size() / pointsPerHelper;
     constexpr int reach = 3;
-    std::vector<std::optional<detail::FitInput>> inputs(count);
+    // The prepared points of all boundaries in one block, each boundary's
+    // at twice the place of its first vertex: large pages where they fill
+    // one, rather than list after list taken from the heap (whose every
+    // fresh page costs a trap of its own).
+    std::vector<Point, LargeMemory::Allocator<Point>> room(2 * points.size());
+    std::vector<std::optional<detail::PreparedRing>> inputs(count);
     std::vector<std::vector<PathOps::LoopPiece>> pieces(count);
     if (!shareWork(count, helpers, cancelled, [&](std::size_t k) {
             const std::size_t i = order[k];
-            auto input = detail::prepareRing(ring(i), options, bitmap);
+            const std::size_t begin = i > 0 ? ends[i - 1] : 0;
+            auto input = detail::prepareRing(
+                ring(i), options, bitmap,
+                std::span<Point>(room).subspan(2 * begin, 2 * (ends[i] - begin)));
             if (!input) return;
             auto cut = PathOps::loopPieces(input->points, input->corners, reach, {});
             if (!cut) return;
@@ -853,7 +877,7 @@ std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
                      [](const Task& a, const Task& b) { return a.span > b.span; });
     const bool finished = shareWork(tasks.size(), helpers, cancelled, [&](std::size_t k) {
         const Task& t = tasks[k];
-        const detail::FitInput& input = *inputs[t.ring];
+        const detail::PreparedRing& input = *inputs[t.ring];
         cubics[t.ring][t.piece] = PathOps::fitPiece(input.points, pieces[t.ring][t.piece], reach,
                                                     input.tolerance * input.tolerance);
     });
