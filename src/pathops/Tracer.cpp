@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,11 @@ namespace {
 
 constexpr int maxRasterSide = 1600;
 constexpr double maxEnlargement = 4;
+
+// Rasters are made in bands of this many rows; one helper thread is asked
+// for each this many raster pixels.
+constexpr int rasterBandRows = 32;
+constexpr std::size_t rasterPixelsPerHelper = std::size_t(1) << 18;
 
 // A run between corners is taken as straight when none of its points is
 // further than this fraction of the fitting tolerance from the chord, and it
@@ -338,10 +344,8 @@ std::optional<Bitmap> bitmap(const GreyView& picture) {
     const auto size = rasterSize(picture.w, picture.h);
     if (!size) return std::nullopt;
     Bitmap b{size->w, size->h, size->scale, {}};
-    std::vector<float> column;
     try {
         b.gray.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
-        column.resize(static_cast<std::size_t>(picture.w));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -356,34 +360,51 @@ std::optional<Bitmap> bitmap(const GreyView& picture) {
                     .weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(across.count) +
                              static_cast<std::size_t>(k)];
     // Row by row: the picture rows a raster row takes are summed down into
-    // one row of picture width, which is then summed across.
-    for (int y = 0; y < b.h; ++y) {
-        const float* wy = down.weights.data() +
-                          static_cast<std::size_t>(y) * static_cast<std::size_t>(down.count);
-        const int first = down.first[static_cast<std::size_t>(y)];
-        const auto row = [&](int k) { return picture.values + (first + k) * picture.stride; };
-        weighRow(row(0), wy[0], column.data(), picture.w, false);
-        for (int k = 1; k < down.count; ++k)
-            if (wy[k] != 0) weighRow(row(k), wy[k], column.data(), picture.w, true);
-        std::uint8_t* out =
-            b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w);
-        switch (across.count) {
-        case 1:
-            reduceRow<1>(column.data(), across, byTap.data(), out, b.w);
-            break;
-        case 2:
-            reduceRow<2>(column.data(), across, byTap.data(), out, b.w);
-            break;
-        case 3:
-            reduceRow<3>(column.data(), across, byTap.data(), out, b.w);
-            break;
-        case 4:
-            reduceRow<4>(column.data(), across, byTap.data(), out, b.w);
-            break;
-        default:
-            reduceRow<0>(column.data(), across, byTap.data(), out, b.w);
+    // one row of picture width, which is then summed across. Bands of rows
+    // are rastered apart, on idle helper threads as well as this one, each
+    // summing down into a row of its own.
+    const int bands = (b.h + rasterBandRows - 1) / rasterBandRows;
+    const std::size_t helpers = b.gray.size() / rasterPixelsPerHelper;
+    std::atomic<bool> failed{false};
+    shareWork(static_cast<std::size_t>(bands), helpers, {}, [&](std::size_t band) {
+        std::vector<float> column;
+        try {
+            column.resize(static_cast<std::size_t>(picture.w));
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            return;
         }
-    }
+        const int from = static_cast<int>(band) * rasterBandRows;
+        const int to = std::min(b.h, from + rasterBandRows);
+        for (int y = from; y < to; ++y) {
+            const float* wy = down.weights.data() +
+                              static_cast<std::size_t>(y) * static_cast<std::size_t>(down.count);
+            const int first = down.first[static_cast<std::size_t>(y)];
+            const auto row = [&](int k) { return picture.values + (first + k) * picture.stride; };
+            weighRow(row(0), wy[0], column.data(), picture.w, false);
+            for (int k = 1; k < down.count; ++k)
+                if (wy[k] != 0) weighRow(row(k), wy[k], column.data(), picture.w, true);
+            std::uint8_t* out =
+                b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w);
+            switch (across.count) {
+            case 1:
+                reduceRow<1>(column.data(), across, byTap.data(), out, b.w);
+                break;
+            case 2:
+                reduceRow<2>(column.data(), across, byTap.data(), out, b.w);
+                break;
+            case 3:
+                reduceRow<3>(column.data(), across, byTap.data(), out, b.w);
+                break;
+            case 4:
+                reduceRow<4>(column.data(), across, byTap.data(), out, b.w);
+                break;
+            default:
+                reduceRow<0>(column.data(), across, byTap.data(), out, b.w);
+            }
+        }
+    });
+    if (failed) return std::nullopt;
     return b;
 }
 namespace detail {
