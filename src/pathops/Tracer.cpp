@@ -203,11 +203,13 @@ struct Taps {
 Taps taps(int from, int to) {
     const double ratio = double(from) / to;
     const double radius = std::max(1.0, ratio);
-    struct Span {
-        int first;
-        std::vector<double> weights;
-    };
-    std::vector<Span> spans(static_cast<std::size_t>(to));
+    // Each raster pixel's weights in a row of `room` of one list (the
+    // picture pixels from ⌊centre − radius⌋ to ⌈centre + radius⌉ number at
+    // most 2 · radius + 3), rather than a list of its own.
+    const std::size_t room = static_cast<std::size_t>(std::ceil(2 * radius)) + 3;
+    std::vector<double> spans(static_cast<std::size_t>(to) * room);
+    std::vector<int> spanFirst(static_cast<std::size_t>(to));
+    std::vector<std::size_t> spanLength(static_cast<std::size_t>(to));
     int widest = 1;
     for (int i = 0; i < to; ++i) {
         const double centre = (i + 0.5) * ratio - 0.5;
@@ -215,7 +217,7 @@ Taps taps(int from, int to) {
         const int hi = static_cast<int>(std::ceil(centre + radius));
         const int a = std::clamp(lo, 0, from - 1);
         const int b = std::clamp(hi, 0, from - 1);
-        std::vector<double> w(static_cast<std::size_t>(b - a + 1), 0.0);
+        double* w = spans.data() + static_cast<std::size_t>(i) * room;
         double sum = 0;
         for (int j = lo; j <= hi; ++j) {
             const double weight = 1 - std::abs(j - centre) / radius;
@@ -223,32 +225,33 @@ Taps taps(int from, int to) {
             w[static_cast<std::size_t>(std::clamp(j, 0, from - 1) - a)] += weight;
             sum += weight;
         }
-        // Zero weights at either end are dropped.
-        std::size_t s = 0, e = w.size();
+        // Zero weights at either end are dropped; the others, divided by
+        // their sum, are moved to the row's start.
+        std::size_t s = 0, e = static_cast<std::size_t>(b - a + 1);
         while (s + 1 < e && w[s] == 0)
             ++s;
         while (e > s + 1 && w[e - 1] == 0)
             --e;
-        Span& span = spans[static_cast<std::size_t>(i)];
-        span.first = a + static_cast<int>(s);
+        spanFirst[static_cast<std::size_t>(i)] = a + static_cast<int>(s);
+        spanLength[static_cast<std::size_t>(i)] = e - s;
         for (std::size_t k = s; k < e; ++k)
-            span.weights.push_back(w[k] / sum);
-        widest = std::max(widest, static_cast<int>(span.weights.size()));
+            w[k - s] = w[k] / sum;
+        widest = std::max(widest, static_cast<int>(e - s));
     }
     Taps t;
     t.count = std::min(widest, from);
     t.first.resize(static_cast<std::size_t>(to));
     t.weights.assign(static_cast<std::size_t>(to) * static_cast<std::size_t>(t.count), 0.0f);
     for (int i = 0; i < to; ++i) {
-        const Span& span = spans[static_cast<std::size_t>(i)];
+        const int spanStart = spanFirst[static_cast<std::size_t>(i)];
+        const double* weights = spans.data() + static_cast<std::size_t>(i) * room;
         // Moved back from the far edge so that all `count` pixels exist.
-        const int first = std::max(0, std::min(span.first, from - t.count));
+        const int first = std::max(0, std::min(spanStart, from - t.count));
         t.first[static_cast<std::size_t>(i)] = first;
         float* w =
             t.weights.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(t.count);
-        for (std::size_t k = 0; k < span.weights.size(); ++k)
-            w[static_cast<std::size_t>(span.first - first) + k] =
-                static_cast<float>(span.weights[k]);
+        for (std::size_t k = 0; k < spanLength[static_cast<std::size_t>(i)]; ++k)
+            w[static_cast<std::size_t>(spanStart - first) + k] = static_cast<float>(weights[k]);
     }
     return t;
 }
