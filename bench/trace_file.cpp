@@ -105,21 +105,38 @@ int main(int argc, char** argv) {
             node.i = {node.i.x * sx, node.i.y * sy};
             node.o = {node.o.x * sx, node.o.y * sy};
         }
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      formatFixedStd(grey.w / 72.0, 5) + "in\" height=\"" +
-                      formatFixedStd(grey.h / 72.0, 5) + "in\" viewBox=\"0 0 " +
-                      std::to_string(grey.w) + ' ' + std::to_string(grey.h) + "\">\n";
+    // Written out as it is made, through one buffer that is emptied into the
+    // file whenever it holds a block, rather than grown to the whole
+    // document: fresh memory costs a trap per page.
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    constexpr std::size_t block = 16 << 10;
+    std::string svg;
+    svg.reserve(2 * block);
+    bool written = true;
+    const auto flush = [&](std::size_t atLeast) {
+        if (svg.size() < atLeast) return;
+        written = written && std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
+        svg.clear();
+    };
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           formatFixedStd(grey.w / 72.0, 5) + "in\" height=\"" + formatFixedStd(grey.h / 72.0, 5) +
+           "in\" viewBox=\"0 0 " + std::to_string(grey.w) + ' ' + std::to_string(grey.h) + "\">\n";
     if (!traced.empty()) {
         svg += "  <path id=\"layer_\" d=\"";
-        for (const Tracer::Outline& nodes : traced)
+        for (const Tracer::Outline& nodes : traced) {
             SVGPath::append(svg, nodes, true, 3);
+            flush(block);
+        }
         svg += "\" fill=\"#000000\"/>\n";
     }
     svg += "</svg>\n";
-    std::FILE* out = std::fopen(argv[2], "wb");
-    if (!out || std::fwrite(svg.data(), 1, svg.size(), out) != svg.size() ||
-        std::fclose(out) != 0) {
+    flush(0);
+    if (std::fclose(out) != 0 || !written) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }

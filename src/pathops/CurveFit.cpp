@@ -150,7 +150,7 @@ public:
     // Starts on the points from `first` on, parameters by chord length;
     // `edge[j]` is the distance from point j − 1 to point j. The lists are
     // kept from run to run.
-    void start(const Polygon& points, int first, int count, const double* edge, Point t1,
+    void start(std::span<const Point> points, int first, int count, const double* edge, Point t1,
                Point t2) {
         p0_ = points[first];
         p3_ = points[first + count - 1];
@@ -285,13 +285,18 @@ struct Run {
     Point t1, t2;
 };
 
-bool allFinite(const Polygon& pts) {
+bool allFinite(std::span<const Point> pts) {
     return std::all_of(pts.begin(), pts.end(), [](Point p) { return p.isFinite(); });
 }
 
 } // namespace
 
 std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reach, Point t1,
+                            Point t2, double err2) {
+    return fitCubic(std::span<const Point>(points), first, last, reach, t1, t2, err2);
+}
+
+std::vector<Cubic> fitCubic(std::span<const Point> points, int first, int last, int reach, Point t1,
                             Point t2, double err2) {
     std::vector<Cubic> out;
     if (first < 0 || last <= first || last >= static_cast<int>(points.size())) return out;
@@ -374,7 +379,7 @@ bool isStraight(const Cubic& c) {
     return true;
 }
 
-std::optional<std::vector<LoopPiece>> loopPieces(const Polygon& points,
+std::optional<std::vector<LoopPiece>> loopPieces(std::span<const Point> points,
                                                  const std::vector<int>& corners, int reach,
                                                  const std::map<int, Point>& tangents) {
     const int n = static_cast<int>(points.size());
@@ -415,7 +420,8 @@ std::optional<std::vector<LoopPiece>> loopPieces(const Polygon& points,
     return pieces;
 }
 
-std::vector<Cubic> fitPiece(const Polygon& points, const LoopPiece& piece, int reach, double err2) {
+std::vector<Cubic> fitPiece(std::span<const Point> points, const LoopPiece& piece, int reach,
+                            double err2) {
     const std::size_t n = points.size();
     if (n == 0 || piece.span < 1) return {};
     const std::size_t start = static_cast<std::size_t>(piece.start);

@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kestrova::PathOps {
@@ -61,16 +62,19 @@ struct LoopPiece {
     int span = 0;
     Point t1, t2; // leaving and arriving directions, as fitCubic() takes them
 };
-std::optional<std::vector<LoopPiece>> loopPieces(const Polygon& points,
+std::optional<std::vector<LoopPiece>> loopPieces(std::span<const Point> points,
                                                  const std::vector<int>& corners, int reach,
                                                  const std::map<int, Point>& tangents);
-std::vector<Cubic> fitPiece(const Polygon& points, const LoopPiece& piece, int reach, double err2);
+std::vector<Cubic> fitPiece(std::span<const Point> points, const LoopPiece& piece, int reach,
+                            double err2);
 SubPath joinPieces(const std::vector<std::vector<Cubic>>& cubics);
 std::vector<PathNode> joinedNodes(const std::vector<std::vector<Cubic>>& cubics);
 
 // Cubics from points[first] to points[last] (first < last) within err2
 // (squared distance) of the points between, leaving along t1 and arriving
 // along −t2 (t2 points from the end back into the curve).
+std::vector<Cubic> fitCubic(std::span<const Point> points, int first, int last, int reach, Point t1,
+                            Point t2, double err2);
 std::vector<Cubic> fitCubic(const Polygon& points, int first, int last, int reach, Point t1,
                             Point t2, double err2);
 

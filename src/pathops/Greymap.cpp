@@ -1,6 +1,7 @@
 #include "pathops/Greymap.h"
 
 #include <cctype>
+#include <cstring>
 #include <limits>
 
 namespace kestrova::Greymap {
@@ -89,10 +90,10 @@ Result read(std::string_view data) {
     picture.w = static_cast<int>(*w);
     picture.h = static_cast<int>(*h);
     if (binary && *maxval == 255) {
-        // The values are grey levels already: copied as they are, without
-        // filling the room first.
-        const auto* in = reinterpret_cast<const unsigned char*>(data.data() + valuesAt + 1);
-        picture.values.assign(in, in + count);
+        // The values are grey levels already: copied as they are, in one
+        // block (the list's allocator would otherwise copy value by value).
+        picture.values.resize(count);
+        std::memcpy(picture.values.data(), data.data() + valuesAt + 1, count);
         return {std::move(picture), {}};
     }
     picture.values.resize(count);

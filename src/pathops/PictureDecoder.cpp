@@ -46,8 +46,10 @@ QByteArray builtInFormat(const QByteArray& data) {
 // An image of the given size and format whose pixels lie in large pages
 // (see LargeMemory), for a reader to decode into: Qt's readers fill an image
 // of the size and format they read in place. A null image when the pixels
-// would not fill a large page, whose ordinary memory the reader may as well
-// allocate itself.
+// would not fill half a large page: a decoded picture may be kept as long
+// as its document, and rounding a smaller one up to whole large pages would
+// more than double the memory it holds; the reader allocates its ordinary
+// memory itself.
 QImage largeImage(QSize size, QImage::Format format) {
     if (format == QImage::Format_Invalid || !withinLimits(size)) return {};
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
@@ -55,7 +57,7 @@ QImage largeImage(QSize size, QImage::Format format) {
     const auto rowBytes =
         static_cast<std::size_t>((static_cast<qsizetype>(size.width()) * depth + 31) / 32 * 4);
     const std::size_t bytes = rowBytes * static_cast<std::size_t>(size.height());
-    if (bytes < LargeMemory::threshold) return {};
+    if (bytes < LargeMemory::hugePage / 2) return {};
     void* pixels = LargeMemory::allocate(bytes);
     if (!pixels) return {};
     struct Block {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,11 @@ namespace {
 
 constexpr int maxRasterSide = 1600;
 constexpr double maxEnlargement = 4;
+
+// Rasters are made in bands of this many rows; one helper thread is asked
+// for each this many raster pixels.
+constexpr int rasterBandRows = 32;
+constexpr std::size_t rasterPixelsPerHelper = std::size_t(1) << 18;
 
 // A run between corners is taken as straight when none of its points is
 // further than this fraction of the fitting tolerance from the chord, and it
@@ -197,11 +203,13 @@ struct Taps {
 Taps taps(int from, int to) {
     const double ratio = double(from) / to;
     const double radius = std::max(1.0, ratio);
-    struct Span {
-        int first;
-        std::vector<double> weights;
-    };
-    std::vector<Span> spans(static_cast<std::size_t>(to));
+    // Each raster pixel's weights in a row of `room` of one list (the
+    // picture pixels from ⌊centre − radius⌋ to ⌈centre + radius⌉ number at
+    // most 2 · radius + 3), rather than a list of its own.
+    const std::size_t room = static_cast<std::size_t>(std::ceil(2 * radius)) + 3;
+    std::vector<double> spans(static_cast<std::size_t>(to) * room);
+    std::vector<int> spanFirst(static_cast<std::size_t>(to));
+    std::vector<std::size_t> spanLength(static_cast<std::size_t>(to));
     int widest = 1;
     for (int i = 0; i < to; ++i) {
         const double centre = (i + 0.5) * ratio - 0.5;
@@ -209,7 +217,7 @@ Taps taps(int from, int to) {
         const int hi = static_cast<int>(std::ceil(centre + radius));
         const int a = std::clamp(lo, 0, from - 1);
         const int b = std::clamp(hi, 0, from - 1);
-        std::vector<double> w(static_cast<std::size_t>(b - a + 1), 0.0);
+        double* w = spans.data() + static_cast<std::size_t>(i) * room;
         double sum = 0;
         for (int j = lo; j <= hi; ++j) {
             const double weight = 1 - std::abs(j - centre) / radius;
@@ -217,32 +225,33 @@ Taps taps(int from, int to) {
             w[static_cast<std::size_t>(std::clamp(j, 0, from - 1) - a)] += weight;
             sum += weight;
         }
-        // Zero weights at either end are dropped.
-        std::size_t s = 0, e = w.size();
+        // Zero weights at either end are dropped; the others, divided by
+        // their sum, are moved to the row's start.
+        std::size_t s = 0, e = static_cast<std::size_t>(b - a + 1);
         while (s + 1 < e && w[s] == 0)
             ++s;
         while (e > s + 1 && w[e - 1] == 0)
             --e;
-        Span& span = spans[static_cast<std::size_t>(i)];
-        span.first = a + static_cast<int>(s);
+        spanFirst[static_cast<std::size_t>(i)] = a + static_cast<int>(s);
+        spanLength[static_cast<std::size_t>(i)] = e - s;
         for (std::size_t k = s; k < e; ++k)
-            span.weights.push_back(w[k] / sum);
-        widest = std::max(widest, static_cast<int>(span.weights.size()));
+            w[k - s] = w[k] / sum;
+        widest = std::max(widest, static_cast<int>(e - s));
     }
     Taps t;
     t.count = std::min(widest, from);
     t.first.resize(static_cast<std::size_t>(to));
     t.weights.assign(static_cast<std::size_t>(to) * static_cast<std::size_t>(t.count), 0.0f);
     for (int i = 0; i < to; ++i) {
-        const Span& span = spans[static_cast<std::size_t>(i)];
+        const int spanStart = spanFirst[static_cast<std::size_t>(i)];
+        const double* weights = spans.data() + static_cast<std::size_t>(i) * room;
         // Moved back from the far edge so that all `count` pixels exist.
-        const int first = std::max(0, std::min(span.first, from - t.count));
+        const int first = std::max(0, std::min(spanStart, from - t.count));
         t.first[static_cast<std::size_t>(i)] = first;
         float* w =
             t.weights.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(t.count);
-        for (std::size_t k = 0; k < span.weights.size(); ++k)
-            w[static_cast<std::size_t>(span.first - first) + k] =
-                static_cast<float>(span.weights[k]);
+        for (std::size_t k = 0; k < spanLength[static_cast<std::size_t>(i)]; ++k)
+            w[static_cast<std::size_t>(spanStart - first) + k] = static_cast<float>(weights[k]);
     }
     return t;
 }
@@ -262,14 +271,73 @@ template <int Count> std::uint8_t tapped(const float* in, const float* w, int co
     return static_cast<std::uint8_t>(sum + 0.5f);
 }
 
+// One raster row summed across from a row of picture width. `byTap` holds
+// the weights tap by tap (tap k of pixel x at k · w + x), so that four
+// neighbouring pixels are summed at a time, each exactly as tapped() sums
+// it: the same products added in the same order.
 template <int Count>
-void reduceRow(const float* column, const Taps& across, std::uint8_t* out, int w) {
+void reduceRow(const float* column, const Taps& across, const float* byTap, std::uint8_t* out,
+               int w) {
     const int count = across.count;
-    for (int x = 0; x < w; ++x)
+    int x = 0;
+#if defined(__SSE2__)
+    if constexpr (Count > 0) {
+        const __m128 half = _mm_set1_ps(0.5f);
+        for (; x + 4 <= w; x += 4) {
+            const int* first = across.first.data() + x;
+            __m128 sum = _mm_setzero_ps();
+            for (int k = 0; k < Count; ++k) {
+                const __m128 in = _mm_setr_ps(column[first[0] + k], column[first[1] + k],
+                                              column[first[2] + k], column[first[3] + k]);
+                const __m128 weight =
+                    _mm_loadu_ps(byTap + static_cast<std::size_t>(k) * static_cast<std::size_t>(w) +
+                                 static_cast<std::size_t>(x));
+                sum = _mm_add_ps(sum, _mm_mul_ps(weight, in));
+            }
+            // Truncated as the conversion to a byte truncates; the values
+            // lie within 0 … 255, so the narrowing packs keep them.
+            const __m128i v = _mm_cvttps_epi32(_mm_add_ps(sum, half));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+            const int four = _mm_cvtsi128_si32(bytes);
+            std::memcpy(out + x, &four, 4);
+        }
+    }
+#else
+    (void)byTap;
+#endif
+    for (; x < w; ++x)
         out[x] = tapped<Count>(column + across.first[static_cast<std::size_t>(x)],
                                across.weights.data() +
                                    static_cast<std::size_t>(x) * static_cast<std::size_t>(count),
                                count);
+}
+
+// column[x] = weight · in[x], or column[x] += weight · in[x] when `add`, for
+// x < n; four at a time where the processor can, with the same products and
+// sums.
+void weighRow(const std::uint8_t* in, float weight, float* column, int n, bool add) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128 factor = _mm_set1_ps(weight);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+        const auto weigh = [&](int j, __m128i values) {
+            float* at = column + x + 4 * j;
+            __m128 v = _mm_mul_ps(factor, _mm_cvtepi32_ps(values));
+            if (add) v = _mm_add_ps(_mm_loadu_ps(at), v);
+            _mm_storeu_ps(at, v);
+        };
+        weigh(0, _mm_unpacklo_epi16(lo, zero));
+        weigh(1, _mm_unpackhi_epi16(lo, zero));
+        weigh(2, _mm_unpacklo_epi16(hi, zero));
+        weigh(3, _mm_unpackhi_epi16(hi, zero));
+    }
+#endif
+    for (; x < n; ++x)
+        column[x] = add ? column[x] + weight * in[x] : weight * in[x];
 }
 
 } // namespace
@@ -279,54 +347,67 @@ std::optional<Bitmap> bitmap(const GreyView& picture) {
     const auto size = rasterSize(picture.w, picture.h);
     if (!size) return std::nullopt;
     Bitmap b{size->w, size->h, size->scale, {}};
-    std::vector<float> column;
     try {
         b.gray.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
-        column.resize(static_cast<std::size_t>(picture.w));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
     const Taps across = taps(picture.w, b.w);
     const Taps down = taps(picture.h, b.h);
+    std::vector<float> byTap(across.weights.size());
+    for (int x = 0; x < b.w; ++x)
+        for (int k = 0; k < across.count; ++k)
+            byTap[static_cast<std::size_t>(k) * static_cast<std::size_t>(b.w) +
+                  static_cast<std::size_t>(x)] =
+                across
+                    .weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(across.count) +
+                             static_cast<std::size_t>(k)];
     // Row by row: the picture rows a raster row takes are summed down into
-    // one row of picture width, which is then summed across.
-    for (int y = 0; y < b.h; ++y) {
-        const float* wy = down.weights.data() +
-                          static_cast<std::size_t>(y) * static_cast<std::size_t>(down.count);
-        const int first = down.first[static_cast<std::size_t>(y)];
-        const auto row = [&](int k) { return picture.values + (first + k) * picture.stride; };
-        {
-            const std::uint8_t* in = row(0);
-            const float weight = wy[0];
-            for (int x = 0; x < picture.w; ++x)
-                column[static_cast<std::size_t>(x)] = weight * in[x];
+    // one row of picture width, which is then summed across. Bands of rows
+    // are rastered apart, on idle helper threads as well as this one, each
+    // summing down into a row of its own.
+    const int bands = (b.h + rasterBandRows - 1) / rasterBandRows;
+    const std::size_t helpers = b.gray.size() / rasterPixelsPerHelper;
+    std::atomic<bool> failed{false};
+    shareWork(static_cast<std::size_t>(bands), helpers, {}, [&](std::size_t band) {
+        std::vector<float> column;
+        try {
+            column.resize(static_cast<std::size_t>(picture.w));
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            return;
         }
-        for (int k = 1; k < down.count; ++k) {
-            const float weight = wy[k];
-            if (weight == 0) continue;
-            const std::uint8_t* in = row(k);
-            for (int x = 0; x < picture.w; ++x)
-                column[static_cast<std::size_t>(x)] += weight * in[x];
+        const int from = static_cast<int>(band) * rasterBandRows;
+        const int to = std::min(b.h, from + rasterBandRows);
+        for (int y = from; y < to; ++y) {
+            const float* wy = down.weights.data() +
+                              static_cast<std::size_t>(y) * static_cast<std::size_t>(down.count);
+            const int first = down.first[static_cast<std::size_t>(y)];
+            const auto row = [&](int k) { return picture.values + (first + k) * picture.stride; };
+            weighRow(row(0), wy[0], column.data(), picture.w, false);
+            for (int k = 1; k < down.count; ++k)
+                if (wy[k] != 0) weighRow(row(k), wy[k], column.data(), picture.w, true);
+            std::uint8_t* out =
+                b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w);
+            switch (across.count) {
+            case 1:
+                reduceRow<1>(column.data(), across, byTap.data(), out, b.w);
+                break;
+            case 2:
+                reduceRow<2>(column.data(), across, byTap.data(), out, b.w);
+                break;
+            case 3:
+                reduceRow<3>(column.data(), across, byTap.data(), out, b.w);
+                break;
+            case 4:
+                reduceRow<4>(column.data(), across, byTap.data(), out, b.w);
+                break;
+            default:
+                reduceRow<0>(column.data(), across, byTap.data(), out, b.w);
+            }
         }
-        std::uint8_t* out =
-            b.gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w);
-        switch (across.count) {
-        case 1:
-            reduceRow<1>(column.data(), across, out, b.w);
-            break;
-        case 2:
-            reduceRow<2>(column.data(), across, out, b.w);
-            break;
-        case 3:
-            reduceRow<3>(column.data(), across, out, b.w);
-            break;
-        case 4:
-            reduceRow<4>(column.data(), across, out, b.w);
-            break;
-        default:
-            reduceRow<0>(column.data(), across, out, b.w);
-        }
-    }
+    });
+    if (failed) return std::nullopt;
     return b;
 }
 namespace detail {
@@ -514,32 +595,32 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
 // the first few points of a run, and a corner whose pixels were blended by
 // the raster scaling tilts that estimate by a fraction of a degree — enough
 // over a long edge to split a straight side into curved pieces.
-void straightenRuns(FitInput& in) {
-    const std::size_t m = in.corners.size();
-    const std::size_t n = in.points.size();
+void straightenRuns(std::span<Point> points, const std::vector<int>& corners, double tolerance) {
+    const std::size_t m = corners.size();
+    const std::size_t n = points.size();
     if (m < 2) return;
-    const double limit = straightRunDeviation * in.tolerance;
+    const double limit = straightRunDeviation * tolerance;
     for (std::size_t j = 0; j < m; ++j) {
-        const std::size_t s = static_cast<std::size_t>(in.corners[j]);
-        const std::size_t e = static_cast<std::size_t>(in.corners[(j + 1) % m]);
+        const std::size_t s = static_cast<std::size_t>(corners[j]);
+        const std::size_t e = static_cast<std::size_t>(corners[(j + 1) % m]);
         const std::size_t count = (e + n - s) % n; // points after s up to e, e excluded
         if (count < minStraightRun) continue;
-        const Point a = in.points[s];
-        const Point b = in.points[e];
+        const Point a = points[s];
+        const Point b = points[e];
         const Point chord = b - a;
         const double len = chord.length();
         if (len <= 0) continue;
         const Point dir = chord / len;
         bool straight = true;
         for (std::size_t t = 1; t < count && straight; ++t) {
-            const Point q = in.points[(s + t) % n];
+            const Point q = points[(s + t) % n];
             const double along = dot(q - a, dir);
             straight =
                 std::abs(cross(dir, q - a)) <= limit && along > -limit && along < len + limit;
         }
         if (!straight) continue;
         for (std::size_t t = 1; t < count; ++t) {
-            Point& q = in.points[(s + t) % n];
+            Point& q = points[(s + t) % n];
             q = a + std::clamp(dot(q - a, dir), 0.0, len) * dir;
         }
     }
@@ -564,9 +645,20 @@ std::vector<std::vector<Point>> boundaries(const Bitmap& bitmap, const Options& 
 
 namespace {
 
+// A boundary prepared for curve fitting as FitInput holds it, its points
+// lying in room given to it.
+struct PreparedRing {
+    std::span<const Point> points;
+    std::vector<int> corners;
+    double tolerance = 0;
+};
+
+// Prepares the ring p, writing its points into `room`, which holds at least
+// twice as many points as the ring (a point for each edge and one for each
+// corner).
 template <typename V>
-std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options,
-                                    const Bitmap& bitmap) {
+std::optional<PreparedRing> prepareRing(std::span<const V> p, const Options& options,
+                                        const Bitmap& bitmap, std::span<Point> room) {
     const long n = static_cast<long>(p.size());
     if (n < 4) return std::nullopt;
 
@@ -606,9 +698,10 @@ std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options
     // the grey values put the boundary. They are worked on at the end of the
     // final ring's list, which holds a corner point before each corner's
     // edge point as well, and moved into place at last.
-    FitInput out;
-    out.points.resize(static_cast<std::size_t>(n) + cornerCount);
-    const std::span<Point> q(out.points.data() + cornerCount, static_cast<std::size_t>(n));
+    PreparedRing out;
+    const std::span<Point> points = room.first(static_cast<std::size_t>(n) + cornerCount);
+    out.points = points;
+    const std::span<Point> q = points.subspan(cornerCount);
     const Sampler sample{bitmap, options.invert};
     const bool canSample = validBitmap(bitmap);
     for (long i = 0; i < n; ++i) {
@@ -700,14 +793,14 @@ std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options
     for (long i = 0; i < n; ++i) {
         if (corner[static_cast<std::size_t>(i)]) {
             out.corners.push_back(static_cast<int>(to));
-            out.points[to++] = *cornerPoint++;
+            points[to++] = *cornerPoint++;
         }
-        out.points[to++] = q[static_cast<std::size_t>(i)];
+        points[to++] = q[static_cast<std::size_t>(i)];
     }
 
     const double paths = std::clamp(options.paths, 0, 100);
     out.tolerance = std::pow(2.0, 4 * (1 - paths / 100)) * 0.1 * std::max(bitmap.scale, 1.0);
-    straightenRuns(out);
+    straightenRuns(points, out.corners, out.tolerance);
     return out;
 }
 
@@ -715,7 +808,11 @@ std::optional<FitInput> prepareRing(std::span<const V> p, const Options& options
 
 std::optional<FitInput> prepare(const std::vector<Point>& ring, const Options& options,
                                 const Bitmap& bitmap) {
-    return prepareRing(std::span<const Point>(ring), options, bitmap);
+    std::vector<Point> room(2 * ring.size());
+    auto prepared = prepareRing(std::span<const Point>(ring), options, bitmap, room);
+    if (!prepared) return std::nullopt;
+    room.resize(prepared->points.size());
+    return FitInput{std::move(room), std::move(prepared->corners), prepared->tolerance};
 }
 
 } // namespace detail
@@ -768,11 +865,19 @@ std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
                      [&](std::size_t a, std::size_t b) { return ring(a).size() > ring(b).size(); });
     const std::size_t helpers = points.size() / pointsPerHelper;
     constexpr int reach = 3;
-    std::vector<std::optional<detail::FitInput>> inputs(count);
+    // The prepared points of all boundaries in one block, each boundary's
+    // at twice the place of its first vertex: large pages where they fill
+    // one, rather than list after list taken from the heap (whose every
+    // fresh page costs a trap of its own).
+    std::vector<Point, LargeMemory::Allocator<Point>> room(2 * points.size());
+    std::vector<std::optional<detail::PreparedRing>> inputs(count);
     std::vector<std::vector<PathOps::LoopPiece>> pieces(count);
     if (!shareWork(count, helpers, cancelled, [&](std::size_t k) {
             const std::size_t i = order[k];
-            auto input = detail::prepareRing(ring(i), options, bitmap);
+            const std::size_t begin = i > 0 ? ends[i - 1] : 0;
+            auto input = detail::prepareRing(
+                ring(i), options, bitmap,
+                std::span<Point>(room).subspan(2 * begin, 2 * (ends[i] - begin)));
             if (!input) return;
             auto cut = PathOps::loopPieces(input->points, input->corners, reach, {});
             if (!cut) return;
@@ -796,7 +901,7 @@ std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
                      [](const Task& a, const Task& b) { return a.span > b.span; });
     const bool finished = shareWork(tasks.size(), helpers, cancelled, [&](std::size_t k) {
         const Task& t = tasks[k];
-        const detail::FitInput& input = *inputs[t.ring];
+        const detail::PreparedRing& input = *inputs[t.ring];
         cubics[t.ring][t.piece] = PathOps::fitPiece(input.points, pieces[t.ring][t.piece], reach,
                                                     input.tolerance * input.tolerance);
     });

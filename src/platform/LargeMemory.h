@@ -11,14 +11,21 @@
 
 namespace kestrova::LargeMemory {
 
-// The smallest request given its own mapping: half a huge page, so that
-// rounding up to whole huge pages at most doubles what a buffer holds.
-inline constexpr std::size_t threshold = std::size_t(1) << 20;
+// The smallest request given its own mapping: 64 ordinary pages. Zeroing
+// a huge page on its first touch costs about as much as a dozen or two
+// ordinary pages' traps, so a buffer this large is cheaper in one even when
+// it fills only an eighth of it; the buffers are short-lived (a picture
+// being traced, its raster and the maps made from it).
+inline constexpr std::size_t threshold = std::size_t(256) << 10;
+// The size of a huge page where the system has them.
+inline constexpr std::size_t hugePage = std::size_t(2) << 20;
 
 // `bytes` of memory aligned for any type; nullptr when none is left. Safe on
 // any thread.
 void* allocate(std::size_t bytes);
-// Frees what allocate(bytes) gave, told the same `bytes`.
+// Frees what allocate(bytes) gave, told the same `bytes`. The last few large
+// blocks freed are kept mapped for later requests rather than given back to
+// the system at once.
 void release(void* p, std::size_t bytes) noexcept;
 
 // An allocator for standard containers whose large blocks come from
