@@ -58,7 +58,9 @@ QImage largeImage(QSize size, QImage::Format format) {
         static_cast<std::size_t>((static_cast<qsizetype>(size.width()) * depth + 31) / 32 * 4);
     const std::size_t bytes = rowBytes * static_cast<std::size_t>(size.height());
     if (bytes < LargeMemory::hugePage / 2) return {};
-    void* pixels = LargeMemory::allocate(bytes);
+    // Zeroed: a reader of a file cut short may leave rows unwritten, which
+    // must not show what the memory held before.
+    void* pixels = LargeMemory::allocateZeroed(bytes);
     if (!pixels) return {};
     struct Block {
         void* pixels;

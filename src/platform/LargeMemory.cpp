@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -84,14 +85,20 @@ Kept& kept() {
 
 } // namespace
 
-void* allocate(std::size_t bytes) {
+namespace {
+
+void* allocateFrom(std::size_t bytes, bool zeroed) {
     if (bytes == 0) bytes = 1;
 #if defined(__linux__)
     if (bytes >= threshold && bytes <= std::size_t(-1) / 2) {
         // A mapping one huge page longer than needed, trimmed to whole huge
         // pages on a huge-page boundary: only those can be backed by one.
         const std::size_t size = mappedSize(bytes);
-        if (void* p = kept().take(size)) return p;
+        if (void* p = kept().take(size)) {
+            // A kept block still holds what its last owner wrote.
+            if (zeroed) std::memset(p, 0, bytes);
+            return p;
+        }
         void* raw = mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED) return nullptr;
@@ -106,7 +113,17 @@ void* allocate(std::size_t bytes) {
         return p;
     }
 #endif
-    return std::malloc(bytes);
+    return zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+}
+
+} // namespace
+
+void* allocate(std::size_t bytes) {
+    return allocateFrom(bytes, false);
+}
+
+void* allocateZeroed(std::size_t bytes) {
+    return allocateFrom(bytes, true);
 }
 
 void release(void* p, std::size_t bytes) noexcept {

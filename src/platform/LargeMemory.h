@@ -23,6 +23,9 @@ inline constexpr std::size_t hugePage = std::size_t(2) << 20;
 // `bytes` of memory aligned for any type; nullptr when none is left. Safe on
 // any thread.
 void* allocate(std::size_t bytes);
+// As allocate, with every byte zero: for a buffer whose writer may leave
+// parts of it unwritten (a picture reader stopping at a cut-short file).
+void* allocateZeroed(std::size_t bytes);
 // Frees what allocate(bytes) gave, told the same `bytes`. The last few large
 // blocks freed are kept mapped for later requests rather than given back to
 // the system at once.

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QtEndian>
 
 #include <cstdint>
@@ -198,3 +199,38 @@ TEST_P(PictureOrientation, IsAppliedWhenDecoding) {
 INSTANTIATE_TEST_SUITE_P(AllEight, PictureOrientation, ::testing::Range(1, 9));
 
 } // namespace
+
+// A file cut short that a reader still reads (a BMP stores its rows bottom
+// up and leaves the rows it never reached as they were): those rows show
+// nothing of a picture decoded and dropped before it, whose memory the next
+// large picture may be given.
+TEST(PictureDecoder, RowsACutShortFileLeavesShowNothingOfAPictureBefore) {
+    QImage bright(1203, 901, QImage::Format_RGB32);
+    bright.fill(qRgb(250, 240, 10));
+    QImage stripes(bright.size(), QImage::Format_RGB32);
+    stripes.fill(qRgb(100, 150, 200));
+    for (int y = 0; y < stripes.height(); y += 7)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, qRgb(x % 256, y % 256, 50));
+    const QByteArray whole = encode(stripes, "BMP");
+    const QByteArray cut = whole.left(whole.size() * 4 / 10);
+
+    // What the reader leaves in memory that was zero.
+    QBuffer buffer;
+    buffer.setData(cut);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage expected(reader.size(), reader.imageFormat());
+    std::memset(expected.bits(), 0, static_cast<std::size_t>(expected.sizeInBytes()));
+    ASSERT_TRUE(reader.read(&expected));
+
+    ASSERT_FALSE(PictureDecoder::decode(encode(bright, "BMP")).isNull());
+    const QImage decoded = PictureDecoder::decode(cut);
+    ASSERT_EQ(decoded.size(), expected.size());
+    ASSERT_EQ(decoded.format(), expected.format());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        differing += std::memcmp(decoded.constScanLine(y), expected.constScanLine(y),
+                                 static_cast<std::size_t>(expected.width()) * 4) != 0;
+    EXPECT_EQ(differing, 0);
+}

@@ -39,5 +39,24 @@ TEST(LargeMemory, BlocksGivenBackAreHandedOutAgainUpToAKeptSize) {
     }
 }
 
+// A zeroed request served from a kept block holds zeros, not what the block's
+// last owner wrote.
+TEST(LargeMemory, ZeroedRequestsAreZeroAlsoFromAKeptBlock) {
+    for (const std::size_t bytes : {std::size_t(1000), 2 * mib, 5 * mib + 3}) {
+        SCOPED_TRACE(bytes);
+        auto* a = static_cast<unsigned char*>(LargeMemory::allocate(bytes));
+        ASSERT_NE(a, nullptr);
+        std::memset(a, 0xab, bytes);
+        LargeMemory::release(a, bytes);
+        auto* b = static_cast<unsigned char*>(LargeMemory::allocateZeroed(bytes));
+        ASSERT_NE(b, nullptr);
+        std::size_t nonZero = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            nonZero += b[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        LargeMemory::release(b, bytes);
+    }
+}
+
 } // namespace
 } // namespace kestrova
