@@ -660,6 +660,15 @@ int run(const QString& filter, bool listOnly, double scale) {
             QMainWindow* window = s.win->window();
             window->resize(1600, 1000);
             window->show();
+            if (window->size() != QSize(1600, 1000)) {
+                // A smaller screen squeezes the panels over the canvas and
+                // measures another window than a user's.
+                std::fprintf(stderr,
+                             "the window is %d × %d points, not 1600 × 1000: the screen "
+                             "is too small\n",
+                             window->width(), window->height());
+                return 1;
+            }
             QApplication::setActiveWindow(window);
             s.canvas = s.win->canvas();
             s.canvas->setFocus();
@@ -721,7 +730,10 @@ int main(int argc, char** argv) {
                        .arg(int(1200 * scale))
                        .toUtf8());
     file.close();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Qt's offscreen platform without a screen of this size would give the
+    // window its default 800 × 600 screen.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toLocal8Bit());
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
     QApplication app(argc, argv);
