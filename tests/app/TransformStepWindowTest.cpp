@@ -308,8 +308,9 @@ TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowA
         const Point centre =
             canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
         QPointF at(centre.x, centre.y);
-        mouse(QEvent::MouseMove, at);
-        mouse(QEvent::MouseButtonPress, at);
+        // Pressed at once, before the loop made the items' bitmap ahead.
+        send(QEvent::MouseMove, at);
+        send(QEvent::MouseButtonPress, at);
         ASSERT_EQ(doc->selection().size(), 200);
         // Off the pixel grid at either density.
         at += QPointF(6.3, 4.1);
