@@ -275,6 +275,8 @@ public:
     int itemBitmapMoves() const { return itemBitmapMoves_; }
     // Bitmaps made of the moving items and their outlines in move drags.
     int movingRenderCount() const { return movingRenders_; }
+    // Moving items' bitmaps made ahead of a move, for tests.
+    int movingAheadCount() const { return movingAheadRenders_; }
     // Canvas-sized bitmaps made for the pictures of move drags.
     int dragBitmapAllocations() const { return dragBitmapAllocations_; }
     // Whether the drag bitmaps are still to be made ahead of a drag.
@@ -461,6 +463,9 @@ public:
     // The same for the bands of a die line stroked anew after it moved by
     // part of a pixel, while the shifted bitmap shows.
     double dieLinePieceMs = 5;
+    // What a turn of the loop spends, at least one band, on the moving
+    // items' bitmap made ahead of a move, in ms of wall-clock time.
+    double movingAheadMs = 4;
     // Whether the selection outlines' bitmap still lacks outlines (or is
     // shown shifted by part of a pixel until they are stroked again, or
     // waits for the next redraw to be started).
@@ -738,6 +743,7 @@ private:
     // drawn, when it is drawn from them.
     std::optional<Point> movedBy_;
     int movingRenders_ = 0;
+    int movingAheadRenders_ = 0;
     int liveFrameRenders_ = 0;
     int liveScenes_ = 0;
     // Whether the redraw under way painted a live frame: the selection's
@@ -761,6 +767,15 @@ private:
                               const std::function<void(QImage&, const QTransform&)>& paint);
     void renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>& movingIDs,
                              double backing);
+    // The frame and the outlines of `m`'s items when the selection is just
+    // `movingIDs`: those shown now when they serve, else stroked.
+    void addMovingOutlines(MovingBitmaps& m, const QList<Item>& moving, const QSet<Uuid>& movingIDs,
+                           double backing);
+    // The moving items' bitmap of a move of the selection made ahead, a
+    // band of rows per call; true while rows are left.
+    bool paintMovingAhead(const QSet<Uuid>& movingIDs, double backing);
+    struct MovingAhead;
+    std::shared_ptr<MovingAhead> movingAhead_;
     // The outlines of the moving items, stroked into a bitmap of their own
     // in bands of rows on several threads.
     PlacedBitmap movingOutlines(const QList<Item>& moving, double backing);

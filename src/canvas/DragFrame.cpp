@@ -14,6 +14,7 @@
 #include "render/Bands.h"
 #include "render/ItemPainter.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,7 @@ QPoint pixelOffset(Point translation, double zoom, double backing) {
 
 void CanvasView::dropMoveBitmaps() {
     cache_.dropMoveBitmaps();
+    movingAhead_.reset();
     movedBy_.reset();
 }
 
@@ -219,16 +222,10 @@ void CanvasView::prepareDragBitmaps() {
         return false;
     };
     // One bitmap per turn: each is a few milliseconds of memory to clear.
-    MoveLayers& m = cache_.moveLayers;
-    for (QImage* image : {&m.base, &m.above, &m.still}) {
-        if (image->size() == pixels && image->isDetached()) continue;
-        // The pictures they held are of another size: painted again.
-        m.drop();
-        if (!memoryReady() || !moveLayerBitmap(*image, pixels, backing)) return;
-        dragPrepTimer_.start();
-        return;
-    }
-    // The frame and the layer of a drag that draws its items live.
+    // The frame and the layer of a drag that draws its items live come
+    // first: a resize or a rotation has no other, and its first frame
+    // paints into them. Touching the memory of each takes a while on a
+    // busy machine, and the hand may press before all are made.
     std::optional<LiveFrame>& live = cache_.liveFrame;
     if (!live) live.emplace();
     for (QImage* image : {&live->image, &live->layer}) {
@@ -237,21 +234,154 @@ void CanvasView::prepareDragBitmaps() {
         dragPrepTimer_.start();
         return;
     }
+    // When every item moves (Select All) nothing lies above the moving
+    // items: a move needs the picture under them alone.
+    const QSet<Uuid> moving = wholeSelectionMoving();
+    const bool everything = !moving.isEmpty() && moving.size() >= d->drawing.items.size();
+    MoveLayers& m = cache_.moveLayers;
+    for (QImage* image : {&m.base, &m.above, &m.still}) {
+        if (everything && image != &m.base) break;
+        if (image->size() == pixels && image->isDetached()) continue;
+        // The pictures they held are of another size: painted again.
+        m.drop();
+        if (!memoryReady() || !moveLayerBitmap(*image, pixels, backing)) return;
+        dragPrepTimer_.start();
+        return;
+    }
     // Then the pictures of the items that stay put when the selection
     // moves, one per turn: the first frame of a drag only adds the moving
-    // items. Moves of items inside groups and a background that lets the
-    // window through are drawn otherwise.
-    if (backgroundColor().alpha() != 255) return;
-    // When every item moves (Select All) they are the background alone,
-    // which the first frame paints as fast.
-    const QSet<Uuid> moving = wholeSelectionMoving();
-    if (moving.isEmpty() || moving.size() >= d->drawing.items.size()) return;
+    // items (when every item moves, the background alone). Moves of items
+    // inside groups and a background that lets the window through are
+    // drawn otherwise.
+    if (backgroundColor().alpha() != 255 || moving.isEmpty()) return;
     const Viewport view = viewport(backing);
     const SheetKey sheet = sheetKeyWith(0);
     const bool begun = moveLayersFor(view, sheet, moving);
-    if (begun && m.valid) return;
-    if (!begun) beginMoveLayers(view, sheet, moving);
-    if (paintMoveLayer() && !m.valid) dragPrepTimer_.start();
+    if (!begun || !m.valid) {
+        if (!begun) beginMoveLayers(view, sheet, moving);
+        if (paintMoveLayer()) dragPrepTimer_.start();
+        return;
+    }
+    // Last, the bitmap of the moving items themselves, in bands of rows
+    // over several turns: at the first frame of the move they are only
+    // placed where the drag took them.
+    if (paintMovingAhead(moving, backing)) dragPrepTimer_.start();
+}
+
+// What a moving items' bitmap made ahead holds while its rows are painted.
+struct CanvasView::MovingAhead {
+    MovingBitmaps bitmaps;
+    Viewport view;
+    ItemPainter::Recording shapes;
+    QTransform toPixels; // world to the bitmap's pixels
+    QImage image;
+    int next = 0; // the first row not painted yet
+};
+
+bool CanvasView::paintMovingAhead(const QSet<Uuid>& movingIDs, double backing) {
+    Document* d = doc();
+    if (!d) return false;
+    // Only top-level items that are selected themselves move whole, from
+    // a bitmap.
+    for (const Uuid& id : movingIDs)
+        if (!d->selection().contains(id)) return false;
+    QList<Item> moving;
+    for (const Item& item : d->drawing.items)
+        if (movingIDs.contains(item.id)) moving.append(item);
+    const Viewport view = viewport(backing);
+    const int serial = cache_.moveLayers.serial;
+    const auto madeFor = [&](const MovingBitmaps& m) {
+        return m.layers == serial && m.selection == d->selection() && m.items == moving;
+    };
+    const std::optional<MovingBitmaps>& made = cache_.movingBitmaps;
+    if (made && madeFor(*made)) {
+        movingAhead_.reset();
+        return false;
+    }
+    if (movingAhead_ && !(movingAhead_->view == view && madeFor(movingAhead_->bitmaps)))
+        movingAhead_.reset();
+    if (!movingAhead_) {
+        // As renderMovingBitmaps() places it.
+        Rect bounds = Rect::null();
+        for (const Item& item : moving)
+            if (!item.hidden) bounds = bounds.united(ItemPainter::paintBounds(item));
+        if (bounds.isNull() || !bounds.isFinite()) return false;
+        const QTransform toView = worldToView().toQTransform();
+        const QRectF content = (toView * QTransform::fromScale(backing, backing))
+                                   .mapRect(bounds.toQRectF())
+                                   .adjusted(-2, -2, 2, 2);
+        const int pw = int(width() * backing);
+        const int ph = int(height() * backing);
+        const QRect reach = QRect(0, 0, pw, ph).adjusted(-pw / 4, -ph / 4, pw / 4, ph / 4);
+        PlacedBitmap placed;
+        placed.content = content;
+        placed.pixels = content.intersected(QRectF(reach)).toAlignedRect() & reach;
+        if (placed.pixels.isEmpty()) return false;
+        // On memory touched on another thread, as the move layers.
+        if (!imageMemoryReady(placed.pixels.size(), this, [this](bool touched) {
+                dragPrepWaiting_ = false;
+                if (touched) dragPrepTimer_.start();
+            })) {
+            dragPrepWaiting_ = true;
+            return false;
+        }
+        auto ahead = std::make_shared<MovingAhead>();
+        ahead->image = reusedImage(placed.pixels.size());
+        if (ahead->image.isNull()) return false;
+        const QTransform toPixels =
+            QTransform::fromScale(backing, backing) *
+            QTransform::fromTranslate(-placed.pixels.left(), -placed.pixels.top());
+        ahead->toPixels = toView * toPixels;
+        const QRectF area(placed.pixels.left() / backing, placed.pixels.top() / backing,
+                          placed.pixels.width() / backing, placed.pixels.height() / backing);
+        cache_.painter.visible = Rect::spanning(toWorld({area.left(), area.top()}),
+                                                toWorld({area.right(), area.bottom()}));
+        bool recorded = true;
+        for (const Item& item : moving)
+            if (!(recorded = cache_.painter.record(item, ahead->shapes))) break;
+        cache_.painter.visible.reset();
+        // Pictures and group layers are drawn by the first frame.
+        if (!recorded) return false;
+        ahead->view = view;
+        ahead->bitmaps.layers = serial;
+        ahead->bitmaps.items = moving;
+        ahead->bitmaps.selection = d->selection();
+        ahead->bitmaps.moving = placed;
+        ahead->bitmaps.outlinesAhead = true;
+        movingAhead_ = std::move(ahead);
+        return true;
+    }
+    // Rows until a few milliseconds are spent, as a band of paintInBands()
+    // paints them: the same pixels as the whole bitmap painted at once.
+    MovingAhead& ahead = *movingAhead_;
+    QImage& image = ahead.image;
+    const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int rowsPerBand = 32;
+    do {
+        const QRect rows(0, ahead.next, w, std::min(rowsPerBand, h - ahead.next));
+        std::memset(bits + qsizetype(rows.top()) * stride, 0,
+                    size_t(rows.height()) * size_t(stride));
+        QImage whole(bits, w, h, stride, image.format());
+        QPainter band(&whole);
+        band.setClipRect(rows);
+        band.setRenderHint(QPainter::Antialiasing);
+        band.setTransform(ahead.toPixels);
+        ItemPainter::paintRows(band, ahead.shapes, ahead.toPixels, rows);
+        band.end();
+        ahead.next += rows.height();
+    } while (ahead.next < h && double(clock.nsecsElapsed()) < movingAheadMs * 1e6);
+    if (ahead.next < h) return true;
+    image.setDevicePixelRatio(backing);
+    ahead.bitmaps.moving.image = image;
+    cache_.movingBitmaps = std::move(ahead.bitmaps);
+    movingAhead_.reset();
+    ++movingRenders_;
+    ++movingAheadRenders_;
+    return false;
 }
 
 void CanvasView::resizeEvent(QResizeEvent* event) {
@@ -346,6 +476,8 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
                                      double backing) {
     Document* d = doc();
     if (!d) return;
+    // One made ahead for other items gives its memory back first.
+    movingAhead_.reset();
     MovingBitmaps m;
     m.layers = cache_.moveLayers.serial;
     m.items = moving;
@@ -372,9 +504,16 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
             drawItem(painter, item);
     });
 
+    addMovingOutlines(m, moving, movingIDs, backing);
+    cache_.movingBitmaps = std::move(m);
+}
+
+void CanvasView::addMovingOutlines(MovingBitmaps& m, const QList<Item>& moving,
+                                   const QSet<Uuid>& movingIDs, double backing) {
     // The selection moves with the items when it is just them: its frame is
     // theirs, and the outlines of a selection of several items go into a
     // bitmap of their own, drawn over the items above them as they are.
+    m.outlinesAhead = false;
     const QSet<Uuid> selected(m.selection.begin(), m.selection.end());
     if (selected == movingIDs) {
         m.frame = frame(moving);
@@ -387,7 +526,6 @@ void CanvasView::renderMovingBitmaps(const QList<Item>& moving, const QSet<Uuid>
             m.outlines = movingOutlines(moving, backing);
         }
     }
-    cache_.movingBitmaps = std::move(m);
 }
 
 PlacedBitmap CanvasView::movingOutlines(const QList<Item>& moving, double backing) {
@@ -492,6 +630,14 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet) {
         renderMovingBitmaps(moving, movingSet, backing);
         shift = Point{0, 0};
         offset = QPoint();
+        if (bitmaps->outlinesDue) {
+            outlinesDeferred_ = true;
+            QTimer::singleShot(0, this, [this] { update(); });
+        }
+    } else if (bitmaps->outlinesAhead) {
+        // Made ahead: the outlines the selection shows of the items as the
+        // bitmap shows them, or stroked at the next redraw.
+        addMovingOutlines(*bitmaps, bitmaps->items, movingSet, backing);
         if (bitmaps->outlinesDue) {
             outlinesDeferred_ = true;
             QTimer::singleShot(0, this, [this] { update(); });

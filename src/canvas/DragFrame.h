@@ -66,6 +66,9 @@ struct MovingBitmaps {
     // The outlines are stroked at the next redraw, after the one that
     // painted the items: many take as long as the items themselves.
     bool outlinesDue = false;
+    // Made ahead of the move: the frame and the outlines are taken at its
+    // first frame, from what the selection shows then.
+    bool outlinesAhead = false;
 };
 
 // Outlines of more moving items than this are stroked at the redraw after

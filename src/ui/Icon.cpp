@@ -230,7 +230,12 @@ void IconImage::paint(QPainter& painter, const QRectF& target, const QColor& tin
     const QTransform& t = painter.worldTransform();
     const double scale = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
     const double ratio = deviceRatio * scale * target.width() / size_;
-    painter.drawImage(target, render(tint, ratio));
+    if (drawn_.isNull() || drawnTint_ != tint || drawnRatio_ != ratio) {
+        drawn_ = render(tint, ratio);
+        drawnTint_ = tint;
+        drawnRatio_ = ratio;
+    }
+    painter.drawImage(target, drawn_);
 }
 
 } // namespace kestrova

@@ -130,11 +130,18 @@ public:
     // The icon in `tint` at the image's size times `devicePixelRatio`.
     QImage render(const QColor& tint, double devicePixelRatio = 1) const;
     // Draws the icon in `tint` into `target` at the painter's resolution.
+    // The last tint and resolution drawn keep their render: the buttons
+    // over the canvas are drawn again with every redraw under them.
     void paint(QPainter& painter, const QRectF& target, const QColor& tint) const;
 
 private:
     Icon icon_;
     double size_;
+    // The last render paint() drew, by tint and pixel ratio; main thread
+    // only, as all painting of widgets.
+    mutable QImage drawn_;
+    mutable QColor drawnTint_;
+    mutable double drawnRatio_ = 0;
 };
 
 } // namespace kestrova

@@ -308,8 +308,9 @@ TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowA
         const Point centre =
             canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
         QPointF at(centre.x, centre.y);
-        mouse(QEvent::MouseMove, at);
-        mouse(QEvent::MouseButtonPress, at);
+        // Pressed at once, before the loop made the items' bitmap ahead.
+        send(QEvent::MouseMove, at);
+        send(QEvent::MouseButtonPress, at);
         ASSERT_EQ(doc->selection().size(), 200);
         // Off the pixel grid at either density.
         at += QPointF(6.3, 4.1);
@@ -377,6 +378,43 @@ TEST_F(TransformStepWindowTest, TheReleaseOfAMoveByWholePixelsMovesTheOutlinesSh
         settle();
         expectFreshPictures("after the release");
     }
+}
+
+// A move of many items after the hand rested on them: the loop paints the
+// moving items' bitmap ahead, in bands of rows over several turns, and the
+// steps, the first one too, only place it. Each frame, by whole pixels,
+// and the one after the release show what a fresh window shows, and the
+// panels the moved items.
+TEST_F(TransformStepWindowTest, AMoveAfterARestDrawsTheItemsFromTheirBitmapMadeAhead) {
+    doc->insert(manyItems(), QStringLiteral("Many"), true);
+    settle();
+    const double backing = canvas()->devicePixelRatioF();
+    canvas()->movingAheadMs = 0; // a band per turn: made over many turns
+    const Point centre =
+        canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
+    QPointF at(centre.x, centre.y);
+    const int ahead = canvas()->movingAheadCount();
+    send(QEvent::MouseMove, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas()->dragBitmapsPending(); }, 10000));
+    EXPECT_EQ(canvas()->movingAheadCount(), ahead + 1);
+    const int made = canvas()->movingRenderCount();
+    send(QEvent::MouseButtonPress, at);
+    ASSERT_EQ(doc->selection().size(), 200);
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        // Whole pixels: 4 world points at zoom 1.5; Shift holds the move
+        // to the pointer's line, which no guide snaps.
+        at += QPointF(6, 0);
+        send(QEvent::MouseMove, at, Qt::ShiftModifier);
+        const QImage shown = test::redrawOf(*canvas(), backing);
+        EXPECT_EQ(canvas()->movingRenderCount(), made);
+        EXPECT_FALSE(canvas()->outlinesPending());
+        EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
+    }
+    send(QEvent::MouseButtonRelease, at, Qt::ShiftModifier);
+    EXPECT_LE(largestDifference(test::wholeRedrawOf(*canvas(), backing), freshRender(backing)), 2);
+    settle();
+    expectFreshPictures("after the release");
 }
 
 } // namespace

@@ -216,3 +216,28 @@ TEST(IconTest, GalleryOfEveryIconHasInk) {
         EXPECT_LT(inkPixels(png), 24 * 24) << file.toStdString();
     }
 }
+
+// Painting keeps the last render: every paint still shows the tint and the
+// resolution it asks for, whatever the paint before it asked.
+TEST(IconTest, EachPaintShowsItsOwnTintAndResolution) {
+    const struct {
+        QColor tint;
+        double ratio; // the target's device pixel ratio
+    } paints[] = {{Qt::red, 1}, {Qt::red, 1}, {Qt::blue, 1}, {Qt::blue, 2}, {Qt::red, 2}};
+    const std::shared_ptr<const IconImage> image = Icon(Icon::union_).image(24);
+    for (const auto& p : paints) {
+        SCOPED_TRACE(::testing::Message() << p.tint.name().toStdString() << " at " << p.ratio);
+        QImage target(int(24 * p.ratio), int(24 * p.ratio), QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(p.ratio);
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        image->paint(painter, QRectF(0, 0, 24, 24), p.tint);
+        painter.end();
+        QImage expected = target;
+        expected.fill(Qt::transparent);
+        QPainter direct(&expected);
+        direct.drawImage(QRectF(0, 0, 24, 24), image->render(p.tint, p.ratio));
+        direct.end();
+        EXPECT_TRUE(sameImage(target, expected));
+    }
+}
