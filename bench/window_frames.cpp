@@ -192,6 +192,12 @@ struct Session {
         clock.start();
         probe.until([&] { return clock.elapsed() >= ms; });
     }
+    // Until the selection's outlines, stroked in pieces (and maybe waiting
+    // for their bitmap's memory touched on another thread), are whole.
+    void outlined() {
+        probe.until([&] { return !canvas->outlinesPending(); });
+        probe.idle();
+    }
     // Until the settle after a zoom or pan has drawn its last piece and
     // the window has shown it.
     void settled() {
@@ -280,7 +286,9 @@ void matDocument(Session& s, bool selected) {
     s.doc->setSelection({});
     s.canvas->fitSheet();
     s.probe.idle();
-    if (selected) s.key(Qt::Key_A, Qt::ControlModifier);
+    if (!selected) return;
+    s.key(Qt::Key_A, Qt::ControlModifier);
+    s.outlined();
 }
 
 // A 4000 px photo traced and applied (one group of 223 shapes, 10,626
@@ -414,6 +422,7 @@ std::vector<Phase> phases() {
     list.push_back({"Select All and deselect, 61 items", perfDocument, [](Session& s) {
                         for (int i = 0; i < 3; ++i) {
                             s.key(Qt::Key_A, Qt::ControlModifier);
+                            s.outlined();
                             s.key(Qt::Key_Escape);
                         }
                     }});
@@ -517,6 +526,7 @@ std::vector<Phase> phases() {
                         for (int i = 0; i < 5; ++i) {
                             s.probe.unmeasured([&] { QTest::keyClick(s.canvas, Qt::Key_Escape); });
                             s.key(Qt::Key_A, Qt::ControlModifier);
+                            s.outlined();
                         }
                     }});
     list.push_back({"hover over 3,000 selected", [](Session& s) { matDocument(s, true); },

@@ -456,8 +456,9 @@ public:
     // The viewport the overlay bitmaps are made for.
     Viewport overlayView() const;
     // The longest a redraw spends stroking the outlines of several selected
-    // items, in ms of the window thread's CPU time (it strokes at least one
-    // outline); the rest comes at the next redraws, which the canvas asks
+    // items and drawing their bitmap, in ms of the window thread's CPU time
+    // (it strokes at least one outline, and spends at least half of it
+    // stroking); the rest comes at the next redraws, which the canvas asks
     // for itself.
     double outlinePieceMs = 6;
     // The same for the bands of a die line stroked anew after it moved by

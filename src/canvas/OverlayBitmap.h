@@ -13,6 +13,7 @@
 // (what it shows) changes.
 
 #include "canvas/ImageMemory.h"
+#include "canvas/MemoryAhead.h"
 #include "canvas/Viewport.h"
 
 #include <QImage>
@@ -21,8 +22,10 @@
 #include <QRect>
 #include <QRectF>
 #include <QSize>
+#include <QWidget>
 
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -60,10 +63,14 @@ public:
     // (not for another view of the same one) is started at the next call
     // instead, and this call draws nothing of it nor of the one it
     // replaces: the change that asked for it, which has work of its own,
-    // is shown first. The call after a deferred one always starts.
+    // is shown first. The call after a deferred one always starts, unless
+    // `redrawn` is given and the bitmap would take fresh memory: that is
+    // touched on another thread first (touched here, it would take longer
+    // than the stroking), the start stays deferred and `redrawn` (which
+    // owns this overlay) is updated once the memory is ready.
     void drawInPieces(QPainter& painter, const Key& key, const Viewport& view,
                       const std::function<std::pair<QRectF, Piece>()>& start,
-                      bool deferStart = false) {
+                      bool deferStart = false, QWidget* redrawn = nullptr) {
         if (view.pixels().isEmpty() || !(view.density > 0)) return;
         const QRect canvas(QPoint(0, 0), view.pixels());
         const QPoint anchor = view.anchor();
@@ -81,9 +88,15 @@ public:
             made_.reset();
             interim_.reset();
             deferred_ = true;
+            waiting_ = false;
             return;
         } else if (!usable) {
             auto [extent, piece] = start();
+            if (deferred && redrawn && !memoryReady(view, extent, redrawn)) {
+                deferred_ = true;
+                waiting_ = true;
+                return;
+            }
             make(key, view, extent, std::move(piece));
         } else if (made_->rest) {
             paintPiece(*made_);
@@ -109,11 +122,17 @@ public:
         }
         if (!made_ || made_->image.isNull()) return;
         const QPoint at = made_->pixels.topLeft() + anchor;
+        const double since = threadMs();
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density), made_->image);
         painter.restore();
+        drawnMs_ = threadMs() - since;
     }
+    // What the last call took to draw the whole or growing bitmap on its
+    // painter, in ms of the thread's CPU time: a canvas-sized bitmap at two
+    // pixels per point takes milliseconds.
+    double drawnMs() const { return drawnMs_; }
     // What the bitmap was made for (or the shifted one stands in for);
     // null without one.
     const Key* key() const {
@@ -182,6 +201,7 @@ public:
         made_.reset();
         interim_.reset();
         deferred_ = false;
+        waiting_ = false;
         spare_ = QImage();
     }
     // A second bitmap's memory, for an overlay that is shown shifted while
@@ -202,6 +222,8 @@ public:
     void keepSpare(QImage image) { spare_ = std::move(image); }
     bool holdsSpare() const { return !spare_.isNull(); }
     bool holds() const { return made_.has_value(); }
+    // Whether the start, deferred, waits for its memory to be touched.
+    bool waitsForMemory() const { return deferred_ && waiting_; }
     // Whether the bitmap still lacks pieces, a shifted one stands in or its
     // start was deferred.
     bool pending() const { return (made_ && made_->rest) || interim_.has_value() || deferred_; }
@@ -248,6 +270,49 @@ private:
         if (image.isNull()) delete holder;
         return image;
     }
+    // Whether a bitmap made now at `view` for `extent` (view points) finds
+    // memory touched before: the spare, kept memory of its size, or a
+    // bitmap small enough for the allocator. When not, the memory is
+    // touched on another thread and `redrawn` updated once it is. The first
+    // call after memory could not be had answers true: the bitmap is made
+    // as it can be then.
+    bool memoryReady(const Viewport& view, const QRectF& extent, QWidget* redrawn) {
+        const QSize size = placement(view, extent).pixels.size();
+        if (size.isEmpty() || std::exchange(memoryRefused_, false)) return true;
+        if (!spare_.isNull() && spare_.isDetached() && fits(spare_, size)) return true;
+        return imageMemoryReady(size + QSize(2, 2), redrawn, [this, redrawn](bool touched) {
+            if (!touched) memoryRefused_ = true;
+            waiting_ = false;
+            redrawn->update();
+        });
+    }
+    // Where a bitmap made at `view` for `extent` (view points) lies, in
+    // device pixels from the anchor: all the overlay covers, and what the
+    // bitmap holds of it (within the canvas and a quarter of it around).
+    struct Placement {
+        QRect content;
+        QRect pixels;
+    };
+    static Placement placement(const Viewport& view, const QRectF& extent) {
+        const QPoint anchor = view.anchor();
+        Placement placed;
+        if (!extent.isEmpty() && extent.isValid()) {
+            const QRectF device(extent.left() * view.density, extent.top() * view.density,
+                                extent.width() * view.density, extent.height() * view.density);
+            // Whole pixels past the smoothing of edges, within reach of ints.
+            const QRectF bounded = device.adjusted(-2, -2, 2, 2) & QRectF(-1e8, -1e8, 2e8, 2e8);
+            placed.content = bounded.toAlignedRect().translated(-anchor);
+        }
+        const int w = view.pixels().width(), h = view.pixels().height();
+        const QRect reach = QRect(0, 0, w, h).adjusted(-w / 4, -h / 4, w / 4, h / 4);
+        placed.pixels = placed.content & reach.translated(-anchor);
+        return placed;
+    }
+    static double threadMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    }
     static bool covers(const Made& made, const QRect& visible) {
         const QRect shown = made.content & visible;
         return shown.isEmpty() || made.pixels.contains(shown);
@@ -257,18 +322,10 @@ private:
         // The bitmap it replaces goes first: its memory serves the new one
         // (fresh memory costs more to touch than the stroking).
         made_.reset();
-        const QPoint anchor = view.anchor();
         Made made{key, view, {}, {}, {}, {}, {}};
-        if (!extent.isEmpty() && extent.isValid()) {
-            const QRectF device(extent.left() * view.density, extent.top() * view.density,
-                                extent.width() * view.density, extent.height() * view.density);
-            // Whole pixels past the smoothing of edges, within reach of ints.
-            const QRectF bounded = device.adjusted(-2, -2, 2, 2) & QRectF(-1e8, -1e8, 2e8, 2e8);
-            made.content = bounded.toAlignedRect().translated(-anchor);
-        }
-        const int w = view.pixels().width(), h = view.pixels().height();
-        const QRect reach = QRect(0, 0, w, h).adjusted(-w / 4, -h / 4, w / 4, h / 4);
-        made.pixels = made.content & reach.translated(-anchor);
+        const Placement placed = placement(view, extent);
+        made.content = placed.content;
+        made.pixels = placed.pixels;
         if (!made.pixels.isEmpty()) {
             QImage image = fromSpare(made.pixels.size());
             if (!image.isNull()) {
@@ -319,8 +376,11 @@ private:
         QImage memory{};   // as Made's
     };
     std::optional<Interim> interim_;
-    bool deferred_ = false; // the last call deferred a start
-    QImage spare_;          // see spareWanted()
+    bool deferred_ = false;      // the last call deferred a start
+    bool waiting_ = false;       // a deferred start waits for memory touched ahead
+    bool memoryRefused_ = false; // memory to make the bitmap ahead could not be had
+    QImage spare_;               // see spareWanted()
+    double drawnMs_ = 0;
     int shifts_ = 0;
     int renders_ = 0;
     int moves_ = 0;

@@ -69,6 +69,15 @@ qint64 threadNs() {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Monotonic time, in ns. It never runs slower than the thread's CPU time
+// and costs a small part of reading that (a system call) where it is read
+// often, between outlines.
+qint64 monotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // Outlines stroked `width` view points wide in `color`, each on its own:
 // one path of thousands of outlines costs the stroker and the rasterizer
 // far more than its parts. Stroked in pieces, they lay the same pixels in
@@ -101,8 +110,9 @@ public:
             outlines_[size_t(built_)] = build_(built_);
     }
 
-    // Strokes the outlines not stroked yet, until `budgetMs` of the thread's
-    // CPU time is spent (at least one); true when all are.
+    // Strokes the outlines not stroked yet, until `budgetMs` is spent (at
+    // least one); true when all are. The time is read on the monotonic
+    // clock: the thread's CPU time spent is at most that.
     bool stroke(QPainter& painter, double budgetMs) {
         const qsizetype n = qsizetype(outlines_.size());
         const double scale = paintScale(painter);
@@ -123,7 +133,7 @@ public:
             painter.setPen(line);
         }
         const double r = (pixels - 1) / 1.616 / scale;
-        const qint64 start = std::isfinite(budgetMs) ? threadNs() : 0;
+        const qint64 start = std::isfinite(budgetMs) ? monotonicNs() : 0;
         bool spent = false;
         // The clock is read after about this many path elements.
         constexpr int elementsPerLook = 64;
@@ -152,7 +162,7 @@ public:
                 }
                 if (start && sinceLook >= elementsPerLook) {
                     sinceLook = 0;
-                    if (double(threadNs() - start) >= budgetMs * 1e6) {
+                    if (double(monotonicNs() - start) >= budgetMs * 1e6) {
                         spent = true;
                         break;
                     }
@@ -561,7 +571,10 @@ void CanvasView::drawSelection(QPainter& painter) {
             }
             if (settling() || cache_.overlays.dieLine.pending() || dieLineMadeNow_)
                 cache_.overlays.selection.hold();
-            const double budget = outlinePieceMs;
+            // The redraw draws the bitmap over the scene after the piece:
+            // at two pixels per point that takes a third of the budget.
+            const double budget =
+                std::max(outlinePieceMs / 2, outlinePieceMs - cache_.overlays.selection.drawnMs());
             // A redraw that painted the moving items live has had its
             // share: outlines to be stroked anew start at the next one.
             const OutlinesKey* shown = cache_.overlays.selection.key();
@@ -622,9 +635,11 @@ void CanvasView::drawSelection(QPainter& painter) {
                     // redraw after the one that shows it, which comes with
                     // the panels' refresh; a marquee shows them at every
                     // step, and a canvas drawn offscreen has no next redraw.
-                    selectionChangedSinceDraw_ && isVisible() && !drag.has_value());
+                    selectionChangedSinceDraw_ && isVisible() && !drag.has_value(), this);
                 if (cache_.overlays.selection.pending()) {
-                    if (!settling()) QTimer::singleShot(0, this, [this] { update(); });
+                    // Memory the start waits for asks for the redraw itself.
+                    if (!settling() && !cache_.overlays.selection.waitsForMemory())
+                        QTimer::singleShot(0, this, [this] { update(); });
                 } else if (dragPrepWaiting_) {
                     dragPrepWaiting_ = false;
                     dragPrepTimer_.start();

@@ -163,3 +163,29 @@ TEST_F(SelectAllWindowTest, APartPixelNudgeStrokesTheOutlinesOnTheSpareMadeAhead
     const double backing = canvas()->devicePixelRatioF();
     EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
 }
+
+// The first outlines of a canvas, on memory fresh from the system: the
+// redraw that would start them waits until that memory is touched on
+// another thread, and the window's thread takes none itself. Whole, they
+// are what a canvas made afresh shows, and the panels show the selection.
+TEST_F(SelectAllWindowTest, TheFirstOutlinesWaitForTheirMemoryTouchedAhead) {
+    doc->setSelection({});
+    canvas()->setViewport(2.2, {20.25, 10.5}); // a bitmap of megabytes
+    settle();
+    ASSERT_FALSE(canvas()->outlinesPending());
+    dropKeptImageMemory();
+    const int blocks = freshImageBlocks();
+    const int made = canvas()->overlayRenders().selection;
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(win->layers()->selectedRowIDs().size(), doc->drawing.items.size());
+    // Pending only from the redraw that shows the selection on.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return canvas()->overlayRenders().selection > made && !canvas()->outlinesPending(); },
+        10000));
+    settle();
+    EXPECT_EQ(canvas()->overlayRenders().selection, made + 1);
+    EXPECT_EQ(freshImageBlocks(), blocks);
+    const double backing = canvas()->devicePixelRatioF();
+    EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
+}
