@@ -5,16 +5,90 @@
 #include "pathops/PictureDecoder.h"
 #include "render/Srgb.h"
 
+#include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRect>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kestrova {
 
 namespace {
+
+// Paths of fewer elements are filled and stroked whole: cutting them costs
+// more than it saves.
+constexpr int cutElements = 256;
+
+// The world rectangle the painter can still paint in (its clip, within its
+// device), out to two device pixels for the smoothing of edges; none when
+// it is not known.
+std::optional<QRectF> paintableArea(QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    if (!device) return std::nullopt;
+    const QTransform& toDevice = painter.transform();
+    bool invertible = false;
+    const QTransform toWorld = toDevice.inverted(&invertible);
+    if (!invertible) return std::nullopt;
+    const double ratio = device->devicePixelRatioF();
+    QRectF area(0, 0, device->width() / ratio, device->height() / ratio);
+    if (painter.hasClipping()) area &= toDevice.mapRect(painter.clipBoundingRect());
+    if (area.isEmpty()) return QRectF();
+    return toWorld.mapRect(area.adjusted(-2, -2, 2, 2));
+}
+
+// `path` without the subpaths whose control points, widened by `reach`, stay
+// outside `area`. Such a subpath adds nothing inside the area: to a fill, as
+// its winding is zero outside it, nor to a stroke, whose pen stays within
+// `reach` of it. What is kept is drawn as before, point for point; the path
+// itself when every subpath stays.
+QPainterPath reaching(const QPainterPath& path, const QRectF& area, double reach) {
+    const int n = path.elementCount();
+    if (n < cutElements) return path;
+    const double left = area.left() - reach, right = area.right() + reach;
+    const double top = area.top() - reach, bottom = area.bottom() + reach;
+    const QRectF all = path.controlPointRect();
+    if (all.left() >= left && all.right() <= right && all.top() >= top && all.bottom() <= bottom)
+        return path;
+    QPainterPath kept;
+    kept.setFillRule(path.fillRule());
+    bool dropped = false;
+    for (int start = 0; start < n;) {
+        const QPainterPath::Element first = path.elementAt(start);
+        double x0 = first.x, x1 = first.x, y0 = first.y, y1 = first.y;
+        int end = start + 1;
+        for (; end < n; ++end) {
+            const QPainterPath::Element e = path.elementAt(end);
+            if (e.isMoveTo()) break;
+            x0 = std::min(x0, e.x);
+            x1 = std::max(x1, e.x);
+            y0 = std::min(y0, e.y);
+            y1 = std::max(y1, e.y);
+        }
+        if (x1 < left || x0 > right || y1 < top || y0 > bottom) {
+            dropped = true;
+        } else {
+            for (int i = start; i < end; ++i) {
+                const QPainterPath::Element e = path.elementAt(i);
+                if (e.isMoveTo()) {
+                    kept.moveTo(e.x, e.y);
+                } else if (e.isLineTo()) {
+                    kept.lineTo(e.x, e.y);
+                } else if (e.isCurveTo() && i + 2 < end) {
+                    const QPainterPath::Element c2 = path.elementAt(i + 1);
+                    const QPainterPath::Element to = path.elementAt(i + 2);
+                    kept.cubicTo(e.x, e.y, c2.x, c2.y, to.x, to.y);
+                    i += 2;
+                }
+            }
+        }
+        start = end;
+    }
+    return dropped ? kept : path;
+}
 
 double strokeWidthOf(const Item& item) {
     return item.strokeWidth * strokeScale(item.transform);
@@ -178,7 +252,22 @@ QPainterPath ItemPainter::ownCopy(const QPainterPath& path) {
 }
 
 void ItemPainter::paint(QPainter& painter, const Shape& shape, bool ownPaths) {
-    auto own = [ownPaths](const QPainterPath& path) { return ownPaths ? ownCopy(path) : path; };
+    // A long path of many subpaths (an outlined text) of which the painter
+    // can reach a part only (a band, a strip a pan shows, the edge of the
+    // canvas) is cut to the subpaths that reach it: Qt turns every curve of
+    // a path it strokes into lines, also those it then clips away.
+    std::optional<QRectF> area;
+    if (shape.path.elementCount() >= cutElements) area = paintableArea(painter);
+    const double penReach =
+        shape.stroke ? shape.strokeWidth / 2 * std::max(strokeMiterLimit, 1.5) : 0;
+    auto own = [&](const QPainterPath& path, double reach) {
+        if (area) {
+            QPainterPath cut = reaching(path, *area, reach);
+            // A new path is this painter's own already.
+            if (cut.elementCount() != path.elementCount()) return cut;
+        }
+        return ownPaths ? ownCopy(path) : path;
+    };
     // Only the opacity is set here (fillPath and strokePath leave the pen
     // and brush as they were): the painter's state is saved only for it,
     // as thousands of small shapes pay for every save.
@@ -190,13 +279,13 @@ void ItemPainter::paint(QPainter& painter, const Shape& shape, bool ownPaths) {
     if (shape.fill) {
         if (shape.glyphs) {
             for (const QPainterPath& glyph : *shape.glyphs)
-                painter.fillPath(own(glyph), *shape.fill);
+                painter.fillPath(own(glyph, 0), *shape.fill);
         } else {
-            painter.fillPath(own(shape.path), *shape.fill);
+            painter.fillPath(own(shape.path, 0), *shape.fill);
         }
     }
     if (shape.stroke)
-        painter.strokePath(own(shape.path), strokePen(*shape.stroke, shape.strokeWidth));
+        painter.strokePath(own(shape.path, penReach), strokePen(*shape.stroke, shape.strokeWidth));
     if (translucent) painter.restore();
 }
 
