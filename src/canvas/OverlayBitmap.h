@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace kestrova {
@@ -65,10 +66,8 @@ public:
                       const std::function<std::pair<QRectF, Piece>()>& start,
                       bool deferStart = false) {
         if (view.pixels().isEmpty() || !(view.density > 0)) return;
-        const QRect canvas(QPoint(0, 0), view.pixels());
         const QPoint anchor = view.anchor();
-        const bool usable = made_ && made_->key == key && made_->view.sameGrid(view) &&
-                            covers(*made_, canvas.translated(-anchor));
+        const bool usable = serves(key, view);
         if (interim_ && !interim_->view.sameGrid(view)) interim_.reset();
         const bool deferred = deferred_;
         deferred_ = false;
@@ -98,16 +97,17 @@ public:
             interim_.reset();
         }
         if (interim_) {
-            // Until the new bitmap is whole.
+            // Until the new bitmap is whole; smoothed when shifted by part
+            // of a pixel.
             const QPointF at = interim_->at + QPointF(anchor);
             painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, at != QPointF(at.toPoint()));
             painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density),
                               interim_->image);
             painter.restore();
             return;
         }
-        if (!made_ || made_->image.isNull()) return;
+        if (!made_ || made_->image.isNull() || (wholeOnly_ && made_->rest)) return;
         const QPoint at = made_->pixels.topLeft() + anchor;
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -157,6 +157,39 @@ public:
             return;
         }
         ++shifts_;
+    }
+    // What the bitmap shows is replaced by `key` (not moved): until a
+    // bitmap of `key` is whole, the last whole one on `view`'s grid stands
+    // in where it is, and the next call starts nothing. Without a whole
+    // one nothing stands in.
+    void standIn(const Key& key, const Viewport& view) {
+        if (made_ && !made_->rest && !made_->image.isNull() && made_->view.sameGrid(view)) {
+            interim_ = Interim{key, made_->image, made_->view, QPointF(made_->pixels.topLeft())};
+            interim_->memory = made_->memory;
+            made_.reset();
+        } else if (interim_ && interim_->view.sameGrid(view)) {
+            interim_->key = key;
+            interim_->fresh = true;
+            made_.reset();
+        }
+    }
+    // A bitmap made in pieces is drawn only once whole: until then the
+    // one standing in shows, or nothing.
+    void showOnlyWhole() { wholeOnly_ = true; }
+    // Whether the bitmap shows `key` at `view` as it is, whole or not.
+    bool serves(const Key& key, const Viewport& view) const {
+        const QRect canvas(QPoint(0, 0), view.pixels());
+        return made_ && made_->key == key && made_->view.sameGrid(view) &&
+               covers(*made_, canvas.translated(-view.anchor()));
+    }
+    // The size of the bitmap made for an overlay covering `extent` (view
+    // points) at `view`.
+    static QSize sizeFor(const Viewport& view, const QRectF& extent) {
+        return pixelsFor(view, extent).second.size();
+    }
+    // Whether a bitmap of `size` is made on the spare's memory.
+    bool spareServes(QSize size) const {
+        return !spare_.isNull() && spare_.isDetached() && fits(spare_, size);
     }
     // Keeps a shifted bitmap standing in for one more call, which starts
     // nothing (while other work takes the frames).
@@ -248,6 +281,22 @@ private:
         if (image.isNull()) delete holder;
         return image;
     }
+    // All an overlay covering `extent` (view points) covers at `view` and
+    // what of it a bitmap holds, device pixels from the anchor.
+    static std::pair<QRect, QRect> pixelsFor(const Viewport& view, const QRectF& extent) {
+        QRect content;
+        const QPoint anchor = view.anchor();
+        if (!extent.isEmpty() && extent.isValid()) {
+            const QRectF device(extent.left() * view.density, extent.top() * view.density,
+                                extent.width() * view.density, extent.height() * view.density);
+            // Whole pixels past the smoothing of edges, within reach of ints.
+            const QRectF bounded = device.adjusted(-2, -2, 2, 2) & QRectF(-1e8, -1e8, 2e8, 2e8);
+            content = bounded.toAlignedRect().translated(-anchor);
+        }
+        const int w = view.pixels().width(), h = view.pixels().height();
+        const QRect reach = QRect(0, 0, w, h).adjusted(-w / 4, -h / 4, w / 4, h / 4);
+        return {content, content & reach.translated(-anchor)};
+    }
     static bool covers(const Made& made, const QRect& visible) {
         const QRect shown = made.content & visible;
         return shown.isEmpty() || made.pixels.contains(shown);
@@ -257,18 +306,8 @@ private:
         // The bitmap it replaces goes first: its memory serves the new one
         // (fresh memory costs more to touch than the stroking).
         made_.reset();
-        const QPoint anchor = view.anchor();
         Made made{key, view, {}, {}, {}, {}, {}};
-        if (!extent.isEmpty() && extent.isValid()) {
-            const QRectF device(extent.left() * view.density, extent.top() * view.density,
-                                extent.width() * view.density, extent.height() * view.density);
-            // Whole pixels past the smoothing of edges, within reach of ints.
-            const QRectF bounded = device.adjusted(-2, -2, 2, 2) & QRectF(-1e8, -1e8, 2e8, 2e8);
-            made.content = bounded.toAlignedRect().translated(-anchor);
-        }
-        const int w = view.pixels().width(), h = view.pixels().height();
-        const QRect reach = QRect(0, 0, w, h).adjusted(-w / 4, -h / 4, w / 4, h / 4);
-        made.pixels = made.content & reach.translated(-anchor);
+        std::tie(made.content, made.pixels) = pixelsFor(view, extent);
         if (!made.pixels.isEmpty()) {
             QImage image = fromSpare(made.pixels.size());
             if (!image.isNull()) {
@@ -319,8 +358,9 @@ private:
         QImage memory{};   // as Made's
     };
     std::optional<Interim> interim_;
-    bool deferred_ = false; // the last call deferred a start
-    QImage spare_;          // see spareWanted()
+    bool deferred_ = false;  // the last call deferred a start
+    bool wholeOnly_ = false; // see showOnlyWhole()
+    QImage spare_;           // see spareWanted()
     int shifts_ = 0;
     int renders_ = 0;
     int moves_ = 0;

@@ -339,60 +339,92 @@ void CanvasView::drawOverlays(QPainter& painter) {
     if (dieLinePreview) {
         // A die line moved with the items by whole pixels moves its bitmap;
         // by part of a pixel, its bitmap is shown shifted until it is drawn
-        // again, on a redraw of its own.
-        const int shifts = cache_.overlays.dieLine.shifts();
-        if (const Path* made = cache_.overlays.dieLine.key(); made && !(*made == *dieLinePreview)) {
+        // again, on a redraw of its own. On screen, a line reshaped (another
+        // offset, other art) has the last whole one stand in where it is
+        // until the new one is whole: the preview the user set up stays,
+        // and a part of a line never shows as if it were the cut.
+        OverlayBitmap<Path>& bitmap = cache_.overlays.dieLine;
+        const bool onScreen = isVisible();
+        bitmap.showOnlyWhole();
+        const int shifts = bitmap.shifts();
+        if (const Path* made = bitmap.key(); made && !(*made == *dieLinePreview)) {
             if (const std::optional<QPointF> moved =
                     pixelTranslation(*made, *dieLinePreview, view.zoom * view.density)) {
                 if (const std::optional<QPoint> pixels = wholePixels(*moved))
-                    cache_.overlays.dieLine.move(*dieLinePreview, *pixels, view);
+                    bitmap.move(*dieLinePreview, *pixels, view);
                 else
-                    cache_.overlays.dieLine.shift(*dieLinePreview, *moved, view);
+                    bitmap.shift(*dieLinePreview, *moved, view);
+            } else if (onScreen) {
+                bitmap.standIn(*dieLinePreview, view);
             }
         }
-        // On screen, with memory kept for a second bitmap, the line is
-        // stroked anew in bands over the next redraws while the shifted
-        // bitmap stands in; else in one go.
-        const bool inBands = isVisible() && cache_.overlays.dieLine.holdsSpare();
+        // On screen a new line is stroked in bands over the next redraws
+        // while the last one stands in (or, the first time, nothing shows),
+        // on the spare or on memory touched on another thread meanwhile.
+        // Off screen, with no next redraw, and for the same line at another
+        // zoom, where no bitmap can stand in, it is stroked in one go.
+        const bool sameLine = bitmap.holds() && *bitmap.key() == *dieLinePreview &&
+                              !bitmap.serves(*dieLinePreview, view);
+        const bool inBands = onScreen && !sameLine;
         if (holding) {
-            cache_.overlays.dieLine.hold();
-        } else if (cache_.overlays.dieLine.pending() &&
-                   cache_.overlays.dieLine.shifts() == shifts && !inBands) {
+            bitmap.hold();
+        } else if (bitmap.pending() && bitmap.shifts() == shifts && !inBands) {
             // Shown shifted on an earlier redraw: this one draws the line
             // anew, in one go. The shifted bitmap goes first, so that the
             // new one takes its memory (fresh memory costs more to touch
             // than the drawing).
-            cache_.overlays.dieLine.clear();
+            bitmap.clear();
         }
-        const bool standsIn = cache_.overlays.dieLine.key() && !cache_.overlays.dieLine.holds();
-        const int made = cache_.overlays.dieLine.renders();
+        // The pen reaches past the path, its mitre points farther.
+        const double m = 1.5 * 4;
+        std::optional<QRectF> extent;
+        auto extentNow = [&] {
+            if (!extent)
+                extent =
+                    toView.mapRect(dieLinePreview->boundingBox().toQRectF()).adjusted(-m, -m, m, m);
+            return *extent;
+        };
+        bool waiting = false;
+        if (inBands && !holding && !bitmap.serves(*dieLinePreview, view)) {
+            // A bitmap would be started: on memory touched before, or once
+            // such memory is ready.
+            const QSize size = OverlayBitmap<Path>::sizeFor(view, extentNow());
+            waiting = !dieLineMemoryReady(size);
+            if (waiting) bitmap.hold();
+        }
+        const int made = bitmap.renders();
         const double budget = dieLinePieceMs;
-        cache_.overlays.dieLine.drawInPieces(painter, *dieLinePreview, view, [&] {
-            // The pen reaches past the path, its mitre points farther.
-            const double m = 1.5 * 4;
-            const QRectF extent =
-                toView.mapRect(dieLinePreview->boundingBox().toQRectF()).adjusted(-m, -m, m, m);
-            const QPainterPath line = toView.map(dieLinePreview->toQPainterPath());
-            if (!(inBands && standsIn))
-                return std::pair<QRectF, OverlayBitmap<Path>::Piece>(extent, [line](QPainter& p) {
-                    p.setBrush(Qt::NoBrush);
-                    p.setPen(pen(dieLineMagenta, 1.5));
-                    p.drawPath(line);
-                    return true;
-                });
-            auto bands = std::make_shared<DieLineBands>(line, m);
-            // The first band comes with the bitmap's clearing: half a budget.
-            return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
-                extent, [this, bands, budget, first = true](QPainter& p) mutable {
-                    const double ms = first ? budget / 2 : budget;
-                    first = false;
-                    ++dieLineBands_;
-                    return bands->paint(p, pen(dieLineMagenta, 1.5), ms);
-                });
-        });
-        if (cache_.overlays.dieLine.pending() && !holding)
+        const bool standsIn = bitmap.key() && !bitmap.holds();
+        if (!waiting || standsIn)
+            bitmap.drawInPieces(
+                painter, *dieLinePreview, view,
+                [&] {
+                    const QPainterPath line = toView.map(dieLinePreview->toQPainterPath());
+                    if (!inBands)
+                        return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
+                            extentNow(), [line](QPainter& p) {
+                                p.setBrush(Qt::NoBrush);
+                                p.setPen(pen(dieLineMagenta, 1.5));
+                                p.drawPath(line);
+                                return true;
+                            });
+                    auto bands = std::make_shared<DieLineBands>(line, m);
+                    // The first band comes with the bitmap's clearing: half a
+                    // budget.
+                    return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
+                        extentNow(), [this, bands, budget, first = true](QPainter& p) mutable {
+                            const double ms = first ? budget / 2 : budget;
+                            first = false;
+                            ++dieLineBands_;
+                            return bands->paint(p, pen(dieLineMagenta, 1.5), ms);
+                        });
+                },
+                // A first line starts on the redraw after the one it came
+                // with, which has the inspector's work.
+                inBands && !bitmap.key());
+        if (bitmap.pending() && !holding && !waiting)
             QTimer::singleShot(0, this, [this] { update(); });
-        dieLineMadeNow_ = cache_.overlays.dieLine.renders() != made;
+        dieLineMadeNow_ = bitmap.renders() != made;
         if (!cache_.overlays.dieLine.pending() && isVisible()) keepDieLineSpare();
     } else {
         cache_.overlays.dieLine.clear();
@@ -727,6 +759,23 @@ void keepSpareOf(QObject* context, OverlayBitmap<Key>& overlay, std::optional<QS
 void CanvasView::keepOutlineSpare() {
     keepSpareOf(this, cache_.overlays.selection, outlineSpareAsked_,
                 [this] { keepOutlineSpare(); });
+}
+
+bool CanvasView::dieLineMemoryReady(QSize size) {
+    if (size.isEmpty() || cache_.overlays.dieLine.spareServes(size)) return true;
+    // The bitmap is made with room for a pixel more each way.
+    const QSize room = size + QSize(2, 2);
+    if (dieLineMemoryRefused_ == room) return true;
+    if (dieLineMemoryAsked_ == room) return false;
+    if (imageMemoryReady(room, this, [this, room](bool touched) {
+            dieLineMemoryAsked_.reset();
+            // Without memory the line is made when it is needed.
+            if (!touched) dieLineMemoryRefused_ = room;
+            update();
+        }))
+        return true;
+    dieLineMemoryAsked_ = room;
+    return false;
 }
 
 void CanvasView::keepDieLineSpare() {
