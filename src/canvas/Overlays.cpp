@@ -176,21 +176,29 @@ private:
 
 // A die line stroked into its bitmap a band of rows at a time, so that a
 // long line (the outlines of dozens of texts, rasterized at twice the
-// pixels) spreads over redraws while the last bitmap stands in shifted.
+// pixels) spreads over redraws while the last bitmap (or none) shows.
 // Each band is painted on the band's own rows as a bitmap of their size,
-// with the subpaths whose strokes reach them: the rasterizer then works on
-// those rows alone, and lays in them the pixels the whole line would.
+// with the runs of segments whose strokes reach them: the stroker and the
+// rasterizer then work on those rows alone, and lay in them the pixels the
+// whole line would. A run ends where the stroke cannot reach the rows, so
+// its cut ends, with their caps and the joins left out, lie outside them.
 class DieLineBands {
 public:
     // `line` in view points; its strokes reach `margin` view points past it.
-    DieLineBands(const QPainterPath& line, double margin) {
+    DieLineBands(const QPainterPath& line, double margin) : margin_(margin) {
         QPainterPath sub;
+        std::vector<Segment> segments;
         auto flush = [&] {
-            if (!sub.isEmpty())
+            if (!sub.isEmpty()) {
+                const QPointF start = sub.elementAt(0);
+                const QPointF end = sub.elementAt(sub.elementCount() - 1);
                 subs_.push_back(
-                    {sub, sub.controlPointRect().adjusted(-margin, -margin, margin, margin)});
+                    {sub, reachOf(sub.controlPointRect()), std::move(segments), start == end});
+            }
             sub = QPainterPath();
+            segments.clear();
         };
+        QPointF at;
         for (int i = 0; i < line.elementCount(); ++i) {
             const QPainterPath::Element e = line.elementAt(i);
             switch (e.type) {
@@ -200,14 +208,21 @@ public:
                 break;
             case QPainterPath::LineToElement:
                 sub.lineTo(e);
+                segments.push_back({at, {}, {}, e, false, reachOf(QRectF(at, QPointF(e)))});
                 break;
-            case QPainterPath::CurveToElement:
-                sub.cubicTo(e, line.elementAt(i + 1), line.elementAt(i + 2));
+            case QPainterPath::CurveToElement: {
+                const QPointF c1 = e, c2 = line.elementAt(i + 1), to = line.elementAt(i + 2);
+                sub.cubicTo(c1, c2, to);
+                const QPolygonF points({at, c1, c2, to});
+                segments.push_back({at, c1, c2, to, true, reachOf(points.boundingRect())});
                 i += 2;
                 break;
+            }
             case QPainterPath::CurveToDataElement:
                 break;
             }
+            if (e.type != QPainterPath::CurveToDataElement)
+                at = sub.elementAt(sub.elementCount() - 1);
         }
         flush();
     }
@@ -224,15 +239,20 @@ public:
         const QTransform toView = toPixels.inverted();
         const qint64 start = threadNs();
         while (next_ < height) {
-            // The first band, before any cost is known, is an eighth.
+            // The first band, before any cost is known, is a sixteenth; a
+            // band is at most twice the last one, as rows differ in cost
+            // (where the line runs along them).
             double rows = height - next_;
             if (std::isfinite(budgetMs))
-                rows = perRowNs_ > 0 ? std::max(0.0, budgetMs - spentMs(start)) * 1e6 / perRowNs_
-                                     : height / 8;
+                rows = perRowNs_ > 0
+                           ? std::min(std::max(0.0, budgetMs - spentMs(start)) * 1e6 / perRowNs_,
+                                      2.0 * lastRows_)
+                           : height / 16;
             const int band = std::min(std::max(int(std::min(rows, 1e9)), minRows), height - next_);
             const qint64 bandStart = threadNs();
             paintBand(*image, toPixels, toView, pen, next_, band);
             perRowNs_ = std::max(1.0, double(threadNs() - bandStart) / band);
+            lastRows_ = band;
             next_ += band;
             if (spentMs(start) >= budgetMs) break;
         }
@@ -250,7 +270,7 @@ private:
         const QRectF reach = toView.mapRect(QRectF(0, top, image.width(), rows));
         QPainterPath lines;
         for (const Sub& sub : subs_)
-            if (sub.bounds.intersects(reach)) lines.addPath(sub.path);
+            if (sub.bounds.intersects(reach)) addRuns(sub, reach, lines);
         if (lines.isEmpty()) return;
         QImage band(image.bits() + qsizetype(top) * image.bytesPerLine(), image.width(), rows,
                     image.bytesPerLine(), image.format());
@@ -262,13 +282,60 @@ private:
         p.drawPath(lines);
     }
 
+    struct Segment {
+        QPointF from, c1, c2, to; // c1 and c2 only for a curve
+        bool curve = false;
+        QRectF bounds; // what its stroke reaches, view points
+    };
     struct Sub {
         QPainterPath path;
         QRectF bounds; // what its stroke reaches, view points
+        std::vector<Segment> segments;
+        bool closed = false; // ends where it starts: joined there
     };
+
+    QRectF reachOf(const QRectF& r) const {
+        return r.normalized().adjusted(-margin_, -margin_, margin_, margin_);
+    }
+
+    // Adds to `lines` the runs of `sub`'s segments whose strokes reach
+    // `reach`; the whole subpath when all do. A closed one's runs are read
+    // from a segment left out on, so that a run across its start is one.
+    static void addRuns(const Sub& sub, const QRectF& reach, QPainterPath& lines) {
+        const size_t n = sub.segments.size();
+        std::vector<char> in(n);
+        size_t gap = n;
+        for (size_t i = 0; i < n; ++i) {
+            in[i] = sub.segments[i].bounds.intersects(reach);
+            if (!in[i] && gap == n) gap = i;
+        }
+        if (gap == n) {
+            lines.addPath(sub.path);
+            return;
+        }
+        const size_t first = sub.closed ? gap : 0;
+        bool open = false;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = (first + k) % n;
+            if (!in[i]) {
+                open = false;
+                continue;
+            }
+            const Segment& s = sub.segments[i];
+            if (!open) lines.moveTo(s.from);
+            open = true;
+            if (s.curve)
+                lines.cubicTo(s.c1, s.c2, s.to);
+            else
+                lines.lineTo(s.to);
+        }
+    }
+
+    double margin_;
     std::vector<Sub> subs_;
     int next_ = 0;        // the first row not painted
     double perRowNs_ = 0; // what a row of the last band cost
+    int lastRows_ = 0;    // the rows of the last band
 };
 
 // The square of handleSize centred on a view point, out to whole points.
