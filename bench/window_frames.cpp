@@ -200,6 +200,14 @@ struct Session {
             probe.idle();
         } while (canvas->settlePending() || canvas->settling());
     }
+    // Turns until the die-line preview has arrived and is drawn whole (its
+    // bitmap is stroked over several redraws, and may wait for memory
+    // touched on another thread).
+    void dieLineShown() {
+        probe.until([&] { return canvas->dieLinePreview.has_value(); }, 120000);
+        probe.until([&] { return !canvas->overlaysPending(); }, 60000);
+        probe.idle();
+    }
 };
 
 // ---- Documents ---------------------------------------------------------------
@@ -269,7 +277,7 @@ void dieLineDocument(Session& s) {
     s.key(Qt::Key_A, Qt::ControlModifier);
     if (!s.win->inspector()->diePreviewCheck->isChecked())
         s.win->inspector()->diePreviewCheck->click();
-    s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); }, 120000);
+    s.dieLineShown();
 }
 
 // 3,000 small shapes on a 12-inch mat, fitted; all selected when `selected`.
@@ -441,6 +449,7 @@ std::vector<Phase> phases() {
                          return s.canvas->dieLinePreview && !(s.canvas->dieLinePreview == before);
                      },
                      60000);
+                 s.probe.until([&] { return !s.canvas->overlaysPending(); }, 60000);
              }
          }});
     // The same at a zoom where a nudge (1 point) is whole device pixels:
@@ -457,8 +466,7 @@ std::vector<Phase> phases() {
              s.key(Qt::Key_A, Qt::ControlModifier);
              if (!s.win->inspector()->diePreviewCheck->isChecked())
                  s.win->inspector()->diePreviewCheck->click();
-             s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); }, 120000);
-             s.probe.idle();
+             s.dieLineShown();
          },
          [](Session& s) {
              for (int i = 0; i < 4; ++i) {
@@ -469,6 +477,7 @@ std::vector<Phase> phases() {
                          return s.canvas->dieLinePreview && !(s.canvas->dieLinePreview == before);
                      },
                      60000);
+                 s.probe.until([&] { return !s.canvas->overlaysPending(); }, 60000);
              }
          }});
     // Turning the die-line preview on for the 60 selected texts and the
@@ -485,9 +494,7 @@ std::vector<Phase> phases() {
                         QCheckBox* check = s.win->inspector()->diePreviewCheck;
                         for (int i = 0; i < 3; ++i) {
                             s.probe.input([&] { QTest::mouseClick(check, Qt::LeftButton); });
-                            s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); },
-                                          120000);
-                            s.probe.idle();
+                            s.dieLineShown();
                             s.probe.input([&] { QTest::mouseClick(check, Qt::LeftButton); });
                             s.probe.idle();
                         }
@@ -505,6 +512,7 @@ std::vector<Phase> phases() {
                                            !(s.canvas->dieLinePreview == before);
                                 },
                                 60000);
+                            s.probe.until([&] { return !s.canvas->overlaysPending(); }, 60000);
                         }
                     }});
     list.push_back({"trace preview shown, pans by 3 points", tracedPhotoDocument, [](Session& s) {
