@@ -158,21 +158,6 @@ public:
         }
         ++shifts_;
     }
-    // What the bitmap shows is replaced by `key` (not moved): until a
-    // bitmap of `key` is whole, the last whole one on `view`'s grid stands
-    // in where it is, and the next call starts nothing. Without a whole
-    // one nothing stands in.
-    void standIn(const Key& key, const Viewport& view) {
-        if (made_ && !made_->rest && !made_->image.isNull() && made_->view.sameGrid(view)) {
-            interim_ = Interim{key, made_->image, made_->view, QPointF(made_->pixels.topLeft())};
-            interim_->memory = made_->memory;
-            made_.reset();
-        } else if (interim_ && interim_->view.sameGrid(view)) {
-            interim_->key = key;
-            interim_->fresh = true;
-            made_.reset();
-        }
-    }
     // A bitmap made in pieces is drawn only once whole: until then the
     // one standing in shows, or nothing.
     void showOnlyWhole() { wholeOnly_ = true; }

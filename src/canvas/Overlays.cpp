@@ -406,10 +406,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
     if (dieLinePreview) {
         // A die line moved with the items by whole pixels moves its bitmap;
         // by part of a pixel, its bitmap is shown shifted until it is drawn
-        // again, on a redraw of its own. On screen, a line reshaped (another
-        // offset, other art) has the last whole one stand in where it is
-        // until the new one is whole: the preview the user set up stays,
-        // and a part of a line never shows as if it were the cut.
+        // again, on a redraw of its own.
         OverlayBitmap<Path>& bitmap = cache_.overlays.dieLine;
         const bool onScreen = isVisible();
         bitmap.showOnlyWhole();
@@ -421,18 +418,17 @@ void CanvasView::drawOverlays(QPainter& painter) {
                     bitmap.move(*dieLinePreview, *pixels, view);
                 else
                     bitmap.shift(*dieLinePreview, *moved, view);
-            } else if (onScreen) {
-                bitmap.standIn(*dieLinePreview, view);
             }
         }
-        // On screen a new line is stroked in bands over the next redraws
-        // while the last one stands in (or, the first time, nothing shows),
-        // on the spare or on memory touched on another thread meanwhile.
-        // Off screen, with no next redraw, and for the same line at another
-        // zoom, where no bitmap can stand in, it is stroked in one go.
-        const bool sameLine = bitmap.holds() && *bitmap.key() == *dieLinePreview &&
-                              !bitmap.serves(*dieLinePreview, view);
-        const bool inBands = onScreen && !sameLine;
+        // On screen, the first line and one moved by part of a pixel are
+        // stroked in bands over the next redraws while nothing, or the
+        // shifted bitmap, shows: a part of a line never shows as if it
+        // were the cut. Their bitmap takes the spare or memory touched on
+        // another thread meanwhile. Off screen, with no next redraw, and
+        // for a line reshaped or shown at another zoom (no bitmap stands in
+        // for it), the line is stroked in one go.
+        const bool inBands =
+            onScreen && (!bitmap.key() || !bitmap.holds() || bitmap.serves(*dieLinePreview, view));
         if (holding) {
             bitmap.hold();
         } else if (bitmap.pending() && bitmap.shifts() == shifts && !inBands) {

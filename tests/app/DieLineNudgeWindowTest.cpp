@@ -3,8 +3,8 @@
 // shows at once as the last bitmap shifted, and is stroked anew in bands
 // over the redraws after, on the spare kept since the last one was whole
 // (no fresh memory on the window's thread); once whole, the canvas shows
-// what a canvas made afresh shows. A line turned on or reshaped by another
-// offset is stroked in bands too, while nothing or the last line shows.
+// what a canvas made afresh shows. A line turned on is stroked in bands
+// too, while none shows.
 
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
@@ -12,7 +12,6 @@
 #include "canvas/MemoryAhead.h"
 #include "document/Document.h"
 #include "inspector/Inspector.h"
-#include "ui/Field.h"
 
 #include "support/CanvasRedraw.h"
 #include "support/PixelDifference.h"
@@ -22,7 +21,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,32 +122,16 @@ TEST_F(DieLineNudgeWindowTest, APartPixelNudgeStrokesTheNewLineInBandsOnTheSpare
     EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
 }
 
-// The die line turned on, then reshaped by a step of the offset: the new
-// line is stroked in bands over several redraws, on memory touched on
-// another thread (none fresh on the window's), and until it is whole every
-// redraw shows what the canvas showed before (no line, or the last one),
-// never a part of the new one; once whole, what a fresh canvas shows.
-TEST_F(DieLineNudgeWindowTest, ANewLineIsStrokedInBandsWhileTheLastOneShows) {
+// The die line turned on: the line is stroked in bands over several
+// redraws, on memory touched on another thread (none fresh on the window's),
+// and until it is whole every redraw shows what the canvas showed before,
+// never a part of it; once whole, what a fresh canvas shows.
+TEST_F(DieLineNudgeWindowTest, AFirstLineIsStrokedInBandsWhileNoneShows) {
     canvas()->setFocus();
     QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
-    Inspector* inspector = win->inspector();
-    struct Step {
-        const char* name;
-        std::function<void()> send;
-    };
-    const std::vector<Step> steps = {
-        {"turned on", [&] { QTest::mouseClick(inspector->diePreviewCheck, Qt::LeftButton); }},
-        {"offset stepped",
-         [&] {
-             QLineEdit* offset = inspector->dieOffset->input();
-             offset->setFocus();
-             QTest::keyClick(offset, Qt::Key_Up);
-         }},
-    };
     const double backing = canvas()->devicePixelRatioF();
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
+    {
         memoryTaken();
         const std::optional<Path> was = canvas()->dieLinePreview;
         const QImage before = fresh(backing, was);
@@ -157,7 +139,7 @@ TEST_F(DieLineNudgeWindowTest, ANewLineIsStrokedInBandsWhileTheLastOneShows) {
         dropKeptImageMemory();
         const int blocks = freshImageBlocks();
         const CanvasView::OverlayRenders counts = canvas()->overlayRenders();
-        step.send();
+        QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
         // A turn of the event loop at a time, so that the redraws after the
         // line's arrival are the test's.
         QElapsedTimer waited;
