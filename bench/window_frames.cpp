@@ -205,8 +205,18 @@ struct Session {
     // touched on another thread).
     void dieLineShown() {
         probe.until([&] { return canvas->dieLinePreview.has_value(); }, 120000);
-        probe.until([&] { return !canvas->overlaysPending(); }, 60000);
+        dieLineDrawn();
         probe.idle();
+    }
+    // Turns until the die-line preview there is, is drawn whole.
+    void dieLineDrawn() {
+        probe.until(
+            [&] {
+                const Path* drawn = canvas->renderCache().overlays.dieLine.key();
+                return !canvas->dieLinePreview ||
+                       (drawn && *drawn == *canvas->dieLinePreview && !canvas->overlaysPending());
+            },
+            60000);
     }
 };
 
@@ -449,7 +459,7 @@ std::vector<Phase> phases() {
                          return s.canvas->dieLinePreview && !(s.canvas->dieLinePreview == before);
                      },
                      60000);
-                 s.probe.until([&] { return !s.canvas->overlaysPending(); }, 60000);
+                 s.dieLineDrawn();
              }
          }});
     // The same at a zoom where a nudge (1 point) is whole device pixels:
@@ -477,7 +487,7 @@ std::vector<Phase> phases() {
                          return s.canvas->dieLinePreview && !(s.canvas->dieLinePreview == before);
                      },
                      60000);
-                 s.probe.until([&] { return !s.canvas->overlaysPending(); }, 60000);
+                 s.dieLineDrawn();
              }
          }});
     // Turning the die-line preview on for the 60 selected texts and the
@@ -512,7 +522,7 @@ std::vector<Phase> phases() {
                                            !(s.canvas->dieLinePreview == before);
                                 },
                                 60000);
-                            s.probe.until([&] { return !s.canvas->overlaysPending(); }, 60000);
+                            s.dieLineDrawn();
                         }
                     }});
     list.push_back({"trace preview shown, pans by 3 points", tracedPhotoDocument, [](Session& s) {
