@@ -206,6 +206,24 @@ struct Session {
             probe.idle();
         } while (canvas->settlePending() || canvas->settling());
     }
+    // Turns until the die-line preview has arrived and is drawn whole (its
+    // bitmap is stroked over several redraws, and may wait for memory
+    // touched on another thread).
+    void dieLineShown() {
+        probe.until([&] { return canvas->dieLinePreview.has_value(); }, 120000);
+        dieLineDrawn();
+        probe.idle();
+    }
+    // Turns until the die-line preview there is, is drawn whole.
+    void dieLineDrawn() {
+        probe.until(
+            [&] {
+                const Path* drawn = canvas->renderCache().overlays.dieLine.key();
+                return !canvas->dieLinePreview ||
+                       (drawn && *drawn == *canvas->dieLinePreview && !canvas->overlaysPending());
+            },
+            60000);
+    }
 };
 
 // ---- Documents ---------------------------------------------------------------
@@ -275,7 +293,7 @@ void dieLineDocument(Session& s) {
     s.key(Qt::Key_A, Qt::ControlModifier);
     if (!s.win->inspector()->diePreviewCheck->isChecked())
         s.win->inspector()->diePreviewCheck->click();
-    s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); }, 120000);
+    s.dieLineShown();
 }
 
 // 3,000 small shapes on a 12-inch mat, fitted; all selected when `selected`.
@@ -450,6 +468,7 @@ std::vector<Phase> phases() {
                          return s.canvas->dieLinePreview && !(s.canvas->dieLinePreview == before);
                      },
                      60000);
+                 s.dieLineDrawn();
              }
          }});
     // The same at a zoom where a nudge (1 point) is whole device pixels:
@@ -466,8 +485,7 @@ std::vector<Phase> phases() {
              s.key(Qt::Key_A, Qt::ControlModifier);
              if (!s.win->inspector()->diePreviewCheck->isChecked())
                  s.win->inspector()->diePreviewCheck->click();
-             s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); }, 120000);
-             s.probe.idle();
+             s.dieLineShown();
          },
          [](Session& s) {
              for (int i = 0; i < 4; ++i) {
@@ -478,6 +496,7 @@ std::vector<Phase> phases() {
                          return s.canvas->dieLinePreview && !(s.canvas->dieLinePreview == before);
                      },
                      60000);
+                 s.dieLineDrawn();
              }
          }});
     // Turning the die-line preview on for the 60 selected texts and the
@@ -494,9 +513,7 @@ std::vector<Phase> phases() {
                         QCheckBox* check = s.win->inspector()->diePreviewCheck;
                         for (int i = 0; i < 3; ++i) {
                             s.probe.input([&] { QTest::mouseClick(check, Qt::LeftButton); });
-                            s.probe.until([&] { return s.canvas->dieLinePreview.has_value(); },
-                                          120000);
-                            s.probe.idle();
+                            s.dieLineShown();
                             s.probe.input([&] { QTest::mouseClick(check, Qt::LeftButton); });
                             s.probe.idle();
                         }
@@ -514,6 +531,7 @@ std::vector<Phase> phases() {
                                            !(s.canvas->dieLinePreview == before);
                                 },
                                 60000);
+                            s.dieLineDrawn();
                         }
                     }});
     list.push_back({"trace preview shown, pans by 3 points", tracedPhotoDocument, [](Session& s) {

@@ -461,8 +461,8 @@ public:
     // stroking); the rest comes at the next redraws, which the canvas asks
     // for itself.
     double outlinePieceMs = 6;
-    // The same for the bands of a die line stroked anew after it moved by
-    // part of a pixel, while the shifted bitmap shows.
+    // The same for the bands of a die line stroked on screen, while the
+    // last one (shifted after a move by part of a pixel) or none shows.
     double dieLinePieceMs = 5;
     // What a turn of the loop spends, at least one band, on the moving
     // items' bitmap made ahead of a move, in ms of wall-clock time.
@@ -473,9 +473,11 @@ public:
     bool outlinesPending() const {
         return cache_.overlays.selection.pending() || outlinesDeferred_;
     }
-    // The same for the selection outlines or the die line.
+    // The same for the selection outlines or the die line (or its
+    // bitmap's memory, touched on another thread).
     bool overlaysPending() const {
-        return cache_.overlays.selection.pending() || cache_.overlays.dieLine.pending();
+        return cache_.overlays.selection.pending() || cache_.overlays.dieLine.pending() ||
+               dieLineMemoryAsked_.has_value();
     }
     // Bitmaps made so far of the selection outlines, the hover outline,
     // the trace preview and the die-line preview, for tests.
@@ -739,6 +741,12 @@ private:
     // shifted one still shows.
     void keepDieLineSpare();
     std::optional<QSize> dieLineSpareAsked_;
+    // Whether a die-line bitmap of `size` finds memory touched before;
+    // when not, such memory is touched on another thread and the canvas
+    // redraws once it is.
+    bool dieLineMemoryReady(QSize size);
+    std::optional<QSize> dieLineMemoryAsked_;   // memory touched for it now
+    std::optional<QSize> dieLineMemoryRefused_; // none could be had
     int dieLineBands_ = 0;
     // The shift of the moving items from their bitmap in the frame being
     // drawn, when it is drawn from them.

@@ -72,10 +72,8 @@ public:
                       const std::function<std::pair<QRectF, Piece>()>& start,
                       bool deferStart = false, QWidget* redrawn = nullptr) {
         if (view.pixels().isEmpty() || !(view.density > 0)) return;
-        const QRect canvas(QPoint(0, 0), view.pixels());
         const QPoint anchor = view.anchor();
-        const bool usable = made_ && made_->key == key && made_->view.sameGrid(view) &&
-                            covers(*made_, canvas.translated(-anchor));
+        const bool usable = serves(key, view);
         if (interim_ && !interim_->view.sameGrid(view)) interim_.reset();
         const bool deferred = deferred_;
         deferred_ = false;
@@ -111,16 +109,17 @@ public:
             interim_.reset();
         }
         if (interim_) {
-            // Until the new bitmap is whole.
+            // Until the new bitmap is whole; smoothed when shifted by part
+            // of a pixel.
             const QPointF at = interim_->at + QPointF(anchor);
             painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, at != QPointF(at.toPoint()));
             painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density),
                               interim_->image);
             painter.restore();
             return;
         }
-        if (!made_ || made_->image.isNull()) return;
+        if (!made_ || made_->image.isNull() || (wholeOnly_ && made_->rest)) return;
         const QPoint at = made_->pixels.topLeft() + anchor;
         const double since = threadMs();
         painter.save();
@@ -176,6 +175,24 @@ public:
             return;
         }
         ++shifts_;
+    }
+    // A bitmap made in pieces is drawn only once whole: until then the
+    // one standing in shows, or nothing.
+    void showOnlyWhole() { wholeOnly_ = true; }
+    // Whether the bitmap shows `key` at `view` as it is, whole or not.
+    bool serves(const Key& key, const Viewport& view) const {
+        const QRect canvas(QPoint(0, 0), view.pixels());
+        return made_ && made_->key == key && made_->view.sameGrid(view) &&
+               covers(*made_, canvas.translated(-view.anchor()));
+    }
+    // The size of the bitmap made for an overlay covering `extent` (view
+    // points) at `view`.
+    static QSize sizeFor(const Viewport& view, const QRectF& extent) {
+        return placement(view, extent).pixels.size();
+    }
+    // Whether a bitmap of `size` is made on the spare's memory.
+    bool spareServes(QSize size) const {
+        return !spare_.isNull() && spare_.isDetached() && fits(spare_, size);
     }
     // Keeps a shifted bitmap standing in for one more call, which starts
     // nothing (while other work takes the frames).
@@ -279,7 +296,7 @@ private:
     bool memoryReady(const Viewport& view, const QRectF& extent, QWidget* redrawn) {
         const QSize size = placement(view, extent).pixels.size();
         if (size.isEmpty() || std::exchange(memoryRefused_, false)) return true;
-        if (!spare_.isNull() && spare_.isDetached() && fits(spare_, size)) return true;
+        if (spareServes(size)) return true;
         return imageMemoryReady(size + QSize(2, 2), redrawn, [this, redrawn](bool touched) {
             if (!touched) memoryRefused_ = true;
             waiting_ = false;
@@ -379,6 +396,7 @@ private:
     bool deferred_ = false;      // the last call deferred a start
     bool waiting_ = false;       // a deferred start waits for memory touched ahead
     bool memoryRefused_ = false; // memory to make the bitmap ahead could not be had
+    bool wholeOnly_ = false;     // see showOnlyWhole()
     QImage spare_;               // see spareWanted()
     double drawnMs_ = 0;
     int shifts_ = 0;

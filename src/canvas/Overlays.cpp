@@ -186,21 +186,29 @@ private:
 
 // A die line stroked into its bitmap a band of rows at a time, so that a
 // long line (the outlines of dozens of texts, rasterized at twice the
-// pixels) spreads over redraws while the last bitmap stands in shifted.
+// pixels) spreads over redraws while the last bitmap (or none) shows.
 // Each band is painted on the band's own rows as a bitmap of their size,
-// with the subpaths whose strokes reach them: the rasterizer then works on
-// those rows alone, and lays in them the pixels the whole line would.
+// with the runs of segments whose strokes reach them: the stroker and the
+// rasterizer then work on those rows alone, and lay in them the pixels the
+// whole line would. A run ends where the stroke cannot reach the rows, so
+// its cut ends, with their caps and the joins left out, lie outside them.
 class DieLineBands {
 public:
     // `line` in view points; its strokes reach `margin` view points past it.
-    DieLineBands(const QPainterPath& line, double margin) {
+    DieLineBands(const QPainterPath& line, double margin) : margin_(margin) {
         QPainterPath sub;
+        std::vector<Segment> segments;
         auto flush = [&] {
-            if (!sub.isEmpty())
+            if (!sub.isEmpty()) {
+                const QPointF start = sub.elementAt(0);
+                const QPointF end = sub.elementAt(sub.elementCount() - 1);
                 subs_.push_back(
-                    {sub, sub.controlPointRect().adjusted(-margin, -margin, margin, margin)});
+                    {sub, reachOf(sub.controlPointRect()), std::move(segments), start == end});
+            }
             sub = QPainterPath();
+            segments.clear();
         };
+        QPointF at;
         for (int i = 0; i < line.elementCount(); ++i) {
             const QPainterPath::Element e = line.elementAt(i);
             switch (e.type) {
@@ -210,14 +218,21 @@ public:
                 break;
             case QPainterPath::LineToElement:
                 sub.lineTo(e);
+                segments.push_back({at, {}, {}, e, false, reachOf(QRectF(at, QPointF(e)))});
                 break;
-            case QPainterPath::CurveToElement:
-                sub.cubicTo(e, line.elementAt(i + 1), line.elementAt(i + 2));
+            case QPainterPath::CurveToElement: {
+                const QPointF c1 = e, c2 = line.elementAt(i + 1), to = line.elementAt(i + 2);
+                sub.cubicTo(c1, c2, to);
+                const QPolygonF points({at, c1, c2, to});
+                segments.push_back({at, c1, c2, to, true, reachOf(points.boundingRect())});
                 i += 2;
                 break;
+            }
             case QPainterPath::CurveToDataElement:
                 break;
             }
+            if (e.type != QPainterPath::CurveToDataElement)
+                at = sub.elementAt(sub.elementCount() - 1);
         }
         flush();
     }
@@ -234,15 +249,20 @@ public:
         const QTransform toView = toPixels.inverted();
         const qint64 start = threadNs();
         while (next_ < height) {
-            // The first band, before any cost is known, is an eighth.
+            // The first band, before any cost is known, is a sixteenth; a
+            // band is at most twice the last one, as rows differ in cost
+            // (where the line runs along them).
             double rows = height - next_;
             if (std::isfinite(budgetMs))
-                rows = perRowNs_ > 0 ? std::max(0.0, budgetMs - spentMs(start)) * 1e6 / perRowNs_
-                                     : height / 8;
+                rows = perRowNs_ > 0
+                           ? std::min(std::max(0.0, budgetMs - spentMs(start)) * 1e6 / perRowNs_,
+                                      2.0 * lastRows_)
+                           : height / 16;
             const int band = std::min(std::max(int(std::min(rows, 1e9)), minRows), height - next_);
             const qint64 bandStart = threadNs();
             paintBand(*image, toPixels, toView, pen, next_, band);
             perRowNs_ = std::max(1.0, double(threadNs() - bandStart) / band);
+            lastRows_ = band;
             next_ += band;
             if (spentMs(start) >= budgetMs) break;
         }
@@ -260,7 +280,7 @@ private:
         const QRectF reach = toView.mapRect(QRectF(0, top, image.width(), rows));
         QPainterPath lines;
         for (const Sub& sub : subs_)
-            if (sub.bounds.intersects(reach)) lines.addPath(sub.path);
+            if (sub.bounds.intersects(reach)) addRuns(sub, reach, lines);
         if (lines.isEmpty()) return;
         QImage band(image.bits() + qsizetype(top) * image.bytesPerLine(), image.width(), rows,
                     image.bytesPerLine(), image.format());
@@ -272,13 +292,60 @@ private:
         p.drawPath(lines);
     }
 
+    struct Segment {
+        QPointF from, c1, c2, to; // c1 and c2 only for a curve
+        bool curve = false;
+        QRectF bounds; // what its stroke reaches, view points
+    };
     struct Sub {
         QPainterPath path;
         QRectF bounds; // what its stroke reaches, view points
+        std::vector<Segment> segments;
+        bool closed = false; // ends where it starts: joined there
     };
+
+    QRectF reachOf(const QRectF& r) const {
+        return r.normalized().adjusted(-margin_, -margin_, margin_, margin_);
+    }
+
+    // Adds to `lines` the runs of `sub`'s segments whose strokes reach
+    // `reach`; the whole subpath when all do. A closed one's runs are read
+    // from a segment left out on, so that a run across its start is one.
+    static void addRuns(const Sub& sub, const QRectF& reach, QPainterPath& lines) {
+        const size_t n = sub.segments.size();
+        std::vector<char> in(n);
+        size_t gap = n;
+        for (size_t i = 0; i < n; ++i) {
+            in[i] = sub.segments[i].bounds.intersects(reach);
+            if (!in[i] && gap == n) gap = i;
+        }
+        if (gap == n) {
+            lines.addPath(sub.path);
+            return;
+        }
+        const size_t first = sub.closed ? gap : 0;
+        bool open = false;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = (first + k) % n;
+            if (!in[i]) {
+                open = false;
+                continue;
+            }
+            const Segment& s = sub.segments[i];
+            if (!open) lines.moveTo(s.from);
+            open = true;
+            if (s.curve)
+                lines.cubicTo(s.c1, s.c2, s.to);
+            else
+                lines.lineTo(s.to);
+        }
+    }
+
+    double margin_;
     std::vector<Sub> subs_;
     int next_ = 0;        // the first row not painted
     double perRowNs_ = 0; // what a row of the last band cost
+    int lastRows_ = 0;    // the rows of the last band
 };
 
 // The square of handleSize centred on a view point, out to whole points.
@@ -350,59 +417,87 @@ void CanvasView::drawOverlays(QPainter& painter) {
         // A die line moved with the items by whole pixels moves its bitmap;
         // by part of a pixel, its bitmap is shown shifted until it is drawn
         // again, on a redraw of its own.
-        const int shifts = cache_.overlays.dieLine.shifts();
-        if (const Path* made = cache_.overlays.dieLine.key(); made && !(*made == *dieLinePreview)) {
+        OverlayBitmap<Path>& bitmap = cache_.overlays.dieLine;
+        const bool onScreen = isVisible();
+        bitmap.showOnlyWhole();
+        const int shifts = bitmap.shifts();
+        if (const Path* made = bitmap.key(); made && !(*made == *dieLinePreview)) {
             if (const std::optional<QPointF> moved =
                     pixelTranslation(*made, *dieLinePreview, view.zoom * view.density)) {
                 if (const std::optional<QPoint> pixels = wholePixels(*moved))
-                    cache_.overlays.dieLine.move(*dieLinePreview, *pixels, view);
+                    bitmap.move(*dieLinePreview, *pixels, view);
                 else
-                    cache_.overlays.dieLine.shift(*dieLinePreview, *moved, view);
+                    bitmap.shift(*dieLinePreview, *moved, view);
             }
         }
-        // On screen, with memory kept for a second bitmap, the line is
-        // stroked anew in bands over the next redraws while the shifted
-        // bitmap stands in; else in one go.
-        const bool inBands = isVisible() && cache_.overlays.dieLine.holdsSpare();
+        // On screen, the first line and one moved by part of a pixel are
+        // stroked in bands over the next redraws while nothing, or the
+        // shifted bitmap, shows: a part of a line never shows as if it
+        // were the cut. Their bitmap takes the spare or memory touched on
+        // another thread meanwhile. Off screen, with no next redraw, and
+        // for a line reshaped or shown at another zoom (no bitmap stands in
+        // for it), the line is stroked in one go.
+        const bool inBands =
+            onScreen && (!bitmap.key() || !bitmap.holds() || bitmap.serves(*dieLinePreview, view));
         if (holding) {
-            cache_.overlays.dieLine.hold();
-        } else if (cache_.overlays.dieLine.pending() &&
-                   cache_.overlays.dieLine.shifts() == shifts && !inBands) {
+            bitmap.hold();
+        } else if (bitmap.pending() && bitmap.shifts() == shifts && !inBands) {
             // Shown shifted on an earlier redraw: this one draws the line
             // anew, in one go. The shifted bitmap goes first, so that the
             // new one takes its memory (fresh memory costs more to touch
             // than the drawing).
-            cache_.overlays.dieLine.clear();
+            bitmap.clear();
         }
-        const bool standsIn = cache_.overlays.dieLine.key() && !cache_.overlays.dieLine.holds();
-        const int made = cache_.overlays.dieLine.renders();
+        // The pen reaches past the path, its mitre points farther.
+        const double m = 1.5 * 4;
+        std::optional<QRectF> extent;
+        auto extentNow = [&] {
+            if (!extent)
+                extent =
+                    toView.mapRect(dieLinePreview->boundingBox().toQRectF()).adjusted(-m, -m, m, m);
+            return *extent;
+        };
+        bool waiting = false;
+        if (inBands && !holding && !bitmap.serves(*dieLinePreview, view)) {
+            // A bitmap would be started: on memory touched before, or once
+            // such memory is ready.
+            const QSize size = OverlayBitmap<Path>::sizeFor(view, extentNow());
+            waiting = !dieLineMemoryReady(size);
+            if (waiting) bitmap.hold();
+        }
+        const int made = bitmap.renders();
         const double budget = dieLinePieceMs;
-        cache_.overlays.dieLine.drawInPieces(painter, *dieLinePreview, view, [&] {
-            // The pen reaches past the path, its mitre points farther.
-            const double m = 1.5 * 4;
-            const QRectF extent =
-                toView.mapRect(dieLinePreview->boundingBox().toQRectF()).adjusted(-m, -m, m, m);
-            const QPainterPath line = toView.map(dieLinePreview->toQPainterPath());
-            if (!(inBands && standsIn))
-                return std::pair<QRectF, OverlayBitmap<Path>::Piece>(extent, [line](QPainter& p) {
-                    p.setBrush(Qt::NoBrush);
-                    p.setPen(pen(dieLineMagenta, 1.5));
-                    p.drawPath(line);
-                    return true;
-                });
-            auto bands = std::make_shared<DieLineBands>(line, m);
-            // The first band comes with the bitmap's clearing: half a budget.
-            return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
-                extent, [this, bands, budget, first = true](QPainter& p) mutable {
-                    const double ms = first ? budget / 2 : budget;
-                    first = false;
-                    ++dieLineBands_;
-                    return bands->paint(p, pen(dieLineMagenta, 1.5), ms);
-                });
-        });
-        if (cache_.overlays.dieLine.pending() && !holding)
+        const bool standsIn = bitmap.key() && !bitmap.holds();
+        if (!waiting || standsIn)
+            bitmap.drawInPieces(
+                painter, *dieLinePreview, view,
+                [&] {
+                    const QPainterPath line = toView.map(dieLinePreview->toQPainterPath());
+                    if (!inBands)
+                        return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
+                            extentNow(), [line](QPainter& p) {
+                                p.setBrush(Qt::NoBrush);
+                                p.setPen(pen(dieLineMagenta, 1.5));
+                                p.drawPath(line);
+                                return true;
+                            });
+                    auto bands = std::make_shared<DieLineBands>(line, m);
+                    // The first band comes with the bitmap's clearing: half a
+                    // budget.
+                    return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
+                        extentNow(), [this, bands, budget, first = true](QPainter& p) mutable {
+                            const double ms = first ? budget / 2 : budget;
+                            first = false;
+                            ++dieLineBands_;
+                            return bands->paint(p, pen(dieLineMagenta, 1.5), ms);
+                        });
+                },
+                // A first line starts on the redraw after the one it came
+                // with, which has the inspector's work.
+                inBands && !bitmap.key());
+        if (bitmap.pending() && !holding && !waiting)
             QTimer::singleShot(0, this, [this] { update(); });
-        dieLineMadeNow_ = cache_.overlays.dieLine.renders() != made;
+        dieLineMadeNow_ = bitmap.renders() != made;
         if (!cache_.overlays.dieLine.pending() && isVisible()) keepDieLineSpare();
     } else {
         cache_.overlays.dieLine.clear();
@@ -742,6 +837,23 @@ void keepSpareOf(QObject* context, OverlayBitmap<Key>& overlay, std::optional<QS
 void CanvasView::keepOutlineSpare() {
     keepSpareOf(this, cache_.overlays.selection, outlineSpareAsked_,
                 [this] { keepOutlineSpare(); });
+}
+
+bool CanvasView::dieLineMemoryReady(QSize size) {
+    if (size.isEmpty() || cache_.overlays.dieLine.spareServes(size)) return true;
+    // The bitmap is made with room for a pixel more each way.
+    const QSize room = size + QSize(2, 2);
+    if (dieLineMemoryRefused_ == room) return true;
+    if (dieLineMemoryAsked_ == room) return false;
+    if (imageMemoryReady(room, this, [this, room](bool touched) {
+            dieLineMemoryAsked_.reset();
+            // Without memory the line is made when it is needed.
+            if (!touched) dieLineMemoryRefused_ = room;
+            update();
+        }))
+        return true;
+    dieLineMemoryAsked_ = room;
+    return false;
 }
 
 void CanvasView::keepDieLineSpare() {

@@ -3,7 +3,8 @@
 // shows at once as the last bitmap shifted, and is stroked anew in bands
 // over the redraws after, on the spare kept since the last one was whole
 // (no fresh memory on the window's thread); once whole, the canvas shows
-// what a canvas made afresh shows.
+// what a canvas made afresh shows. A line turned on is stroked in bands
+// too, while none shows.
 
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
@@ -19,9 +20,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 using namespace kestrova;
 using kestrova::test::largestDifference;
@@ -61,13 +67,28 @@ protected:
     CanvasView* canvas() const { return win->canvas(); }
 
     // What a canvas of its own shows for the drawing, the selection and
-    // the die line now.
-    QImage fresh(double backing) {
+    // the die line now (or `line`).
+    QImage fresh(double backing) { return fresh(backing, canvas()->dieLinePreview); }
+    QImage fresh(double backing, const std::optional<Path>& line) {
         CanvasView view(doc);
         view.resize(canvas()->size());
         view.setViewport(canvas()->zoom(), canvas()->origin());
-        view.dieLinePreview = canvas()->dieLinePreview;
+        view.dieLinePreview = line;
         return test::wholeRedrawOf(view, backing);
+    }
+    // Waits until the die line's and the outlines' spares and the drag's
+    // bitmaps, made ahead on other threads, are taken: memory touched
+    // ahead but taken after a count of fresh memory starts would count.
+    void memoryTaken() {
+        const auto& line = canvas()->renderCache().overlays.dieLine;
+        const auto& outlines = canvas()->renderCache().overlays.selection;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (!canvas()->dieLinePreview || line.holdsSpare()) && outlines.holdsSpare() &&
+                       !canvas()->dragBitmapsPending();
+            },
+            10000));
+        settle();
     }
 };
 
@@ -77,18 +98,7 @@ TEST_F(DieLineNudgeWindowTest, APartPixelNudgeStrokesTheNewLineInBandsOnTheSpare
     ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
     win->inspector()->diePreviewCheck->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->dieLinePreview.has_value(); }, 20000));
-    // The memory made ahead on other threads is taken before the count
-    // starts: the die line's and the outlines' spares and the drag's
-    // bitmaps (made when the selection was), else memory touched ahead
-    // but taken after the count would be counted as fresh.
-    const auto& line = canvas()->renderCache().overlays.dieLine;
-    const auto& outlines = canvas()->renderCache().overlays.selection;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return line.holdsSpare() && outlines.holdsSpare() && !canvas()->dragBitmapsPending();
-        },
-        10000));
-    settle();
+    memoryTaken();
 
     // A band of rows per redraw.
     canvas()->dieLinePieceMs = 0;
@@ -110,6 +120,54 @@ TEST_F(DieLineNudgeWindowTest, APartPixelNudgeStrokesTheNewLineInBandsOnTheSpare
     EXPECT_EQ(freshImageBlocks(), blocks);
     const double backing = canvas()->devicePixelRatioF();
     EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
+}
+
+// The die line turned on: the line is stroked in bands over several
+// redraws, on memory touched on another thread (none fresh on the window's),
+// and until it is whole every redraw shows what the canvas showed before,
+// never a part of it; once whole, what a fresh canvas shows.
+TEST_F(DieLineNudgeWindowTest, AFirstLineIsStrokedInBandsWhileNoneShows) {
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
+    const double backing = canvas()->devicePixelRatioF();
+    {
+        memoryTaken();
+        const std::optional<Path> was = canvas()->dieLinePreview;
+        const QImage before = fresh(backing, was);
+        canvas()->dieLinePieceMs = 0; // a band of rows per redraw
+        dropKeptImageMemory();
+        const int blocks = freshImageBlocks();
+        const CanvasView::OverlayRenders counts = canvas()->overlayRenders();
+        QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
+        // A turn of the event loop at a time, so that the redraws after the
+        // line's arrival are the test's.
+        QElapsedTimer waited;
+        waited.start();
+        while (canvas()->dieLinePreview == was && waited.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(canvas()->dieLinePreview != was);
+        // Each grab is a redraw.
+        int partial = 0; // redraws before the line is whole
+        int unlike = 0;  // of them, those unlike what showed before
+        for (int i = 0; i < 100000; ++i) {
+            const QImage frame = canvas()->grab().toImage();
+            if (!canvas()->overlaysPending()) {
+                // Before a canvas of the test's own takes memory.
+                EXPECT_EQ(freshImageBlocks(), blocks);
+                EXPECT_LE(largestDifference(frame, fresh(backing)), 2);
+                break;
+            }
+            ++partial;
+            if (largestDifference(frame, before) > 2) ++unlike;
+            QApplication::processEvents();
+        }
+        EXPECT_GT(partial, 1);
+        EXPECT_EQ(unlike, 0);
+        EXPECT_GT(canvas()->overlayRenders().dieLineBands, counts.dieLineBands + 1);
+        settle();
+        EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
+    }
 }
 
 } // namespace
