@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -222,32 +223,40 @@ void CanvasView::prepareDragBitmaps() {
         return false;
     };
     // One bitmap per turn: each is a few milliseconds of memory to clear.
-    // The frame and the layer of a drag that draws its items live come
-    // first: a resize or a rotation has no other, and its first frame
-    // paints into them. Touching the memory of each takes a while on a
-    // busy machine, and the hand may press before all are made.
+    // Touching the memory of each takes a while on a busy machine, and the
+    // hand may press before all are made. Each step below is false once it
+    // has made a bitmap (or waits for memory) and the rest waits a turn.
+    const auto makeEach = [&](std::initializer_list<QImage*> images, const auto& before) {
+        for (QImage* image : images) {
+            if (image->size() == pixels && image->isDetached()) continue;
+            before();
+            if (memoryReady() && moveLayerBitmap(*image, pixels, backing)) dragPrepTimer_.start();
+            return false;
+        }
+        return true;
+    };
+    // The frame and the layer of a drag that draws its items live: a
+    // resize or a rotation has no other, and its first frame paints into
+    // them.
     std::optional<LiveFrame>& live = cache_.liveFrame;
     if (!live) live.emplace();
-    for (QImage* image : {&live->image, &live->layer}) {
-        if (image->size() == pixels && image->isDetached()) continue;
-        if (!memoryReady() || !moveLayerBitmap(*image, pixels, backing)) return;
-        dragPrepTimer_.start();
-        return;
-    }
-    // When every item moves (Select All) nothing lies above the moving
-    // items: a move needs the picture under them alone.
+    const auto liveFrame = [&] { return makeEach({&live->image, &live->layer}, [] {}); };
+    // The pictures a move draws under and over its items. When every item
+    // moves (Select All) nothing lies above them: the picture under them
+    // alone.
     const QSet<Uuid> moving = wholeSelectionMoving();
     const bool everything = !moving.isEmpty() && moving.size() >= d->drawing.items.size();
     MoveLayers& m = cache_.moveLayers;
-    for (QImage* image : {&m.base, &m.above, &m.still}) {
-        if (everything && image != &m.base) break;
-        if (image->size() == pixels && image->isDetached()) continue;
+    const auto moveLayers = [&] {
         // The pictures they held are of another size: painted again.
-        m.drop();
-        if (!memoryReady() || !moveLayerBitmap(*image, pixels, backing)) return;
-        dragPrepTimer_.start();
-        return;
-    }
+        const auto drop = [&] { m.drop(); };
+        return everything ? makeEach({&m.base}, drop)
+                          : makeEach({&m.base, &m.above, &m.still}, drop);
+    };
+    // A pressed move (the only drag still prepared for) needs its layers
+    // first; otherwise the press may come on a grip, and the live frame
+    // goes first.
+    if (drag ? !(moveLayers() && liveFrame()) : !(liveFrame() && moveLayers())) return;
     // Then the pictures of the items that stay put when the selection
     // moves, one per turn: the first frame of a drag only adds the moving
     // items (when every item moves, the background alone). Moves of items
