@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace kestrova::PathOps {
@@ -164,8 +165,9 @@ public:
             // One block for all lists, each `room_` long, taken once for the
             // longest run (the first) rather than list by list.
             room_ = padded;
-            store_.resize(lists * room_);
-            double* at = store_.data();
+            // Not zeroed: a run writes every value it reads.
+            store_ = std::make_unique_for_overwrite<double[]>(lists * room_);
+            double* at = store_.get();
             for (double** list : {&px_, &py_, &u_, &b0_, &b1_, &b2_, &b3_, &ox_, &oy_, &err_}) {
                 *list = at;
                 at += room_;
@@ -274,7 +276,7 @@ private:
     Point p0_, p3_, t1_, t2_;
     int count_ = 0;
     static constexpr std::size_t lists = 10;
-    std::vector<double> store_;
+    std::unique_ptr<double[]> store_;
     std::size_t room_ = 0;
     double *px_ = nullptr, *py_ = nullptr, *u_ = nullptr, *b0_ = nullptr, *b1_ = nullptr,
            *b2_ = nullptr, *b3_ = nullptr, *ox_ = nullptr, *oy_ = nullptr, *err_ = nullptr;

@@ -868,8 +868,9 @@ std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
     // The prepared points of all boundaries in one block, each boundary's
     // at twice the place of its first vertex: large pages where they fill
     // one, rather than list after list taken from the heap (whose every
-    // fresh page costs a trap of its own).
-    std::vector<Point, LargeMemory::Allocator<Point>> room(2 * points.size());
+    // fresh page costs a trap of its own). Not zeroed first: each boundary
+    // writes the points it reads.
+    const LargeMemory::Block<Point> room(2 * points.size());
     std::vector<std::optional<detail::PreparedRing>> inputs(count);
     std::vector<std::vector<PathOps::LoopPiece>> pieces(count);
     if (!shareWork(count, helpers, cancelled, [&](std::size_t k) {
@@ -877,7 +878,7 @@ std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
             const std::size_t begin = i > 0 ? ends[i - 1] : 0;
             auto input = detail::prepareRing(
                 ring(i), options, bitmap,
-                std::span<Point>(room).subspan(2 * begin, 2 * (ends[i] - begin)));
+                std::span<Point>(room.data() + 2 * begin, 2 * (ends[i] - begin)));
             if (!input) return;
             auto cut = PathOps::loopPieces(input->points, input->corners, reach, {});
             if (!cut) return;
