@@ -281,7 +281,30 @@ void reduceRow(const float* column, const Taps& across, const float* byTap, std:
     const int count = across.count;
     int x = 0;
 #if defined(__SSE2__)
-    if constexpr (Count > 0) {
+    if constexpr (Count == 2) {
+        // Two neighbouring taps (enlarging): each pixel's pair of values
+        // read at once and sorted into the first taps and the second ones.
+        const __m128 half = _mm_set1_ps(0.5f);
+        const float* tap1 = byTap + static_cast<std::size_t>(w);
+        const auto pair = [&](int first) {
+            std::uint64_t two;
+            std::memcpy(&two, column + first, sizeof two);
+            return _mm_castsi128_ps(_mm_cvtsi64_si128(static_cast<long long>(two)));
+        };
+        for (; x + 4 <= w; x += 4) {
+            const int* first = across.first.data() + x;
+            const __m128 lo = _mm_movelh_ps(pair(first[0]), pair(first[1]));
+            const __m128 hi = _mm_movelh_ps(pair(first[2]), pair(first[3]));
+            const __m128 in0 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 in1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+            __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_loadu_ps(byTap + x), in0));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(tap1 + x), in1));
+            const __m128i v = _mm_cvttps_epi32(_mm_add_ps(sum, half));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+            const int four = _mm_cvtsi128_si32(bytes);
+            std::memcpy(out + x, &four, 4);
+        }
+    } else if constexpr (Count > 0) {
         const __m128 half = _mm_set1_ps(0.5f);
         for (; x + 4 <= w; x += 4) {
             const int* first = across.first.data() + x;
