@@ -320,8 +320,11 @@ std::vector<Cubic> fitCubic(std::span<const Point> points, int first, int last, 
     const int giveUpFrom = reach < 2 ? iterations + 1 : 4;
     const double gate = (reach < 2 ? 16 : 400) * err2;
 
-    // The polyline's edge lengths, shared by every run it is split into.
-    std::vector<double> edge(static_cast<std::size_t>(last - first + 1), 0.0);
+    // The polyline's edge lengths, shared by every run it is split into
+    // (written once each, so not zeroed first).
+    const auto edge =
+        std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(last - first + 1));
+    edge[0] = 0;
     for (int j = first + 1; j <= last; ++j)
         edge[j - first] = distance(points[j], points[j - 1]);
 
@@ -339,7 +342,7 @@ std::vector<Cubic> fitCubic(std::span<const Point> points, int first, int last, 
             out.push_back({p0, p0 + r.t1 * d, p3 + r.t2 * d, p3});
             continue;
         }
-        run.start(points, r.first, r.last - r.first + 1, edge.data() + (r.first - first), r.t1,
+        run.start(points, r.first, r.last - r.first + 1, edge.get() + (r.first - first), r.t1,
                   r.t2);
         const double seg = distance(p0, p3);
         Cubic c = run.fit(seg, nullptr);
