@@ -127,6 +127,10 @@ bool validBitmap(const Bitmap& b) {
 // traced side always dark: inverted when tracing light areas, and 255 (never
 // traced) outside the raster.
 struct Sampler {
+    // Coordinates this close to the raster's origin are whole numbers apart
+    // exactly and fit a long: far beyond any raster.
+    static constexpr double nearby = 0x1p30;
+
     const Bitmap& b;
     bool invert;
 
@@ -142,14 +146,30 @@ struct Sampler {
     double operator()(Point q) const {
         const double px = q.x - 0.5;
         const double py = q.y - 0.5;
-        const double fx0 = std::floor(px);
-        const double fy0 = std::floor(py);
+        double fx0, fy0;
+        long x0, y0;
+        if (std::abs(px) < nearby && std::abs(py) < nearby) {
+            // Rounded down by truncating, as std::floor takes a long
+            // sequence of instructions on processors without a rounding
+            // instruction.
+            const long tx = static_cast<long>(px);
+            const long ty = static_cast<long>(py);
+            const long lx = double(tx) > px ? tx - 1 : tx;
+            const long ly = double(ty) > py ? ty - 1 : ty;
+            fx0 = double(lx);
+            fy0 = double(ly);
+            x0 = std::clamp(lx, -2L, long(b.w) + 1);
+            y0 = std::clamp(ly, -2L, long(b.h) + 1);
+        } else {
+            fx0 = std::floor(px);
+            fy0 = std::floor(py);
+            // Far outside the raster every sample reads 255; clamping keeps
+            // the conversion to integers defined.
+            x0 = static_cast<long>(std::clamp(fx0, -2.0, double(b.w) + 1));
+            y0 = static_cast<long>(std::clamp(fy0, -2.0, double(b.h) + 1));
+        }
         const double fx = px - fx0;
         const double fy = py - fy0;
-        // Far outside the raster every sample reads 255; clamping keeps the
-        // conversion to integers defined.
-        const long x0 = static_cast<long>(std::clamp(fx0, -2.0, double(b.w) + 1));
-        const long y0 = static_cast<long>(std::clamp(fy0, -2.0, double(b.h) + 1));
         double v00, v10, v01, v11;
         if (x0 >= 0 && y0 >= 0 && x0 + 1 < b.w && y0 + 1 < b.h) {
             const std::uint8_t* row = b.gray.data() +
