@@ -580,21 +580,48 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
     const std::size_t stride = static_cast<std::size_t>(w) + 1;
     const std::size_t vertices = stride * (static_cast<std::size_t>(h) + 1);
     std::vector<std::uint8_t, LargeMemory::Allocator<std::uint8_t>> flags(vertices);
-    std::vector<std::uint8_t> above(stride + 1, 0);
-    std::vector<std::uint8_t> below(stride + 1, 0);
-    for (int vy = 0; vy <= h; ++vy) {
-        if (vy < h)
-            tracedRow(b.gray.data() + static_cast<std::size_t>(vy) * static_cast<std::size_t>(w),
-                      below.data() + 1, w, t, options.invert);
-        else
-            std::fill(below.begin(), below.end(), 0);
-        edgeRow(above.data(), below.data(), flags.data() + static_cast<std::size_t>(vy) * stride,
-                w + 1);
-        std::swap(above, below);
-    }
+    // In bands of vertex rows, on idle helper threads as well as this one;
+    // each band counts the edges it holds.
+    const int bands = (h + 1 + rasterBandRows - 1) / rasterBandRows;
+    std::vector<std::size_t> edges(static_cast<std::size_t>(bands));
+    std::atomic<bool> failed{false};
+    shareWork(static_cast<std::size_t>(bands), vertices / rasterPixelsPerHelper, {},
+              [&](std::size_t band) {
+                  const auto traced = [&](int y, std::uint8_t* out) {
+                      tracedRow(b.gray.data() +
+                                    static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                                out + 1, w, t, options.invert);
+                  };
+                  std::vector<std::uint8_t> above, below;
+                  try {
+                      above.assign(stride + 1, 0);
+                      below.assign(stride + 1, 0);
+                  } catch (const std::bad_alloc&) {
+                      failed = true;
+                      return;
+                  }
+                  const int from = static_cast<int>(band) * rasterBandRows;
+                  const int to = std::min(h + 1, from + rasterBandRows);
+                  if (from > 0) traced(from - 1, above.data());
+                  for (int vy = from; vy < to; ++vy) {
+                      if (vy < h)
+                          traced(vy, below.data());
+                      else
+                          std::fill(below.begin(), below.end(), 0);
+                      edgeRow(above.data(), below.data(),
+                              flags.data() + static_cast<std::size_t>(vy) * stride, w + 1);
+                      std::swap(above, below);
+                  }
+                  edges[band] = bitCount(flags.data() + static_cast<std::size_t>(from) * stride,
+                                         static_cast<std::size_t>(to - from) * stride);
+              });
+    if (failed) throw std::bad_alloc();
 
     // Every edge is walked once, and adds one vertex to its ring.
-    expect(bitCount(flags.data(), vertices));
+    std::size_t total = 0;
+    for (const std::size_t e : edges)
+        total += e;
+    expect(total);
 
     const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
     // Rings start at their first vertex in row order, and in a vertex's
