@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace kestrova::PathOps {
 
@@ -26,6 +28,10 @@ struct Pair {
 
     static Pair all(double s) { return {_mm_set1_pd(s)}; }
     static Pair load(const double* p) { return {_mm_loadu_pd(p)}; }
+    static Pair two(double a, double b) { return {_mm_setr_pd(a, b)}; }
+    // The first lanes of a and b, and their second lanes.
+    static Pair firsts(Pair a, Pair b) { return {_mm_unpacklo_pd(a.v, b.v)}; }
+    static Pair seconds(Pair a, Pair b) { return {_mm_unpackhi_pd(a.v, b.v)}; }
     void store(double* p) const { _mm_storeu_pd(p, v); }
     double first() const { return _mm_cvtsd_f64(v); }
     double second() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
@@ -51,6 +57,9 @@ struct Pair {
 
     static Pair all(double s) { return {s, s}; }
     static Pair load(const double* p) { return {p[0], p[1]}; }
+    static Pair two(double a, double b) { return {a, b}; }
+    static Pair firsts(Pair x, Pair y) { return {x.a, y.a}; }
+    static Pair seconds(Pair x, Pair y) { return {x.b, y.b}; }
     void store(double* p) const {
         p[0] = a;
         p[1] = b;
@@ -138,8 +147,11 @@ struct FitError {
 };
 
 // One run of points being fitted with one cubic: the points, their curve
-// parameters and weights, and their offsets from the current curve, each
-// quantity as a list of its own so that two points are handled at a time.
+// parameters and their offsets from the current curve, each quantity as a
+// list of its own so that two points are handled at a time. The points are
+// read where they lie and the parameters' weights worked out again where
+// they are wanted, so that the lists a long run takes (fresh memory, which
+// costs a trap per page) stay few.
 class RunFit {
 public:
     RunFit() = default;
@@ -152,6 +164,7 @@ public:
     // kept from run to run.
     void start(std::span<const Point> points, int first, int count, const double* edge, Point t1,
                Point t2) {
+        points_ = points.data() + first;
         p0_ = points[first];
         p3_ = points[first + count - 1];
         t1_ = t1;
@@ -164,16 +177,13 @@ public:
             // One block for all lists, each `room_` long, taken once for the
             // longest run (the first) rather than list by list.
             room_ = padded;
-            store_.resize(lists * room_);
-            double* at = store_.data();
-            for (double** list : {&px_, &py_, &u_, &b0_, &b1_, &b2_, &b3_, &ox_, &oy_, &err_}) {
+            // Not zeroed: a run writes every value it reads.
+            store_ = std::make_unique_for_overwrite<double[]>(lists * room_);
+            double* at = store_.get();
+            for (double** list : {&u_, &ox_, &oy_}) {
                 *list = at;
                 at += room_;
             }
-        }
-        for (int j = 0; j < count; ++j) {
-            px_[j] = points[first + j].x;
-            py_[j] = points[first + j].y;
         }
         u_[0] = 0;
         for (int j = 1; j < count; ++j)
@@ -181,11 +191,15 @@ public:
         const double total = std::max(u_[count - 1], 1e-12);
         for (int j = 0; j < count; ++j)
             u_[j] /= total;
-        if (count % 2) {
-            px_[count] = px_[count - 1];
-            py_[count] = py_[count - 1];
-            u_[count] = u_[count - 1];
-        }
+        if (count % 2) u_[count] = u_[count - 1];
+    }
+
+    // The x and y of points j and j + 1 (of the last point again past the
+    // run's end).
+    std::pair<Pair, Pair> xy(int j) const {
+        const Point a = points_[j];
+        const Point b = j + 1 < count_ ? points_[j + 1] : a;
+        return {Pair::two(a.x, b.x), Pair::two(a.y, b.y)};
     }
 
     // The handles for the current parameters, after a Newton step of every
@@ -197,7 +211,10 @@ public:
         const Pair t2x = Pair::all(t2_.x), t2y = Pair::all(t2_.y);
         const Pair three = Pair::all(3), six = Pair::all(6), one = Pair::all(1);
         const std::optional<Controls> k = c ? std::optional<Controls>(*c) : std::nullopt;
-        Normal n;
+        // The sums of the system two by two (c11 and c12, c22 and x1), each
+        // lane adding its points in order as a scalar sum would.
+        Pair sum11and12 = Pair::all(0), sum22andX1 = Pair::all(0);
+        double sumX2 = 0;
         for (int j = 0; j < count_; j += 2) {
             const bool two = j + 1 < count_;
             Pair u = Pair::load(&u_[j]);
@@ -217,30 +234,25 @@ public:
                 u.store(&u_[j]);
             }
             w = weights(u);
-            w.b0.store(&b0_[j]);
-            w.b1.store(&b1_[j]);
-            w.b2.store(&b2_[j]);
-            w.b3.store(&b3_[j]);
             const Pair a1x = t1x * w.b1, a1y = t1y * w.b1;
             const Pair a2x = t2x * w.b2, a2y = t2y * w.b2;
             const Pair s = w.b0 + w.b1, e = w.b2 + w.b3;
-            const Pair dx = Pair::load(&px_[j]) - (x0 * s + x3 * e);
-            const Pair dy = Pair::load(&py_[j]) - (y0 * s + y3 * e);
+            const auto [px, py] = xy(j);
+            const Pair dx = px - (x0 * s + x3 * e);
+            const Pair dy = py - (y0 * s + y3 * e);
             const Pair c11 = a1x * a1x + a1y * a1y, c12 = a1x * a2x + a1y * a2y,
                        c22 = a2x * a2x + a2y * a2y, x1 = a1x * dx + a1y * dy,
                        x2 = a2x * dx + a2y * dy;
-            n.c11 += c11.first();
-            n.c12 += c12.first();
-            n.c22 += c22.first();
-            n.x1 += x1.first();
-            n.x2 += x2.first();
+            sum11and12 = sum11and12 + Pair::firsts(c11, c12);
+            sum22andX1 = sum22andX1 + Pair::firsts(c22, x1);
+            sumX2 += x2.first();
             if (!two) break;
-            n.c11 += c11.second();
-            n.c12 += c12.second();
-            n.c22 += c22.second();
-            n.x1 += x1.second();
-            n.x2 += x2.second();
+            sum11and12 = sum11and12 + Pair::seconds(c11, c12);
+            sum22andX1 = sum22andX1 + Pair::seconds(c22, x1);
+            sumX2 += x2.second();
         }
+        const Normal n{sum11and12.first(), sum11and12.second(), sum22andX1.first(),
+                       sum22andX1.second(), sumX2};
         return generate(p0_, p3_, seg, n, t1_, t2_);
     }
 
@@ -250,34 +262,36 @@ public:
     // first index in the polyline.
     FitError measure(const Cubic& c, int first) {
         const Controls k(c);
-        for (int j = 0; j < count_; j += 2) {
-            const Pair b0 = Pair::load(&b0_[j]), b1 = Pair::load(&b1_[j]), b2 = Pair::load(&b2_[j]),
-                       b3 = Pair::load(&b3_[j]);
-            const Pair dx =
-                (k.x[0] * b0 + k.x[1] * b1 + k.x[2] * b2 + k.x[3] * b3) - Pair::load(&px_[j]);
-            const Pair dy =
-                (k.y[0] * b0 + k.y[1] * b1 + k.y[2] * b2 + k.y[3] * b3) - Pair::load(&py_[j]);
-            dx.store(&ox_[j]);
-            dy.store(&oy_[j]);
-            (dx * dx + dy * dy).store(&err_[j]);
-        }
         FitError e{0, first + (count_ - 1) / 2};
-        for (int j = 1; j < count_ - 1; ++j)
-            if (err_[j] >= e.maxErr) {
-                e.maxErr = err_[j];
+        // The interior points, 1 … count − 2, in order.
+        const auto consider = [&](int j, double err) {
+            if (j >= 1 && j < count_ - 1 && err >= e.maxErr) {
+                e.maxErr = err;
                 e.split = first + j;
             }
+        };
+        for (int j = 0; j < count_; j += 2) {
+            const Weights w = weights(Pair::load(&u_[j]));
+            const auto [px, py] = xy(j);
+            const Pair dx = (k.x[0] * w.b0 + k.x[1] * w.b1 + k.x[2] * w.b2 + k.x[3] * w.b3) - px;
+            const Pair dy = (k.y[0] * w.b0 + k.y[1] * w.b1 + k.y[2] * w.b2 + k.y[3] * w.b3) - py;
+            dx.store(&ox_[j]);
+            dy.store(&oy_[j]);
+            const Pair err = dx * dx + dy * dy;
+            consider(j, err.first());
+            consider(j + 1, err.second());
+        }
         return e;
     }
 
 private:
     Point p0_, p3_, t1_, t2_;
     int count_ = 0;
-    static constexpr std::size_t lists = 10;
-    std::vector<double> store_;
+    static constexpr std::size_t lists = 3;
+    std::unique_ptr<double[]> store_;
     std::size_t room_ = 0;
-    double *px_ = nullptr, *py_ = nullptr, *u_ = nullptr, *b0_ = nullptr, *b1_ = nullptr,
-           *b2_ = nullptr, *b3_ = nullptr, *ox_ = nullptr, *oy_ = nullptr, *err_ = nullptr;
+    const Point* points_ = nullptr;
+    double *u_ = nullptr, *ox_ = nullptr, *oy_ = nullptr;
 };
 
 struct Run {
@@ -306,8 +320,11 @@ std::vector<Cubic> fitCubic(std::span<const Point> points, int first, int last, 
     const int giveUpFrom = reach < 2 ? iterations + 1 : 4;
     const double gate = (reach < 2 ? 16 : 400) * err2;
 
-    // The polyline's edge lengths, shared by every run it is split into.
-    std::vector<double> edge(static_cast<std::size_t>(last - first + 1), 0.0);
+    // The polyline's edge lengths, shared by every run it is split into
+    // (written once each, so not zeroed first).
+    const auto edge =
+        std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(last - first + 1));
+    edge[0] = 0;
     for (int j = first + 1; j <= last; ++j)
         edge[j - first] = distance(points[j], points[j - 1]);
 
@@ -325,7 +342,7 @@ std::vector<Cubic> fitCubic(std::span<const Point> points, int first, int last, 
             out.push_back({p0, p0 + r.t1 * d, p3 + r.t2 * d, p3});
             continue;
         }
-        run.start(points, r.first, r.last - r.first + 1, edge.data() + (r.first - first), r.t1,
+        run.start(points, r.first, r.last - r.first + 1, edge.get() + (r.first - first), r.t1,
                   r.t2);
         const double seg = distance(p0, p3);
         Cubic c = run.fit(seg, nullptr);

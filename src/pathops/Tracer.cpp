@@ -127,6 +127,10 @@ bool validBitmap(const Bitmap& b) {
 // traced side always dark: inverted when tracing light areas, and 255 (never
 // traced) outside the raster.
 struct Sampler {
+    // Coordinates this close to the raster's origin are whole numbers apart
+    // exactly and fit a long: far beyond any raster.
+    static constexpr double nearby = 0x1p30;
+
     const Bitmap& b;
     bool invert;
 
@@ -142,14 +146,30 @@ struct Sampler {
     double operator()(Point q) const {
         const double px = q.x - 0.5;
         const double py = q.y - 0.5;
-        const double fx0 = std::floor(px);
-        const double fy0 = std::floor(py);
+        double fx0, fy0;
+        long x0, y0;
+        if (std::abs(px) < nearby && std::abs(py) < nearby) {
+            // Rounded down by truncating, as std::floor takes a long
+            // sequence of instructions on processors without a rounding
+            // instruction.
+            const long tx = static_cast<long>(px);
+            const long ty = static_cast<long>(py);
+            const long lx = double(tx) > px ? tx - 1 : tx;
+            const long ly = double(ty) > py ? ty - 1 : ty;
+            fx0 = double(lx);
+            fy0 = double(ly);
+            x0 = std::clamp(lx, -2L, long(b.w) + 1);
+            y0 = std::clamp(ly, -2L, long(b.h) + 1);
+        } else {
+            fx0 = std::floor(px);
+            fy0 = std::floor(py);
+            // Far outside the raster every sample reads 255; clamping keeps
+            // the conversion to integers defined.
+            x0 = static_cast<long>(std::clamp(fx0, -2.0, double(b.w) + 1));
+            y0 = static_cast<long>(std::clamp(fy0, -2.0, double(b.h) + 1));
+        }
         const double fx = px - fx0;
         const double fy = py - fy0;
-        // Far outside the raster every sample reads 255; clamping keeps the
-        // conversion to integers defined.
-        const long x0 = static_cast<long>(std::clamp(fx0, -2.0, double(b.w) + 1));
-        const long y0 = static_cast<long>(std::clamp(fy0, -2.0, double(b.h) + 1));
         double v00, v10, v01, v11;
         if (x0 >= 0 && y0 >= 0 && x0 + 1 < b.w && y0 + 1 < b.h) {
             const std::uint8_t* row = b.gray.data() +
@@ -281,7 +301,30 @@ void reduceRow(const float* column, const Taps& across, const float* byTap, std:
     const int count = across.count;
     int x = 0;
 #if defined(__SSE2__)
-    if constexpr (Count > 0) {
+    if constexpr (Count == 2) {
+        // Two neighbouring taps (enlarging): each pixel's pair of values
+        // read at once and sorted into the first taps and the second ones.
+        const __m128 half = _mm_set1_ps(0.5f);
+        const float* tap1 = byTap + static_cast<std::size_t>(w);
+        const auto pair = [&](int first) {
+            std::uint64_t two;
+            std::memcpy(&two, column + first, sizeof two);
+            return _mm_castsi128_ps(_mm_cvtsi64_si128(static_cast<long long>(two)));
+        };
+        for (; x + 4 <= w; x += 4) {
+            const int* first = across.first.data() + x;
+            const __m128 lo = _mm_movelh_ps(pair(first[0]), pair(first[1]));
+            const __m128 hi = _mm_movelh_ps(pair(first[2]), pair(first[3]));
+            const __m128 in0 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 in1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+            __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_loadu_ps(byTap + x), in0));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(tap1 + x), in1));
+            const __m128i v = _mm_cvttps_epi32(_mm_add_ps(sum, half));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+            const int four = _mm_cvtsi128_si32(bytes);
+            std::memcpy(out + x, &four, 4);
+        }
+    } else if constexpr (Count > 0) {
         const __m128 half = _mm_set1_ps(0.5f);
         for (; x + 4 <= w; x += 4) {
             const int* first = across.first.data() + x;
@@ -509,6 +552,23 @@ inline std::size_t bitsSet(std::uint64_t x) {
 std::size_t bitCount(const std::uint8_t* bytes, std::size_t n) {
     std::size_t count = 0;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: each byte's bits counted in place by adding
+    // neighbouring counts, the bytes' counts summed by the sum of absolute
+    // differences from zero.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0f);
+    __m128i sums = zero;
+    for (; i + 16 <= n; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        x = _mm_sub_epi8(x, _mm_and_si128(_mm_srli_epi16(x, 1), m1));
+        x = _mm_add_epi8(_mm_and_si128(x, m2), _mm_and_si128(_mm_srli_epi16(x, 2), m2));
+        x = _mm_and_si128(_mm_add_epi8(x, _mm_srli_epi16(x, 4)), m4);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(x, zero));
+    }
+    count = static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+            static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
@@ -537,21 +597,48 @@ bool walk(const Bitmap& b, const Options& options, const std::function<bool()>& 
     const std::size_t stride = static_cast<std::size_t>(w) + 1;
     const std::size_t vertices = stride * (static_cast<std::size_t>(h) + 1);
     std::vector<std::uint8_t, LargeMemory::Allocator<std::uint8_t>> flags(vertices);
-    std::vector<std::uint8_t> above(stride + 1, 0);
-    std::vector<std::uint8_t> below(stride + 1, 0);
-    for (int vy = 0; vy <= h; ++vy) {
-        if (vy < h)
-            tracedRow(b.gray.data() + static_cast<std::size_t>(vy) * static_cast<std::size_t>(w),
-                      below.data() + 1, w, t, options.invert);
-        else
-            std::fill(below.begin(), below.end(), 0);
-        edgeRow(above.data(), below.data(), flags.data() + static_cast<std::size_t>(vy) * stride,
-                w + 1);
-        std::swap(above, below);
-    }
+    // In bands of vertex rows, on idle helper threads as well as this one;
+    // each band counts the edges it holds.
+    const int bands = (h + 1 + rasterBandRows - 1) / rasterBandRows;
+    std::vector<std::size_t> edges(static_cast<std::size_t>(bands));
+    std::atomic<bool> failed{false};
+    shareWork(static_cast<std::size_t>(bands), vertices / rasterPixelsPerHelper, {},
+              [&](std::size_t band) {
+                  const auto traced = [&](int y, std::uint8_t* out) {
+                      tracedRow(b.gray.data() +
+                                    static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                                out + 1, w, t, options.invert);
+                  };
+                  std::vector<std::uint8_t> above, below;
+                  try {
+                      above.assign(stride + 1, 0);
+                      below.assign(stride + 1, 0);
+                  } catch (const std::bad_alloc&) {
+                      failed = true;
+                      return;
+                  }
+                  const int from = static_cast<int>(band) * rasterBandRows;
+                  const int to = std::min(h + 1, from + rasterBandRows);
+                  if (from > 0) traced(from - 1, above.data());
+                  for (int vy = from; vy < to; ++vy) {
+                      if (vy < h)
+                          traced(vy, below.data());
+                      else
+                          std::fill(below.begin(), below.end(), 0);
+                      edgeRow(above.data(), below.data(),
+                              flags.data() + static_cast<std::size_t>(vy) * stride, w + 1);
+                      std::swap(above, below);
+                  }
+                  edges[band] = bitCount(flags.data() + static_cast<std::size_t>(from) * stride,
+                                         static_cast<std::size_t>(to - from) * stride);
+              });
+    if (failed) throw std::bad_alloc();
 
     // Every edge is walked once, and adds one vertex to its ring.
-    expect(bitCount(flags.data(), vertices));
+    std::size_t total = 0;
+    for (const std::size_t e : edges)
+        total += e;
+    expect(total);
 
     const std::array<long, 4> step{1, static_cast<long>(stride), -1, -static_cast<long>(stride)};
     // Rings start at their first vertex in row order, and in a vertex's
@@ -868,8 +955,9 @@ std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
     // The prepared points of all boundaries in one block, each boundary's
     // at twice the place of its first vertex: large pages where they fill
     // one, rather than list after list taken from the heap (whose every
-    // fresh page costs a trap of its own).
-    std::vector<Point, LargeMemory::Allocator<Point>> room(2 * points.size());
+    // fresh page costs a trap of its own). Not zeroed first: each boundary
+    // writes the points it reads.
+    const LargeMemory::Block<Point> room(2 * points.size());
     std::vector<std::optional<detail::PreparedRing>> inputs(count);
     std::vector<std::vector<PathOps::LoopPiece>> pieces(count);
     if (!shareWork(count, helpers, cancelled, [&](std::size_t k) {
@@ -877,7 +965,7 @@ std::vector<Outline> outlines(const Bitmap& bitmap, const Options& options,
             const std::size_t begin = i > 0 ? ends[i - 1] : 0;
             auto input = detail::prepareRing(
                 ring(i), options, bitmap,
-                std::span<Point>(room).subspan(2 * begin, 2 * (ends[i] - begin)));
+                std::span<Point>(room.data() + 2 * begin, 2 * (ends[i] - begin)));
             if (!input) return;
             auto cut = PathOps::loopPieces(input->points, input->corners, reach, {});
             if (!cut) return;

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace kestrova::LargeMemory {
 
@@ -32,7 +34,10 @@ void* allocateZeroed(std::size_t bytes);
 void release(void* p, std::size_t bytes) noexcept;
 
 // An allocator for standard containers whose large blocks come from
-// allocate().
+// allocate(). Elements made without a value are default-initialised, so a
+// list of plain numbers made or grown to a size holds whatever its memory
+// held: its writer fills it, rather than it being zeroed first and then
+// overwritten (a raster's megabytes each time).
 template <typename T> struct Allocator {
     using value_type = T;
 
@@ -47,9 +52,42 @@ template <typename T> struct Allocator {
     }
     void deallocate(T* p, std::size_t n) noexcept { LargeMemory::release(p, n * sizeof(T)); }
 
+    template <typename U> void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
     template <typename U> friend bool operator==(const Allocator&, const Allocator<U>&) {
         return true;
     }
+};
+
+// Room for `count` elements from allocate(), given back when the block
+// ends. The elements are left as the memory holds them, not even
+// default-initialised, for a writer that writes every element before it
+// reads it: only for types that need no constructing or destroying beyond
+// their bytes. Throws std::bad_alloc when memory runs out.
+template <typename T> class Block {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    explicit Block(std::size_t count) : count_(count) {
+        if (count > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        data_ = static_cast<T*>(LargeMemory::allocate(count * sizeof(T)));
+        if (!data_) throw std::bad_alloc();
+    }
+    ~Block() { LargeMemory::release(data_, count_ * sizeof(T)); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    T* data() const { return data_; }
+    std::size_t size() const { return count_; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t count_ = 0;
 };
 
 } // namespace kestrova::LargeMemory

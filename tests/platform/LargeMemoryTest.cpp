@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace kestrova {
 namespace {
@@ -56,6 +58,36 @@ TEST(LargeMemory, ZeroedRequestsAreZeroAlsoFromAKeptBlock) {
         EXPECT_EQ(nonZero, 0u);
         LargeMemory::release(b, bytes);
     }
+}
+
+// Lists made or grown to a size with the allocator, and blocks, hold what
+// their memory held rather than zeros: their writers fill them. Lists made
+// with a value hold it.
+TEST(LargeMemory, ListsAndBlocksAreNotZeroedBeforeTheirWriterFillsThem) {
+    const auto reused = [](auto make) {
+        auto* a = static_cast<unsigned char*>(LargeMemory::allocate(mib));
+        std::memset(a, 0xab, mib);
+        LargeMemory::release(a, mib);
+        return make(a);
+    };
+    using Bytes = std::vector<unsigned char, LargeMemory::Allocator<unsigned char>>;
+    EXPECT_TRUE(reused([](unsigned char* a) {
+        const Bytes v(mib);
+        return v.data() == a && v.front() == 0xab && v.back() == 0xab;
+    }));
+    EXPECT_TRUE(reused([](unsigned char* a) {
+        Bytes v;
+        v.resize(mib);
+        return v.data() == a && v[mib / 2] == 0xab;
+    }));
+    EXPECT_TRUE(reused([](unsigned char* a) {
+        const LargeMemory::Block<std::uint16_t> b(mib / 2);
+        return static_cast<void*>(b.data()) == a && b.data()[0] == 0xabab && b.size() == mib / 2;
+    }));
+    EXPECT_TRUE(reused([](unsigned char*) {
+        const Bytes v(mib, 7);
+        return v.front() == 7 && v.back() == 7;
+    }));
 }
 
 } // namespace
