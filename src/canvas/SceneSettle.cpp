@@ -117,6 +117,9 @@ QImage CanvasView::renderScene(double backing) {
     if (image.isNull()) return renderLayer(d->drawing.items, backing);
     ++renderCount_;
     forgetOtherViewBitmaps(backing);
+    // A pan goes on as often as not: the bitmaps past the canvas are made
+    // ahead for this viewport, once it shows.
+    cache_.ahead = ItemsAhead{view, cache_.version, 0, std::nullopt, 0, false};
     return image;
 }
 
@@ -463,10 +466,9 @@ QRect CanvasView::aheadReach(const Viewport& view) {
 
 void CanvasView::queueAhead() {
     if (aheadQueued_ || !isVisible()) return;
+    // Only what a pan settled asked for.
     const std::optional<ItemsAhead>& ahead = cache_.ahead;
-    if (ahead && ahead->done && ahead->version == cache_.version &&
-        ahead->view == viewport(devicePixelRatioF()))
-        return;
+    if (!ahead || (ahead->done && ahead->version == cache_.version)) return;
     aheadQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         aheadQueued_ = false;
@@ -484,12 +486,17 @@ bool CanvasView::drawAheadPiece() {
     // else is under way: a gesture or a settle comes first, and the work
     // of another viewport or of other items is of no use.
     if (!d || !isVisible() || drag || cache_.pieces || settlePending() || !scene ||
-        scene->interim || scene->version != cache_.version || !(scene->view == view)) {
+        scene->interim || scene->version != cache_.version || !(scene->view == view))
+        return false;
+    // Made ahead for the viewport a pan settled at: another viewport (a
+    // zoom, a pan not yet settled) ends it; an edit there begins it anew
+    // for the items as they are now.
+    if (!ahead || !(ahead->view == view)) {
         ahead.reset();
         return false;
     }
-    if (ahead && !(ahead->version == cache_.version && ahead->view == view)) ahead.reset();
-    if (!ahead) ahead = ItemsAhead{view, cache_.version, 0, std::nullopt, 0, false};
+    if (ahead->version != cache_.version)
+        ahead = ItemsAhead{view, cache_.version, 0, std::nullopt, 0, false};
     if (ahead->done) return false;
 
     struct BackingScope {
@@ -497,7 +504,9 @@ bool CanvasView::drawAheadPiece() {
         ~BackingScope() { slot = 0; }
     } scope{drawBacking_};
     drawBacking_ = backing;
-    const qint64 end = threadNs() + qint64(settlePieceMs * 1e6);
+    // Half a settle's piece: nobody waits for this work, and an input that
+    // comes meanwhile waits for the piece to end.
+    const qint64 end = threadNs() + qint64(settlePieceMs * 1e6 / 2);
     const QList<Item>& items = d->drawing.items;
     const QPoint anchor = view.anchor();
     const QRect reach = aheadReach(view);

@@ -13,9 +13,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include <functional>
-#include <utility>
-#include <vector>
+#include <cstdlib>
 
 namespace kestrova::test {
 namespace {
@@ -58,6 +56,15 @@ protected:
             20000));
         return canvas->grab().toImage();
     }
+    // A wheel pan of `notches`, settled; the bitmaps past the canvas are
+    // made ahead for where it settled.
+    void pan(int notches, Qt::KeyboardModifiers modifiers = {}) {
+        for (int i = 0; i < std::abs(notches); ++i)
+            wheel({0, notches < 0 ? -120 : 120}, modifiers);
+        canvas->grab();
+        ASSERT_TRUE(canvas->settlePending());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->settlePending(); }, 2000));
+    }
     // What a canvas that has drawn nothing before shows at this viewport.
     QImage fresh() {
         CanvasView other(doc.get());
@@ -72,30 +79,25 @@ protected:
 };
 
 TEST_F(AheadBitmapsTest, PannedStripsCopyTheItemsMadeAheadAndSettleToTheFreshPicture) {
+    canvas->grab();
+    EXPECT_EQ(canvas->itemBitmapsAhead(), 0); // nothing ahead before a pan
+    pan(1);
     shown();
-    const int ahead = canvas->itemBitmapsAhead();
-    EXPECT_GE(ahead, 3); // each text reaches past the canvas
-    const std::vector<std::pair<const char*, std::function<void()>>> pans = {
-        {"down",
-         [&] {
-             wheel({0, -120});
-         }},
-        {"down again",
-         [&] {
-             wheel({0, -120});
-         }},
-        {"sideways",
-         [&] {
-             wheel({0, -120}, Qt::ShiftModifier);
-         }},
+    EXPECT_GE(canvas->itemBitmapsAhead(), 2); // the texts reaching past the canvas
+    struct Pan {
+        const char* name;
+        int notches;
+        Qt::KeyboardModifiers modifiers;
     };
-    for (const auto& [name, pan] : pans) {
+    const Pan pans[] = {
+        {"down", -1, {}},
+        {"down again", -1, {}},
+        {"sideways", -1, Qt::ShiftModifier},
+    };
+    for (const auto& [name, notches, modifiers] : pans) {
         SCOPED_TRACE(name);
         const int copies = canvas->stripCopies();
-        pan();
-        canvas->grab();
-        ASSERT_TRUE(canvas->settlePending());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->settlePending(); }, 2000));
+        pan(notches, modifiers);
         const QImage settled = canvas->grab().toImage();
         EXPECT_GT(canvas->stripCopies(), copies);
         EXPECT_LE(largestDifference(settled, fresh()), 2);
@@ -113,14 +115,14 @@ TEST_F(AheadBitmapsTest, AnEditRedoesWhatWasMadeAheadOfTheItem) {
         {"an edit while the item's bitmap is being made", true, red},
         {"an edit after the bitmaps were made", false, RGBA{0.1, 0.6, 0.2, 1}},
     };
+    canvas->grab();
     for (const auto& [name, midway, colour] : cases) {
         SCOPED_TRACE(name);
-        canvas->setViewport(1, {0, 0});
         const Uuid id = texts[1].id; // wholly below the canvas
+        // One band per piece: the item is caught part way.
+        if (midway) canvas->settlePieceMs = 0;
+        pan(midway ? 1 : 8); // up, the text past the canvas's bottom
         if (midway) {
-            // One band per piece: the item is caught part way.
-            canvas->settlePieceMs = 0;
-            canvas->grab();
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     const auto& ahead = canvas->renderCache().ahead;
@@ -142,10 +144,7 @@ TEST_F(AheadBitmapsTest, AnEditRedoesWhatWasMadeAheadOfTheItem) {
                   *doc->drawing.find(id)); // made for the item as it is now
 
         const int copies = canvas->stripCopies();
-        for (int i = 0; i < 8; ++i)
-            wheel({0, -120});
-        canvas->grab();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->settlePending(); }, 2000));
+        pan(-8);
         const QImage settled = canvas->grab().toImage();
         EXPECT_GT(canvas->stripCopies(), copies);
         EXPECT_LE(largestDifference(settled, fresh()), 2);
