@@ -271,6 +271,12 @@ public:
     const RenderCache& renderCache() const { return cache_; }
     // Bitmaps made of single costly items for the scene.
     int itemBitmapRenders() const { return itemBitmapRenders_; }
+    // Item bitmaps made ahead, out past the canvas, between events.
+    int itemBitmapsAhead() const { return aheadRenders_; }
+    // Whether item bitmaps are still to be made ahead for what shows now.
+    bool aheadPending() const { return aheadQueued_; }
+    // Items copied from their bitmaps onto the strips a pan uncovered.
+    int stripCopies() const { return stripCopies_; }
     // Item bitmaps moved with their items by whole pixels, not made again.
     int itemBitmapMoves() const { return itemBitmapMoves_; }
     // Bitmaps made of the moving items and their outlines in move drags.
@@ -699,14 +705,31 @@ private:
     // it is drawn at once (cheap, small, already held, or over the memory
     // the item bitmaps may take).
     std::optional<BandedItem> bandsFor(const Item& item, const Viewport& view);
-    // Draws bands of `banded`, each also onto `scene` (the layer painter),
+    // Draws bands of `banded`, each also onto `scene` (the layer painter) when given,
     // until it is complete (true) or the next band would end past
     // `beforeNs` (the window thread's CPU clock); at least one when `first`.
     // `nsPerWeight` is what a unit of row weight of the bands drawn before
     // cost (0 while none was), the guess for the first band of an item;
     // kept up to date.
-    bool drawBands(const Item& item, BandedItem& banded, QPainter& scene, qint64 beforeNs,
+    bool drawBands(const Item& item, BandedItem& banded, QPainter* scene, qint64 beforeNs,
                    bool first, double& nsPerWeight);
+    // The canvas's device pixels at `view` with the margin past it that
+    // item bitmaps are made ahead for: a quarter of the canvas's shorter
+    // side on every side.
+    static QRect aheadReach(const Viewport& view);
+    // Queues the next piece of the item bitmaps made ahead, when the scene
+    // shows the current viewport sharp and some are still to be made.
+    void queueAhead();
+    // Draws the next piece of them; true when more is left to do.
+    bool drawAheadPiece();
+    bool aheadQueued_ = false;
+    int aheadRenders_ = 0;
+    int stripCopies_ = 0;
+    // Copies an item's own bitmap into `part` (device pixels at `view`)
+    // of a painter on device pixels; true also when the item paints
+    // nothing there, false when no bitmap holds what it paints there.
+    bool copyItemBitmap(QPainter& painter, const Item& item, const Viewport& view,
+                        const QRect& part);
     // Draws the next piece outside a redraw, once the events waiting now
     // are handled; the window is redrawn when the render is complete or
     // made stale.

@@ -336,14 +336,15 @@ void CanvasView::drawItemsInto(QPainter& painter, const QList<Item>& items, cons
         if (!drawThroughBitmap(item)) drawItem(painter, item);
     }
     // Bitmaps of items gone from the drawing, of another pixel grid, or
-    // panned out of view, go.
+    // panned out of view and past the margin they are made ahead for, go.
     if (Document* d = doc(); d && items.size() == d->drawing.items.size()) {
         QSet<Uuid> present;
         for (const Item& item : items)
             present.insert(item.id);
+        const QRect reach = aheadReach(view).translated(-anchor);
         itemBitmaps.removeIf([&](const auto& entry) {
             return !present.contains(entry.key()) || !sameGrid(entry.value()) ||
-                   !entry.value().pixels.intersects(visible);
+                   !entry.value().pixels.intersects(reach);
         });
     }
 }

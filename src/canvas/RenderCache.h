@@ -94,6 +94,20 @@ struct ScenePieces {
     double bandNsPerWeight = 0;
 };
 
+// Item bitmaps made ahead, between events, out to a margin past the
+// canvas (CanvasView::aheadReach), so that the strips a pan uncovers copy
+// the costly items rather than draw them. The work is for one viewport
+// and one version of the items; it is dropped when either changes.
+struct ItemsAhead {
+    Viewport view;
+    int version = 0;
+    qsizetype next = 0; // the first top-level item not yet looked at
+    // The item before `next` while it is drawn in bands.
+    std::optional<BandedItem> banded;
+    double nsPerWeight = 0; // what a unit of row weight of the last band cost
+    bool done = false;      // every item is looked at
+};
+
 // The bitmaps a drag other than a move of whole items draws with: the
 // items below the first moving one and the rest without the moving ones.
 struct DragLayers {
@@ -240,6 +254,7 @@ public:
     // takes what it can of it.
     std::optional<SceneBitmap> settledFrom;
     std::optional<ScenePieces> pieces;
+    std::optional<ItemsAhead> ahead;
     std::optional<ComposedSheet> composed;
     std::optional<DragLayers> dragLayers;
     std::optional<LiveFrame> liveFrame;

@@ -400,6 +400,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
                         scene->view.size == view.size && scene->view.density == backing;
     const bool exact = usable && scene->view == view;
     if (exact) {
+        queueAhead();
         if (const QImage* base = composedWith(scene->image)) {
             drawOpaque(*base);
             drawOverlays(painter);
@@ -444,6 +445,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         }
         if (!image.isNull()) {
             scene = SceneBitmap{image, cache_.version, view};
+            queueAhead();
             if (const QImage* base = composedWith(image)) {
                 drawOpaque(*base);
                 drawOverlays(painter);

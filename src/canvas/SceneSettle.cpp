@@ -99,7 +99,8 @@ QImage CanvasView::renderScene(double backing) {
     }
 
     // Items are drawn straight onto the strips, clipped to them, and only
-    // those that reach them.
+    // those that reach them; costly items whose bitmaps, made ahead past
+    // the canvas, hold what they paint there are copied from them.
     const QTransform toPixels =
         worldToView().toQTransform() * QTransform::fromScale(backing, backing);
     const QTransform toWorld = toPixels.inverted();
@@ -109,13 +110,16 @@ QImage CanvasView::renderScene(double backing) {
             painter.setTransform(toPixels);
             drawVisible = Rect::fromQRectF(toWorld.mapRect(QRectF(part).adjusted(-1, -1, 1, 1)));
             for (const Item& item : d->drawing.items)
-                drawItem(painter, item);
+                if (!copyItemBitmap(painter, item, view, part)) drawItem(painter, item);
             drawVisible.reset();
             renderedPixels_ += qint64(part.width()) * part.height();
         });
     if (image.isNull()) return renderLayer(d->drawing.items, backing);
     ++renderCount_;
     forgetOtherViewBitmaps(backing);
+    // A pan goes on as often as not: the bitmaps past the canvas are made
+    // ahead for this viewport, once it shows.
+    cache_.ahead = ItemsAhead{view, cache_.version, 0, std::nullopt, 0, false};
     return image;
 }
 
@@ -135,6 +139,25 @@ QImage CanvasView::bandedLayer(const QList<Item>& items, const Viewport& view) {
     ++bandedScenes_;
     renderedPixels_ += qint64(pixels.width()) * pixels.height();
     return image;
+}
+
+bool CanvasView::copyItemBitmap(QPainter& painter, const Item& item, const Viewport& view,
+                                const QRect& part) {
+    const auto found = cache_.itemBitmaps.constFind(item.id);
+    if (found == cache_.itemBitmaps.cend() || !found->view.sameGridAndSize(view) ||
+        !(found->item == item))
+        return false;
+    const QPoint anchor = view.anchor();
+    const QRect needed = found->content & part.translated(-anchor);
+    if (needed.isEmpty()) return true;
+    if (!found->pixels.contains(needed)) return false;
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(needed.topLeft() + anchor, found->image,
+                      needed.translated(-found->pixels.topLeft()));
+    painter.restore();
+    ++stripCopies_;
+    return true;
 }
 
 void CanvasView::forgetOtherViewBitmaps(double backing) {
@@ -252,7 +275,7 @@ std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport&
         view, content, area, std::move(image), 0, rows, rowWeights(item, toPixels, area), 0};
 }
 
-bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter& scene, qint64 beforeNs,
+bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter* scene, qint64 beforeNs,
                            bool first, double& nsPerWeight) {
     const double backing = banded.view.density;
     const QTransform toPixels =
@@ -305,12 +328,14 @@ bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter& scene
         }
         // Onto the scene as the layer painter copies an item's bitmap, a
         // band at a time.
-        scene.save();
-        scene.resetTransform();
-        scene.scale(1 / backing, 1 / backing);
-        scene.drawImage(QPoint(banded.area.left(), banded.area.top() + top), image,
-                        QRect(0, top, image.width(), rows));
-        scene.restore();
+        if (scene) {
+            scene->save();
+            scene->resetTransform();
+            scene->scale(1 / backing, 1 / backing);
+            scene->drawImage(QPoint(banded.area.left(), banded.area.top() + top), image,
+                             QRect(0, top, image.width(), rows));
+            scene->restore();
+        }
         banded.nextRow += rows;
         const double cost = double(std::max<qint64>(threadNs() - start, 1));
         nsPerWeight = cost / std::max(weight, 1e-9);
@@ -339,7 +364,7 @@ bool CanvasView::drawPiece(double share) {
         if (!p.banded) p.banded = bandsFor(item, p.scene.view);
         if (p.banded) {
             const bool complete =
-                drawBands(item, *p.banded, painter, end, first, p.bandNsPerWeight);
+                drawBands(item, *p.banded, &painter, end, first, p.bandNsPerWeight);
             first = false;
             if (!complete) break;
             // Complete, and on the scene: kept as the item's bitmap.
@@ -431,6 +456,119 @@ void CanvasView::queuePiece() {
         pieces.reset();
         update();
     });
+}
+
+QRect CanvasView::aheadReach(const Viewport& view) {
+    const QSize pixels = view.pixels();
+    const int margin = std::min(pixels.width(), pixels.height()) / 4;
+    return QRect(QPoint(0, 0), pixels).adjusted(-margin, -margin, margin, margin);
+}
+
+void CanvasView::queueAhead() {
+    if (aheadQueued_ || !isVisible()) return;
+    // Only what a pan settled asked for.
+    const std::optional<ItemsAhead>& ahead = cache_.ahead;
+    if (!ahead || (ahead->done && ahead->version == cache_.version)) return;
+    aheadQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        aheadQueued_ = false;
+        if (drawAheadPiece()) queueAhead();
+    });
+}
+
+bool CanvasView::drawAheadPiece() {
+    std::optional<ItemsAhead>& ahead = cache_.ahead;
+    Document* d = doc();
+    const double backing = devicePixelRatioF();
+    const Viewport view = viewport(backing);
+    const std::optional<SceneBitmap>& scene = cache_.scene;
+    // Only while the scene shows the current viewport sharp and nothing
+    // else is under way: a gesture or a settle comes first, and the work
+    // of another viewport or of other items is of no use.
+    if (!d || !isVisible() || drag || cache_.pieces || settlePending() || !scene ||
+        scene->interim || scene->version != cache_.version || !(scene->view == view))
+        return false;
+    // Made ahead for the viewport a pan settled at: another viewport (a
+    // zoom, a pan not yet settled) ends it; an edit there begins it anew
+    // for the items as they are now.
+    if (!ahead || !(ahead->view == view)) {
+        ahead.reset();
+        return false;
+    }
+    if (ahead->version != cache_.version)
+        ahead = ItemsAhead{view, cache_.version, 0, std::nullopt, 0, false};
+    if (ahead->done) return false;
+
+    struct BackingScope {
+        double& slot;
+        ~BackingScope() { slot = 0; }
+    } scope{drawBacking_};
+    drawBacking_ = backing;
+    // Half a settle's piece: nobody waits for this work, and an input that
+    // comes meanwhile waits for the piece to end.
+    const qint64 end = threadNs() + qint64(settlePieceMs * 1e6 / 2);
+    const QList<Item>& items = d->drawing.items;
+    const QPoint anchor = view.anchor();
+    const QRect reach = aheadReach(view);
+    const QRect canvasPixels(QPoint(0, 0), view.pixels());
+    const QTransform toPixels =
+        worldToView().toQTransform() * QTransform::fromScale(backing, backing);
+    QHash<Uuid, ItemBitmap>& itemBitmaps = cache_.itemBitmaps;
+    // The next item whose bitmap, held or not, does not reach as far as
+    // the margin: drawn anew over what of it lies within the reach.
+    auto bandsAhead = [&](const Item& item) -> std::optional<BandedItem> {
+        if (item.hidden || !worthABitmap(item)) return std::nullopt;
+        const Rect bounds = ItemPainter::paintBounds(item);
+        if (bounds.isNull() || !bounds.isFinite()) return std::nullopt;
+        const double m = 2 / (view.zoom * backing);
+        const QRectF device = toPixels.mapRect(bounds.insetBy(-m, -m).toQRectF());
+        if (!QRectF(-1e8, -1e8, 2e8, 2e8).contains(device)) return std::nullopt;
+        const QRect content = device.toAlignedRect();
+        const QRect area = content & reach;
+        // Nothing past the canvas to make ahead; or an item so large (deep
+        // in a zoom) that making all of it ahead costs more than drawing
+        // the strips of a pan does: more than a sixteenth of the canvas.
+        if (area.isEmpty() || canvasPixels.contains(area) ||
+            qint64(area.width()) * area.height() * 16 >
+                qint64(canvasPixels.width()) * canvasPixels.height())
+            return std::nullopt;
+        const auto found = itemBitmaps.constFind(item.id);
+        if (found != itemBitmaps.cend() && found->view.sameGridAndSize(view) &&
+            found->item == item && found->pixels.contains(area.translated(-anchor)))
+            return std::nullopt;
+        qint64 budget = itemBitmapPixelsPerPixel * canvasPixels.width() * canvasPixels.height();
+        for (auto it = itemBitmaps.cbegin(); it != itemBitmaps.cend(); ++it)
+            if (it.key() != item.id && it->view.sameGridAndSize(view))
+                budget -= qint64(it->pixels.width()) * it->pixels.height();
+        if (qint64(area.width()) * area.height() > budget) return std::nullopt;
+        QImage image = reusedImage(area.size()); // cleared by the bands
+        if (image.isNull()) return std::nullopt;
+        const int rows = std::max(int(bandPixels / area.width()), minBandRows);
+        return BandedItem{
+            view, content, area, std::move(image), 0, rows, rowWeights(item, toPixels, area), 0};
+    };
+    bool first = true;
+    while (first || threadNs() < end) {
+        if (!ahead->banded) {
+            while (ahead->next < items.size() && !ahead->banded)
+                ahead->banded = bandsAhead(items[ahead->next++]);
+            if (!ahead->banded) {
+                ahead->done = true;
+                break;
+            }
+        }
+        const Item& item = items[ahead->next - 1];
+        const bool complete =
+            drawBands(item, *ahead->banded, nullptr, end, first, ahead->nsPerWeight);
+        first = false;
+        if (!complete) break;
+        BandedItem& b = *ahead->banded;
+        itemBitmaps.insert(item.id, ItemBitmap{item, b.view, b.content.translated(-anchor),
+                                               b.area.translated(-anchor), b.image});
+        ++aheadRenders_;
+        ahead->banded.reset();
+    }
+    return !ahead->done;
 }
 
 } // namespace kestrova
