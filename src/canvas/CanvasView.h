@@ -273,7 +273,7 @@ public:
     int itemBitmapRenders() const { return itemBitmapRenders_; }
     // Item bitmaps made ahead, out past the canvas, between events.
     int itemBitmapsAhead() const { return aheadRenders_; }
-    // Whether item bitmaps are still to be made ahead for what shows now.
+    // Whether item bitmaps are still to be made ahead where a pan settled.
     bool aheadPending() const { return aheadQueued_; }
     // Items copied from their bitmaps onto the strips a pan uncovered.
     int stripCopies() const { return stripCopies_; }
@@ -717,8 +717,8 @@ private:
     // item bitmaps are made ahead for: a quarter of the canvas's shorter
     // side on every side.
     static QRect aheadReach(const Viewport& view);
-    // Queues the next piece of the item bitmaps made ahead, when the scene
-    // shows the current viewport sharp and some are still to be made.
+    // Queues the next piece of the item bitmaps made ahead, when a pan's
+    // render asked for them and some are still to be made.
     void queueAhead();
     // Draws the next piece of them; true when more is left to do.
     bool drawAheadPiece();

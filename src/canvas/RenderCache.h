@@ -95,9 +95,10 @@ struct ScenePieces {
 };
 
 // Item bitmaps made ahead, between events, out to a margin past the
-// canvas (CanvasView::aheadReach), so that the strips a pan uncovers copy
-// the costly items rather than draw them. The work is for one viewport
-// and one version of the items; it is dropped when either changes.
+// canvas (CanvasView::aheadReach), so that the strips the next pan
+// uncovers copy the costly items rather than draw them. The work is asked
+// for by the render of a pan's strips, for the viewport it settled at:
+// another viewport ends it, and an edit there begins it anew.
 struct ItemsAhead {
     Viewport view;
     int version = 0;
