@@ -308,6 +308,14 @@ public:
     int liveScenes() const { return liveScenes_; }
     // Scenes drawn at once in bands after the release of a move.
     int bandedScenes() const { return bandedScenes_; }
+    // Whether the scene after the release of a move is still being painted
+    // (the drag's last frame shows meanwhile), and how many were swapped in
+    // whole.
+    bool releasePending() const { return releasedScene_ != nullptr; }
+    int releasedScenes() const { return releasedScenes_; }
+    int releasePieces() const { return releasePieces_; }
+    // What a piece of that scene may take of the window thread's CPU, ms.
+    double releasePieceMs = 5;
     // Move drags whose outline bitmap came from the selection's.
     int keptOutlineUses() const { return keptOutlineUses_; }
     // Makes the canvas-sized bitmaps of a move drag, then paints the
@@ -838,6 +846,26 @@ private:
     // Set by the release of a move until the next redraw: the scene of the
     // moved items is drawn at once in bands of rows on several threads.
     bool moveReleased_ = false;
+    // After the release of a move drawn from bitmaps, its last frame is
+    // drawn again from them while the exact scene of the moved items is
+    // painted in pieces, one per turn, and swapped in whole (MoveRelease.cpp).
+    // False, with nothing drawn, when that frame cannot be drawn.
+    bool drawReleasedMove(QPainter& painter, const SheetKey& sheet);
+    // The frame of a move from its bitmaps, `m` placed `offset` device pixels
+    // from where it was made.
+    void drawMovePictures(QPainter& painter, const MovingBitmaps& m, QPoint offset,
+                          const QRect& canvas, double backing);
+    void queueReleasePiece();
+    // The drag bitmaps asked for while that scene is painted are made once
+    // it is whole.
+    void markReleasePrepWaits();
+    // Paints the next piece of the released scene; true once it is whole.
+    bool paintReleasePiece();
+    struct ReleasedScene;
+    std::shared_ptr<ReleasedScene> releasedScene_;
+    bool releasePieceQueued_ = false;
+    int releasedScenes_ = 0;
+    int releasePieces_ = 0;
     int bandedScenes_ = 0;
     int itemBitmapRenders_ = 0;
     int itemBitmapMoves_ = 0;

@@ -197,6 +197,11 @@ void CanvasView::prepareDragBitmaps() {
     if (!d || d->selection().isEmpty() || !isVisible()) return;
     // Until a pressed move starts, its first frame is still ahead.
     if (drag && (dragStarted || !std::holds_alternative<DragCase::Move>(*drag))) return;
+    // The scene of a move just let go comes first: made once it is whole.
+    if (!drag && releasedScene_) {
+        markReleasePrepWaits();
+        return;
+    }
     // Outlines of a large selection coming in pieces have the frames
     // first: a canvas-sized bitmap made now would share a frame with a
     // piece. They are made once the outlines are whole (drawSelection).
@@ -595,11 +600,14 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet) {
     Document* d = doc();
     const auto* move = drag ? std::get_if<DragCase::Move>(&*drag) : nullptr;
     if (!d || !move || !cacheableDrag()) {
+        // After the release, the last frame until the exact scene is whole.
+        if (d && !drag && drawReleasedMove(painter, sheet)) return true;
         // The pictures of the items that stay put serve the next drag
         // while what they show is the same; the moving items' do not.
         cache_.movingBitmaps.reset();
         return false;
     }
+    releasedScene_.reset();
     // Only whole top-level items moved by the drag go as one bitmap; a
     // drag of items inside groups draws the groups live.
     const QSet<Uuid> movingSet = movingItems();
@@ -665,27 +673,31 @@ bool CanvasView::drawMoveFrame(QPainter& painter, const SheetKey& sheet) {
         return false;
     }
 
+    drawMovePictures(painter, m, offset, canvas, backing);
+    movedBy_ = *shift;
+    return true;
+}
+
+void CanvasView::drawMovePictures(QPainter& painter, const MovingBitmaps& m, QPoint offset,
+                                  const QRect& canvas, double backing) {
     // The items that stay put, then, only where the moving items land, the
     // lower items, the moving ones and the upper ones over them, on whole
     // view points around the moving bitmap.
+    const MoveLayers& layers = cache_.moveLayers;
     drawOpaque(painter, layers.hasAbove ? layers.still : layers.base);
     const QRect landed = m.moving.pixels.translated(offset) & canvas;
-    if (!landed.isEmpty()) {
-        painter.save();
-        if (layers.hasAbove) {
-            const QRect points = QRectF(landed.left() / backing, landed.top() / backing,
-                                        landed.width() / backing, landed.height() / backing)
-                                     .toAlignedRect();
-            painter.setClipRect(points, Qt::IntersectClip);
-            drawOpaque(painter, layers.base);
-        }
-        painter.drawImage(viewPosition(m.moving.pixels.topLeft() + offset, backing),
-                          m.moving.image);
-        if (layers.hasAbove) painter.drawImage(QPointF(0, 0), layers.above);
-        painter.restore();
+    if (landed.isEmpty()) return;
+    painter.save();
+    if (layers.hasAbove) {
+        const QRect points = QRectF(landed.left() / backing, landed.top() / backing,
+                                    landed.width() / backing, landed.height() / backing)
+                                 .toAlignedRect();
+        painter.setClipRect(points, Qt::IntersectClip);
+        drawOpaque(painter, layers.base);
     }
-    movedBy_ = *shift;
-    return true;
+    painter.drawImage(viewPosition(m.moving.pixels.topLeft() + offset, backing), m.moving.image);
+    if (layers.hasAbove) painter.drawImage(QPointF(0, 0), layers.above);
+    painter.restore();
 }
 
 std::optional<SelFrame> CanvasView::drawMovedOutlines(QPainter& painter) {

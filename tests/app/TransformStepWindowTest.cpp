@@ -106,6 +106,19 @@ protected:
         fresh.guides = canvas()->guides;
         return test::wholeRedrawOf(fresh, backing);
     }
+    // Redraws with the loop turned between them until the selection's
+    // outlines are whole (their bitmap may wait for memory touched on
+    // another thread): the last one.
+    QImage turnedRedrawOf(double backing) {
+        QImage shown;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shown = test::redrawOf(*canvas(), backing);
+                return !canvas()->outlinesPending();
+            },
+            10000));
+        return shown;
+    }
     static QStringList layoutFields(const Inspector& inspector) {
         return {inspector.xField->input()->text(), inspector.yField->input()->text(),
                 inspector.wField->input()->text(), inspector.hField->input()->text()};
@@ -298,7 +311,8 @@ void soilKeptMemory(QSize pixels) {
 // A move of every one of many items, drawn at one density at a time: the
 // redraw of the first step paints the items into their bitmap and leaves
 // their outlines to the next redraw; the redraw after the release draws
-// the scene at once in bands. Each shows what a fresh window shows.
+// the scene at once in bands, or in pieces at the window's density. Each
+// shows what a fresh window shows.
 TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowAFreshRender) {
     doc->insert(manyItems(), QStringLiteral("Many"), true);
     settle();
@@ -331,8 +345,19 @@ TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowA
         send(QEvent::MouseButtonRelease, at);
         soilKeptMemory(canvas()->size() * backing);
         const int banded = canvas()->bandedScenes();
-        shown = test::wholeRedrawOf(*canvas(), backing);
-        EXPECT_EQ(canvas()->bandedScenes(), banded + 1);
+        const int released = canvas()->releasedScenes();
+        if (backing == canvas()->devicePixelRatioF()) {
+            // At the window's density the drag's last frame shows while the
+            // scene comes in pieces.
+            test::redrawOf(*canvas(), backing);
+            EXPECT_TRUE(canvas()->releasePending());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas()->releasePending(); }, 10000));
+            EXPECT_EQ(canvas()->releasedScenes(), released + 1);
+            shown = turnedRedrawOf(backing);
+        } else {
+            shown = test::wholeRedrawOf(*canvas(), backing);
+            EXPECT_EQ(canvas()->bandedScenes(), banded + 1);
+        }
         EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
         settle();
     }
@@ -415,6 +440,90 @@ TEST_F(TransformStepWindowTest, AMoveAfterARestDrawsTheItemsFromTheirBitmapMadeA
     EXPECT_LE(largestDifference(test::wholeRedrawOf(*canvas(), backing), freshRender(backing)), 2);
     settle();
     expectFreshPictures("after the release");
+}
+
+// The release of a move of many items drawn from bitmaps, at the window's
+// density: until the exact scene, painted a piece per turn, is whole, every
+// frame is the drag's last one, which shows the items where the model has
+// them; then what a fresh window shows, the panels the moved items. An
+// edit while the pieces are painted shows at once.
+TEST_F(TransformStepWindowTest, TheReleaseOfAMoveShowsItsLastFrameUntilTheSceneIsWhole) {
+    QList<Item> many = manyItems();
+    // An item under the moving ones: the composed picture is made at the
+    // swap rather than with the rows.
+    many.prepend(filled(Kind::rect(400, 300), 40, 40, {0.95, 0.9, 0.6, 1}));
+    const struct {
+        const char* name;
+        bool below;   // the item under them stays in the drawing
+        QPointF step; // each step's pointer move
+        bool edit;    // an item recoloured while the pieces are painted
+    } cases[] = {
+        {"by whole pixels", false, {6, 0}, false},
+        {"by part of a pixel", false, {6.3, 4.1}, false},
+        {"over an item that stays", true, {6, 0}, false},
+        {"edited meanwhile", false, {6, 0}, true},
+    };
+    const double backing = canvas()->devicePixelRatioF();
+    canvas()->releasePieceMs = 0; // an item or a round of bands per piece
+    const auto clear = [&] {
+        doc->change(QStringLiteral("Clear"), [](Drawing& d) { d.items.clear(); });
+        settle();
+    };
+    clear();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->insert(c.below ? many : many.mid(1), QStringLiteral("Many"), true);
+        QList<Uuid> moved;
+        for (const Item& item : doc->drawing.items)
+            if (!c.below || item.id != many[0].id) moved.append(item.id);
+        doc->setSelection(moved);
+        // The outlines whole and the drag bitmaps made, as after a rest.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !canvas()->outlinesPending() && !canvas()->dragBitmapsPending(); },
+            10000));
+        // On another item than the last press: no double click.
+        const Uuid grip = moved[moved.size() - 1 - 21 * (&c - cases)];
+        const Point centre =
+            canvas()->toView(Geometry::shared().worldBounds(*doc->drawing.find(grip)).center());
+        QPointF at(centre.x, centre.y);
+        send(QEvent::MouseMove, at);
+        send(QEvent::MouseButtonPress, at);
+        QImage last;
+        for (int step = 0; step < 3; ++step) {
+            // Shift holds the move to the pointer's line, which no guide
+            // snaps.
+            at += c.step;
+            send(QEvent::MouseMove, at, Qt::ShiftModifier);
+            last = test::wholeRedrawOf(*canvas(), backing);
+        }
+        const QList<Item> dragged = doc->drawing.items;
+        const int released = canvas()->releasedScenes();
+        send(QEvent::MouseButtonRelease, at, Qt::ShiftModifier);
+        EXPECT_EQ(doc->drawing.items, dragged); // the release adds no move
+        EXPECT_EQ(test::redrawOf(*canvas(), backing), last);
+        EXPECT_TRUE(canvas()->releasePending());
+        if (c.edit) {
+            QApplication::processEvents();
+            doc->change(QStringLiteral("Colour"), [&](Drawing& d) {
+                d.update(moved.last(), [](Item& i) { i.fill = RGBA{1, 1, 0, 1}; });
+            });
+            EXPECT_LE(largestDifference(turnedRedrawOf(backing), freshRender(backing)), 2);
+            EXPECT_FALSE(canvas()->releasePending());
+        } else {
+            const int pieces = canvas()->releasePieces();
+            for (int turn = 0; canvas()->releasePending() && turn < 100000; ++turn) {
+                QApplication::processEvents();
+                const QImage shown = test::redrawOf(*canvas(), backing);
+                if (canvas()->releasePending()) ASSERT_EQ(shown, last) << "turn " << turn;
+            }
+            EXPECT_GT(canvas()->releasePieces() - pieces, 3);
+            EXPECT_EQ(canvas()->releasedScenes(), released + 1);
+            EXPECT_LE(largestDifference(turnedRedrawOf(backing), freshRender(backing)), 2);
+        }
+        settle();
+        expectFreshPictures("after the release");
+        clear(); // the next case on a drawing of its own
+    }
 }
 
 } // namespace
