@@ -844,7 +844,9 @@ private:
     bool allowInterim_ = false;
     int interimItems_ = 0;
     // Set by the release of a move until the next redraw: the scene of the
-    // moved items is drawn at once in bands of rows on several threads.
+    // moved items is painted in pieces while the drag's last frame shows
+    // (MoveRelease.cpp), or, where pieces cannot serve, drawn at once in
+    // bands of rows on several threads.
     bool moveReleased_ = false;
     // After the release of a move drawn from bitmaps, its last frame is
     // drawn again from them while the exact scene of the moved items is
