@@ -62,7 +62,11 @@ CanvasView::CanvasView(Document* document, QWidget* parent) : QWidget(parent), d
     });
 }
 
-CanvasView::~CanvasView() = default;
+CanvasView::~CanvasView() {
+    // A frame painted on other threads posts to the canvas when it is
+    // whole.
+    dropLiveJob();
+}
 
 Document* CanvasView::doc() const {
     return docAlive_.expired() ? nullptr : doc_;
@@ -135,7 +139,7 @@ void CanvasView::leaveModes() {
 
 void CanvasView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    draw(painter, event->rect());
+    drawShown(painter, event->rect());
 }
 
 void CanvasView::focusOutEvent(QFocusEvent* event) {

@@ -304,6 +304,20 @@ public:
     bool drawLiveFrame(QPainter& painter, const QImage& base, const DragLayers& layers);
     // Live drag frames painted so far (not copied).
     int liveFrameRenders() const { return liveFrameRenders_; }
+    // ---- Live frames painted on other threads (LiveFrameWorker.cpp) -------
+    // Draws what the window shows (paintEvent draws through it): as draw(),
+    // except that a resize or rotation of many items shows the last whole
+    // frame painted on other threads, items, outlines and frame of one
+    // step, while the newest step is painted there; once that is whole the
+    // canvas redraws with it. Steps that come meanwhile are painted as one,
+    // the newest.
+    void drawShown(QPainter& painter, const QRectF& dirty);
+    // Whether a frame is being painted on other threads.
+    bool liveFramePending() const { return liveJob_ != nullptr; }
+    // Frames painted on other threads and shown, for tests.
+    int offThreadFrames() const { return offThreadFrames_; }
+    // For tests: holds the frames painted on other threads while closed.
+    std::shared_ptr<LiveFrameGate> liveFrameGate;
     // Scene bitmaps taken from the layer of a live frame after a drag.
     int liveScenes() const { return liveScenes_; }
     // Scenes drawn at once in bands after the release of a move.
@@ -835,6 +849,39 @@ private:
     // when that frame drew every item of the drawing as it is now (the
     // redraw after a drag of everything); null otherwise.
     QImage sceneFromLiveFrame(const Viewport& view);
+    // A frame of a resize or rotation of many items painted on other
+    // threads: the last whole one drawn with its overlays, and the newest
+    // step's started when none is being painted. False, with nothing
+    // drawn, when this drag's frames are painted here.
+    bool drawLiveFrameOffThread(QPainter& painter, const QImage& base, const DragLayers& layers);
+    struct LiveJob;
+    // Starts painting the frame of the drag as it is now, over `base` and
+    // under `above` (null: the layers of the items and of the outlines
+    // alone); false when an item can only be drawn on this thread.
+    bool startLiveJob(const QList<Item>& moving, const Viewport& view, const QImage& base,
+                      const QImage& above, bool whole);
+    // Takes the frame of the job when it is whole; true when it is shown
+    // from now on.
+    bool adoptLiveJob();
+    // After a drag whose frames were painted on other threads: waits for
+    // the frame being painted when it is of the items as they are now,
+    // else gives it up; after a drag of every item paints the layers of
+    // the items and their outlines as they are now, unless that frame
+    // has; and hands those outlines to the selection's bitmap.
+    void settleLiveJob(const Viewport& view);
+    // Gives up the job being painted, once it has stopped.
+    void dropLiveJob();
+    std::shared_ptr<LiveJob> liveJob_;
+    // Memory of frames painted on other threads, for the next one.
+    struct LiveSpare {
+        QImage image, layer, outlines;
+    } liveSpare_;
+    // The selection frame drawn over a frame painted on other threads,
+    // while its overlays are drawn.
+    std::optional<SelFrame> shownStep_;
+    // Whether the redraw under way is the window's own.
+    bool drawingShown_ = false;
+    int offThreadFrames_ = 0;
 
     // Draws the items into a layer painter with the world-to-view transform;
     // the layer covers the canvas at `view`.

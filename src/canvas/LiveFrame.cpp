@@ -11,6 +11,7 @@
 #include "canvas/CanvasView.h"
 
 #include "canvas/ImageMemory.h"
+#include "document/Document.h"
 #include "render/Bands.h"
 
 #include <QPainter>
@@ -45,9 +46,9 @@ bool CanvasView::drawLiveFrame(QPainter& painter, const QImage& base, const Drag
     }
     const bool hasAbove = layers.belowCount < layers.staying.size();
     const qint64 above = hasAbove ? layers.above.cacheKey() : 0;
-    const bool same = kept && kept->view == view && kept->base == base.cacheKey() &&
-                      kept->above == above && kept->version == cache_.version &&
-                      kept->moving == layers.moving;
+    const bool same = kept && !kept->outlined && kept->view == view &&
+                      kept->base == base.cacheKey() && kept->above == above &&
+                      kept->version == cache_.version && kept->moving == layers.moving;
     if (!same) {
         // What the moving items paint, taken here: the item painter's
         // outlines and the geometry belong to this thread.
@@ -97,8 +98,19 @@ bool CanvasView::drawLiveFrame(QPainter& painter, const QImage& base, const Drag
             over.drawImage(rows, layer, rows);
             if (hasAbove) over.drawImage(rows, layers.above, rows);
         });
-        kept = LiveFrame{image, layer,          view,          base.cacheKey(),
-                         above, cache_.version, layers.moving, layers.staying.isEmpty()};
+        kept = LiveFrame{image,
+                         layer,
+                         view,
+                         base.cacheKey(),
+                         above,
+                         cache_.version,
+                         layers.moving,
+                         layers.staying.isEmpty(),
+                         false,
+                         {},
+                         {},
+                         {},
+                         {}};
         ++liveFrameRenders_;
         liveFramePaintedNow_ = true;
     }
@@ -111,6 +123,7 @@ bool CanvasView::drawLiveFrame(QPainter& painter, const QImage& base, const Drag
 }
 
 QImage CanvasView::sceneFromLiveFrame(const Viewport& view) {
+    settleLiveJob(view);
     std::optional<LiveFrame>& kept = cache_.liveFrame;
     if (!kept || !kept->whole || kept->version != cache_.version || !(kept->view == view) ||
         kept->layer.size() != view.pixels())

@@ -214,6 +214,23 @@ public:
         return Placed{made_->image, made_->pixels.translated(anchor),
                       made_->content.translated(anchor)};
     }
+    // Takes `image`, the whole overlay `key` painted elsewhere over the
+    // canvas's pixels at `view` and `margin` pixels around, as the bitmap;
+    // `extent` as draw()'s.
+    void takeWhole(const Key& key, const Viewport& view, const QRectF& extent, QImage image,
+                   int margin) {
+        made_.reset();
+        interim_.reset();
+        deferred_ = false;
+        waiting_ = false;
+        const QRect pixels = QRect(QPoint(0, 0), view.pixels())
+                                 .adjusted(-margin, -margin, margin, margin)
+                                 .translated(-view.anchor());
+        if (image.size() != pixels.size()) return;
+        Made made{key, view, placement(view, extent).content, pixels, std::move(image), {}, {}};
+        made.image.setDevicePixelRatio(view.density);
+        made_ = std::move(made);
+    }
     void clear() {
         made_.reset();
         interim_.reset();

@@ -623,7 +623,8 @@ void CanvasView::strokeOutlines(QPainter& painter, const QList<QPainterPath>& ou
 void CanvasView::drawSelection(QPainter& painter) {
     // In a move drawn from bitmaps the outlines come from theirs and the
     // frame is that of the moved items.
-    const std::optional<SelFrame> moved = drawMovedOutlines(painter);
+    // Over a frame painted on other threads, its outlines are in it.
+    const std::optional<SelFrame> moved = shownStep_ ? shownStep_ : drawMovedOutlines(painter);
     QList<Item> items;
     if (!moved) {
         items = selectedItemsFound();

@@ -31,8 +31,10 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -138,6 +140,40 @@ struct LiveFrame {
     // Whether every item of the drawing moves: the layer is then the
     // scene bitmap of those items.
     bool whole = false;
+    // Painted on other threads for a step of a resize or rotation of many
+    // items: `image` holds the selection's outlines too, and this is the
+    // selection frame and the guides shown with them.
+    bool outlined = false;
+    SelFrame selection;
+    QList<std::pair<Point, Point>> guides;
+    QList<Item> selected; // the items whose outlines are drawn
+    QImage outlines;      // those outlines alone, the canvas's pixels and a margin
+};
+
+// For tests: while closed, a frame painted on other threads waits before
+// it paints anything.
+class LiveFrameGate {
+public:
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = false;
+        }
+        opened_.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return !closed_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool closed_ = false;
 };
 
 // An item's bitmap lies on the device-pixel grid of the viewport it was

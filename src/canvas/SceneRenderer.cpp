@@ -333,6 +333,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     }
     if (std::optional<DragLayers> layers = dragLayers()) {
         if (const QImage* base = composedWith(layers->below)) {
+            if (drawLiveFrameOffThread(painter, *base, *layers)) return;
             if (drawLiveFrame(painter, *base, *layers)) {
                 drawOverlays(painter);
                 return;

@@ -22,6 +22,18 @@ inline QImage redrawOf(CanvasView& view, double backing) {
     return image;
 }
 
+// The same as the window draws it: a resize or rotation of many items
+// shows the last whole frame painted on other threads.
+inline QImage shownRedrawOf(CanvasView& view, double backing) {
+    QImage image(int(view.width() * backing), int(view.height() * backing),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(backing);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    view.drawShown(painter, view.rect());
+    return image;
+}
+
 // Redraws of `view` until the selection's outlines, stroked in pieces, are
 // whole (how many a redraw strokes depends on the machine): the last one.
 inline QImage wholeRedrawOf(CanvasView& view, double backing) {

@@ -1,0 +1,284 @@
+// Resize and rotation of many items in a shown document window, driven by
+// real mouse events, with the frames painted on other threads: every frame
+// the window shows is a whole step (its items, outlines and selection frame
+// as a fresh window shows that step), a step that comes while a frame is
+// painted shows the frame before it until the new one is whole, and the
+// redraw after the release shows the drawing as it is, as do the panels.
+
+#include "app/WindowController.h"
+#include "canvas/CanvasView.h"
+#include "document/Document.h"
+#include "inspector/Inspector.h"
+#include "pathops/Geometry.h"
+#include "ui/Field.h"
+
+#include "support/CanvasRedraw.h"
+#include "support/PixelDifference.h"
+
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace kestrova;
+using kestrova::test::largestDifference;
+using kestrova::testing::placed;
+
+namespace {
+
+struct Gesture {
+    const char* gesture;
+    QPointF grip;  // from the frame's bottom-right handle
+    QPointF steps; // each step's pointer move
+};
+const Gesture gestures[] = {
+    {"resize", {0, 0}, {-7, -5}},
+    {"rotate", {10, 10}, {-3, 9}},
+};
+
+// Two hundred items, stroked and filled, many crossing the bands the
+// frames are painted in.
+QList<Item> manyItems() {
+    QList<Item> many;
+    for (int i = 0; i < 200; ++i) {
+        Item item = placed(i % 3 ? Kind::ellipse(22, 26) : Kind::rect(24, 27, 4),
+                           60 + (i % 20) * 27.3, 60 + (i / 20) * 31.7);
+        item.fill = RGBA{0.1 + 0.004 * i, 0.5, 0.9 - 0.004 * i, 1};
+        if (i % 4 == 0) {
+            item.stroke = RGBA{0, 0, 0, 1};
+            item.strokeWidth = i % 8 ? 2.5 : 0.5;
+        }
+        many.append(item);
+    }
+    return many;
+}
+
+class OffThreadFrameWindowTest : public kestrova::testing::UntitledWindowFixture {
+protected:
+    void SetUp() override {
+        UntitledWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        win->window()->resize(1100, 700);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win->window()));
+        doc->insert(manyItems(), QStringLiteral("Many"), true);
+        canvas()->setViewport(1.5, {20.25, 10.5}); // off the pixel grid, as after a fit
+        settle();
+    }
+    void TearDown() override {
+        if (win) canvas()->liveFrameGate.reset();
+        UntitledWindowFixture::TearDown();
+    }
+    static void settle() {
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+    }
+    CanvasView* canvas() const { return win->canvas(); }
+
+    // Selects the many items, and with `bar` puts a bar that stays put over
+    // them.
+    void selectMany(bool bar) {
+        QList<Uuid> many;
+        for (const Item& item : doc->drawing.items)
+            many.append(item.id);
+        if (bar) {
+            Item over = placed(Kind::rect(500, 12), 70, 150);
+            over.fill = RGBA{0.2, 0.2, 0.2, 0.7};
+            doc->insert({over}, QStringLiteral("Bar"), true);
+        }
+        doc->setSelection(many);
+        settle();
+    }
+
+    // A mouse event of the left button as the canvas gets it, without
+    // turning the loop.
+    void send(QEvent::Type type, QPointF at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, canvas()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &event);
+    }
+
+    // The drawing now through a canvas of its own that is not dragging,
+    // showing the same guides.
+    QImage freshRender(double backing) {
+        CanvasView fresh(doc);
+        fresh.resize(canvas()->size());
+        fresh.setViewport(canvas()->zoom(), canvas()->origin());
+        fresh.guides = canvas()->guides;
+        return test::wholeRedrawOf(fresh, backing);
+    }
+    QPointF cornerHandle() const {
+        const SelFrame f = CanvasView::frame(doc->drawing.findAll(doc->selection()));
+        const Point at = canvas()->toView(f.transform.map(f.handleLocal(4)));
+        return {at.x, at.y};
+    }
+    // Until no frame is painted on other threads, and its frame taken.
+    void framesDone() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas()->liveFramePending(); }, 20000));
+        settle();
+    }
+    // The window's picture once the frame of the step there is is whole:
+    // a redraw shown after the frames being painted are done starts the
+    // newest step's when it is not the one shown.
+    QImage currentFrame(double backing) {
+        QImage shown;
+        for (int i = 0; i < 2; ++i) {
+            framesDone();
+            shown = test::shownRedrawOf(*canvas(), backing);
+        }
+        return shown;
+    }
+    // The window's picture after the release, with the outlines whole.
+    QImage releasedFrame(double backing) {
+        QImage shown = test::shownRedrawOf(*canvas(), backing);
+        for (int i = 0; i < 100000 && canvas()->outlinesPending(); ++i)
+            shown = test::shownRedrawOf(*canvas(), backing);
+        return shown;
+    }
+    static QStringList layoutFields(const Inspector& inspector) {
+        return {inspector.xField->input()->text(), inspector.yField->input()->text(),
+                inspector.wField->input()->text(), inspector.hField->input()->text()};
+    }
+    void expectFreshPanels() {
+        settle();
+        CanvasView freshCanvas(doc);
+        const Inspector fresh(doc, &freshCanvas);
+        EXPECT_EQ(layoutFields(*win->inspector()), layoutFields(fresh));
+    }
+    // The smallest difference of `shown` from the steps' fresh renders.
+    static int closest(const QImage& shown, const std::vector<QImage>& steps) {
+        int best = 255;
+        for (const QImage& step : steps)
+            best = std::min(best, largestDifference(shown, step));
+        return best;
+    }
+};
+
+// Steps sent one after another, each redraw shown at once and every other
+// one after the frames being painted are done: each shows a whole step of
+// the drag; after waiting, the newest. The items under a bar that stays put
+// and every item of the drawing, at one and two pixels per point.
+TEST_F(OffThreadFrameWindowTest, EveryFrameShownIsAWholeStepAndTheLastIsTheDrawing) {
+    for (const bool bar : {false, true}) {
+        SCOPED_TRACE(bar ? "under a bar" : "everything");
+        selectMany(bar);
+        // The items under a translucent one and the outlines over both
+        // round their blending once more than a fresh render: within 3.
+        const int within = bar ? 3 : 2;
+        for (const double backing : {1.0, 2.0}) {
+            for (const auto& g : gestures) {
+                SCOPED_TRACE(::testing::Message() << g.gesture << " at " << backing);
+                const int frames = canvas()->offThreadFrames();
+                QPointF at = cornerHandle() + g.grip;
+                send(QEvent::MouseMove, at);
+                send(QEvent::MouseButtonPress, at);
+                std::vector<QImage> steps;
+                for (int step = 0; step < 6; ++step) {
+                    SCOPED_TRACE(step);
+                    at += g.steps;
+                    send(QEvent::MouseMove, at);
+                    steps.push_back(freshRender(backing));
+                    EXPECT_LE(closest(test::shownRedrawOf(*canvas(), backing), steps), within);
+                    if (step % 2) {
+                        EXPECT_LE(largestDifference(currentFrame(backing), steps.back()), within);
+                    }
+                }
+                EXPECT_GT(canvas()->offThreadFrames(), frames);
+                // Released right after a step, with its frame perhaps not
+                // painted yet.
+                at += g.steps;
+                send(QEvent::MouseMove, at);
+                send(QEvent::MouseButtonRelease, at);
+                EXPECT_LE(largestDifference(releasedFrame(backing), freshRender(backing)), 2);
+                expectFreshPanels();
+                framesDone();
+                EXPECT_LE(largestDifference(releasedFrame(backing), freshRender(backing)), 2);
+            }
+        }
+    }
+}
+
+// While a frame is painted, a step shows the whole frame before it (not
+// the one being painted, nor the new step's outlines or selection frame);
+// steps that came meanwhile are painted as one once it is whole; the
+// release right after a step whose frame is still being painted shows the
+// drawing as it is.
+TEST_F(OffThreadFrameWindowTest, AStepWhileAFrameIsPaintedShowsTheWholeFrameBeforeIt) {
+    selectMany(false);
+    // Only the redraws the test asks for: the window's own would start
+    // frames of their own.
+    canvas()->setUpdatesEnabled(false);
+    auto gate = std::make_shared<LiveFrameGate>();
+    canvas()->liveFrameGate = gate;
+    for (const double backing : {1.0, 2.0}) {
+        for (const auto& g : gestures) {
+            for (const bool newest : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << g.gesture << " at " << backing
+                                                  << (newest ? ", newest" : ", one before"));
+                QPointF at = cornerHandle() + g.grip;
+                send(QEvent::MouseMove, at);
+                send(QEvent::MouseButtonPress, at);
+                // The first frame, waited for.
+                at += g.steps;
+                send(QEvent::MouseMove, at);
+                const QImage first = freshRender(backing);
+                EXPECT_LE(largestDifference(test::shownRedrawOf(*canvas(), backing), first), 2);
+                const int frames = canvas()->offThreadFrames();
+
+                gate->close();
+                at += g.steps;
+                send(QEvent::MouseMove, at);
+                const QImage second = freshRender(backing);
+                ASSERT_GT(largestDifference(second, first), 2);
+                for (int step = 2; step < 4; ++step) {
+                    EXPECT_LE(largestDifference(test::shownRedrawOf(*canvas(), backing), first), 2);
+                    EXPECT_TRUE(canvas()->liveFramePending());
+                    at += g.steps;
+                    send(QEvent::MouseMove, at);
+                }
+                const QImage last = freshRender(backing);
+                gate->open();
+                framesDone();
+                // The second step's frame, then the newest's: the steps between
+                // them have none.
+                EXPECT_EQ(canvas()->offThreadFrames(), frames + 1);
+                EXPECT_LE(largestDifference(test::shownRedrawOf(*canvas(), backing), second), 2);
+                EXPECT_LE(largestDifference(currentFrame(backing), last), 2);
+                EXPECT_EQ(canvas()->offThreadFrames(), frames + 2);
+
+                // The hand lets go while the frame of the newest step, or of
+                // the one before it, is being painted: the frame after the
+                // release takes the newest step's layer of the items as the
+                // scene, painted by then.
+                gate->close();
+                test::shownRedrawOf(*canvas(), backing);
+                at += g.steps;
+                send(QEvent::MouseMove, at);
+                test::shownRedrawOf(*canvas(), backing);
+                EXPECT_TRUE(canvas()->liveFramePending());
+                if (!newest) {
+                    at += g.steps;
+                    send(QEvent::MouseMove, at);
+                }
+                gate->open();
+                const int scenes = canvas()->liveScenes();
+                send(QEvent::MouseButtonRelease, at);
+                EXPECT_LE(largestDifference(releasedFrame(backing), freshRender(backing)), 2);
+                EXPECT_EQ(canvas()->liveScenes(), scenes + 1);
+                expectFreshPanels();
+            }
+        }
+    }
+    canvas()->setUpdatesEnabled(true);
+}
+
+} // namespace
