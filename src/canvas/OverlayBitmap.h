@@ -24,11 +24,13 @@
 #include <QSize>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestrova {
 
@@ -67,7 +69,10 @@ public:
     // `redrawn` is given and the bitmap would take fresh memory: that is
     // touched on another thread first (touched here, it would take longer
     // than the stroking), the start stays deferred and `redrawn` (which
-    // owns this overlay) is updated once the memory is ready.
+    // owns this overlay) is updated once the memory is ready. With
+    // `redrawn`, a start while a bitmap stands in for the one started
+    // (shift(), replace()) waits for its memory alike, the one standing in
+    // showing meanwhile.
     void drawInPieces(QPainter& painter, const Key& key, const Viewport& view,
                       const std::function<std::pair<QRectF, Piece>()>& start,
                       bool deferStart = false, QWidget* redrawn = nullptr) {
@@ -90,12 +95,14 @@ public:
             return;
         } else if (!usable) {
             auto [extent, piece] = start();
-            if (deferred && redrawn && !memoryReady(view, extent, redrawn)) {
+            if ((deferred || interim_) && redrawn && !memoryReady(view, extent, redrawn)) {
                 deferred_ = true;
                 waiting_ = true;
-                return;
+                made_.reset();
+            } else {
+                waiting_ = false;
+                make(key, view, extent, std::move(piece));
             }
-            make(key, view, extent, std::move(piece));
         } else if (made_->rest) {
             paintPiece(*made_);
         }
@@ -112,10 +119,11 @@ public:
             // Until the new bitmap is whole; smoothed when shifted by part
             // of a pixel.
             const QPointF at = interim_->at + QPointF(anchor);
+            const bool whole = at == QPointF(at.toPoint());
             painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, at != QPointF(at.toPoint()));
-            painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density),
-                              interim_->image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
+            drawInked(painter, at, view.density, interim_->image,
+                      whole ? interim_->ink : std::vector<QRect>());
             painter.restore();
             return;
         }
@@ -124,7 +132,7 @@ public:
         const double since = threadMs();
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density), made_->image);
+        drawInked(painter, at, view.density, made_->image, made_->ink);
         painter.restore();
         drawnMs_ = threadMs() - since;
     }
@@ -161,24 +169,24 @@ public:
     // whole, the last whole one is drawn shifted by the move, smoothed,
     // and the frame of the move makes nothing.
     void shift(const Key& key, QPointF pixels, const Viewport& view) {
-        if (made_ && !made_->rest && !made_->image.isNull() && made_->view.sameGrid(view)) {
-            interim_ =
-                Interim{key, made_->image, made_->view, QPointF(made_->pixels.topLeft()) + pixels};
-            interim_->memory = made_->memory;
-            made_.reset();
-        } else if (interim_ && interim_->view.sameGrid(view)) {
-            interim_->key = key;
-            interim_->at += pixels;
-            interim_->fresh = true;
-            made_.reset();
-        } else {
-            return;
-        }
-        ++shifts_;
+        if (standsIn(key, pixels, view)) ++shifts_;
+    }
+    // The same for what the bitmap shows changed in place into `key` (a
+    // line drawn anew with another shape): until a bitmap of `key` is
+    // whole, the last whole one shows in its stead, and the frame of the
+    // change makes nothing. Without a whole one on `view`'s grid, a bitmap
+    // begun is begun again.
+    void replace(const Key& key, const Viewport& view) {
+        if (!standsIn(key, QPointF(0, 0), view) && made_ && made_->rest) made_.reset();
     }
     // A bitmap made in pieces is drawn only once whole: until then the
     // one standing in shows, or nothing.
     void showOnlyWhole() { wholeOnly_ = true; }
+    // The bitmap of an overlay that leaves most of it clear (a line): where
+    // it has ink is found once it is whole, and only that is drawn, as
+    // drawing a canvas-sized bitmap takes milliseconds. What shows is the
+    // same, as clear pixels change nothing under them.
+    void drawOnlyInk() { inkOnly_ = true; }
     // Whether the bitmap shows `key` at `view` as it is, whole or not.
     bool serves(const Key& key, const Viewport& view) const {
         const QRect canvas(QPoint(0, 0), view.pixels());
@@ -262,6 +270,9 @@ private:
         // The memory `image` lies on when that is the spare or has its
         // room; null otherwise.
         QImage memory{};
+        // Where the whole bitmap has ink, in its pixels; empty when not
+        // known (all of it is drawn).
+        std::vector<QRect> ink{};
     };
     // Whether `image`'s memory holds a bitmap of `size`.
     static bool fits(const QImage& image, QSize size) {
@@ -325,6 +336,26 @@ private:
         placed.pixels = placed.content & reach.translated(-anchor);
         return placed;
     }
+    // The whole bitmap, or the one standing in, stands in for `key` moved
+    // by `pixels` device pixels from it; false when there is none on
+    // `view`'s grid.
+    bool standsIn(const Key& key, QPointF pixels, const Viewport& view) {
+        if (made_ && !made_->rest && !made_->image.isNull() && made_->view.sameGrid(view)) {
+            interim_ =
+                Interim{key, made_->image, made_->view, QPointF(made_->pixels.topLeft()) + pixels};
+            interim_->memory = made_->memory;
+            interim_->ink = std::move(made_->ink);
+            made_.reset();
+        } else if (interim_ && interim_->view.sameGrid(view)) {
+            interim_->key = key;
+            interim_->at += pixels;
+            interim_->fresh = true;
+            made_.reset();
+        } else {
+            return false;
+        }
+        return true;
+    }
     static double threadMs() {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -367,7 +398,7 @@ private:
         if (made_->rest) paintPiece(*made_);
     }
     // The next piece, in view points of the view the bitmap was made at.
-    static void paintPiece(Made& made) {
+    void paintPiece(Made& made) const {
         // Painted in device pixels; drawn at the view's pixel density.
         made.image.setDevicePixelRatio(1);
         QPainter p(&made.image);
@@ -378,7 +409,57 @@ private:
         const bool whole = made.rest(p);
         p.end();
         made.image.setDevicePixelRatio(made.view.density);
-        if (whole) made.rest = nullptr;
+        if (whole) {
+            made.rest = nullptr;
+            if (inkOnly_) made.ink = inkOf(made.image);
+        }
+    }
+    // The tiles of `image` that hold a pixel not clear, joined along rows.
+    static std::vector<QRect> inkOf(const QImage& image) {
+        constexpr int tileWidth = 64, tileHeight = 32;
+        const int w = image.width(), h = image.height();
+        const int columns = (w + tileWidth - 1) / tileWidth;
+        std::vector<QRect> ink;
+        std::vector<quint32> any(size_t(columns), 0);
+        for (int top = 0; top < h; top += tileHeight) {
+            std::fill(any.begin(), any.end(), 0);
+            const int bottom = std::min(h, top + tileHeight);
+            for (int y = top; y < bottom; ++y) {
+                const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+                for (int c = 0; c < columns; ++c) {
+                    const int end = std::min(w, (c + 1) * tileWidth);
+                    quint32 bits = 0;
+                    for (int x = c * tileWidth; x < end; ++x)
+                        bits |= row[x];
+                    any[size_t(c)] |= bits;
+                }
+            }
+            for (int c = 0; c < columns;) {
+                if (!any[size_t(c)]) {
+                    ++c;
+                    continue;
+                }
+                const int first = c;
+                while (c < columns && any[size_t(c)])
+                    ++c;
+                const int left = first * tileWidth;
+                ink.push_back(QRect(left, top, std::min(w, c * tileWidth) - left, bottom - top));
+            }
+        }
+        return ink;
+    }
+    // Draws `image`, whose top left pixel goes to `at` (device pixels),
+    // on `painter` (view points, `density` pixels each); only the parts in
+    // `ink` when that is not empty.
+    static void drawInked(QPainter& painter, QPointF at, double density, const QImage& image,
+                          const std::vector<QRect>& ink) {
+        if (ink.empty()) {
+            painter.drawImage(QPointF(at.x() / density, at.y() / density), image);
+            return;
+        }
+        for (const QRect& r : ink)
+            painter.drawImage(QPointF((at.x() + r.x()) / density, (at.y() + r.y()) / density),
+                              image, QRectF(r));
     }
 
     std::optional<Made> made_;
@@ -391,12 +472,14 @@ private:
         QPointF at;
         bool fresh = true; // the next call shows it without starting a bitmap
         QImage memory{};   // as Made's
+        std::vector<QRect> ink{};
     };
     std::optional<Interim> interim_;
     bool deferred_ = false;      // the last call deferred a start
     bool waiting_ = false;       // a deferred start waits for memory touched ahead
     bool memoryRefused_ = false; // memory to make the bitmap ahead could not be had
     bool wholeOnly_ = false;     // see showOnlyWhole()
+    bool inkOnly_ = false;       // see drawOnlyInk()
     QImage spare_;               // see spareWanted()
     double drawnMs_ = 0;
     int shifts_ = 0;
