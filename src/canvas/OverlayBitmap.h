@@ -24,13 +24,11 @@
 #include <QSize>
 #include <QWidget>
 
-#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace kestrova {
 
@@ -119,11 +117,10 @@ public:
             // Until the new bitmap is whole; smoothed when shifted by part
             // of a pixel.
             const QPointF at = interim_->at + QPointF(anchor);
-            const bool whole = at == QPointF(at.toPoint());
             painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
-            drawInked(painter, at, view.density, interim_->image,
-                      whole ? interim_->ink : std::vector<QRect>());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, at != QPointF(at.toPoint()));
+            painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density),
+                              interim_->image);
             painter.restore();
             return;
         }
@@ -132,7 +129,7 @@ public:
         const double since = threadMs();
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        drawInked(painter, at, view.density, made_->image, made_->ink);
+        painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density), made_->image);
         painter.restore();
         drawnMs_ = threadMs() - since;
     }
@@ -182,11 +179,6 @@ public:
     // A bitmap made in pieces is drawn only once whole: until then the
     // one standing in shows, or nothing.
     void showOnlyWhole() { wholeOnly_ = true; }
-    // The bitmap of an overlay that leaves most of it clear (a line): where
-    // it has ink is found once it is whole, and only that is drawn, as
-    // drawing a canvas-sized bitmap takes milliseconds. What shows is the
-    // same, as clear pixels change nothing under them.
-    void drawOnlyInk() { inkOnly_ = true; }
     // Whether the bitmap shows `key` at `view` as it is, whole or not.
     bool serves(const Key& key, const Viewport& view) const {
         const QRect canvas(QPoint(0, 0), view.pixels());
@@ -270,9 +262,6 @@ private:
         // The memory `image` lies on when that is the spare or has its
         // room; null otherwise.
         QImage memory{};
-        // Where the whole bitmap has ink, in its pixels; empty when not
-        // known (all of it is drawn).
-        std::vector<QRect> ink{};
     };
     // Whether `image`'s memory holds a bitmap of `size`.
     static bool fits(const QImage& image, QSize size) {
@@ -344,7 +333,6 @@ private:
             interim_ =
                 Interim{key, made_->image, made_->view, QPointF(made_->pixels.topLeft()) + pixels};
             interim_->memory = made_->memory;
-            interim_->ink = std::move(made_->ink);
             made_.reset();
         } else if (interim_ && interim_->view.sameGrid(view)) {
             interim_->key = key;
@@ -398,7 +386,7 @@ private:
         if (made_->rest) paintPiece(*made_);
     }
     // The next piece, in view points of the view the bitmap was made at.
-    void paintPiece(Made& made) const {
+    static void paintPiece(Made& made) {
         // Painted in device pixels; drawn at the view's pixel density.
         made.image.setDevicePixelRatio(1);
         QPainter p(&made.image);
@@ -409,57 +397,7 @@ private:
         const bool whole = made.rest(p);
         p.end();
         made.image.setDevicePixelRatio(made.view.density);
-        if (whole) {
-            made.rest = nullptr;
-            if (inkOnly_) made.ink = inkOf(made.image);
-        }
-    }
-    // The tiles of `image` that hold a pixel not clear, joined along rows.
-    static std::vector<QRect> inkOf(const QImage& image) {
-        constexpr int tileWidth = 64, tileHeight = 32;
-        const int w = image.width(), h = image.height();
-        const int columns = (w + tileWidth - 1) / tileWidth;
-        std::vector<QRect> ink;
-        std::vector<quint32> any(size_t(columns), 0);
-        for (int top = 0; top < h; top += tileHeight) {
-            std::fill(any.begin(), any.end(), 0);
-            const int bottom = std::min(h, top + tileHeight);
-            for (int y = top; y < bottom; ++y) {
-                const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
-                for (int c = 0; c < columns; ++c) {
-                    const int end = std::min(w, (c + 1) * tileWidth);
-                    quint32 bits = 0;
-                    for (int x = c * tileWidth; x < end; ++x)
-                        bits |= row[x];
-                    any[size_t(c)] |= bits;
-                }
-            }
-            for (int c = 0; c < columns;) {
-                if (!any[size_t(c)]) {
-                    ++c;
-                    continue;
-                }
-                const int first = c;
-                while (c < columns && any[size_t(c)])
-                    ++c;
-                const int left = first * tileWidth;
-                ink.push_back(QRect(left, top, std::min(w, c * tileWidth) - left, bottom - top));
-            }
-        }
-        return ink;
-    }
-    // Draws `image`, whose top left pixel goes to `at` (device pixels),
-    // on `painter` (view points, `density` pixels each); only the parts in
-    // `ink` when that is not empty.
-    static void drawInked(QPainter& painter, QPointF at, double density, const QImage& image,
-                          const std::vector<QRect>& ink) {
-        if (ink.empty()) {
-            painter.drawImage(QPointF(at.x() / density, at.y() / density), image);
-            return;
-        }
-        for (const QRect& r : ink)
-            painter.drawImage(QPointF((at.x() + r.x()) / density, (at.y() + r.y()) / density),
-                              image, QRectF(r));
+        if (whole) made.rest = nullptr;
     }
 
     std::optional<Made> made_;
@@ -472,14 +410,12 @@ private:
         QPointF at;
         bool fresh = true; // the next call shows it without starting a bitmap
         QImage memory{};   // as Made's
-        std::vector<QRect> ink{};
     };
     std::optional<Interim> interim_;
     bool deferred_ = false;      // the last call deferred a start
     bool waiting_ = false;       // a deferred start waits for memory touched ahead
     bool memoryRefused_ = false; // memory to make the bitmap ahead could not be had
     bool wholeOnly_ = false;     // see showOnlyWhole()
-    bool inkOnly_ = false;       // see drawOnlyInk()
     QImage spare_;               // see spareWanted()
     double drawnMs_ = 0;
     int shifts_ = 0;

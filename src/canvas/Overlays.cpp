@@ -434,7 +434,6 @@ void CanvasView::drawOverlays(QPainter& painter) {
         OverlayBitmap<Path>& bitmap = cache_.overlays.dieLine;
         const bool onScreen = isVisible();
         bitmap.showOnlyWhole();
-        bitmap.drawOnlyInk();
         const int shifts = bitmap.shifts();
         if (const Path* made = bitmap.key(); made && !(*made == *dieLinePreview)) {
             if (const std::optional<QPointF> moved =
