@@ -504,8 +504,7 @@ public:
     // The same for the selection outlines or the die line (or its
     // bitmap's memory, touched on another thread).
     bool overlaysPending() const {
-        return cache_.overlays.selection.pending() || cache_.overlays.dieLine.pending() ||
-               dieLineMemoryAsked_.has_value();
+        return cache_.overlays.selection.pending() || cache_.overlays.dieLine.pending();
     }
     // Bitmaps made so far of the selection outlines, the hover outline,
     // the trace preview and the die-line preview, for tests.
@@ -786,12 +785,6 @@ private:
     // shifted one still shows.
     void keepDieLineSpare();
     std::optional<QSize> dieLineSpareAsked_;
-    // Whether a die-line bitmap of `size` finds memory touched before;
-    // when not, such memory is touched on another thread and the canvas
-    // redraws once it is.
-    bool dieLineMemoryReady(QSize size);
-    std::optional<QSize> dieLineMemoryAsked_;   // memory touched for it now
-    std::optional<QSize> dieLineMemoryRefused_; // none could be had
     int dieLineBands_ = 0;
     // The shift of the moving items from their bitmap in the frame being
     // drawn, when it is drawn from them.

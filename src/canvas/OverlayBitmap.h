@@ -67,7 +67,10 @@ public:
     // `redrawn` is given and the bitmap would take fresh memory: that is
     // touched on another thread first (touched here, it would take longer
     // than the stroking), the start stays deferred and `redrawn` (which
-    // owns this overlay) is updated once the memory is ready.
+    // owns this overlay) is updated once the memory is ready. With
+    // `redrawn`, a start while a bitmap stands in for the one started
+    // (shift(), replace()) waits for its memory alike, the one standing in
+    // showing meanwhile.
     void drawInPieces(QPainter& painter, const Key& key, const Viewport& view,
                       const std::function<std::pair<QRectF, Piece>()>& start,
                       bool deferStart = false, QWidget* redrawn = nullptr) {
@@ -90,12 +93,14 @@ public:
             return;
         } else if (!usable) {
             auto [extent, piece] = start();
-            if (deferred && redrawn && !memoryReady(view, extent, redrawn)) {
+            if ((deferred || interim_) && redrawn && !memoryReady(view, extent, redrawn)) {
                 deferred_ = true;
                 waiting_ = true;
-                return;
+                made_.reset();
+            } else {
+                waiting_ = false;
+                make(key, view, extent, std::move(piece));
             }
-            make(key, view, extent, std::move(piece));
         } else if (made_->rest) {
             paintPiece(*made_);
         }
@@ -161,20 +166,15 @@ public:
     // whole, the last whole one is drawn shifted by the move, smoothed,
     // and the frame of the move makes nothing.
     void shift(const Key& key, QPointF pixels, const Viewport& view) {
-        if (made_ && !made_->rest && !made_->image.isNull() && made_->view.sameGrid(view)) {
-            interim_ =
-                Interim{key, made_->image, made_->view, QPointF(made_->pixels.topLeft()) + pixels};
-            interim_->memory = made_->memory;
-            made_.reset();
-        } else if (interim_ && interim_->view.sameGrid(view)) {
-            interim_->key = key;
-            interim_->at += pixels;
-            interim_->fresh = true;
-            made_.reset();
-        } else {
-            return;
-        }
-        ++shifts_;
+        if (standsIn(key, pixels, view)) ++shifts_;
+    }
+    // The same for what the bitmap shows changed in place into `key` (a
+    // line drawn anew with another shape): until a bitmap of `key` is
+    // whole, the last whole one shows in its stead, and the frame of the
+    // change makes nothing. Without a whole one on `view`'s grid, a bitmap
+    // begun is begun again.
+    void replace(const Key& key, const Viewport& view) {
+        if (!standsIn(key, QPointF(0, 0), view) && made_ && made_->rest) made_.reset();
     }
     // A bitmap made in pieces is drawn only once whole: until then the
     // one standing in shows, or nothing.
@@ -341,6 +341,25 @@ private:
         const QRect reach = QRect(0, 0, w, h).adjusted(-w / 4, -h / 4, w / 4, h / 4);
         placed.pixels = placed.content & reach.translated(-anchor);
         return placed;
+    }
+    // The whole bitmap, or the one standing in, stands in for `key` moved
+    // by `pixels` device pixels from it; false when there is none on
+    // `view`'s grid.
+    bool standsIn(const Key& key, QPointF pixels, const Viewport& view) {
+        if (made_ && !made_->rest && !made_->image.isNull() && made_->view.sameGrid(view)) {
+            interim_ =
+                Interim{key, made_->image, made_->view, QPointF(made_->pixels.topLeft()) + pixels};
+            interim_->memory = made_->memory;
+            made_.reset();
+        } else if (interim_ && interim_->view.sameGrid(view)) {
+            interim_->key = key;
+            interim_->at += pixels;
+            interim_->fresh = true;
+            made_.reset();
+        } else {
+            return false;
+        }
+        return true;
     }
     static double threadMs() {
         timespec t{};

@@ -308,11 +308,23 @@ private:
         return r.normalized().adjusted(-margin_, -margin_, margin_, margin_);
     }
 
+    // Subpaths of fewer segments are stroked whole in every band they
+    // reach: they cost little, and their pixels are the whole line's to
+    // the last bit. The stroke of a run cut from a subpath can lie a step
+    // of the rasterizer's grid (a 64th of a pixel) off the whole one's at
+    // some edges.
+    static constexpr size_t runsFrom = 256;
+
     // Adds to `lines` the runs of `sub`'s segments whose strokes reach
-    // `reach`; the whole subpath when all do. A closed one's runs are read
-    // from a segment left out on, so that a run across its start is one.
+    // `reach`; the whole subpath when all do, or when it is short. A closed
+    // one's runs are read from a segment left out on, so that a run across
+    // its start is one.
     static void addRuns(const Sub& sub, const QRectF& reach, QPainterPath& lines) {
         const size_t n = sub.segments.size();
+        if (n < runsFrom) {
+            lines.addPath(sub.path);
+            return;
+        }
         std::vector<char> in(n);
         size_t gap = n;
         for (size_t i = 0; i < n; ++i) {
@@ -416,7 +428,9 @@ void CanvasView::drawOverlays(QPainter& painter) {
     if (dieLinePreview) {
         // A die line moved with the items by whole pixels moves its bitmap;
         // by part of a pixel, its bitmap is shown shifted until it is drawn
-        // again, on a redraw of its own.
+        // again, on a redraw of its own. One drawn anew with another shape
+        // (another offset) on screen shows the last whole one until the new
+        // one is whole.
         OverlayBitmap<Path>& bitmap = cache_.overlays.dieLine;
         const bool onScreen = isVisible();
         bitmap.showOnlyWhole();
@@ -428,14 +442,15 @@ void CanvasView::drawOverlays(QPainter& painter) {
                     bitmap.move(*dieLinePreview, *pixels, view);
                 else
                     bitmap.shift(*dieLinePreview, *moved, view);
+            } else if (onScreen) {
+                bitmap.replace(*dieLinePreview, view);
             }
         }
-        // On screen, the first line and one moved by part of a pixel are
-        // stroked in bands over the next redraws while nothing, or the
-        // shifted bitmap, shows: a part of a line never shows as if it
-        // were the cut. Their bitmap takes the spare or memory touched on
-        // another thread meanwhile. Off screen, with no next redraw, and
-        // for a line reshaped or shown at another zoom (no bitmap stands in
+        // On screen, a line is stroked in bands over the next redraws while
+        // nothing, or the last whole bitmap, shows: a part of a line never
+        // shows as if it were the cut. Its bitmap takes the spare or memory
+        // touched on another thread meanwhile. Off screen, with no next
+        // redraw, and for a line shown at another zoom (no bitmap stands in
         // for it), the line is stroked in one go.
         const bool inBands =
             onScreen && (!bitmap.key() || !bitmap.holds() || bitmap.serves(*dieLinePreview, view));
@@ -450,52 +465,45 @@ void CanvasView::drawOverlays(QPainter& painter) {
         }
         // The pen reaches past the path, its mitre points farther.
         const double m = 1.5 * 4;
-        std::optional<QRectF> extent;
-        auto extentNow = [&] {
-            if (!extent)
-                extent =
-                    toView.mapRect(dieLinePreview->boundingBox().toQRectF()).adjusted(-m, -m, m, m);
-            return *extent;
-        };
-        bool waiting = false;
-        if (inBands && !holding && !bitmap.serves(*dieLinePreview, view)) {
-            // A bitmap would be started: on memory touched before, or once
-            // such memory is ready.
-            const QSize size = OverlayBitmap<Path>::sizeFor(view, extentNow());
-            waiting = !dieLineMemoryReady(size);
-            if (waiting) bitmap.hold();
-        }
+        const QRectF extent =
+            toView.mapRect(dieLinePreview->boundingBox().toQRectF()).adjusted(-m, -m, m, m);
         const int made = bitmap.renders();
         const double budget = dieLinePieceMs;
-        const bool standsIn = bitmap.key() && !bitmap.holds();
-        if (!waiting || standsIn)
-            bitmap.drawInPieces(
-                painter, *dieLinePreview, view,
-                [&] {
+        bitmap.drawInPieces(
+            painter, *dieLinePreview, view,
+            [&] {
+                if (!inBands) {
                     const QPainterPath line = toView.map(dieLinePreview->toQPainterPath());
-                    if (!inBands)
-                        return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
-                            extentNow(), [line](QPainter& p) {
-                                p.setBrush(Qt::NoBrush);
-                                p.setPen(pen(dieLineMagenta, 1.5));
-                                p.drawPath(line);
-                                return true;
-                            });
-                    auto bands = std::make_shared<DieLineBands>(line, m);
-                    // The first band comes with the bitmap's clearing: half a
-                    // budget.
                     return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
-                        extentNow(), [this, bands, budget, first = true](QPainter& p) mutable {
-                            const double ms = first ? budget / 2 : budget;
-                            first = false;
-                            ++dieLineBands_;
-                            return bands->paint(p, pen(dieLineMagenta, 1.5), ms);
+                        extent, [line](QPainter& p) {
+                            p.setBrush(Qt::NoBrush);
+                            p.setPen(pen(dieLineMagenta, 1.5));
+                            p.drawPath(line);
+                            return true;
                         });
-                },
-                // A first line starts on the redraw after the one it came
-                // with, which has the inspector's work.
-                inBands && !bitmap.key());
-        if (bitmap.pending() && !holding && !waiting)
+                }
+                // The line and its bands are made with the first band, which
+                // also comes with the bitmap's clearing: half a budget.
+                std::shared_ptr<DieLineBands> bands;
+                return std::pair<QRectF, OverlayBitmap<Path>::Piece>(
+                    extent,
+                    [this, bands, budget, line = *dieLinePreview, toView, m](QPainter& p) mutable {
+                        double ms = budget;
+                        if (!bands) {
+                            const qint64 since = threadNs();
+                            bands = std::make_shared<DieLineBands>(
+                                toView.map(line.toQPainterPath()), m);
+                            line = Path();
+                            ms = std::max(0.0, budget / 2 - double(threadNs() - since) * 1e-6);
+                        }
+                        ++dieLineBands_;
+                        return bands->paint(p, pen(dieLineMagenta, 1.5), ms);
+                    });
+            },
+            // A first line starts on the redraw after the one it came
+            // with, which has the inspector's work.
+            inBands && !bitmap.key(), inBands ? this : nullptr);
+        if (bitmap.pending() && !holding && !bitmap.waitsForMemory())
             QTimer::singleShot(0, this, [this] { update(); });
         dieLineMadeNow_ = bitmap.renders() != made;
         if (!cache_.overlays.dieLine.pending() && isVisible()) keepDieLineSpare();
@@ -838,23 +846,6 @@ void keepSpareOf(QObject* context, OverlayBitmap<Key>& overlay, std::optional<QS
 void CanvasView::keepOutlineSpare() {
     keepSpareOf(this, cache_.overlays.selection, outlineSpareAsked_,
                 [this] { keepOutlineSpare(); });
-}
-
-bool CanvasView::dieLineMemoryReady(QSize size) {
-    if (size.isEmpty() || cache_.overlays.dieLine.spareServes(size)) return true;
-    // The bitmap is made with room for a pixel more each way.
-    const QSize room = size + QSize(2, 2);
-    if (dieLineMemoryRefused_ == room) return true;
-    if (dieLineMemoryAsked_ == room) return false;
-    if (imageMemoryReady(room, this, [this, room](bool touched) {
-            dieLineMemoryAsked_.reset();
-            // Without memory the line is made when it is needed.
-            if (!touched) dieLineMemoryRefused_ = room;
-            update();
-        }))
-        return true;
-    dieLineMemoryAsked_ = room;
-    return false;
 }
 
 void CanvasView::keepDieLineSpare() {

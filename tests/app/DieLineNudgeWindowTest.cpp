@@ -12,6 +12,7 @@
 #include "canvas/MemoryAhead.h"
 #include "document/Document.h"
 #include "inspector/Inspector.h"
+#include "ui/Field.h"
 
 #include "support/CanvasRedraw.h"
 #include "support/PixelDifference.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,62 @@ TEST_F(DieLineNudgeWindowTest, AFirstLineIsStrokedInBandsWhileNoneShows) {
         EXPECT_GT(canvas()->overlayRenders().dieLineBands, counts.dieLineBands + 1);
         settle();
         EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
+    }
+}
+
+// A step of the die line's offset in the inspector (an arrow key in its
+// field): the new line is stroked in bands over the redraws after its
+// arrival, on the spare or on memory touched on another thread (none fresh
+// on the window's), and until it is whole every redraw shows the last
+// line whole, never a part of the new one nor memory not cleared; once
+// whole, what a fresh canvas shows.
+TEST_F(DieLineNudgeWindowTest, AnOffsetStepShowsTheLastLineUntilTheNewOneIsWhole) {
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
+    QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->dieLinePreview.has_value(); }, 20000));
+    memoryTaken();
+    const double backing = canvas()->devicePixelRatioF();
+    QLineEdit* input = win->inspector()->dieOffset->input();
+    // Without kept memory the new bitmap waits for memory touched on
+    // another thread, the last line showing meanwhile.
+    for (const bool keptMemory : {true, false}) {
+        SCOPED_TRACE(keptMemory ? "on the spare" : "on memory touched ahead");
+        const std::optional<Path> was = canvas()->dieLinePreview;
+        const QImage before = fresh(backing, was);
+        canvas()->dieLinePieceMs = 0; // a band of rows per redraw
+        if (!keptMemory) dropKeptImageMemory();
+        const int blocks = freshImageBlocks();
+        const CanvasView::OverlayRenders counts = canvas()->overlayRenders();
+        QTest::keyClick(input, Qt::Key_Up);
+        QElapsedTimer waited;
+        waited.start();
+        while (canvas()->dieLinePreview == was && waited.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(canvas()->dieLinePreview != was);
+        int partial = 0; // redraws before the new line is whole
+        int unlike = 0;  // of them, those unlike the last line
+        for (int i = 0; i < 100000; ++i) {
+            const QImage frame = canvas()->grab().toImage();
+            if (!canvas()->overlaysPending()) {
+                EXPECT_EQ(freshImageBlocks(), blocks);
+                EXPECT_LE(largestDifference(frame, fresh(backing)), 2);
+                frame.save(QStringLiteral("/tmp/dieline8-a%1.png").arg(keptMemory));
+                fresh(backing).save(QStringLiteral("/tmp/dieline8-b%1.png").arg(keptMemory));
+                break;
+            }
+            ++partial;
+            if (largestDifference(frame, before) > 2) ++unlike;
+            QApplication::processEvents();
+        }
+        EXPECT_GT(partial, 1);
+        EXPECT_EQ(unlike, 0);
+        const CanvasView::OverlayRenders after = canvas()->overlayRenders();
+        EXPECT_EQ(after.dieLine, counts.dieLine + 1);
+        EXPECT_GT(after.dieLineBands, counts.dieLineBands + 1);
+        canvas()->dieLinePieceMs = 5;
+        memoryTaken();
     }
 }
 
