@@ -514,7 +514,9 @@ TEST_F(TransformStepWindowTest, TheReleaseOfAMoveShowsItsLastFrameUntilTheSceneI
             for (int turn = 0; canvas()->releasePending() && turn < 100000; ++turn) {
                 QApplication::processEvents();
                 const QImage shown = test::redrawOf(*canvas(), backing);
-                if (canvas()->releasePending()) ASSERT_EQ(shown, last) << "turn " << turn;
+                if (canvas()->releasePending()) {
+                    ASSERT_EQ(shown, last) << "turn " << turn;
+                }
             }
             EXPECT_GT(canvas()->releasePieces() - pieces, 3);
             EXPECT_EQ(canvas()->releasedScenes(), released + 1);
