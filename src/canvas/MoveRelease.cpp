@@ -13,6 +13,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/ImageMemory.h"
 #include "canvas/SceneReuse.h"
+#include "canvas/ThreadClock.h"
 
 #include "document/Document.h"
 #include "platform/SharedWork.h"
@@ -23,18 +24,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 namespace kestrova {
 
 namespace {
-
-// The window thread's CPU clock, in ns.
-qint64 threadNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // Rows of a band each thread paints per round of a piece.
 constexpr int rowsPerThread = 32;
@@ -195,7 +188,7 @@ void CanvasView::markReleasePrepWaits() {
 
 bool CanvasView::paintReleasePiece() {
     ReleasedScene& scene = *releasedScene_;
-    const qint64 start = threadNs();
+    const qint64 start = threadCpuNs();
     ++releasePieces_;
     const qint64 budget = qint64(releasePieceMs * 1e6);
     if (scene.recording) {
@@ -205,7 +198,7 @@ bool CanvasView::paintReleasePiece() {
         do {
             recorded = cache_.painter.record(scene.items[scene.recorded], scene.shapes);
             ++scene.recorded;
-        } while (recorded && scene.recorded < scene.items.size() && threadNs() - start < budget);
+        } while (recorded && scene.recorded < scene.items.size() && threadCpuNs() - start < budget);
         cache_.painter.visible.reset();
         if (!recorded) {
             // An item only this thread can paint: the scene is drawn as
@@ -232,7 +225,7 @@ bool CanvasView::paintReleasePiece() {
     const int roundRows = rowsPerThread * int(threads);
     bool first = true;
     while (scene.next < h) {
-        const qint64 now = threadNs();
+        const qint64 now = threadCpuNs();
         if (!first && now - start + qint64(scene.rowNs * roundRows) > budget) break;
         first = false;
         const int top = scene.next;
@@ -267,7 +260,7 @@ bool CanvasView::paintReleasePiece() {
             lay.setRenderHint(QPainter::SmoothPixmapTransform, false);
             lay.drawImage(QPoint(0, 0), over);
         });
-        scene.rowNs = double(threadNs() - now) / rows;
+        scene.rowNs = double(threadCpuNs() - now) / rows;
         scene.next += rows;
     }
     if (scene.next < h) return false;

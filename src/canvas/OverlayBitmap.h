@@ -14,6 +14,7 @@
 
 #include "canvas/ImageMemory.h"
 #include "canvas/MemoryAhead.h"
+#include "canvas/ThreadClock.h"
 #include "canvas/Viewport.h"
 
 #include <QImage>
@@ -25,7 +26,6 @@
 #include <QWidget>
 
 #include <cmath>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -361,11 +361,7 @@ private:
         }
         return true;
     }
-    static double threadMs() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-    }
+    static double threadMs() { return double(threadCpuNs()) * 1e-6; }
     static bool covers(const Made& made, const QRect& visible) {
         const QRect shown = made.content & visible;
         return shown.isEmpty() || made.pixels.contains(shown);

@@ -9,6 +9,7 @@
 #include "canvas/MemoryAhead.h"
 #include "canvas/OverlayBitmap.h"
 #include "canvas/SceneReuse.h"
+#include "canvas/ThreadClock.h"
 
 #include "document/Document.h"
 #include "model/Unit.h"
@@ -60,13 +61,6 @@ double paintScale(const QPainter& painter) {
     const double s = std::sqrt(std::abs(painter.worldTransform().determinant())) *
                      (device ? device->devicePixelRatioF() : 1.0);
     return std::isfinite(s) && s > 0 ? s : 1;
-}
-
-// CPU time of the calling thread, in ns.
-qint64 threadNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 // Monotonic time, in ns. It never runs slower than the thread's CPU time
@@ -247,7 +241,7 @@ public:
         const int height = image->height();
         const QTransform toPixels = painter.worldTransform();
         const QTransform toView = toPixels.inverted();
-        const qint64 start = threadNs();
+        const qint64 start = threadCpuNs();
         while (next_ < height) {
             // The first band, before any cost is known, is a sixteenth; a
             // band is at most twice the last one, as rows differ in cost
@@ -259,9 +253,9 @@ public:
                                       2.0 * lastRows_)
                            : height / 16;
             const int band = std::min(std::max(int(std::min(rows, 1e9)), minRows), height - next_);
-            const qint64 bandStart = threadNs();
+            const qint64 bandStart = threadCpuNs();
             paintBand(*image, toPixels, toView, pen, next_, band);
-            perRowNs_ = std::max(1.0, double(threadNs() - bandStart) / band);
+            perRowNs_ = std::max(1.0, double(threadCpuNs() - bandStart) / band);
             lastRows_ = band;
             next_ += band;
             if (spentMs(start) >= budgetMs) break;
@@ -273,7 +267,7 @@ public:
     static constexpr int minRows = 16;
 
 private:
-    static double spentMs(qint64 since) { return double(threadNs() - since) * 1e-6; }
+    static double spentMs(qint64 since) { return double(threadCpuNs() - since) * 1e-6; }
 
     void paintBand(QImage& image, const QTransform& toPixels, const QTransform& toView,
                    const QPen& pen, int top, int rows) const {
@@ -490,11 +484,11 @@ void CanvasView::drawOverlays(QPainter& painter) {
                     [this, bands, budget, line = *dieLinePreview, toView, m](QPainter& p) mutable {
                         double ms = budget;
                         if (!bands) {
-                            const qint64 since = threadNs();
+                            const qint64 since = threadCpuNs();
                             bands = std::make_shared<DieLineBands>(
                                 toView.map(line.toQPainterPath()), m);
                             line = Path();
-                            ms = std::max(0.0, budget / 2 - double(threadNs() - since) * 1e-6);
+                            ms = std::max(0.0, budget / 2 - double(threadCpuNs() - since) * 1e-6);
                         }
                         ++dieLineBands_;
                         return bands->paint(p, pen(dieLineMagenta, 1.5), ms);
@@ -693,7 +687,7 @@ void CanvasView::drawSelection(QPainter& painter) {
                 cache_.overlays.selection.drawInPieces(
                     painter, key, view,
                     [&] {
-                        const qint64 started = threadNs();
+                        const qint64 started = threadCpuNs();
                         // The outlines are made as they are stroked, in the view
                         // they were asked at, when the start has a redraw of
                         // its own; the bitmap covers the items' world bounds,
@@ -726,10 +720,11 @@ void CanvasView::drawSelection(QPainter& painter) {
                                 // which has work of its own, takes a quarter.
                                 double ms = budget;
                                 if (since) {
-                                    ms = deferredStart
-                                             ? std::max(0.0,
-                                                        budget - double(threadNs() - since) * 1e-6)
-                                             : budget / 4;
+                                    ms =
+                                        deferredStart
+                                            ? std::max(0.0, budget - double(threadCpuNs() - since) *
+                                                                         1e-6)
+                                            : budget / 4;
                                     since = 0;
                                 }
                                 return strokes->stroke(p, ms);

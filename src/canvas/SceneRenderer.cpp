@@ -15,6 +15,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/ImageMemory.h"
 #include "canvas/MemoryAhead.h"
+#include "canvas/ThreadClock.h"
 
 #include "ui/Theme.h"
 
@@ -27,7 +28,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -35,13 +35,6 @@
 namespace kestrova {
 
 namespace {
-
-// The window thread's CPU clock, in ns.
-qint64 threadCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // Draws a bitmap of the whole canvas at its own resolution; with equal
 // pixel densities this is a plain copy.

@@ -9,6 +9,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/ImageMemory.h"
 #include "canvas/SceneReuse.h"
+#include "canvas/ThreadClock.h"
 
 #include "document/Document.h"
 #include "model/Stroke.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
 namespace kestrova {
@@ -168,15 +168,6 @@ void CanvasView::forgetOtherViewBitmaps(double backing) {
 
 namespace {
 
-// The window thread's CPU clock, in ns: the budget of a piece is the
-// thread's own time, as on a loaded machine the wall clock would cut
-// pieces short for work that is not ours.
-qint64 threadNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // Items whose bitmap has fewer pixels than this are drawn at once.
 constexpr qint64 bandedPixels = 256 * 256;
 // The most pixels of an item's first band; a band after it has at most
@@ -304,9 +295,9 @@ bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter* scene
         const double weight = above[size_t(top + rows)] - above[size_t(top)];
         // Another band when it ends within the piece even if it costs more
         // than guessed (the first of a piece in any case).
-        if (!first && threadNs() + qint64(bandCostSpread * perWeight * weight) > beforeNs) break;
+        if (!first && threadCpuNs() + qint64(bandCostSpread * perWeight * weight) > beforeNs) break;
         first = false;
-        const qint64 start = threadNs();
+        const qint64 start = threadCpuNs();
         // The rows are cleared here rather than all at once: a bitmap as
         // large as the canvas takes a while to clear.
         for (int y = top; y < top + rows; ++y)
@@ -337,7 +328,7 @@ bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter* scene
             scene->restore();
         }
         banded.nextRow += rows;
-        const double cost = double(std::max<qint64>(threadNs() - start, 1));
+        const double cost = double(std::max<qint64>(threadCpuNs() - start, 1));
         nsPerWeight = cost / std::max(weight, 1e-9);
         banded.nsPerWeight = std::max(banded.nsPerWeight, nsPerWeight);
         banded.rows = 2 * rows;
@@ -350,7 +341,7 @@ bool CanvasView::drawPiece(double share) {
     // Items go one at a time through the painter of whole layers (with the
     // bitmaps of costly items), so the time is looked at between them; an
     // item whose bitmap is large is drawn into it a band at a time.
-    const qint64 end = threadNs() + qint64(settlePieceMs * share * 1e6);
+    const qint64 end = threadCpuNs() + qint64(settlePieceMs * share * 1e6);
     ScenePieces& p = *cache_.pieces;
     QImage& image = p.scene.image;
     if (p.next == 0 && !p.banded) image.fill(Qt::transparent); // nothing drawn yet
@@ -359,7 +350,7 @@ bool CanvasView::drawPiece(double share) {
     painter.setTransform(worldToView().toQTransform());
     drawVisible = visibleWorld();
     bool first = true; // every piece draws something
-    while (p.next < p.items.size() && (first || threadNs() < end)) {
+    while (p.next < p.items.size() && (first || threadCpuNs() < end)) {
         const Item& item = p.items[p.next];
         if (!p.banded) p.banded = bandsFor(item, p.scene.view);
         if (p.banded) {
@@ -380,11 +371,11 @@ bool CanvasView::drawPiece(double share) {
             // costs what the last such item cost would end past this one:
             // the items of a drawing are often alike (the letters of
             // outlined texts), and one costs up to a few milliseconds.
-            if (!first && threadNs() + p.atOnceNs > end) break;
+            if (!first && threadCpuNs() + p.atOnceNs > end) break;
             first = false;
-            const qint64 start = threadNs();
+            const qint64 start = threadCpuNs();
             drawItemsInto(painter, {item}, p.scene.view);
-            p.atOnceNs = threadNs() - start;
+            p.atOnceNs = threadCpuNs() - start;
         }
         ++p.next;
     }
@@ -447,7 +438,7 @@ void CanvasView::queuePiece() {
         } scope{drawBacking_};
         drawBacking_ = scene.view.density;
         const bool complete = drawPiece();
-        pieceEndNs_ = threadNs();
+        pieceEndNs_ = threadCpuNs();
         if (!complete) {
             queuePiece();
             return;
@@ -506,7 +497,7 @@ bool CanvasView::drawAheadPiece() {
     drawBacking_ = backing;
     // Half a settle's piece: nobody waits for this work, and an input that
     // comes meanwhile waits for the piece to end.
-    const qint64 end = threadNs() + qint64(settlePieceMs * 1e6 / 2);
+    const qint64 end = threadCpuNs() + qint64(settlePieceMs * 1e6 / 2);
     const QList<Item>& items = d->drawing.items;
     const QPoint anchor = view.anchor();
     const QRect reach = aheadReach(view);
@@ -548,7 +539,7 @@ bool CanvasView::drawAheadPiece() {
             view, content, area, std::move(image), 0, rows, rowWeights(item, toPixels, area), 0};
     };
     bool first = true;
-    while (first || threadNs() < end) {
+    while (first || threadCpuNs() < end) {
         if (!ahead->banded) {
             while (ahead->next < items.size() && !ahead->banded)
                 ahead->banded = bandsAhead(items[ahead->next++]);
