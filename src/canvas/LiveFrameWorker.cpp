@@ -22,8 +22,10 @@
 #include "document/Document.h"
 #include "render/Bands.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <atomic>
@@ -272,17 +274,21 @@ bool CanvasView::startLiveJob(const QList<Item>& moving, const Viewport& view, c
     job->accent = Theme::accent().resolve();
     job->gate = liveFrameGate;
     liveJob_ = job;
-    QThreadPool::globalInstance()->start([this, job] {
+    // The job is done before the window hears of it, so that the window
+    // takes the frame when the call comes: told first, it could look
+    // before the job counts as done, leave the frame, and not redraw
+    // until the next event. A canvas gone by then is not called.
+    QThreadPool::globalInstance()->start([canvas = QPointer<CanvasView>(this), job] {
         job->paint();
-        // Posted before the job counts as done: the canvas, which waits
-        // for it when it goes, is still there.
+        job->finish();
+        QCoreApplication* const app = QCoreApplication::instance();
+        if (!app) return;
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (adoptLiveJob()) update();
+            app,
+            [canvas, job] {
+                if (canvas && canvas->adoptLiveJob()) canvas->update();
             },
             Qt::QueuedConnection);
-        job->finish();
     });
     return true;
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,40 @@ TEST_F(OffThreadFrameWindowTest, EveryFrameShownIsAWholeStepAndTheLastIsTheDrawi
                 EXPECT_LE(largestDifference(releasedFrame(backing), freshRender(backing)), 2);
             }
         }
+    }
+}
+
+// Steps left to the window one at a time: once a step's frame is painted
+// on other threads the window takes it and shows that step by itself,
+// with no other event to redraw it.
+TEST_F(OffThreadFrameWindowTest, AFramePaintedOnOtherThreadsIsShownWithoutAnotherEvent) {
+    selectMany(false);
+    const double backing = canvas()->devicePixelRatioF();
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.gesture);
+        QPointF at = cornerHandle() + g.grip;
+        send(QEvent::MouseMove, at);
+        send(QEvent::MouseButtonPress, at);
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE(step);
+            at += step % 20 < 10 ? g.steps : -g.steps;
+            const int frames = canvas()->offThreadFrames();
+            send(QEvent::MouseMove, at);
+            // The loop waits for events as the window's does, woken at once
+            // by what another thread posts; it gives up only when nothing
+            // comes for 20 s.
+            QTimer giveUp;
+            giveUp.setSingleShot(true);
+            giveUp.start(20000);
+            while (!(canvas()->offThreadFrames() > frames && !canvas()->liveFramePending()) &&
+                   giveUp.isActive())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ASSERT_TRUE(giveUp.isActive()) << "the window never took the step's frame";
+        }
+        EXPECT_LE(largestDifference(test::shownRedrawOf(*canvas(), backing), freshRender(backing)),
+                  2);
+        send(QEvent::MouseButtonRelease, at);
+        framesDone();
     }
 }
 
