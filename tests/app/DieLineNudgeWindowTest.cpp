@@ -210,8 +210,6 @@ TEST_F(DieLineNudgeWindowTest, AnOffsetStepShowsTheLastLineUntilTheNewOneIsWhole
             if (!canvas()->overlaysPending()) {
                 EXPECT_EQ(freshImageBlocks(), blocks);
                 EXPECT_LE(largestDifference(frame, fresh(backing)), 2);
-                frame.save(QStringLiteral("/tmp/dieline8-a%1.png").arg(keptMemory));
-                fresh(backing).save(QStringLiteral("/tmp/dieline8-b%1.png").arg(keptMemory));
                 break;
             }
             ++partial;
