@@ -79,26 +79,35 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     bench::StageLaps laps(std::getenv("TRACE_STAGES") != nullptr);
     laps.lap("start");
-    const MappedFile file(argv[1]);
-    if (!file.ok()) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
+    // The file's mapping is given back as soon as its values are copied,
+    // and the picture's values as soon as they are rastered: memory given
+    // back while the process still has one thread is unmapped without
+    // telling other cores, and a later stage reuses the picture's block
+    // instead of faulting in fresh pages.
+    Greymap::Result picture;
+    {
+        const MappedFile file(argv[1]);
+        if (!file.ok()) {
+            std::fprintf(stderr, "cannot read %s\n", argv[1]);
+            return 1;
+        }
+        picture = Greymap::read(file.bytes());
     }
-    const Greymap::Result picture = Greymap::read(file.bytes());
     if (!picture.picture) {
         std::fprintf(stderr, "%s: %s\n", argv[1], picture.error.c_str());
         return 1;
     }
-    const Greymap::Picture& grey = *picture.picture;
+    const int pictureW = picture.picture->w, pictureH = picture.picture->h;
     laps.lap("decode");
-    const auto bitmap =
-        Tracer::bitmap(Tracer::GreyView{grey.values.data(), grey.w, grey.h, grey.w});
+    const auto bitmap = Tracer::bitmap(
+        Tracer::GreyView{picture.picture->values.data(), pictureW, pictureH, pictureW});
     if (!bitmap) return 1;
+    picture.picture.reset();
     laps.lap("bitmap");
     std::vector<Tracer::Outline> traced = Tracer::outlines(*bitmap, Tracer::Options{});
     laps.lap("trace");
     // Back to picture pixels.
-    const double sx = double(grey.w) / bitmap->w, sy = double(grey.h) / bitmap->h;
+    const double sx = double(pictureW) / bitmap->w, sy = double(pictureH) / bitmap->h;
     for (Tracer::Outline& nodes : traced)
         for (PathNode& node : nodes) {
             node.p = {node.p.x * sx, node.p.y * sy};
@@ -124,8 +133,9 @@ int main(int argc, char** argv) {
     };
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-           formatFixedStd(grey.w / 72.0, 5) + "in\" height=\"" + formatFixedStd(grey.h / 72.0, 5) +
-           "in\" viewBox=\"0 0 " + std::to_string(grey.w) + ' ' + std::to_string(grey.h) + "\">\n";
+           formatFixedStd(pictureW / 72.0, 5) + "in\" height=\"" +
+           formatFixedStd(pictureH / 72.0, 5) + "in\" viewBox=\"0 0 " + std::to_string(pictureW) +
+           ' ' + std::to_string(pictureH) + "\">\n";
     if (!traced.empty()) {
         svg += "  <path id=\"layer_\" d=\"";
         for (const Tracer::Outline& nodes : traced) {
