@@ -1,6 +1,7 @@
 // The program's whole trace of a grey picture file, in a process that loads
 // nothing of Qt (as a tracer program loads only its C libraries): the
-// greymap read and decoded, rastered and traced by the tracer's own
+// greymap read and decoded (a binary 8-bit one's values used where they were
+// read), rastered and traced by the tracer's own
 // functions (those the program calls; it makes the outlines its document's
 // sub-paths), scaled back to picture pixels and written as an SVG document
 // whose units are picture pixels, one black path as the program exports a
@@ -16,17 +17,19 @@
 #include "model/SVGPath.h"
 #include "pathops/Greymap.h"
 #include "pathops/Tracer.h"
+#include "platform/LargeMemory.h"
 #include "platform/Numbers.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,33 +37,40 @@ using namespace kestrova;
 
 namespace {
 
-// A file's bytes, mapped and read in at once (page by page on first touch,
-// a page costs a trap each); empty when it cannot be read.
-class MappedFile {
+// A file's bytes, read into large memory (a picture's in one huge page
+// where it fits, which costs one trap, rather than a trap for every page of
+// ordinary memory or of a mapping of the file, whose pages also cost their
+// unmapping); empty when it cannot be read.
+class FileBytes {
 public:
-    explicit MappedFile(const char* path) {
+    explicit FileBytes(const char* path) {
         const int fd = open(path, O_RDONLY);
         if (fd < 0) return;
         struct stat st {};
         if (fstat(fd, &st) == 0 && st.st_size > 0) {
-            size_ = static_cast<std::size_t>(st.st_size);
-            void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (p != MAP_FAILED) data_ = static_cast<const char*>(p);
+            const auto size = static_cast<std::size_t>(st.st_size);
+            try {
+                block_.emplace(size);
+            } catch (const std::bad_alloc&) {
+                close(fd);
+                return;
+            }
+            std::size_t done = 0;
+            while (done < size) {
+                const ssize_t n = read(fd, block_->data() + done, size - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            if (done < size) block_.reset();
         }
         close(fd);
     }
-    ~MappedFile() {
-        if (data_) munmap(const_cast<char*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
 
-    bool ok() const { return data_ != nullptr; }
-    std::string_view bytes() const { return {data_, size_}; }
+    bool ok() const { return block_.has_value(); }
+    std::string_view bytes() const { return {block_->data(), block_->size()}; }
 
 private:
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
+    std::optional<LargeMemory::Block<char>> block_;
 };
 
 } // namespace
@@ -79,26 +89,42 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     bench::StageLaps laps(std::getenv("TRACE_STAGES") != nullptr);
     laps.lap("start");
-    const MappedFile file(argv[1]);
-    if (!file.ok()) {
+    // A binary 8-bit greymap is rastered from the file's bytes, its values
+    // read where they lie; any other is decoded first, and the file's bytes
+    // given back once its values are copied. The file and the decoded
+    // picture are given back once rastered, so that a later stage reuses
+    // their block instead of faulting in fresh pages.
+    std::optional<FileBytes> file;
+    file.emplace(argv[1]);
+    if (!file->ok()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const Greymap::Result picture = Greymap::read(file.bytes());
-    if (!picture.picture) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], picture.error.c_str());
-        return 1;
+    Greymap::Result decoded;
+    Tracer::GreyView grey;
+    if (const auto view = Greymap::view(file->bytes())) {
+        grey = {view->values, view->w, view->h, view->w};
+    } else {
+        decoded = Greymap::read(file->bytes());
+        file.reset();
+        if (!decoded.picture) {
+            std::fprintf(stderr, "%s: %s\n", argv[1], decoded.error.c_str());
+            return 1;
+        }
+        const Greymap::Picture& picture = *decoded.picture;
+        grey = {picture.values.data(), picture.w, picture.h, picture.w};
     }
-    const Greymap::Picture& grey = *picture.picture;
+    const int pictureW = grey.w, pictureH = grey.h;
     laps.lap("decode");
-    const auto bitmap =
-        Tracer::bitmap(Tracer::GreyView{grey.values.data(), grey.w, grey.h, grey.w});
+    const auto bitmap = Tracer::bitmap(grey);
     if (!bitmap) return 1;
+    file.reset();
+    decoded.picture.reset();
     laps.lap("bitmap");
     std::vector<Tracer::Outline> traced = Tracer::outlines(*bitmap, Tracer::Options{});
     laps.lap("trace");
     // Back to picture pixels.
-    const double sx = double(grey.w) / bitmap->w, sy = double(grey.h) / bitmap->h;
+    const double sx = double(pictureW) / bitmap->w, sy = double(pictureH) / bitmap->h;
     for (Tracer::Outline& nodes : traced)
         for (PathNode& node : nodes) {
             node.p = {node.p.x * sx, node.p.y * sy};
@@ -124,8 +150,9 @@ int main(int argc, char** argv) {
     };
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-           formatFixedStd(grey.w / 72.0, 5) + "in\" height=\"" + formatFixedStd(grey.h / 72.0, 5) +
-           "in\" viewBox=\"0 0 " + std::to_string(grey.w) + ' ' + std::to_string(grey.h) + "\">\n";
+           formatFixedStd(pictureW / 72.0, 5) + "in\" height=\"" +
+           formatFixedStd(pictureH / 72.0, 5) + "in\" viewBox=\"0 0 " + std::to_string(pictureW) +
+           ' ' + std::to_string(pictureH) + "\">\n";
     if (!traced.empty()) {
         svg += "  <path id=\"layer_\" d=\"";
         for (const Tracer::Outline& nodes : traced) {

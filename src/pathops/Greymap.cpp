@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <variant>
 
 namespace kestrova::Greymap {
 
@@ -63,69 +64,106 @@ bool looksLikeGreymap(std::string_view data) {
            space(data[2]);
 }
 
-Result read(std::string_view data) {
-    if (!looksLikeGreymap(data)) return failed("not a greymap (no P2 or P5 header)");
-    const bool binary = data[1] == '5';
+namespace {
+
+// A greymap's header, and where its values start.
+struct Header {
+    bool binary = false;
+    long long w = 0, h = 0, maxval = 0;
+    std::size_t count = 0;    // values
+    std::size_t valuesAt = 0; // the white space before the values
+    std::size_t bytes = 1;    // per binary value
+};
+
+// The data's header, once the room for its values has been checked; or why
+// the data is not a picture.
+std::variant<Header, std::string> header(std::string_view data) {
+    if (!looksLikeGreymap(data)) return "not a greymap (no P2 or P5 header)";
+    Header r;
+    r.binary = data[1] == '5';
     Scanner scan(data.substr(2));
     const auto w = scan.number(maxSide);
     const auto h = scan.number(maxSide);
-    if (!w || !h) return failed("no picture size, or a side above 32768");
-    if (*w == 0 || *h == 0) return failed("a picture without pixels");
-    if (*w * *h > maxPixels) return failed("too many pixels");
+    if (!w || !h) return "no picture size, or a side above 32768";
+    if (*w == 0 || *h == 0) return "a picture without pixels";
+    if (*w * *h > maxPixels) return "too many pixels";
     const auto maxval = scan.number(65535);
-    if (!maxval || *maxval == 0) return failed("no maximum value between 1 and 65535");
+    if (!maxval || *maxval == 0) return "no maximum value between 1 and 65535";
+    r.w = *w;
+    r.h = *h;
+    r.maxval = *maxval;
 
     // The values' room is checked before memory is taken for them: a short
     // file that claims a large picture is refused without it.
-    const auto count = static_cast<std::size_t>(*w * *h);
-    const std::size_t valuesAt = 2 + scan.at();
-    const std::size_t bytes = *maxval > 255 ? 2 : 1;
-    if (binary ? valuesAt >= data.size() || !space(data[valuesAt]) ||
-                     (data.size() - valuesAt - 1) / bytes < count
-               : (data.size() - valuesAt + 1) / 2 < count)
-        return failed(binary ? "the pixel values end early"
-                             : "the pixel values end early or are not numbers");
+    r.count = static_cast<std::size_t>(*w * *h);
+    r.valuesAt = 2 + scan.at();
+    r.bytes = *maxval > 255 ? 2 : 1;
+    if (r.binary ? r.valuesAt >= data.size() || !space(data[r.valuesAt]) ||
+                       (data.size() - r.valuesAt - 1) / r.bytes < r.count
+                 : (data.size() - r.valuesAt + 1) / 2 < r.count)
+        return r.binary ? "the pixel values end early"
+                        : "the pixel values end early or are not numbers";
+    return r;
+}
+
+} // namespace
+
+std::optional<View> view(std::string_view data) {
+    const auto parsed = header(data);
+    const Header* r = std::get_if<Header>(&parsed);
+    if (!r || !r->binary || r->maxval != 255) return std::nullopt;
+    // One white-space character ends the header; the values follow.
+    return View{static_cast<int>(r->w), static_cast<int>(r->h),
+                reinterpret_cast<const std::uint8_t*>(data.data() + r->valuesAt + 1)};
+}
+
+Result read(std::string_view data) {
+    const auto parsed = header(data);
+    if (const auto* why = std::get_if<std::string>(&parsed)) return failed(*why);
+    const Header& r = std::get<Header>(parsed);
+    const long long maxval = r.maxval;
+    const std::size_t count = r.count;
 
     Picture picture;
-    picture.w = static_cast<int>(*w);
-    picture.h = static_cast<int>(*h);
-    if (binary && *maxval == 255) {
+    picture.w = static_cast<int>(r.w);
+    picture.h = static_cast<int>(r.h);
+    if (r.binary && maxval == 255) {
         // The values are grey levels already: copied as they are, in one
         // block (the list's allocator would otherwise copy value by value).
         picture.values.resize(count);
-        std::memcpy(picture.values.data(), data.data() + valuesAt + 1, count);
+        std::memcpy(picture.values.data(), data.data() + r.valuesAt + 1, count);
         return {std::move(picture), {}};
     }
     picture.values.resize(count);
     // Every value's grey level, rounded down, worked out once.
-    std::vector<std::uint8_t> level(static_cast<std::size_t>(*maxval) + 1);
-    for (long long v = 0; v <= *maxval; ++v)
-        level[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(v * 255 / *maxval);
+    std::vector<std::uint8_t> level(static_cast<std::size_t>(maxval) + 1);
+    for (long long v = 0; v <= maxval; ++v)
+        level[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(v * 255 / maxval);
     const auto scaled = [&](long long v) { return level[static_cast<std::size_t>(v)]; };
-    if (binary) {
+    if (r.binary) {
         // One white-space character ends the header; the values follow.
-        const std::size_t start = valuesAt + 1;
+        const std::size_t start = r.valuesAt + 1;
         const auto* in = reinterpret_cast<const unsigned char*>(data.data() + start);
         std::uint8_t* out = picture.values.data();
-        if (bytes == 1) {
-            if (*maxval < 255)
+        if (r.bytes == 1) {
+            if (maxval < 255)
                 for (std::size_t i = 0; i < count; ++i)
-                    if (in[i] > *maxval) return failed("a pixel value above the maximum value");
+                    if (in[i] > maxval) return failed("a pixel value above the maximum value");
             for (std::size_t i = 0; i < count; ++i)
                 out[i] = scaled(in[i]);
         } else {
             for (std::size_t i = 0; i < count; ++i) {
                 const long long v = in[2 * i] << 8 | in[2 * i + 1];
-                if (v > *maxval) return failed("a pixel value above the maximum value");
+                if (v > maxval) return failed("a pixel value above the maximum value");
                 out[i] = scaled(v);
             }
         }
     } else {
-        Scanner values(data.substr(valuesAt));
+        Scanner values(data.substr(r.valuesAt));
         for (std::size_t i = 0; i < count; ++i) {
             const auto v = values.number(std::numeric_limits<int>::max());
             if (!v) return failed("the pixel values end early or are not numbers");
-            if (*v > *maxval) return failed("a pixel value above the maximum value");
+            if (*v > maxval) return failed("a pixel value above the maximum value");
             picture.values[i] = scaled(*v);
         }
     }

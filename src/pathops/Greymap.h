@@ -31,6 +31,19 @@ struct Result {
     std::string error;              // why not, otherwise
 };
 
+// A picture's values where they lie in the data it was read from.
+struct View {
+    int w = 0;
+    int h = 0;
+    const std::uint8_t* values = nullptr; // w × h, row by row from the top
+};
+
+// The picture of data whose values are its grey levels as they stand
+// (binary, 8 bits, maximum value 255), read in place: its values are the
+// data's own bytes, valid as long as the data. Nothing for any other data;
+// read() decodes what it can of that and says why it cannot.
+std::optional<View> view(std::string_view data);
+
 // Whether the data starts as a greymap does ("P2" or "P5" and a space).
 bool looksLikeGreymap(std::string_view data);
 

@@ -55,29 +55,23 @@ int usableCores() {
 // thread is there for it; it is never queued behind another.
 class HelperThreads {
 public:
+    // Never destroyed, nor its threads joined: at exit the idle helpers are
+    // left waiting and end with the process, rather than the exiting thread
+    // waking each and waiting until it has been run, ended and its stack
+    // given back (on a busy machine, a wait for a core each).
     static HelperThreads& instance() {
-        static HelperThreads threads;
-        return threads;
-    }
-
-    ~HelperThreads() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
+        static HelperThreads* const threads = new HelperThreads;
+        return *threads;
     }
 
     // Runs task on an idle thread, starting one when none is idle and fewer
     // than `limit` run; false (and task not run) otherwise.
     bool tryStart(std::function<void()> task, std::size_t limit) {
         std::unique_lock lock(mutex_);
-        if (stopping_) return false;
         if (tasks_.size() >= idle_) {
-            if (threads_.size() >= limit) return false;
-            threads_.emplace_back([this] { serve(); });
+            if (threads_ >= limit) return false;
+            std::thread([this] { serve(); }).detach();
+            ++threads_;
             ++idle_;
         }
         tasks_.push_back(std::move(task));
@@ -92,8 +86,7 @@ private:
     void serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) return;
+            wake_.wait(lock, [this] { return !tasks_.empty(); });
             std::function<void()> task = std::move(tasks_.front());
             tasks_.pop_front();
             --idle_;
@@ -110,10 +103,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<std::thread> threads_;
+    std::size_t threads_ = 0;                 // started, all kept till the process ends
     std::deque<std::function<void()>> tasks_; // never more than idle_
     std::size_t idle_ = 0;                    // threads not running a task
-    bool stopping_ = false;
 };
 
 } // namespace

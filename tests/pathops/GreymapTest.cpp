@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,5 +96,50 @@ TEST(Greymap, RefusesBadFilesWithAReason) {
         const Greymap::Result r = Greymap::read(file);
         EXPECT_FALSE(r.picture) << file;
         EXPECT_FALSE(r.error.empty()) << file;
+    }
+}
+
+TEST(Greymap, ViewsBinaryByteValuesWhereTheyLie) {
+    struct Case {
+        bool binary;
+        int w, h, maxval;
+        bool comments;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {true, 5, 3, 255, false, true},    {true, 7, 2, 255, true, true},
+        {true, 1, 1, 255, false, true},    {false, 5, 3, 255, false, false},
+        {true, 9, 3, 100, false, false},   {true, 5, 5, 65535, false, false},
+        {false, 4, 3, 65535, true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> values;
+        for (int i = 0; i < c.w * c.h; ++i)
+            values.push_back(static_cast<int>((i * 7919LL) % (c.maxval + 1)));
+        const std::string file = greymap(c.binary, c.w, c.h, c.maxval, values, c.comments);
+        const std::string what = (c.binary ? "P5 " : "P2 ") + std::to_string(c.w) + "x" +
+                                 std::to_string(c.h) + " maxval " + std::to_string(c.maxval);
+        const auto view = Greymap::view(file);
+        ASSERT_EQ(view.has_value(), c.inPlace) << what;
+        if (!view) continue;
+        EXPECT_EQ(view->w, c.w) << what;
+        EXPECT_EQ(view->h, c.h) << what;
+        // The file's last w × h bytes, as read() gives them.
+        EXPECT_EQ(reinterpret_cast<const char*>(view->values),
+                  file.data() + file.size() - std::size_t(c.w * c.h))
+            << what;
+        const Greymap::Result read = Greymap::read(file);
+        ASSERT_TRUE(read.picture) << what;
+        EXPECT_TRUE(
+            std::equal(read.picture->values.begin(), read.picture->values.end(), view->values))
+            << what;
+    }
+    // Files read() refuses are not viewed either, even when their header
+    // says 8-bit binary.
+    for (const std::string file :
+         {"P5\n3 2\n255\nabcde", "P5\n2 1\n255", "P5\n2 1\n255x\x01\x02", "P5\n0 3\n255\n",
+          "P5\n20000 20000\n255\n", "P6\n1 1\n255\n\x01\x02\x03"}) {
+        EXPECT_FALSE(Greymap::view(file)) << file;
+        EXPECT_FALSE(Greymap::read(file).picture) << file;
     }
 }
