@@ -11,6 +11,7 @@
 #include "canvas/CanvasView.h"
 
 #include "canvas/ImageMemory.h"
+#include "canvas/LiveBand.h"
 #include "document/Document.h"
 #include "render/Bands.h"
 
@@ -19,6 +20,35 @@
 #include <cstring>
 
 namespace kestrova {
+
+LiveBands::LiveBands(const ItemPainter::Recording& shapes, const QTransform& toPixels,
+                     QImage& layer, const QImage& base, QImage& image, const QImage& above)
+    : shapes_(shapes), toPixels_(toPixels), layer_(layer), above_(above), layerBits_(layer.bits()),
+      layerStride_(layer.bytesPerLine()), baseBits_(base.isNull() ? nullptr : base.constBits()),
+      stride_(base.bytesPerLine()), imageBits_(base.isNull() ? nullptr : image.bits()),
+      size_(layer.size()), format_(image.format()) {}
+
+void LiveBands::paint(QPainter& band, const QRect& rows,
+                      const std::function<void(QPainter&)>& over) const {
+    std::memset(layerBits_ + qsizetype(rows.top()) * layerStride_, 0,
+                size_t(rows.height()) * size_t(layerStride_));
+    band.setRenderHint(QPainter::Antialiasing);
+    band.setTransform(toPixels_);
+    ItemPainter::paintRows(band, shapes_, toPixels_, rows);
+    band.end();
+    if (!baseBits_) return;
+    // The picture under the items, row by row (both are opaque bitmaps of
+    // the same size and format), the items over it and the items above
+    // them.
+    const qsizetype offset = qsizetype(rows.top()) * stride_;
+    std::memcpy(imageBits_ + offset, baseBits_ + offset, size_t(rows.height()) * size_t(stride_));
+    QImage frame(imageBits_, size_.width(), size_.height(), stride_, format_);
+    QPainter on(&frame);
+    on.setClipRect(rows);
+    on.drawImage(rows, layer_, rows);
+    if (!above_.isNull()) on.drawImage(rows, above_, rows);
+    if (over) over(on);
+}
 
 bool CanvasView::paintItemsInBands(QImage& image, const QList<Item>& items,
                                    const QTransform& toPixels) {
@@ -75,29 +105,9 @@ bool CanvasView::drawLiveFrame(QPainter& painter, const QImage& base, const Drag
         image.setDevicePixelRatio(backing);
         const QTransform toPixels =
             view.worldToView().toQTransform() * QTransform::fromScale(backing, backing);
-        const uchar* from = base.constBits();
-        const qsizetype stride = base.bytesPerLine();
-        uchar* to = image.bits();
-        uchar* items = layer.bits();
-        const qsizetype layerStride = layer.bytesPerLine();
-        paintInBands(layer, [&](QPainter& band, const QRect& rows) {
-            std::memset(items + qsizetype(rows.top()) * layerStride, 0,
-                        size_t(rows.height()) * size_t(layerStride));
-            band.setRenderHint(QPainter::Antialiasing);
-            band.setTransform(toPixels);
-            ItemPainter::paintRows(band, shapes, toPixels, rows);
-            band.end();
-            // The picture under the items, row by row (both are opaque
-            // bitmaps of the same size and format), the items over it and
-            // the items above them.
-            const qsizetype offset = qsizetype(rows.top()) * stride;
-            std::memcpy(to + offset, from + offset, size_t(rows.height()) * size_t(stride));
-            QImage frame(to, pixels.width(), pixels.height(), stride, image.format());
-            QPainter over(&frame);
-            over.setClipRect(rows);
-            over.drawImage(rows, layer, rows);
-            if (hasAbove) over.drawImage(rows, layers.above, rows);
-        });
+        const QImage none;
+        const LiveBands bands(shapes, toPixels, layer, base, image, hasAbove ? layers.above : none);
+        paintInBands(layer, [&](QPainter& band, const QRect& rows) { bands.paint(band, rows); });
         kept = LiveFrame{image,
                          layer,
                          view,
@@ -107,6 +117,7 @@ bool CanvasView::drawLiveFrame(QPainter& painter, const QImage& base, const Drag
                          layers.moving,
                          layers.staying.isEmpty(),
                          false,
+                         {},
                          {},
                          {},
                          {},

@@ -6,8 +6,11 @@
 // a layer over it, the items above them and the selection's outlines
 // stroked into a layer of their own over all of them, painted in bands of
 // rows (Bands.h) by a job on the global thread pool. What the job paints
-// from (the items' shapes, the outlines' paths, the selection frame) is
-// taken on the window's thread when it starts; the job only reads it.
+// from (the items' shapes, the selection frame) is taken on the window's
+// thread when it starts. The painter paths of the shapes, which change at
+// every step, are made by the job, and the outline of a shape is its path
+// taken to view points by the job; those of other items (texts, pictures,
+// groups) are made on the window's thread.
 // Until the job is whole the window shows the frame before it, with the
 // selection frame and the guides of that frame's step; then the canvas
 // redraws with the new one and starts the newest step's, so that steps
@@ -17,12 +20,14 @@
 #include "canvas/CanvasView.h"
 
 #include "canvas/ImageMemory.h"
+#include "canvas/LiveBand.h"
 #include "ui/Theme.h"
 
 #include "document/Document.h"
 #include "render/Bands.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
@@ -56,7 +61,17 @@ struct CanvasView::LiveJob {
     ItemPainter::Recording shapes;
     QTransform toPixels; // world to the frame's pixels
     double backing = 1;
-    QList<QPainterPath> outlines;          // view points
+    // The selection's outlines as outlinePath() makes them: that of the
+    // shape of `shapes` at `shape`, mapped by `toView` (of its world
+    // outline when its path is left empty, as outlinePath() maps it), or
+    // `path` made in view points.
+    struct OutlineSource {
+        QPainterPath path;
+        qsizetype shape = -1;
+    };
+    std::vector<OutlineSource> outlineSources;
+    QTransform toView;
+    QList<QPainterPath> outlines;          // view points, made by the job
     std::vector<std::pair<int, int>> rows; // the pixel rows each outline's stroke reaches
     QColor accent;
     std::shared_ptr<LiveFrameGate> gate;
@@ -78,70 +93,81 @@ struct CanvasView::LiveJob {
         return done_;
     }
 
+    // The outlines in view points from their sources, the rows each one's
+    // stroke reaches and the view points they all cover. One made on the
+    // window's thread is copied first: it may share its data with a path
+    // that thread draws, and Qt makes a path's cached forms as it is read.
+    void makeOutlines() {
+        outlines.reserve(qsizetype(outlineSources.size()));
+        rows.reserve(outlineSources.size());
+        const QTransform toDevice = QTransform::fromScale(backing, backing);
+        QRectF covered;
+        for (const OutlineSource& source : outlineSources) {
+            QPainterPath outline;
+            if (source.shape < 0) {
+                outline = ItemPainter::ownCopy(source.path);
+            } else {
+                const ItemPainter::Shape& shape = shapes[size_t(source.shape)];
+                outline = toView.map(shape.path.isEmpty() && shape.source
+                                         ? shape.source->toQPainterPath(shape.evenOdd)
+                                         : shape.path);
+            }
+            // The pen and the smoothing of its edges, two view points around.
+            const QRectF reach = outline.boundingRect().adjusted(-2, -2, 2, 2);
+            covered |= reach;
+            const QRectF r = toDevice.mapRect(reach);
+            rows.emplace_back(int(std::floor(r.top())), int(std::ceil(r.bottom())));
+            outlines.append(std::move(outline));
+        }
+        outlineSources.clear();
+        frame.outlineExtent = covered;
+    }
+
     // Paints the frame, on any thread. Every band paints the pixels that
     // painting each layer whole would lay on its rows.
     void paint() {
         if (gate) gate->pass();
-        QImage& image = frame.image;
+        if (cancelled.load(std::memory_order_relaxed)) return;
+        ItemPainter::makePaths(shapes);
+        makeOutlines();
         QImage& layer = frame.layer;
-        const int w = layer.width(), h = layer.height();
-        const uchar* from = base.isNull() ? nullptr : base.constBits();
-        const qsizetype stride = base.bytesPerLine();
-        uchar* to = from ? image.bits() : nullptr;
-        uchar* items = layer.bits();
-        const qsizetype layerStride = layer.bytesPerLine();
+        const int h = layer.height();
+        const LiveBands bands(shapes, toPixels, layer, base, frame.image, above);
         uchar* lines = outlines.isEmpty() ? nullptr : outlineLayer.bits();
         const qsizetype linesStride = outlineLayer.bytesPerLine();
         const int m = liveOutlineMargin;
         paintInBands(layer, [&](QPainter& band, const QRect& rows) {
             if (cancelled.load(std::memory_order_relaxed)) return;
-            std::memset(items + qsizetype(rows.top()) * layerStride, 0,
-                        size_t(rows.height()) * size_t(layerStride));
-            band.setRenderHint(QPainter::Antialiasing);
-            band.setTransform(toPixels);
-            ItemPainter::paintRows(band, shapes, toPixels, rows);
-            band.end();
-            // The picture under the items, row by row (both are opaque
-            // bitmaps of the same size and format), the items over it and
-            // the items above them.
-            std::optional<QImage> whole;
-            std::optional<QPainter> over;
-            if (from) {
-                const qsizetype offset = qsizetype(rows.top()) * stride;
-                std::memcpy(to + offset, from + offset, size_t(rows.height()) * size_t(stride));
-                whole.emplace(to, w, h, stride, image.format());
-                over.emplace(&*whole);
-                over->setClipRect(rows);
-                over->drawImage(rows, layer, rows);
-                if (!above.isNull()) over->drawImage(rows, above, rows);
-            }
-            if (!lines) return;
             // The outlines that reach the band, copies of its own (a path
             // shared between threads makes its cached forms as it is
             // drawn), stroked into their layer as the selection's bitmap
             // is and laid over the rest.
             // The layer reaches past the canvas by a margin, which the
             // first and the last band paint as well.
-            QRect reach = rows.translated(0, m);
-            if (rows.top() == 0) reach.setTop(0);
-            if (rows.bottom() == h - 1) reach.setBottom(outlineLayer.height() - 1);
-            std::memset(lines + qsizetype(reach.top()) * linesStride, 0,
-                        size_t(reach.height()) * size_t(linesStride));
-            QList<QPainterPath> own;
-            for (qsizetype i = 0; i < outlines.size(); ++i)
-                if (this->rows[size_t(i)].second + m >= reach.top() &&
-                    this->rows[size_t(i)].first + m <= reach.bottom())
-                    own.append(ItemPainter::ownCopy(outlines[i]));
-            QImage strokes(lines, outlineLayer.width(), outlineLayer.height(), linesStride,
-                           outlineLayer.format());
-            QPainter stroke(&strokes);
-            stroke.setClipRect(QRect(0, reach.top(), strokes.width(), reach.height()));
-            stroke.setRenderHint(QPainter::Antialiasing);
-            stroke.setTransform(QTransform::fromScale(backing, backing) *
-                                QTransform::fromTranslate(m, m));
-            strokeOutlines(stroke, own, accent, 1);
-            stroke.end();
-            if (over) over->drawImage(rows, strokes, rows.translated(m, m));
+            std::optional<QImage> strokes;
+            if (lines) {
+                QRect reach = rows.translated(0, m);
+                if (rows.top() == 0) reach.setTop(0);
+                if (rows.bottom() == h - 1) reach.setBottom(outlineLayer.height() - 1);
+                std::memset(lines + qsizetype(reach.top()) * linesStride, 0,
+                            size_t(reach.height()) * size_t(linesStride));
+                QList<QPainterPath> own;
+                for (qsizetype i = 0; i < outlines.size(); ++i)
+                    if (this->rows[size_t(i)].second + m >= reach.top() &&
+                        this->rows[size_t(i)].first + m <= reach.bottom())
+                        own.append(ItemPainter::ownCopy(outlines[i]));
+                strokes.emplace(lines, outlineLayer.width(), outlineLayer.height(), linesStride,
+                                outlineLayer.format());
+                QPainter stroke(&*strokes);
+                stroke.setClipRect(QRect(0, reach.top(), strokes->width(), reach.height()));
+                stroke.setRenderHint(QPainter::Antialiasing);
+                stroke.setTransform(QTransform::fromScale(backing, backing) *
+                                    QTransform::fromTranslate(m, m));
+                strokeOutlines(stroke, own, accent, 1);
+            }
+            bands.paint(band, rows, [&](QPainter& over) {
+                if (strokes) over.drawImage(rows, *strokes, rows.translated(m, m));
+            });
         });
     }
 
@@ -215,8 +241,14 @@ bool CanvasView::startLiveJob(const QList<Item>& moving, const Viewport& view, c
                               const QImage& above, bool whole) {
     auto job = std::make_shared<LiveJob>();
     cache_.painter.visible = drawVisible;
-    for (const Item& item : moving)
-        if (!cache_.painter.record(item, job->shapes)) return false;
+    // Where each moving item's recorded shapes begin, and the end.
+    std::vector<size_t> firstShape;
+    firstShape.reserve(size_t(moving.size()) + 1);
+    for (const Item& item : moving) {
+        firstShape.push_back(job->shapes.size());
+        if (!cache_.painter.record(item, job->shapes, true)) return false;
+    }
+    firstShape.push_back(job->shapes.size());
     // Memory of an earlier frame; fresh memory is touched on the job's
     // threads as they paint it.
     const QSize pixels = view.pixels();
@@ -259,16 +291,38 @@ bool CanvasView::startLiveJob(const QList<Item>& moving, const Viewport& view, c
     f.selected = items;
     if (items.size() > 1) {
         const QTransform toView = worldToView().toQTransform();
-        const QTransform toDevice = QTransform::fromScale(view.density, view.density);
-        job->outlines.reserve(items.size());
-        job->rows.reserve(size_t(items.size()));
+        job->toView = toView;
+        job->outlineSources.reserve(size_t(items.size()));
+        // A selected shape that moves as an item of its own was recorded
+        // just now as one shape: outlinePath() would map the painter path
+        // of its world outline, which the job makes, to view points.
+        // The moving items are in the drawing's order, as the selected
+        // ones are: each is looked for where the last one found was
+        // followed, and only when not there among all of them.
+        qsizetype next = 0;
+        std::optional<QHash<Uuid, qsizetype>> movingAt;
+        const auto movingIndex = [&](const Uuid& id) -> qsizetype {
+            if (next < moving.size() && moving[next].id == id) return next++;
+            if (!movingAt) {
+                movingAt.emplace();
+                movingAt->reserve(moving.size());
+                for (qsizetype k = 0; k < moving.size(); ++k)
+                    movingAt->insert(moving[k].id, k);
+            }
+            const qsizetype found = movingAt->value(id, -1);
+            if (found >= 0) next = found + 1;
+            return found;
+        };
         for (const Item& item : items) {
-            std::optional<QPainterPath> outline = outlinePath(item, toView);
-            if (!outline) continue;
-            // The pen and the smoothing of its edges, two view points around.
-            const QRectF r = toDevice.mapRect(outline->boundingRect().adjusted(-2, -2, 2, 2));
-            job->rows.emplace_back(int(std::floor(r.top())), int(std::ceil(r.bottom())));
-            job->outlines.append(std::move(*outline));
+            const Kind& kind = item.kind;
+            const qsizetype k = movingIndex(item.id);
+            if (k >= 0 && firstShape[size_t(k) + 1] == firstShape[size_t(k)] + 1 &&
+                !kind.isText() && !kind.isImage() && !kind.isGroup()) {
+                job->outlineSources.push_back({{}, qsizetype(firstShape[size_t(k)])});
+                continue;
+            }
+            if (std::optional<QPainterPath> outline = outlinePath(item, toView))
+                job->outlineSources.push_back({std::move(*outline), -1});
         }
     }
     job->accent = Theme::accent().resolve();
@@ -337,14 +391,9 @@ void CanvasView::settleLiveJob(const Viewport& view) {
     // The selection's bitmap as drawSelection would make it of the
     // outlines, covering the canvas.
     if (kept->selected.size() < 2 || kept->outlines.isNull()) return;
-    const QTransform toView = view.worldToView().toQTransform();
-    Rect bounds = Rect::null();
-    for (const Item& item : std::as_const(kept->selected))
-        bounds = bounds.united(worldBounds(item));
-    const QRectF extent =
-        bounds.isNull() ? QRectF() : toView.mapRect(bounds.toQRectF()).adjusted(-2, -2, 2, 2);
+    // It covers what the outlines and their pen do, as the job found.
     cache_.overlays.selection.takeWhole(
-        OutlinesKey{kept->selected, Theme::accent().resolve().rgba()}, view, extent,
+        OutlinesKey{kept->selected, Theme::accent().resolve().rgba()}, view, kept->outlineExtent,
         std::exchange(kept->outlines, QImage()), liveOutlineMargin);
 }
 

@@ -148,6 +148,7 @@ struct LiveFrame {
     QList<std::pair<Point, Point>> guides;
     QList<Item> selected; // the items whose outlines are drawn
     QImage outlines;      // those outlines alone, the canvas's pixels and a margin
+    QRectF outlineExtent; // view points those outlines and their pen cover
 };
 
 // For tests: while closed, a frame painted on other threads waits before

@@ -19,6 +19,16 @@ namespace kestrova {
 
 namespace {
 
+// Whether every point of the path is a finite number.
+bool allFinite(const Path& path) {
+    const std::vector<PathElement>& elements = path.elements();
+    return std::all_of(elements.begin(), elements.end(), [](const auto& e) {
+        for (int i = 0; i < e.pointCount(); ++i)
+            if (!e.pts[i].isFinite()) return false;
+        return true;
+    });
+}
+
 // Paths of fewer elements are filled and stroked whole: cutting them costs
 // more than it saves.
 constexpr int cutElements = 256;
@@ -191,12 +201,7 @@ ItemPainter::Outline& ItemPainter::outline(const Item& item, const Path& world) 
     Outline& entry = outlines_[item.id];
     if (!entry.source.sharesStorage(world) || entry.evenOdd != item.evenOdd ||
         (entry.path.isEmpty() && !world.isEmpty())) {
-        const std::vector<PathElement>& elements = world.elements();
-        const bool finite = std::all_of(elements.begin(), elements.end(), [](const auto& e) {
-            for (int i = 0; i < e.pointCount(); ++i)
-                if (!e.pts[i].isFinite()) return false;
-            return true;
-        });
+        const bool finite = allFinite(world);
         entry = Outline{world,
                         item.evenOdd,
                         finite,
@@ -206,23 +211,29 @@ ItemPainter::Outline& ItemPainter::outline(const Item& item, const Path& world) 
     return entry;
 }
 
-std::optional<ItemPainter::Shape> ItemPainter::shapeOf(const Item& item) {
+std::optional<ItemPainter::Shape> ItemPainter::shapeOf(const Item& item, bool pathsLater) {
     Geometry& geometry = Geometry::shared();
     const std::optional<Path> world = geometry.worldPath(item);
     if (!world || world->isEmpty()) return std::nullopt;
-    Outline& entry = outline(item, *world);
-    if (!entry.finite) return std::nullopt;
-
-    Shape shape;
-    shape.path = entry.path;
-    shape.opacity = item.opacity;
     const TextSpec* textSpec = item.kind.asText();
+    Shape shape;
+    Outline* kept = nullptr; // texts keep theirs, with their glyphs
+    if (pathsLater && !textSpec) {
+        shape.source = *world;
+        shape.evenOdd = item.evenOdd;
+    } else {
+        kept = &outline(item, *world);
+        if (!kept->finite) return std::nullopt;
+        shape.path = kept->path;
+    }
+    shape.opacity = item.opacity;
     const TextLayoutPtr layout = textSpec ? geometry.layout(*textSpec) : nullptr;
     const bool faded = fadePendingText && layout && !layout->loaded();
     if (item.fill) {
         const QColor color = srgb(*item.fill, faded ? 0.35 : 1);
         shape.fill = color;
-        if (layout && color.alpha() == 255 && item.opacity >= 1) {
+        if (kept && layout && color.alpha() == 255 && item.opacity >= 1) {
+            Outline& entry = *kept;
             if (!entry.glyphs) {
                 entry.glyphs.emplace();
                 for (const TextLayout::GlyphOutline& glyph : layout->glyphs()) {
@@ -240,6 +251,12 @@ std::optional<ItemPainter::Shape> ItemPainter::shapeOf(const Item& item) {
         shape.strokeWidth = width;
     }
     return shape;
+}
+
+void ItemPainter::makePaths(Recording& shapes) {
+    for (Shape& shape : shapes)
+        if (shape.source && allFinite(*shape.source))
+            shape.path = shape.source->toQPainterPath(shape.evenOdd);
 }
 
 QPainterPath ItemPainter::ownCopy(const QPainterPath& path) {
@@ -302,18 +319,18 @@ void ItemPainter::paintRows(QPainter& painter, const Recording& shapes, const QT
     }
 }
 
-bool ItemPainter::record(const Item& item, Recording& into) {
+bool ItemPainter::record(const Item& item, Recording& into, bool pathsLater) {
     if (item.hidden) return true;
     if (const QList<Item>* children = item.kind.asGroup()) {
         if (item.opacity < 1) return false;
         for (const Item& child : *children)
-            if (!record(child, into)) return false;
+            if (!record(child, into, pathsLater)) return false;
         return true;
     }
     const Rect bounds = paintBounds(item);
     if (visible && !bounds.isNull() && !bounds.intersects(*visible)) return true;
     if (item.kind.isImage()) return false;
-    if (std::optional<Shape> shape = shapeOf(item)) {
+    if (std::optional<Shape> shape = shapeOf(item, pathsLater)) {
         shape->bounds = bounds;
         into.push_back(std::move(*shape));
     }

@@ -67,12 +67,22 @@ public:
         double strokeWidth = 0;
         double opacity = 1;
         Rect bounds; // paintBounds() of the leaf
+        // A shape recorded with its path for later: its world outline,
+        // which makePaths() turns into `path` (left empty when a point of
+        // it is not a finite number, as draw() paints nothing then).
+        std::optional<Path> source;
+        bool evenOdd = false;
     };
     using Recording = std::vector<Shape>;
     // Adds what draw() paints for the item to `into`, in the same order;
     // false when it paints what only this thread can (a picture, a group
-    // drawn through a layer of its own), leaving `into` incomplete.
-    bool record(const Item& item, Recording& into);
+    // drawn through a layer of its own), leaving `into` incomplete. With
+    // `pathsLater` the painter path of a leaf that is not a text is left
+    // to makePaths(), on any thread, and not kept: a step of a drag that
+    // changes the items' outlines would make and drop them.
+    bool record(const Item& item, Recording& into, bool pathsLater = false);
+    // Makes the paths record() left for later; any thread.
+    static void makePaths(Recording& shapes);
     // Paints a recorded shape as draw() paints its leaf. Any thread may
     // paint shapes of one recording at once (each with a painter of its
     // own, while nothing changes the recording): each paints its own copies
@@ -125,7 +135,7 @@ private:
     };
     Outline& outline(const Item& item, const Path& world);
     // The recorded leaf; none when it paints nothing.
-    std::optional<Shape> shapeOf(const Item& item);
+    std::optional<Shape> shapeOf(const Item& item, bool pathsLater = false);
     void drawPicture(QPainter& painter, const Item& item, const ImageSpec& picture);
     void drawGroup(QPainter& painter, const Item& group, const QList<Item>& children);
 

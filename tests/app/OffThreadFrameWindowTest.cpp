@@ -14,6 +14,7 @@
 
 #include "support/CanvasRedraw.h"
 #include "support/PixelDifference.h"
+#include "text/FontStoreSupport.h"
 
 #include "WindowFixture.h"
 
@@ -204,6 +205,58 @@ TEST_F(OffThreadFrameWindowTest, EveryFrameShownIsAWholeStepAndTheLastIsTheDrawi
                 framesDone();
                 EXPECT_LE(largestDifference(releasedFrame(backing), freshRender(backing)), 2);
             }
+        }
+    }
+}
+
+// A selection whose outlines are not all those of shapes that move as
+// items of their own: a group of three shapes, a text and a hidden shape
+// among the many, with shapes after them.
+// Every frame shows each item's outline where a fresh window does, at
+// every step and after the release.
+TEST_F(OffThreadFrameWindowTest, EveryOutlineOfAMixedSelectionIsShownWhereAFreshWindowShowsIt) {
+    Item three = placed(Kind::group({placed(Kind::rect(40, 22, 3), 80, 430),
+                                     placed(Kind::ellipse(30, 34), 140, 420),
+                                     placed(Kind::rect(20, 20, 0), 110, 445)}),
+                        0, 0);
+    Item words = placed(Kind::text(test::robotoText(QStringLiteral("Hello"), 30)), 200, 420);
+    words.fill = RGBA{0.8, 0.2, 0.1, 1};
+    Item hidden = placed(Kind::rect(30, 30, 0), 330, 420);
+    hidden.fill = RGBA{0, 0, 0, 1};
+    hidden.hidden = true;
+    QList<Item> mixed{three, words, hidden};
+    for (int i = 0; i < 6; ++i) {
+        Item after = placed(i % 2 ? Kind::ellipse(26, 18) : Kind::rect(20, 28, 2), 380 + i * 32,
+                            425 + (i % 3) * 7);
+        after.fill = RGBA{0.2, 0.6, 0.3, 1};
+        mixed.append(after);
+    }
+    doc->insert(mixed, QStringLiteral("Mixed"), true);
+    selectMany(false);
+    // Outlines that lie on one another (the group's frame on its shapes')
+    // round their blending once more than a fresh render: within 4. An
+    // outline misplaced differs by far more.
+    const int within = 4;
+    for (const double backing : {1.0, 2.0}) {
+        for (const auto& g : gestures) {
+            SCOPED_TRACE(::testing::Message() << g.gesture << " at " << backing);
+            const int frames = canvas()->offThreadFrames();
+            QPointF at = cornerHandle() + g.grip;
+            send(QEvent::MouseMove, at);
+            send(QEvent::MouseButtonPress, at);
+            for (int step = 0; step < 3; ++step) {
+                SCOPED_TRACE(step);
+                at += g.steps;
+                send(QEvent::MouseMove, at);
+                EXPECT_LE(largestDifference(currentFrame(backing), freshRender(backing)), within);
+            }
+            EXPECT_GT(canvas()->offThreadFrames(), frames);
+            send(QEvent::MouseButtonRelease, at);
+            framesDone();
+            EXPECT_LE(largestDifference(releasedFrame(backing), freshRender(backing)), within);
+            // The next gesture starts from the same items.
+            ASSERT_TRUE(doc->undoManager()->undo());
+            settle();
         }
     }
 }
