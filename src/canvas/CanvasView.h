@@ -497,9 +497,13 @@ public:
     double movingAheadMs = 4;
     // Whether the selection outlines' bitmap still lacks outlines (or is
     // shown shifted by part of a pixel until they are stroked again, or
-    // waits for the next redraw to be started).
+    // waits for the next redraw to be started). While a move is drawn from
+    // bitmaps the outlines shown are those of the moving items' bitmap,
+    // and the selection's own waits for the release.
     bool outlinesPending() const {
-        return cache_.overlays.selection.pending() || outlinesDeferred_;
+        const bool movedOutlines =
+            drag && movedBy_ && cache_.movingBitmaps && cache_.movingBitmaps->frame;
+        return (!movedOutlines && cache_.overlays.selection.pending()) || outlinesDeferred_;
     }
     // The same for the selection outlines or the die line (or its
     // bitmap's memory, touched on another thread).

@@ -136,6 +136,15 @@ Geometry::PathEntry* Geometry::pathEntry(const Item& item) {
     }
     PathEntry entry{item.kind, item.transform, radius, path, {}, std::move(local)};
     if (it != paths_.end()) {
+        // A move (a nudge, a drag step) changes only the translation: the
+        // bounds found for the outline before it move with it, instead of
+        // the curves' extremes being found again.
+        const PathEntry& was = it.value();
+        const AffineTransform& t = item.transform;
+        if (was.bounds && !was.bounds->isNull() && was.kind == item.kind && was.radius == radius &&
+            was.transform.a == t.a && was.transform.b == t.b && was.transform.c == t.c &&
+            was.transform.d == t.d)
+            entry.bounds = was.bounds->offsetBy(t.tx - was.transform.tx, t.ty - was.transform.ty);
         it.value() = std::move(entry);
         return &it.value();
     }

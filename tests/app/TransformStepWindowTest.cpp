@@ -363,6 +363,34 @@ TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowA
     }
 }
 
+// A move of many items pressed right after they were selected, when the
+// selection's own outlines were not started yet: its frames show the
+// outlines of the moving items' bitmap, all of them, and nothing waits for
+// the selection's until the release, after which they come whole.
+TEST_F(TransformStepWindowTest, AMovePressedBeforeTheOutlinesWereStartedShowsThemAll) {
+    doc->insert(manyItems(), QStringLiteral("Many"), true);
+    const double backing = canvas()->devicePixelRatioF();
+    // The redraw that shows the new selection leaves its outlines to the
+    // next one, which the press comes before.
+    test::redrawOf(*canvas(), backing);
+    ASSERT_TRUE(canvas()->outlinesPending());
+    const Point centre =
+        canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
+    QPointF at(centre.x, centre.y);
+    send(QEvent::MouseMove, at);
+    send(QEvent::MouseButtonPress, at);
+    ASSERT_EQ(doc->selection().size(), 200);
+    // Off the pixel grid: the items' bitmap is painted for this step.
+    at += QPointF(6.3, 4.1);
+    send(QEvent::MouseMove, at);
+    const QImage shown = test::wholeRedrawOf(*canvas(), backing);
+    EXPECT_FALSE(canvas()->outlinesPending());
+    EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
+    send(QEvent::MouseButtonRelease, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas()->releasePending(); }, 10000));
+    EXPECT_LE(largestDifference(turnedRedrawOf(backing), freshRender(backing)), 2);
+}
+
 // A move of many items by whole pixels, drawn at one density at a time:
 // the outlines shown before the press stay through the drag and, after
 // the release, move with the items instead of being stroked anew, and the

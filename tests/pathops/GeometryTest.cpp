@@ -161,6 +161,37 @@ TEST_F(GeometryTest, RememberedBoundsFollowEveryChange) {
     EXPECT_EQ(geo().worldBounds(group), geo().worldBounds(group));
 }
 
+TEST_F(GeometryTest, BoundsOfACurvedPathFollowItsMovesAsAFreshCacheFindsThem) {
+    // Curves whose extremes lie between their ends, turned and scaled: each
+    // move below is asked after the bounds before it were found.
+    Item item = pathItem("M0 0 C40 -30 80 60 120 10 C90 70 20 80 0 0 Z");
+    item.transform = AffineTransform(0.8, 0.6, -0.6, 0.8, 10, 20);
+    struct Step {
+        const char* what;
+        std::function<void(AffineTransform&)> edit;
+    };
+    const QList<Step> steps{
+        {"nudged right", [](AffineTransform& t) { t.tx += 1; }},
+        {"moved by parts of a point", [](AffineTransform& t) { t = t.translatedBy(-3.3, 7.25); }},
+        {"moved far", [](AffineTransform& t) { t = t.translatedBy(1e4, -2e4); }},
+        {"turned in place",
+         [](AffineTransform& t) { t = AffineTransform(0.6, 0.8, -0.8, 0.6, t.tx, t.ty); }},
+        {"nudged down", [](AffineTransform& t) { t.ty += 1; }},
+    };
+    geo().worldBounds(item);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit(item.transform);
+        const Rect remembered = geo().worldBounds(item);
+        Geometry fresh;
+        const Rect found = fresh.worldBounds(item);
+        EXPECT_NEAR(remembered.minX(), found.minX(), 1e-9);
+        EXPECT_NEAR(remembered.minY(), found.minY(), 1e-9);
+        EXPECT_NEAR(remembered.maxX(), found.maxX(), 1e-9);
+        EXPECT_NEAR(remembered.maxY(), found.maxY(), 1e-9);
+    }
+}
+
 TEST_F(GeometryTest, KeptOutlinesFollowEveryChangeOfAnItem) {
     // One id throughout, edited as resize and rotate steps and panel edits
     // do: each world path and bound must be that of a fresh cache.
