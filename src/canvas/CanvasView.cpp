@@ -12,8 +12,10 @@
 #include <functional>
 #include <utility>
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QInputMethod>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -142,8 +144,14 @@ void CanvasView::paintEvent(QPaintEvent* event) {
     drawShown(painter, event->rect());
 }
 
+void CanvasView::focusInEvent(QFocusEvent* event) {
+    event->accept();
+}
+
 void CanvasView::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
+    event->accept();
+    if (qApp->autoSipEnabled() && testAttribute(Qt::WA_InputMethodEnabled))
+        QGuiApplication::inputMethod()->hide();
     // Whatever takes the keyboard (a dialog, a popup, another window) may
     // also take the release of a running drag and of the Space bar: the
     // gesture ends and panning stops, so neither stays stuck.

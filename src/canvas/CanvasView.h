@@ -663,6 +663,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The canvas draws nothing that shows whether it has the keyboard: a
+    // change of focus (a click on a control of the inspector takes it and
+    // hands it back) asks for no redraw.
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -726,8 +730,8 @@ private:
     // it is drawn at once (cheap, small, already held, or over the memory
     // the item bitmaps may take).
     std::optional<BandedItem> bandsFor(const Item& item, const Viewport& view);
-    // Draws bands of `banded`, each also onto `scene` (the layer painter) when given,
-    // until it is complete (true) or the next band would end past
+    // Draws bands of `banded`, each also onto `scene` (the layer painter) when
+    // given, until it is complete (true) or the next band would end past
     // `beforeNs` (the window thread's CPU clock); at least one when `first`.
     // `nsPerWeight` is what a unit of row weight of the bands drawn before
     // cost (0 while none was), the guess for the first band of an item;

@@ -227,3 +227,45 @@ TEST_F(DieLineNudgeWindowTest, AnOffsetStepShowsTheLastLineUntilTheNewOneIsWhole
 }
 
 } // namespace
+
+namespace {
+
+// Counts the redraws of a widget and those covering only part of it.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    int all = 0;
+    int partial = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            ++all;
+            const auto* paint = static_cast<QPaintEvent*>(event);
+            if (!QRegion(widget_->rect()).subtracted(paint->region()).isEmpty()) ++partial;
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+} // namespace
+
+// A control of the inspector that takes the keyboard and hands it back
+// to the canvas changes nothing the canvas shows: no redraw of it.
+TEST_F(DieLineNudgeWindowTest, TheKeyboardTakenAndHandedBackRedrawsNothing) {
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    settle();
+    QLineEdit* offset = win->inspector()->dieOffset->input();
+    PaintCounter paints(canvas());
+    QTest::mouseClick(offset, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offset->hasFocus(); }, 5000));
+    QApplication::processEvents();
+    QTest::keyClick(offset, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(paints.all, 0);
+}
