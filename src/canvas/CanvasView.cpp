@@ -18,6 +18,8 @@
 #include <QInputMethod>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QTimer>
 
 namespace kestrova {
 
@@ -140,8 +142,19 @@ void CanvasView::leaveModes() {
 }
 
 void CanvasView::paintEvent(QPaintEvent* event) {
+    partialRedraw_ = !QRegion(rect()).subtracted(event->region()).isEmpty();
     QPainter painter(this);
     drawShown(painter, event->rect());
+    partialRedraw_ = false;
+}
+
+void CanvasView::redrawForPiece(bool hidden) {
+    QTimer::singleShot(0, this, [this, hidden] {
+        if (hidden)
+            update(QRect(0, 0, 1, 1));
+        else
+            update();
+    });
 }
 
 void CanvasView::focusInEvent(QFocusEvent* event) {

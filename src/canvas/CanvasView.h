@@ -730,8 +730,8 @@ private:
     // it is drawn at once (cheap, small, already held, or over the memory
     // the item bitmaps may take).
     std::optional<BandedItem> bandsFor(const Item& item, const Viewport& view);
-    // Draws bands of `banded`, each also onto `scene` (the layer painter) when
-    // given, until it is complete (true) or the next band would end past
+    // Draws bands of `banded`, each also onto `scene` (the layer painter) when given,
+    // until it is complete (true) or the next band would end past
     // `beforeNs` (the window thread's CPU clock); at least one when `first`.
     // `nsPerWeight` is what a unit of row weight of the bands drawn before
     // cost (0 while none was), the guess for the first band of an item;
@@ -789,6 +789,15 @@ private:
     // shifted one still shows.
     void keepDieLineSpare();
     std::optional<QSize> dieLineSpareAsked_;
+    // Asks for the redraw that paints the next piece of an overlay. When
+    // the piece changes nothing shown (`hidden`), the redraw covers one
+    // pixel: it strokes the piece and copies none of the canvas-sized
+    // bitmaps. The redraw whose piece makes the bitmap whole asks for the
+    // whole canvas (false). Asked for on the next turn of the loop: an
+    // update asked for while the window paints is not always painted.
+    void redrawForPiece(bool hidden);
+    // Whether the redraw under way leaves part of the canvas as it was.
+    bool partialRedraw_ = false;
     int dieLineBands_ = 0;
     // The shift of the moving items from their bitmap in the frame being
     // drawn, when it is drawn from them.
