@@ -354,3 +354,20 @@ TEST_F(DieLineNudgeWindowTest, TheKeyboardTakenAndHandedBackRedrawsNothing) {
     QApplication::processEvents();
     EXPECT_EQ(paints.all, 0);
 }
+
+// A click on the die-line check box leaves the keyboard with the canvas
+// all along: nothing in the window changes focus, so neither the canvas
+// nor the inspector's column is repainted for it.
+TEST_F(DieLineNudgeWindowTest, AClickOnTheCheckBoxLeavesTheKeyboardWithTheCanvas) {
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    settle();
+    int changes = 0;
+    const QMetaObject::Connection counted =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget*) { ++changes; });
+    QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
+    QObject::disconnect(counted);
+    EXPECT_TRUE(win->inspector()->diePreviewCheck->isChecked());
+    EXPECT_TRUE(canvas()->hasFocus());
+    EXPECT_EQ(changes, 0);
+}
