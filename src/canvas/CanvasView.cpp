@@ -12,10 +12,14 @@
 #include <functional>
 #include <utility>
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QInputMethod>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QTimer>
 
 namespace kestrova {
 
@@ -138,12 +142,29 @@ void CanvasView::leaveModes() {
 }
 
 void CanvasView::paintEvent(QPaintEvent* event) {
+    partialRedraw_ = !QRegion(rect()).subtracted(event->region()).isEmpty();
     QPainter painter(this);
     drawShown(painter, event->rect());
+    partialRedraw_ = false;
+}
+
+void CanvasView::redrawForPiece(bool hidden) {
+    QTimer::singleShot(0, this, [this, hidden] {
+        if (hidden)
+            update(QRect(0, 0, 1, 1));
+        else
+            update();
+    });
+}
+
+void CanvasView::focusInEvent(QFocusEvent* event) {
+    event->accept();
 }
 
 void CanvasView::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
+    event->accept();
+    if (qApp->autoSipEnabled() && testAttribute(Qt::WA_InputMethodEnabled))
+        QGuiApplication::inputMethod()->hide();
     // Whatever takes the keyboard (a dialog, a popup, another window) may
     // also take the release of a running drag and of the Space bar: the
     // gesture ends and panning stops, so neither stays stuck.

@@ -667,6 +667,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The canvas draws nothing that shows whether it has the keyboard: a
+    // change of focus (a click on a control of the inspector takes it and
+    // hands it back) asks for no redraw.
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -789,6 +793,15 @@ private:
     // shifted one still shows.
     void keepDieLineSpare();
     std::optional<QSize> dieLineSpareAsked_;
+    // Asks for the redraw that paints the next piece of an overlay. When
+    // the piece changes nothing shown (`hidden`), the redraw covers one
+    // pixel: it strokes the piece and copies none of the canvas-sized
+    // bitmaps. The redraw whose piece makes the bitmap whole asks for the
+    // whole canvas (false). Asked for on the next turn of the loop: an
+    // update asked for while the window paints is not always painted.
+    void redrawForPiece(bool hidden);
+    // Whether the redraw under way leaves part of the canvas as it was.
+    bool partialRedraw_ = false;
     int dieLineBands_ = 0;
     // The shift of the moving items from their bitmap in the frame being
     // drawn, when it is drawn from them.

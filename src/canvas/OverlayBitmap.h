@@ -256,6 +256,11 @@ public:
     void keepSpare(QImage image) { spare_ = std::move(image); }
     bool holdsSpare() const { return !spare_.isNull(); }
     bool holds() const { return made_.has_value(); }
+    // Whether the pieces still to paint change nothing the next call shows:
+    // a shifted bitmap stands in until the new one is whole, or one made
+    // in pieces shows only once whole (and nothing, or the last whole one,
+    // shows meanwhile).
+    bool piecesHidden() const { return pending() && (interim_.has_value() || wholeOnly_); }
     // Whether the start, deferred, waits for its memory to be touched.
     bool waitsForMemory() const { return deferred_ && waiting_; }
     // Whether the bitmap still lacks pieces, a shifted one stands in or its

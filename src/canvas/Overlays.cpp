@@ -428,6 +428,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
         OverlayBitmap<Path>& bitmap = cache_.overlays.dieLine;
         const bool onScreen = isVisible();
         bitmap.showOnlyWhole();
+        const bool hidden = bitmap.piecesHidden();
         const int shifts = bitmap.shifts();
         if (const Path* made = bitmap.key(); made && !(*made == *dieLinePreview)) {
             if (const std::optional<QPointF> moved =
@@ -498,7 +499,8 @@ void CanvasView::drawOverlays(QPainter& painter) {
             // with, which has the inspector's work.
             inBands && !bitmap.key(), inBands ? this : nullptr);
         if (bitmap.pending() && !holding && !bitmap.waitsForMemory())
-            QTimer::singleShot(0, this, [this] { update(); });
+            redrawForPiece(bitmap.piecesHidden());
+        if (partialRedraw_ && hidden && !bitmap.piecesHidden()) redrawForPiece(false);
         dieLineMadeNow_ = bitmap.renders() != made;
         if (!cache_.overlays.dieLine.pending() && isVisible()) keepDieLineSpare();
     } else {
@@ -684,6 +686,7 @@ void CanvasView::drawSelection(QPainter& painter) {
                 // to this one.
                 const bool deferredStart =
                     cache_.overlays.selection.pending() && !cache_.overlays.selection.key();
+                const bool hidden = cache_.overlays.selection.piecesHidden();
                 cache_.overlays.selection.drawInPieces(
                     painter, key, view,
                     [&] {
@@ -738,11 +741,13 @@ void CanvasView::drawSelection(QPainter& painter) {
                 if (cache_.overlays.selection.pending()) {
                     // Memory the start waits for asks for the redraw itself.
                     if (!settling() && !cache_.overlays.selection.waitsForMemory())
-                        QTimer::singleShot(0, this, [this] { update(); });
+                        redrawForPiece(cache_.overlays.selection.piecesHidden());
                 } else if (dragPrepWaiting_) {
                     dragPrepWaiting_ = false;
                     dragPrepTimer_.start();
                 }
+                if (partialRedraw_ && hidden && !cache_.overlays.selection.piecesHidden())
+                    redrawForPiece(false);
                 if (!cache_.overlays.selection.pending() && isVisible()) keepOutlineSpare();
             }
         }

@@ -123,6 +123,11 @@ Inspector::Inspector(Document* document, CanvasView* canvasView, QWidget* parent
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
+    // Reached with Tab, not by a click: a click on a control that refuses
+    // the keyboard (a check box, a button) would give it to the column,
+    // whose change of focus repaints the whole column, before the canvas
+    // takes it back.
+    scroll_->setFocusPolicy(Qt::TabFocus);
     pin(scroll_, this);
 
     column_ = new QWidget;

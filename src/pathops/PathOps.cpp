@@ -1,5 +1,6 @@
 #include "pathops/PathOps.h"
 
+#include "model/CornerRounding.h"
 #include "model/PathGeometry.h"
 #include "model/Stroke.h"
 #include "pathops/CurveFit.h"
@@ -182,8 +183,32 @@ LeafInkSource leafInkSource(const Item& item) {
     source.fillArea = item.fill || !usableStroke;
     source.evenOdd = item.evenOdd;
     if (usableStroke) source.strokeHalf = strokeHalfWidth(item);
-    source.subPaths = Geometry::shared().worldSubPaths(item, /*rounded*/ true);
+    // As Geometry::worldSubPaths(item, rounded): its parts that read the
+    // geometry cache (a text's layout) here, the rest where the ink is made.
+    if (!item.transform.isFinite()) return source;
+    source.transform = item.transform;
+    if (const Kind::Rect* r = item.kind.asRect()) {
+        source.localSubPaths = rectSubPaths(r->w, r->h, r->radius);
+    } else if (const Kind::Ellipse* e = item.kind.asEllipse()) {
+        source.localSubPaths = ellipseSubPaths(e->w, e->h);
+    } else if (const QList<SubPath>* subs = item.kind.asPath()) {
+        source.localSubPaths = *subs;
+        if (item.cornerRadius && *item.cornerRadius > 0) source.cornerRadius = *item.cornerRadius;
+    } else if (const TextSpec* text = item.kind.asText()) {
+        source.textPath = Geometry::shared().layout(*text)->path();
+    }
     return source;
+}
+
+QList<SubPath> worldSubPaths(const LeafInkSource& source) {
+    const QList<SubPath> local =
+        source.textPath ? subPaths(*source.textPath) : source.localSubPaths;
+    QList<SubPath> world =
+        source.transform.isIdentity() ? local : applying(local, source.transform);
+    if (source.cornerRadius > 0)
+        for (SubPath& sub : world)
+            sub = roundingCorners(sub, source.cornerRadius);
+    return world;
 }
 
 void addInk(const LeafInkSource& source, InkParts& out) {
@@ -191,8 +216,9 @@ void addInk(const LeafInkSource& source, InkParts& out) {
         out.add(imageArea(*source.picture), true);
         return;
     }
+    const QList<SubPath> subs = worldSubPaths(source);
     if (source.fillArea) {
-        const PolygonList polygons = flattenedPolygons(source.subPaths);
+        const PolygonList polygons = flattenedPolygons(subs);
         out.add(polygons.empty()
                     ? PolygonList()
                     : unite(polygons, source.evenOdd ? FillRule::evenOdd : FillRule::nonZero),
@@ -201,7 +227,7 @@ void addInk(const LeafInkSource& source, InkParts& out) {
     // The stroke band as its outline gives it: fitted to curves and
     // flattened again.
     if (source.strokeHalf > 0)
-        out.add(flattenedPolygons(fit(strokeRegion(source.subPaths, source.strokeHalf))), false);
+        out.add(flattenedPolygons(fit(strokeRegion(subs, source.strokeHalf))), false);
 }
 
 void addLeafInk(const Item& item, InkParts& out) {

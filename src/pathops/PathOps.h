@@ -16,6 +16,7 @@
 
 #include "model/Enums.h"
 #include "model/Item.h"
+#include "platform/Path.h"
 #include "platform/Point.h"
 
 #include <QList>
@@ -96,13 +97,22 @@ void addLeafInk(const Item& item, InkParts& out);
 // keeps the item itself (its bytes are shared, not copied): its outline is
 // traced by addInk.
 struct LeafInkSource {
-    QList<SubPath> subPaths; // in world coordinates, corners rounded
-    bool fillArea = false;   // the filled shape counts
+    // The outline in the item's own space (a text's as its layout's path)
+    // and what takes it into world coordinates: the transform, then the
+    // rounding of corners. Taken there where the ink is made (see
+    // worldSubPaths), as for thousands of nodes that costs milliseconds.
+    QList<SubPath> localSubPaths;
+    std::optional<Path> textPath;
+    AffineTransform transform;
+    double cornerRadius = 0;
+    bool fillArea = false; // the filled shape counts
     bool evenOdd = false;
     double strokeHalf = 0;       // > 0: the stroke band of this half width counts
     std::optional<Item> picture; // a picture item: its opaque area counts
 };
 LeafInkSource leafInkSource(const Item& item);
+// The source's outline in world coordinates, corners rounded; any thread.
+QList<SubPath> worldSubPaths(const LeafInkSource& source);
 void addInk(const LeafInkSource& source, InkParts& out);
 
 // Everything that puts ink on the page, as one region: visible fills, stroke

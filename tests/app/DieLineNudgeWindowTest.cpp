@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,21 @@ protected:
         view.setViewport(canvas()->zoom(), canvas()->origin());
         view.dieLinePreview = line;
         return test::wholeRedrawOf(view, backing);
+    }
+    // The canvas's pixels the palette and buttons over its bottom edge
+    // leave uncovered, of `image` (at `backing` pixels per point).
+    QImage uncovered(const QImage& image, double backing) const {
+        return image.copy(0, 0, image.width(), int((canvas()->height() - 80) * backing));
+    }
+    // What the window shows of the canvas: its uncovered part of the
+    // window's backing store, as the last redraws left it.
+    QImage shown() const {
+        QWidget* window = canvas()->window();
+        const QImage whole = window->screen()->grabWindow(window->winId()).toImage();
+        const double backing = canvas()->devicePixelRatioF();
+        const QRect area(canvas()->mapTo(window, QPoint(0, 0)) * backing,
+                         canvas()->size() * backing);
+        return uncovered(whole.copy(area), backing);
     }
     // Waits until the die line's and the outlines' spares and the drag's
     // bitmaps, made ahead on other threads, are taken: memory touched
@@ -227,3 +243,131 @@ TEST_F(DieLineNudgeWindowTest, AnOffsetStepShowsTheLastLineUntilTheNewOneIsWhole
 }
 
 } // namespace
+
+namespace {
+
+// Counts the redraws of a widget and those covering only part of it.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    int all = 0;
+    int partial = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            ++all;
+            const auto* paint = static_cast<QPaintEvent*>(event);
+            if (!QRegion(widget_->rect()).subtracted(paint->region()).isEmpty()) ++partial;
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+// Until the preview differs from `was`, its bitmap is drawn for it and
+// every overlay is whole, the loop turning on its own.
+void untilWhole(CanvasView* canvas, const std::optional<Path>& was) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const Path* drawn = canvas->renderCache().overlays.dieLine.key();
+            return canvas->dieLinePreview != was && drawn && *drawn == *canvas->dieLinePreview &&
+                   !canvas->overlaysPending();
+        },
+        20000));
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// While a die line is stroked in bands or the selection's outlines are
+// stroked anew behind the shifted ones, what the window shows stays as it
+// was: those redraws cover a pixel of the canvas. Once whole, the window
+// shows what a fresh canvas shows; a change of either layer meanwhile
+// leaves nothing of the last one behind.
+TEST_F(DieLineNudgeWindowTest, PiecesThatShowNothingRedrawAPixelAndTheWholeOnceDone) {
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
+    const double backing = canvas()->devicePixelRatioF();
+    QLineEdit* offset = win->inspector()->dieOffset->input();
+    struct Step {
+        const char* name;
+        std::function<void()> send;
+    };
+    const std::vector<Step> steps = {
+        {"turned on",
+         [&] { QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton); }},
+        {"offset step", [&] { QTest::keyClick(offset, Qt::Key_Up); }},
+        {"nudge", [&] { QTest::keyClick(canvas(), Qt::Key_Right); }},
+        // The selection changes while the line of the offset step is
+        // stroked: the outlines and the line both go and come again.
+        {"offset step, then a nudge while its line is stroked",
+         [&] {
+             const std::optional<Path> was = canvas()->dieLinePreview;
+             QTest::keyClick(offset, Qt::Key_Up);
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     return canvas()->dieLinePreview != was &&
+                            canvas()->renderCache().overlays.dieLine.piecesHidden();
+                 },
+                 20000));
+             canvas()->setFocus();
+             QTest::keyClick(canvas(), Qt::Key_Right);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        settle();
+        canvas()->dieLinePieceMs = 0; // a band of rows per redraw
+        canvas()->outlinePieceMs = 0;
+        const std::optional<Path> was = canvas()->dieLinePreview;
+        PaintCounter paints(canvas());
+        step.send();
+        untilWhole(canvas(), was);
+        EXPECT_GT(paints.partial, 1);
+        // The window is told to show the whole line on a later turn.
+        const QImage expected = uncovered(fresh(backing), backing);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return largestDifference(shown(), expected) <= 2; }, 5000));
+        canvas()->dieLinePieceMs = 5;
+        canvas()->outlinePieceMs = 6;
+        canvas()->setFocus();
+    }
+}
+
+// A control of the inspector that takes the keyboard and hands it back
+// to the canvas changes nothing the canvas shows: no redraw of it.
+TEST_F(DieLineNudgeWindowTest, TheKeyboardTakenAndHandedBackRedrawsNothing) {
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    settle();
+    QLineEdit* offset = win->inspector()->dieOffset->input();
+    PaintCounter paints(canvas());
+    QTest::mouseClick(offset, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offset->hasFocus(); }, 5000));
+    QApplication::processEvents();
+    QTest::keyClick(offset, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(paints.all, 0);
+}
+
+// A click on the die-line check box leaves the keyboard with the canvas
+// all along: nothing in the window changes focus, so neither the canvas
+// nor the inspector's column is repainted for it.
+TEST_F(DieLineNudgeWindowTest, AClickOnTheCheckBoxLeavesTheKeyboardWithTheCanvas) {
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    settle();
+    int changes = 0;
+    const QMetaObject::Connection counted =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget*) { ++changes; });
+    QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
+    QObject::disconnect(counted);
+    EXPECT_TRUE(win->inspector()->diePreviewCheck->isChecked());
+    EXPECT_TRUE(canvas()->hasFocus());
+    EXPECT_EQ(changes, 0);
+}
