@@ -150,10 +150,13 @@ void CanvasView::paintEvent(QPaintEvent* event) {
 
 void CanvasView::redrawForPiece(bool hidden) {
     QTimer::singleShot(0, this, [this, hidden] {
-        if (hidden)
-            update(QRect(0, 0, 1, 1));
-        else
+        if (!hidden) {
             update();
+            return;
+        }
+        // A pixel no child covers, so that the redraw reaches this widget.
+        const QRegion open = visibleRegion();
+        update(open.isEmpty() ? QRect(0, 0, 1, 1) : QRect(open.begin()->topLeft(), QSize(1, 1)));
     });
 }
 
