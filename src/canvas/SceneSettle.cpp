@@ -365,17 +365,19 @@ bool CanvasView::drawPiece(double share) {
     ScenePieces& p = *cache_.pieces;
     QImage& image = p.scene.image;
     bool first = true; // every piece draws something
-    // Cleared before the first item, a block of rows at a time: clearing
-    // a bitmap as large as the canvas at once (its memory maybe not yet
-    // touched) takes longer than a piece.
+    // Cleared before the first item; on a shown canvas a block of rows at
+    // a time, as clearing a bitmap as large as the canvas at once (its
+    // memory maybe not yet touched) takes longer than a piece. A hidden
+    // one goes on only at its redraws: all at once.
     if (p.clearedRows < image.height()) {
         constexpr int clearRows = 64;
-        while (p.clearedRows < image.height() && (first || threadCpuNs() < end)) {
+        const bool shown = isVisible();
+        while (p.clearedRows < image.height() && (first || !shown || threadCpuNs() < end)) {
             const int rows = std::min(clearRows, image.height() - p.clearedRows);
             for (int y = p.clearedRows; y < p.clearedRows + rows; ++y)
                 std::memset(image.scanLine(y), 0, size_t(image.width()) * 4);
             p.clearedRows += rows;
-            first = false;
+            first = !shown;
         }
         if (p.clearedRows < image.height()) return false;
     }
