@@ -78,8 +78,8 @@ struct BandedItem {
     // What the rows are guessed to cost against one another, summed from
     // the top: a band of rows [a, b) weighs weightAbove[b] - weightAbove[a].
     std::vector<double> weightAbove;
-    // What the bands after the first cost, the dearest; until the second
-    // is drawn, what the first cost.
+    // What the bands so far cost, the dearest; in a settle, of the bands
+    // after the first, and until the second is drawn, what the first cost.
     double nsPerWeight = 0;
     int bands = 0;      // the bands drawn
     qint64 firstNs = 0; // what the first band cost, ns of the window thread's CPU
