@@ -78,7 +78,11 @@ struct BandedItem {
     // What the rows are guessed to cost against one another, summed from
     // the top: a band of rows [a, b) weighs weightAbove[b] - weightAbove[a].
     std::vector<double> weightAbove;
-    double nsPerWeight = 0; // what the bands so far cost, the dearest
+    // What the bands so far cost, the dearest; in a settle, of the bands
+    // after the first, and until the second is drawn, what the first cost.
+    double nsPerWeight = 0;
+    int bands = 0;      // the bands drawn
+    qint64 firstNs = 0; // what the first band cost, ns of the window thread's CPU
 };
 // A settle render in pieces: the items drawn back to front into `scene`,
 // `from` shown scaled until the last one.
@@ -94,6 +98,9 @@ struct ScenePieces {
     // What a unit of row weight of the last band cost, ns; 0 before the
     // first band.
     double bandNsPerWeight = 0;
+    // The rows of `scene` cleared so far: a bitmap as large as the canvas
+    // is cleared over the first pieces, a block of rows at a time.
+    int clearedRows = 0;
 };
 
 // Item bitmaps made ahead, between events, out to a margin past the
@@ -292,6 +299,18 @@ public:
     // takes what it can of it.
     std::optional<SceneBitmap> settledFrom;
     std::optional<ScenePieces> pieces;
+    // What the first band of the last item drawn in bands by a settle
+    // cost, ns: an item's first band costs more than its rows say (the
+    // item's outline is taken up, its bitmap's memory first touched).
+    qint64 firstBandNs = 0;
+    // What drawing an item at once last cost in a settle, ns, and the zoom
+    // it was drawn at: the next settle guesses from it whether the item
+    // fits the rest of a piece, or is better drawn in bands.
+    struct AtOnceCost {
+        qint64 ns = 0;
+        double zoom = 0;
+    };
+    QHash<Uuid, AtOnceCost> atOnceCosts;
     std::optional<ItemsAhead> ahead;
     std::optional<ComposedSheet> composed;
     std::optional<DragLayers> dragLayers;

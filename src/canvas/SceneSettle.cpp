@@ -16,6 +16,7 @@
 #include "pathops/Geometry.h"
 
 #include <QPainter>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -59,6 +60,7 @@ QImage CanvasView::renderScene(double backing) {
                                     d->drawing.items,
                                     0,
                                     std::nullopt,
+                                    0,
                                     0,
                                     0};
         return true;
@@ -170,6 +172,12 @@ namespace {
 
 // Items whose bitmap has fewer pixels than this are drawn at once.
 constexpr qint64 bandedPixels = 256 * 256;
+// ... and those known to cost more than half a piece at once, fewer than
+// this.
+constexpr qint64 dearBandedPixels = 64 * 64;
+// An item is not dear whatever the piece when it costs less than this at
+// once.
+constexpr qint64 dearNs = 2'000'000;
 // The most pixels of an item's first band; a band after it has at most
 // twice the rows of the one before. Within that, a band has as many rows
 // as what the bands before cost says fit in a quarter of a piece, and at
@@ -229,7 +237,8 @@ std::vector<double> rowWeights(const Item& item, const QTransform& toPixels, con
 
 } // namespace
 
-std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport& view) {
+std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport& view,
+                                               qint64 leastPixels) {
     if (item.hidden || !worthABitmap(item)) return std::nullopt;
     const double backing = view.density;
     const QPoint anchor = view.anchor();
@@ -253,7 +262,7 @@ std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport&
     const QRect content = device.toAlignedRect();
     const QRect area = content & canvasPixels;
     const qint64 size = qint64(area.width()) * area.height();
-    if (area.isEmpty() || size < bandedPixels) return std::nullopt;
+    if (area.isEmpty() || size < leastPixels) return std::nullopt;
     qint64 budget = itemBitmapPixelsPerPixel * canvasPixels.width() * canvasPixels.height();
     for (auto it = itemBitmaps.cbegin(); it != itemBitmaps.cend(); ++it)
         if (it.key() != item.id && sameGrid(it.value()))
@@ -263,7 +272,7 @@ std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport&
     if (image.isNull()) return std::nullopt;
     const int rows = std::max(int(bandPixels / area.width()), minBandRows);
     return BandedItem{
-        view, content, area, std::move(image), 0, rows, rowWeights(item, toPixels, area), 0};
+        view, content, area, std::move(image), 0, rows, rowWeights(item, toPixels, area), 0, 0, 0};
 }
 
 bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter* scene, qint64 beforeNs,
@@ -328,9 +337,20 @@ bool CanvasView::drawBands(const Item& item, BandedItem& banded, QPainter* scene
             scene->restore();
         }
         banded.nextRow += rows;
-        const double cost = double(std::max<qint64>(threadCpuNs() - start, 1));
-        nsPerWeight = cost / std::max(weight, 1e-9);
-        banded.nsPerWeight = std::max(banded.nsPerWeight, nsPerWeight);
+        const qint64 spent = std::max<qint64>(threadCpuNs() - start, 1);
+        const double rate = double(spent) / std::max(weight, 1e-9);
+        // In a settle the first band also pays what the item costs once,
+        // whatever its rows: its rate stands for the item's only until the
+        // second band's, and is not passed on to the next item.
+        if (banded.bands == 0 && scene) {
+            banded.firstNs = spent;
+            banded.nsPerWeight = rate;
+        } else {
+            nsPerWeight = rate;
+            banded.nsPerWeight =
+                banded.bands == 1 && scene ? rate : std::max(banded.nsPerWeight, rate);
+        }
+        ++banded.bands;
         banded.rows = 2 * rows;
     }
     drawVisible = visible;
@@ -344,19 +364,53 @@ bool CanvasView::drawPiece(double share) {
     const qint64 end = threadCpuNs() + qint64(settlePieceMs * share * 1e6);
     ScenePieces& p = *cache_.pieces;
     QImage& image = p.scene.image;
-    if (p.next == 0 && !p.banded) image.fill(Qt::transparent); // nothing drawn yet
+    bool first = true; // every piece draws something
+    // Cleared before the first item; on a shown canvas a block of rows at
+    // a time, as clearing a bitmap as large as the canvas at once (its
+    // memory maybe not yet touched) takes longer than a piece. A hidden
+    // one goes on only at its redraws: all at once.
+    if (p.clearedRows < image.height()) {
+        constexpr int clearRows = 64;
+        const bool shown = isVisible();
+        while (p.clearedRows < image.height() && (first || !shown || threadCpuNs() < end)) {
+            const int rows = std::min(clearRows, image.height() - p.clearedRows);
+            for (int y = p.clearedRows; y < p.clearedRows + rows; ++y)
+                std::memset(image.scanLine(y), 0, size_t(image.width()) * 4);
+            p.clearedRows += rows;
+            first = !shown;
+        }
+        if (p.clearedRows < image.height()) return false;
+    }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(worldToView().toQTransform());
     drawVisible = visibleWorld();
-    bool first = true; // every piece draws something
     while (p.next < p.items.size() && (first || threadCpuNs() < end)) {
         const Item& item = p.items[p.next];
-        if (!p.banded) p.banded = bandsFor(item, p.scene.view);
+        // What the item cost when last drawn at once, grown with the
+        // square of the zoom since.
+        qint64 atOnceGuess = 0;
+        if (const auto known = cache_.atOnceCosts.constFind(item.id);
+            known != cache_.atOnceCosts.cend() && known->zoom > 0) {
+            const double grown = std::max(1.0, p.scene.view.zoom / known->zoom);
+            atOnceGuess = qint64(double(known->ns) * grown * grown);
+        }
+        if (!p.banded) {
+            // An item that costs more than half a piece at once is drawn
+            // in bands also when its bitmap is smaller.
+            const bool dear = atOnceGuess > std::max(qint64(settlePieceMs * 1e6 / 2), dearNs);
+            p.banded = bandsFor(item, p.scene.view, dear ? dearBandedPixels : bandedPixels);
+            // An item in bands is begun in the next piece when a first
+            // band that costs what the last one did would end past this
+            // one.
+            if (p.banded && !first && threadCpuNs() + cache_.firstBandNs > end) break;
+        }
         if (p.banded) {
+            const bool starting = p.banded->bands == 0;
             const bool complete =
                 drawBands(item, *p.banded, &painter, end, first, p.bandNsPerWeight);
             first = false;
+            if (starting && p.banded->bands > 0) cache_.firstBandNs = p.banded->firstNs;
             if (!complete) break;
             // Complete, and on the scene: kept as the item's bitmap.
             BandedItem& b = *p.banded;
@@ -371,11 +425,12 @@ bool CanvasView::drawPiece(double share) {
             // costs what the last such item cost would end past this one:
             // the items of a drawing are often alike (the letters of
             // outlined texts), and one costs up to a few milliseconds.
-            if (!first && threadCpuNs() + p.atOnceNs > end) break;
+            if (!first && threadCpuNs() + std::max(p.atOnceNs, atOnceGuess) > end) break;
             first = false;
             const qint64 start = threadCpuNs();
             drawItemsInto(painter, {item}, p.scene.view);
             p.atOnceNs = threadCpuNs() - start;
+            cache_.atOnceCosts.insert(item.id, {p.atOnceNs, p.scene.view.zoom});
         }
         ++p.next;
     }
@@ -385,6 +440,14 @@ bool CanvasView::drawPiece(double share) {
     ++renderCount_;
     renderedPixels_ += qint64(image.width()) * image.height();
     forgetOtherViewBitmaps(p.scene.view.density);
+    // The costs of items since deleted go once they outnumber the items.
+    QHash<Uuid, RenderCache::AtOnceCost>& costs = cache_.atOnceCosts;
+    if (costs.size() > 2 * p.items.size()) {
+        QSet<Uuid> ids;
+        for (const Item& item : p.items)
+            ids.insert(item.id);
+        costs.removeIf([&](const auto& entry) { return !ids.contains(entry.key()); });
+    }
     return true;
 }
 
@@ -536,7 +599,8 @@ bool CanvasView::drawAheadPiece() {
         if (image.isNull()) return std::nullopt;
         const int rows = std::max(int(bandPixels / area.width()), minBandRows);
         return BandedItem{
-            view, content, area, std::move(image), 0, rows, rowWeights(item, toPixels, area), 0};
+            view, content, area, std::move(image), 0, rows, rowWeights(item, toPixels, area),
+            0,    0,       0};
     };
     bool first = true;
     while (first || threadCpuNs() < end) {

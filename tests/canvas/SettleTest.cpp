@@ -459,6 +459,25 @@ TEST_F(ShownSettleTest, AWheelZoomSettlesWhenNoMemoryCanBeMadeAhead) {
     EXPECT_LE(largestDifference(canvas->grab().toImage(), freshAt(backing)), tolerance);
 }
 
+// Zooms whose settles come in pieces of no time at all: the bitmap a
+// settle draws into (the last picture's memory) is cleared over several
+// pieces, and a small path that cost more than half a piece when last
+// drawn at once is drawn in bands at the next zoom. Each settled zoom is
+// what a fresh render shows.
+TEST_F(ShownSettleTest, ZoomsSettledInPiecesOfNoTimeShowTheFreshPicture) {
+    const double backing = canvas->devicePixelRatioF();
+    add({zigzag(250, 120, 70, 60, 40)});
+    canvas->settlePieceMs = 0;
+    canvas->grab();
+    for (const int angle : {120, 120, -120, 120}) {
+        SCOPED_TRACE(angle);
+        wheel({0, angle}, Qt::ControlModifier);
+        canvas->grab(); // the old picture, scaled
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->settlePending() && !canvas->settling(), 5000);
+        EXPECT_LE(largestDifference(canvas->grab().toImage(), freshAt(backing)), tolerance);
+    }
+}
+
 // The settle after a zoom starts its pieces itself: the window already
 // shows the old picture scaled, so it is redrawn once, with the last piece.
 TEST_F(ShownSettleTest, AZoomSettlesWithOneRedrawOfTheWindow) {
