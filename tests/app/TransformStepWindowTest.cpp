@@ -91,6 +91,13 @@ protected:
         QMouseEvent event(type, at, canvas()->mapToGlobal(at), button, held, modifiers);
         QApplication::sendEvent(canvas(), &event);
     }
+    // The centre of the topmost item in the canvas's points: a press there
+    // picks up every selected item.
+    QPointF topmostCentre() {
+        const Point centre =
+            canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
+        return {centre.x, centre.y};
+    }
     // The same, and the loop turned until the canvas is settled.
     void mouse(QEvent::Type type, QPointF at) {
         send(type, at);
@@ -319,9 +326,7 @@ TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowA
     for (const double backing : {1.0, 2.0}) {
         SCOPED_TRACE(backing);
         // On the topmost of the many items, all of them selected.
-        const Point centre =
-            canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
-        QPointF at(centre.x, centre.y);
+        QPointF at = topmostCentre();
         // Pressed at once, before the loop made the items' bitmap ahead.
         send(QEvent::MouseMove, at);
         send(QEvent::MouseButtonPress, at);
@@ -374,9 +379,7 @@ TEST_F(TransformStepWindowTest, AMovePressedBeforeTheOutlinesWereStartedShowsThe
     // next one, which the press comes before.
     test::redrawOf(*canvas(), backing);
     ASSERT_TRUE(canvas()->outlinesPending());
-    const Point centre =
-        canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
-    QPointF at(centre.x, centre.y);
+    QPointF at = topmostCentre();
     send(QEvent::MouseMove, at);
     send(QEvent::MouseButtonPress, at);
     ASSERT_EQ(doc->selection().size(), 200);
@@ -403,9 +406,7 @@ TEST_F(TransformStepWindowTest, TheReleaseOfAMoveByWholePixelsMovesTheOutlinesSh
         SCOPED_TRACE(backing);
         // The outlines whole at this density before the press.
         test::wholeRedrawOf(*canvas(), backing);
-        const Point centre =
-            canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
-        QPointF at(centre.x, centre.y);
+        QPointF at = topmostCentre();
         send(QEvent::MouseMove, at);
         send(QEvent::MouseButtonPress, at);
         ASSERT_EQ(doc->selection().size(), 200);
@@ -443,9 +444,7 @@ TEST_F(TransformStepWindowTest, AMoveAfterARestDrawsTheItemsFromTheirBitmapMadeA
     settle();
     const double backing = canvas()->devicePixelRatioF();
     canvas()->movingAheadMs = 0; // a band per turn: made over many turns
-    const Point centre =
-        canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
-    QPointF at(centre.x, centre.y);
+    QPointF at = topmostCentre();
     const int ahead = canvas()->movingAheadCount();
     send(QEvent::MouseMove, at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas()->dragBitmapsPending(); }, 10000));
