@@ -239,28 +239,50 @@ void CanvasView::endBoardCreate(const Uuid& id) {
 
 // ---- Drawing ------------------------------------------------------------------
 
+QList<CanvasView::BoardLabel> CanvasView::boardLabels() const {
+    QList<BoardLabel> labels;
+    const Document* d = doc();
+    if (!d) return labels;
+    const QColor accent = Theme::accent().resolve();
+    const QColor secondary = Theme::secondary().resolve();
+    const std::optional<Uuid>& selected = d->selectedBoard();
+    const double grow = 40 / zoom();
+    const Rect visible = visibleWorld().insetBy(-grow, -grow);
+    for (const Board& board : d->drawing.boards)
+        if (board.rect.intersects(visible))
+            labels.append(
+                {boardLabelRect(board), board.name, selected == board.id ? accent : secondary});
+    return labels;
+}
+
+QFont CanvasView::boardLabelFont() const {
+    return labelFont(*this);
+}
+
+void CanvasView::drawBoardLabels(QPainter& painter, const QFont& font,
+                                 const QList<BoardLabel>& labels, Qt::ClipOperation clip) {
+    painter.save();
+    painter.setFont(font);
+    const QFontMetricsF metrics(painter.font());
+    for (const BoardLabel& label : labels) {
+        painter.save();
+        painter.setClipRect(label.rect.adjusted(-1, -1, 1, 1), clip);
+        painter.setPen(label.colour);
+        painter.drawText(QPointF(label.rect.left(), label.rect.top() + 1 + metrics.ascent()),
+                         label.name);
+        painter.restore();
+    }
+    painter.restore();
+}
+
 void CanvasView::drawBoardOverlays(QPainter& painter) {
     Document* d = doc();
     if (!d) return;
     const QColor accent = Theme::accent().resolve();
-    const QColor secondary = Theme::secondary().resolve();
     const std::optional<Uuid>& selected = d->selectedBoard();
 
+    if (!labelsShown_) drawBoardLabels(painter, labelFont(*this), boardLabels(), Qt::ReplaceClip);
     painter.save();
-    painter.setFont(labelFont(*this));
-    const double grow = 40 / zoom();
-    const Rect visible = visibleWorld().insetBy(-grow, -grow);
-    const QFontMetricsF metrics(painter.font());
-    for (const Board& board : d->drawing.boards) {
-        if (!board.rect.intersects(visible)) continue;
-        const QRectF label = boardLabelRect(board);
-        painter.save();
-        painter.setClipRect(label.adjusted(-1, -1, 1, 1));
-        painter.setPen(selected == board.id ? accent : secondary);
-        painter.drawText(QPointF(label.left(), label.top() + 1 + metrics.ascent()), board.name);
-        painter.restore();
-    }
-
     const Board* board = selected ? boardIn(d->drawing, *selected) : nullptr;
     if (!board) {
         painter.restore();

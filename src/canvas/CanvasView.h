@@ -648,7 +648,22 @@ public:
     std::optional<Board> boardLabelAt(Point view) const;
     // An artboard's name label in view coordinates.
     QRectF boardLabelRect(const Board& board) const;
-    // Labels, and the selected artboard's frame, handles and size badge.
+    // An artboard's name as drawn on the canvas: its label's place in view
+    // points, its text and its colour.
+    struct BoardLabel {
+        QRectF rect;
+        QString name;
+        QColor colour;
+    };
+    // The labels of the artboards near the view, and their font.
+    QList<BoardLabel> boardLabels() const;
+    QFont boardLabelFont() const;
+    // Draws labels with a painter in view points, each clipped to its place
+    // (`clip` says how that meets the painter's clip); safe on any thread.
+    static void drawBoardLabels(QPainter& painter, const QFont& font,
+                                const QList<BoardLabel>& labels, Qt::ClipOperation clip);
+    // Labels (unless the frame shown has them), and the selected artboard's
+    // frame, handles and size badge.
     void drawBoardOverlays(QPainter& painter);
     // The text of the selected artboard's size badge.
     QString boardSizeText(const Board& board) const;
@@ -889,6 +904,9 @@ private:
     // The selection frame drawn over a frame painted on other threads,
     // while its overlays are drawn.
     std::optional<SelFrame> shownStep_;
+    // Whether that frame has the artboards' labels painted in, under the
+    // outlines as the overlays lay them.
+    bool labelsShown_ = false;
     // Whether the redraw under way is the window's own.
     bool drawingShown_ = false;
     int offThreadFrames_ = 0;

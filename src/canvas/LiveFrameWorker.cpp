@@ -74,6 +74,10 @@ struct CanvasView::LiveJob {
     QList<QPainterPath> outlines;          // view points, made by the job
     std::vector<std::pair<int, int>> rows; // the pixel rows each outline's stroke reaches
     QColor accent;
+    // The artboards' labels, painted over the items and under the outlines
+    // as the overlays lay them.
+    QList<BoardLabel> labels;
+    QFont labelFont;
     std::shared_ptr<LiveFrameGate> gate;
     std::atomic<bool> cancelled{false};
 
@@ -136,6 +140,10 @@ struct CanvasView::LiveJob {
         uchar* lines = outlines.isEmpty() ? nullptr : outlineLayer.bits();
         const qsizetype linesStride = outlineLayer.bytesPerLine();
         const int m = liveOutlineMargin;
+        // Each band paints labels through a bitmap of its own on the
+        // frame's memory (a bitmap's painter is not shared between threads).
+        QImage& onto = frame.image;
+        uchar* const ontoBits = labels.isEmpty() ? nullptr : onto.bits();
         paintInBands(layer, [&](QPainter& band, const QRect& rows) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             // The outlines that reach the band, copies of its own (a path
@@ -166,6 +174,15 @@ struct CanvasView::LiveJob {
                 strokeOutlines(stroke, own, accent, 1);
             }
             bands.paint(band, rows, [&](QPainter& over) {
+                if (ontoBits) {
+                    QImage named(ontoBits, onto.width(), onto.height(), onto.bytesPerLine(),
+                                 onto.format());
+                    named.setDevicePixelRatio(backing);
+                    QPainter text(&named);
+                    text.setClipRect(QRectF(0, rows.top() / backing, onto.width() / backing,
+                                            rows.height() / backing));
+                    drawBoardLabels(text, labelFont, labels, Qt::IntersectClip);
+                }
                 if (strokes) over.drawImage(rows, *strokes, rows.translated(m, m));
             });
         });
@@ -231,7 +248,9 @@ bool CanvasView::drawLiveFrameOffThread(QPainter& painter, const QImage& base,
     // The selection frame and the guides of the frame's step.
     const QList<std::pair<Point, Point>> now = std::exchange(guides, kept->guides);
     shownStep_ = kept->selection;
+    labelsShown_ = kept->labelled;
     drawOverlays(painter);
+    labelsShown_ = false;
     shownStep_.reset();
     guides = now;
     return true;
@@ -326,6 +345,11 @@ bool CanvasView::startLiveJob(const QList<Item>& moving, const Viewport& view, c
         }
     }
     job->accent = Theme::accent().resolve();
+    if (!job->outlineSources.empty()) {
+        job->labels = boardLabels();
+        job->labelFont = boardLabelFont();
+        f.labelled = true;
+    }
     job->gate = liveFrameGate;
     liveJob_ = job;
     // The job is done before the window hears of it, so that the window

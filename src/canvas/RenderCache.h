@@ -153,9 +153,10 @@ struct LiveFrame {
     bool outlined = false;
     SelFrame selection;
     QList<std::pair<Point, Point>> guides;
-    QList<Item> selected; // the items whose outlines are drawn
-    QImage outlines;      // those outlines alone, the canvas's pixels and a margin
-    QRectF outlineExtent; // view points those outlines and their pen cover
+    QList<Item> selected;  // the items whose outlines are drawn
+    QImage outlines;       // those outlines alone, the canvas's pixels and a margin
+    QRectF outlineExtent;  // view points those outlines and their pen cover
+    bool labelled = false; // the artboards' labels painted in, under the outlines
 };
 
 // For tests: while closed, a frame painted on other threads waits before

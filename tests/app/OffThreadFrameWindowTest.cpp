@@ -70,6 +70,9 @@ protected:
         if (HasFatalFailure()) return;
         win->window()->resize(1100, 700);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win->window()));
+        // An artboard whose name lies over some of the items: the name is
+        // laid over them and under their outlines.
+        doc->addBoard(Rect{200, 230, 250, 120});
         doc->insert(manyItems(), QStringLiteral("Many"), true);
         canvas()->setViewport(1.5, {20.25, 10.5}); // off the pixel grid, as after a fit
         settle();
@@ -173,9 +176,10 @@ TEST_F(OffThreadFrameWindowTest, EveryFrameShownIsAWholeStepAndTheLastIsTheDrawi
     for (const bool bar : {false, true}) {
         SCOPED_TRACE(bar ? "under a bar" : "everything");
         selectMany(bar);
-        // The items under a translucent one and the outlines over both
-        // round their blending once more than a fresh render: within 3.
-        const int within = bar ? 3 : 2;
+        // The items under a translucent one, and the outlines over both or
+        // over the artboard's name, round their blending once more than a
+        // fresh render: within 3.
+        const int within = 3;
         for (const double backing : {1.0, 2.0}) {
             for (const auto& g : gestures) {
                 SCOPED_TRACE(::testing::Message() << g.gesture << " at " << backing);
