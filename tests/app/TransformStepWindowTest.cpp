@@ -98,6 +98,16 @@ protected:
             canvas()->toView(Geometry::shared().worldBounds(doc->drawing.items.last()).center());
         return {centre.x, centre.y};
     }
+    // A press on the topmost item and a first step off the pixel grid at
+    // either density, sent without turning the loop: where the pointer is.
+    QPointF pressTopmostAndStepOffTheGrid() {
+        QPointF at = topmostCentre();
+        send(QEvent::MouseMove, at);
+        send(QEvent::MouseButtonPress, at);
+        at += QPointF(6.3, 4.1);
+        send(QEvent::MouseMove, at);
+        return at;
+    }
     // The same, and the loop turned until the canvas is settled.
     void mouse(QEvent::Type type, QPointF at) {
         send(type, at);
@@ -325,15 +335,10 @@ TEST_F(TransformStepWindowTest, TheFirstStepAndTheReleaseOfAMoveOfManyItemsShowA
     settle();
     for (const double backing : {1.0, 2.0}) {
         SCOPED_TRACE(backing);
-        // On the topmost of the many items, all of them selected.
-        QPointF at = topmostCentre();
-        // Pressed at once, before the loop made the items' bitmap ahead.
-        send(QEvent::MouseMove, at);
-        send(QEvent::MouseButtonPress, at);
+        // On the topmost of the many items, all of them selected, pressed
+        // at once, before the loop made the items' bitmap ahead.
+        const QPointF at = pressTopmostAndStepOffTheGrid();
         ASSERT_EQ(doc->selection().size(), 200);
-        // Off the pixel grid at either density.
-        at += QPointF(6.3, 4.1);
-        send(QEvent::MouseMove, at);
         // The moving items' bitmap: their bounds and the smoothing of edges.
         const QRectF items =
             Geometry::shared().bounds(doc->drawing.items).toQRectF().adjusted(-3, -3, 3, 3);
@@ -379,13 +384,9 @@ TEST_F(TransformStepWindowTest, AMovePressedBeforeTheOutlinesWereStartedShowsThe
     // next one, which the press comes before.
     test::redrawOf(*canvas(), backing);
     ASSERT_TRUE(canvas()->outlinesPending());
-    QPointF at = topmostCentre();
-    send(QEvent::MouseMove, at);
-    send(QEvent::MouseButtonPress, at);
-    ASSERT_EQ(doc->selection().size(), 200);
     // Off the pixel grid: the items' bitmap is painted for this step.
-    at += QPointF(6.3, 4.1);
-    send(QEvent::MouseMove, at);
+    const QPointF at = pressTopmostAndStepOffTheGrid();
+    ASSERT_EQ(doc->selection().size(), 200);
     const QImage shown = test::wholeRedrawOf(*canvas(), backing);
     EXPECT_FALSE(canvas()->outlinesPending());
     EXPECT_LE(largestDifference(shown, freshRender(backing)), 2);
