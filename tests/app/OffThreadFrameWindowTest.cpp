@@ -121,6 +121,14 @@ protected:
         fresh.guides = canvas()->guides;
         return test::wholeRedrawOf(fresh, backing);
     }
+    // A press where the gesture grips the selection's frame, sent without
+    // turning the loop: where the pointer is.
+    QPointF pressGrip(const Gesture& g) {
+        const QPointF at = cornerHandle() + g.grip;
+        send(QEvent::MouseMove, at);
+        send(QEvent::MouseButtonPress, at);
+        return at;
+    }
     QPointF cornerHandle() const {
         const SelFrame f = CanvasView::frame(doc->drawing.findAll(doc->selection()));
         const Point at = canvas()->toView(f.transform.map(f.handleLocal(4)));
@@ -184,9 +192,7 @@ TEST_F(OffThreadFrameWindowTest, EveryFrameShownIsAWholeStepAndTheLastIsTheDrawi
             for (const auto& g : gestures) {
                 SCOPED_TRACE(::testing::Message() << g.gesture << " at " << backing);
                 const int frames = canvas()->offThreadFrames();
-                QPointF at = cornerHandle() + g.grip;
-                send(QEvent::MouseMove, at);
-                send(QEvent::MouseButtonPress, at);
+                QPointF at = pressGrip(g);
                 std::vector<QImage> steps;
                 for (int step = 0; step < 6; ++step) {
                     SCOPED_TRACE(step);
@@ -245,9 +251,7 @@ TEST_F(OffThreadFrameWindowTest, EveryOutlineOfAMixedSelectionIsShownWhereAFresh
         for (const auto& g : gestures) {
             SCOPED_TRACE(::testing::Message() << g.gesture << " at " << backing);
             const int frames = canvas()->offThreadFrames();
-            QPointF at = cornerHandle() + g.grip;
-            send(QEvent::MouseMove, at);
-            send(QEvent::MouseButtonPress, at);
+            QPointF at = pressGrip(g);
             for (int step = 0; step < 3; ++step) {
                 SCOPED_TRACE(step);
                 at += g.steps;
@@ -273,9 +277,7 @@ TEST_F(OffThreadFrameWindowTest, AFramePaintedOnOtherThreadsIsShownWithoutAnothe
     const double backing = canvas()->devicePixelRatioF();
     for (const auto& g : gestures) {
         SCOPED_TRACE(g.gesture);
-        QPointF at = cornerHandle() + g.grip;
-        send(QEvent::MouseMove, at);
-        send(QEvent::MouseButtonPress, at);
+        QPointF at = pressGrip(g);
         for (int step = 0; step < 60; ++step) {
             SCOPED_TRACE(step);
             at += step % 20 < 10 ? g.steps : -g.steps;
@@ -316,9 +318,7 @@ TEST_F(OffThreadFrameWindowTest, AStepWhileAFrameIsPaintedShowsTheWholeFrameBefo
             for (const bool newest : {true, false}) {
                 SCOPED_TRACE(::testing::Message() << g.gesture << " at " << backing
                                                   << (newest ? ", newest" : ", one before"));
-                QPointF at = cornerHandle() + g.grip;
-                send(QEvent::MouseMove, at);
-                send(QEvent::MouseButtonPress, at);
+                QPointF at = pressGrip(g);
                 // The first frame, waited for.
                 at += g.steps;
                 send(QEvent::MouseMove, at);
