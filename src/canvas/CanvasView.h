@@ -748,7 +748,7 @@ private:
     // The bitmap an item is drawn into in bands during a settle; none when
     // it is drawn at once (cheap, small, already held, or over the memory
     // the item bitmaps may take).
-    std::optional<BandedItem> bandsFor(const Item& item, const Viewport& view, qint64 leastPixels);
+    std::optional<BandedItem> bandsFor(const Item& item, const Viewport& view);
     // Draws bands of `banded`, each also onto `scene` (the layer painter) when given,
     // until it is complete (true) or the next band would end past
     // `beforeNs` (the window thread's CPU clock); at least one when `first`.

@@ -170,14 +170,9 @@ void CanvasView::forgetOtherViewBitmaps(double backing) {
 
 namespace {
 
-// Items whose bitmap has fewer pixels than this are drawn at once.
+// Items whose bitmap has fewer pixels than this are drawn at once: bands
+// of smaller ones can differ from a drawing at once by a few pixels.
 constexpr qint64 bandedPixels = 256 * 256;
-// ... and those known to cost more than half a piece at once, fewer than
-// this.
-constexpr qint64 dearBandedPixels = 64 * 64;
-// An item is not dear whatever the piece when it costs less than this at
-// once.
-constexpr qint64 dearNs = 2'000'000;
 // The most pixels of an item's first band; a band after it has at most
 // twice the rows of the one before. Within that, a band has as many rows
 // as what the bands before cost says fit in a quarter of a piece, and at
@@ -237,8 +232,7 @@ std::vector<double> rowWeights(const Item& item, const QTransform& toPixels, con
 
 } // namespace
 
-std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport& view,
-                                               qint64 leastPixels) {
+std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport& view) {
     if (item.hidden || !worthABitmap(item)) return std::nullopt;
     const double backing = view.density;
     const QPoint anchor = view.anchor();
@@ -262,7 +256,7 @@ std::optional<BandedItem> CanvasView::bandsFor(const Item& item, const Viewport&
     const QRect content = device.toAlignedRect();
     const QRect area = content & canvasPixels;
     const qint64 size = qint64(area.width()) * area.height();
-    if (area.isEmpty() || size < leastPixels) return std::nullopt;
+    if (area.isEmpty() || size < bandedPixels) return std::nullopt;
     qint64 budget = itemBitmapPixelsPerPixel * canvasPixels.width() * canvasPixels.height();
     for (auto it = itemBitmaps.cbegin(); it != itemBitmaps.cend(); ++it)
         if (it.key() != item.id && sameGrid(it.value()))
@@ -396,10 +390,7 @@ bool CanvasView::drawPiece(double share) {
             atOnceGuess = qint64(double(known->ns) * grown * grown);
         }
         if (!p.banded) {
-            // An item that costs more than half a piece at once is drawn
-            // in bands also when its bitmap is smaller.
-            const bool dear = atOnceGuess > std::max(qint64(settlePieceMs * 1e6 / 2), dearNs);
-            p.banded = bandsFor(item, p.scene.view, dear ? dearBandedPixels : bandedPixels);
+            p.banded = bandsFor(item, p.scene.view);
             // An item in bands is begun in the next piece when a first
             // band that costs what the last one did would end past this
             // one.
