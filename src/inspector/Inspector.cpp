@@ -315,8 +315,7 @@ void Inspector::observe() {
     QPointer<Inspector> self(this);
     const void* object = doc_;
     observers_.emplace_back(Notifications::selectionChanged, object, [self](const Notification&) {
-        if (!self) return;
-        self->refreshHeld();
+        if (self) self->refreshHeld();
     });
     observers_.emplace_back(Notifications::drawingChanged, object, [self](const Notification&) {
         if (!self) return;

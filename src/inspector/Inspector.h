@@ -218,7 +218,8 @@ private:
     // Another selection changes most of the column: its controls take the
     // new values at once, but the panel is drawn on the next turn of the
     // event loop, after the canvas and the layers panel have shown the
-    // selection, so that the two redraws are not one long wait.
+    // selection, so that the two redraws are not one long wait. Until then
+    // updates are off on the panel (a grab() of it draws nothing).
     void refreshHeld();
     void releaseRepaint();
     bool repaintHeld_ = false;
