@@ -278,6 +278,35 @@ QStringList Inspector::sectionKeys(bool visibleOnly) const {
     return keys;
 }
 
+void Inspector::refreshHeld() {
+    const bool hold = !repaintHeld_ && isVisible();
+    if (hold) {
+        repaintHeld_ = true;
+        setUpdatesEnabled(false);
+    }
+    refresh();
+    if (!hold) return;
+    // The first hop runs in the turn that handles the change, after the
+    // relayouts the refresh asked for and before the redraw of the canvas
+    // and the layers panel; the second, posted from there, in the turn
+    // after it, after the relayout those relayouts ask for in turn (the
+    // scroll bar shown or hidden).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { releaseRepaint(); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void Inspector::releaseRepaint() {
+    if (!repaintHeld_) return;
+    repaintHeld_ = false;
+    setUpdatesEnabled(true);
+    repaint();
+}
+
 void Inspector::setSectionHidden(const QString& key, bool hidden) {
     if (QWidget* s = sections.value(key); s && s->isHidden() != hidden) s->setHidden(hidden);
 }
@@ -286,7 +315,7 @@ void Inspector::observe() {
     QPointer<Inspector> self(this);
     const void* object = doc_;
     observers_.emplace_back(Notifications::selectionChanged, object, [self](const Notification&) {
-        if (self) self->refresh();
+        if (self) self->refreshHeld();
     });
     observers_.emplace_back(Notifications::drawingChanged, object, [self](const Notification&) {
         if (!self) return;

@@ -214,6 +214,16 @@ private:
     void applyTheme();
     void setSectionHidden(const QString& key, bool hidden);
 
+    // ---- The panel's redraw after another selection ----------------------
+    // Another selection changes most of the column: its controls take the
+    // new values at once, but the panel is drawn on the next turn of the
+    // event loop, after the canvas and the layers panel have shown the
+    // selection, so that the two redraws are not one long wait. Until then
+    // updates are off on the panel (a grab() of it draws nothing).
+    void refreshHeld();
+    void releaseRepaint();
+    bool repaintHeld_ = false;
+
     // ---- The scroll position across selections --------------------------
     // Keeps the section the user scrolled to at the top of the view when a
     // refresh changes the set of shown sections.

@@ -1,8 +1,9 @@
 // Select All in a shown document window, by its key: the layers panel and
-// the inspector show the whole selection at once; the canvas shows the
-// frame at once and the outlines from the next redraw on, stroked in
-// pieces; once whole they are what a canvas made afresh shows, also when
-// the view is panned between the pieces, at one and two pixels per point.
+// the inspector show the whole selection at once (the inspector drawn on
+// the next turn of the event loop); the canvas shows the frame at once and
+// the outlines from the next redraw on, stroked in pieces; once whole they
+// are what a canvas made afresh shows, also when the view is panned
+// between the pieces, at one and two pixels per point.
 
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
@@ -20,10 +21,14 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace kestrova;
 using kestrova::test::largestDifference;
@@ -188,4 +193,88 @@ TEST_F(SelectAllWindowTest, TheFirstOutlinesWaitForTheirMemoryTouchedAhead) {
     EXPECT_EQ(freshImageBlocks(), blocks);
     const double backing = canvas()->devicePixelRatioF();
     EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The inspector's pixels as the window shows them: its part of the
+// window's backing store, as the last redraws left it.
+QImage shownPanel(const Inspector& panel) {
+    QWidget* window = panel.window();
+    const QImage whole = window->screen()->grabWindow(window->winId()).toImage();
+    const double backing = panel.devicePixelRatioF();
+    return whole.copy(
+        QRectF(QPointF(panel.mapTo(window, QPoint(0, 0))) * backing, QSizeF(panel.size()) * backing)
+            .toRect());
+}
+
+} // namespace
+
+// The turn of the event loop that handles Select All redraws the canvas
+// and the layers panel; the inspector, whose controls hold the new values
+// at once, is redrawn on the next turn.
+TEST_F(SelectAllWindowTest, TheInspectorIsRedrawnOnTheTurnAfterTheKey) {
+    doc->setSelection({});
+    settle();
+    Inspector* panel = win->inspector();
+    const PaintCounter panelPaints(panel);
+    const PaintCounter canvasPaints(canvas());
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(panel->section(QStringLiteral("layout"))->isHidden());
+    QApplication::processEvents();
+    EXPECT_GT(canvasPaints.paints, 0);
+    EXPECT_EQ(panelPaints.paints, 0);
+    QApplication::processEvents();
+    EXPECT_GT(panelPaints.paints, 0);
+}
+
+// Once the loop has run, the window shows the inspector as a drawing of
+// it made afresh shows it, also when the selection changed again before
+// the loop turned, or between its turns.
+TEST_F(SelectAllWindowTest, TheInspectorShownAfterSelectionChangesIsAFreshDrawingOfIt) {
+    const auto selectAll = [&] { QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier); };
+    const auto escape = [&] { QTest::keyClick(canvas(), Qt::Key_Escape); };
+    const auto turn = [] { QApplication::processEvents(); };
+    const struct {
+        const char* name;
+        std::vector<std::function<void()>> steps;
+        bool selected;
+    } cases[] = {
+        {"Select All", {selectAll}, true},
+        {"Select All, Escape before a turn", {selectAll, escape}, false},
+        {"Select All, Escape after a turn", {selectAll, turn, escape}, false},
+        {"Escape after a turn, then Select All", {selectAll, turn, escape, turn, selectAll}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->setSelection({});
+        settle();
+        canvas()->setFocus();
+        for (const auto& step : c.steps)
+            step();
+        settle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas()->outlinesPending(); }, 10000));
+        settle();
+        EXPECT_EQ(doc->selection().isEmpty(), !c.selected);
+        Inspector& panel = *win->inspector();
+        EXPECT_EQ(panel.section(QStringLiteral("layout"))->isHidden(), !c.selected);
+        const QImage shown = shownPanel(panel);
+        const QImage fresh = panel.grab().toImage();
+        ASSERT_EQ(shown.size(), fresh.size());
+        EXPECT_LE(largestDifference(shown, fresh), 2);
+    }
 }
