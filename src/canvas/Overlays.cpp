@@ -455,6 +455,39 @@ std::optional<QPointF> pixelTranslation(const Path& was, const Path& now, double
     return shift;
 }
 
+// What the strokes of `line`'s segments reach through `toView` (a scale
+// and a shift), each segment's `margin` view points around its points (a
+// curve lies within its control points).
+std::vector<QRectF> segmentReach(const Path& line, const QTransform& toView, double margin) {
+    std::vector<QRectF> reach;
+    reach.reserve(size_t(line.elementCount()));
+    QPointF at, start;
+    for (const PathElement& e : line.elements()) {
+        double left = at.x(), right = at.x(), top = at.y(), bottom = at.y();
+        auto add = [&](QPointF v) {
+            left = std::min(left, v.x());
+            right = std::max(right, v.x());
+            top = std::min(top, v.y());
+            bottom = std::max(bottom, v.y());
+            at = v;
+        };
+        switch (e.type) {
+        case PathElement::Type::moveTo:
+            at = start = toView.map(QPointF(e.pts[0].x, e.pts[0].y));
+            continue;
+        case PathElement::Type::close:
+            add(start);
+            break;
+        default:
+            for (int k = 0; k < e.pointCount(); ++k)
+                add(toView.map(QPointF(e.pts[k].x, e.pts[k].y)));
+        }
+        reach.push_back(
+            QRectF(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin)));
+    }
+    return reach;
+}
+
 } // namespace
 
 void CanvasView::drawOverlays(QPainter& painter) {
@@ -565,6 +598,8 @@ void CanvasView::drawOverlays(QPainter& painter) {
             // A first line starts on the redraw after the one it came
             // with, which has the inspector's work.
             inBands && !bitmap.key(), inBands ? this : nullptr);
+        // The bitmap is copied as the tiles the line's segments reach.
+        if (bitmap.renders() != made) bitmap.inkWithin(segmentReach(*dieLinePreview, toView, m));
         if (bitmap.pending() && !holding && !bitmap.waitsForMemory())
             redrawForPiece(bitmap.piecesHidden());
         if (partialRedraw_ && hidden && !bitmap.piecesHidden()) redrawForPiece(false);
