@@ -549,7 +549,10 @@ void CanvasView::drawOverlays(QPainter& painter) {
         // for it), the line is stroked in one go.
         const bool inBands =
             onScreen && (!bitmap.key() || !bitmap.holds() || bitmap.serves(*dieLinePreview, view));
-        if (holding) {
+        // A line to be stroked again waits also for the redraw after one
+        // that composed the settled scene, which has work of its own; the
+        // shifted bitmap shows meanwhile.
+        if (holding || (inBands && sceneComposedNow_)) {
             bitmap.hold();
         } else if (bitmap.pending() && bitmap.shifts() == shifts && !inBands) {
             // Shown shifted on an earlier redraw: this one draws the line
@@ -563,6 +566,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
         const QRectF extent =
             toView.mapRect(dieLinePreview->boundingBox().toQRectF()).adjusted(-m, -m, m, m);
         const int made = bitmap.renders();
+        const int banded = dieLineBands_;
         const double budget = dieLinePieceMs;
         bitmap.drawInPieces(
             painter, *dieLinePreview, view,
@@ -603,7 +607,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
         if (bitmap.pending() && !holding && !bitmap.waitsForMemory())
             redrawForPiece(bitmap.piecesHidden());
         if (partialRedraw_ && hidden && !bitmap.piecesHidden()) redrawForPiece(false);
-        dieLineMadeNow_ = bitmap.renders() != made;
+        dieLineMadeNow_ = bitmap.renders() != made || dieLineBands_ != banded;
         if (!cache_.overlays.dieLine.pending() && isVisible()) keepDieLineSpare();
     } else {
         cache_.overlays.dieLine.clear();
@@ -656,6 +660,11 @@ void CanvasView::drawOverlays(QPainter& painter) {
         painter.drawPath(lines);
     }
     painter.restore();
+}
+
+bool CanvasView::dieLineAwaitsRedraw() const {
+    const Path* shown = cache_.overlays.dieLine.key();
+    return dieLinePreview && shown && !(*shown == *dieLinePreview);
 }
 
 Viewport CanvasView::overlayView() const {
