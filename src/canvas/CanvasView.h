@@ -779,6 +779,11 @@ private:
     // made stale.
     void queuePiece();
     bool pieceQueued_ = false;
+    // Queued pieces put off in a row for the redraw a die line that
+    // arrived asks for.
+    int piecesPutOff_ = 0;
+    // Whether a die line arrived that no redraw has shown yet.
+    bool dieLineAwaitsRedraw() const;
     // Starts the settle render of a shown canvas in pieces without a
     // redraw, when it comes in pieces (a zoom): the window shows the old
     // picture scaled already. False when the next redraw renders it.
@@ -830,6 +835,10 @@ private:
     bool liveFramePaintedNow_ = false;
     // Whether the last redraw left the selection's outlines to the next.
     bool outlinesDeferred_ = false;
+    // Whether the redraw under way composed a picture of the scene anew
+    // (the last of a settle render): a die line stroked again after it
+    // starts at the next redraw.
+    bool sceneComposedNow_ = false;
     int dragBitmapAllocations_ = 0;
     // Runs prepareDragBitmaps() when the loop has nothing else to do.
     QTimer dragPrepTimer_;
@@ -966,8 +975,8 @@ private:
     void paintBackdrop(QPainter& painter, const QRectF& area);
     SheetKey sheetKeyWith(qint64 scene) const;
 
-    // Whether the last drawOverlays made the die line's bitmap: the
-    // selection outlines then wait for the next redraw.
+    // Whether the last drawOverlays made the die line's bitmap or stroked
+    // a band of it: the selection outlines then wait for the next redraw.
     bool dieLineMadeNow_ = false;
     // Whether the selection changed since the last drawOverlays: the
     // outlines of another selection start on the redraw after it.

@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestrova {
 
@@ -129,7 +130,22 @@ public:
         const double since = threadMs();
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density), made_->image);
+        if (made_->inked && !made_->rest) {
+            // Each tile as an image of its own on the bitmap's pixels, drawn
+            // as the whole one is.
+            const QImage& image = made_->image;
+            for (const QRect& tile : *made_->inked) {
+                QImage part(const_cast<uchar*>(image.constScanLine(tile.y())) +
+                                qsizetype(tile.x()) * 4,
+                            tile.width(), tile.height(), image.bytesPerLine(), image.format());
+                part.setDevicePixelRatio(view.density);
+                painter.drawImage(
+                    QPointF((at.x() + tile.x()) / view.density, (at.y() + tile.y()) / view.density),
+                    part);
+            }
+        } else {
+            painter.drawImage(QPointF(at.x() / view.density, at.y() / view.density), made_->image);
+        }
         painter.restore();
         drawnMs_ = threadMs() - since;
     }
@@ -137,6 +153,48 @@ public:
     // painter, in ms of the thread's CPU time: a canvas-sized bitmap at two
     // pixels per point takes milliseconds.
     double drawnMs() const { return drawnMs_; }
+    // Where the bitmap being made (or made) paints: `reach` holds every
+    // pixel it inks, in view points of the view it was made at. The rest
+    // of the bitmap stays clear, and the whole bitmap is then drawn as the
+    // tiles the reach covers: a line's bitmap is mostly clear, and
+    // copying clear pixels costs as much as any.
+    void inkWithin(const std::vector<QRectF>& reach) {
+        if (!made_ || made_->image.isNull()) return;
+        const QSize size = made_->pixels.size();
+        const int columns = (size.width() + inkTile - 1) / inkTile;
+        const int rows = (size.height() + inkTile - 1) / inkTile;
+        std::vector<char> inked(size_t(columns) * size_t(rows), 0);
+        const QPoint origin = made_->pixels.topLeft() + made_->view.anchor();
+        const double density = made_->view.density;
+        const QRect image(QPoint(0, 0), size);
+        for (const QRectF& r : reach) {
+            // Out to whole pixels past the smoothing of edges.
+            const QRectF device(r.left() * density - origin.x() - 2,
+                                r.top() * density - origin.y() - 2, r.width() * density + 4,
+                                r.height() * density + 4);
+            const QRect covered =
+                (device & QRectF(-1, -1, size.width() + 2, size.height() + 2)).toAlignedRect() &
+                image;
+            if (covered.isEmpty()) continue;
+            for (int row = covered.top() / inkTile; row <= covered.bottom() / inkTile; ++row)
+                for (int col = covered.left() / inkTile; col <= covered.right() / inkTile; ++col)
+                    inked[size_t(row) * size_t(columns) + size_t(col)] = 1;
+        }
+        std::vector<QRect> tiles;
+        for (int row = 0; row < rows; ++row) {
+            for (int col = 0; col < columns; ++col) {
+                if (!inked[size_t(row) * size_t(columns) + size_t(col)]) continue;
+                int end = col;
+                while (end + 1 < columns && inked[size_t(row) * size_t(columns) + size_t(end + 1)])
+                    ++end;
+                tiles.push_back(
+                    QRect(col * inkTile, row * inkTile, (end - col + 1) * inkTile, inkTile) &
+                    image);
+                col = end;
+            }
+        }
+        made_->inked = std::move(tiles);
+    }
     // What the bitmap was made for (or the shifted one stands in for);
     // null without one.
     const Key* key() const {
@@ -284,7 +342,12 @@ private:
         // The memory `image` lies on when that is the spare or has its
         // room; null otherwise.
         QImage memory{};
+        // The tiles of `image` that hold all its ink (see inkWithin()),
+        // in its pixels; none when not known.
+        std::optional<std::vector<QRect>> inked{};
     };
+    // The side of the tiles inkWithin() finds, in device pixels.
+    static constexpr int inkTile = 64;
     // Whether `image`'s memory holds a bitmap of `size`.
     static bool fits(const QImage& image, QSize size) {
         return image.depth() == 32 &&

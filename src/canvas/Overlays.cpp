@@ -241,22 +241,30 @@ public:
         const int height = image->height();
         const QTransform toPixels = painter.worldTransform();
         const QTransform toView = toPixels.inverted();
+        if (rowLoad_.empty()) measureRows(toPixels, height);
         const qint64 start = threadCpuNs();
         while (next_ < height) {
-            // The first band, before any cost is known, is a sixteenth; a
-            // band is at most twice the last one, as rows differ in cost
-            // (where the line runs along them).
-            double rows = height - next_;
-            if (std::isfinite(budgetMs))
-                rows = perRowNs_ > 0
-                           ? std::min(std::max(0.0, budgetMs - spentMs(start)) * 1e6 / perRowNs_,
-                                      2.0 * lastRows_)
-                           : height / 16;
-            const int band = std::min(std::max(int(std::min(rows, 1e9)), minRows), height - next_);
+            // The first band, before any cost is known, is a sixteenth; the
+            // next ones hold what the rest of the budget strokes at the cost
+            // the last one had per unit of its load, and at most four times
+            // its load.
+            int end = height;
+            if (std::isfinite(budgetMs)) {
+                if (nsPerLoad_ > 0) {
+                    const double most =
+                        std::min(std::max(0.0, budgetMs - spentMs(start)) * 1e6 / nsPerLoad_,
+                                 4.0 * std::max(lastLoad_, 1.0));
+                    end = lastRowWithin(next_, most);
+                } else {
+                    end = next_ + height / 16;
+                }
+            }
+            const int band = std::min(std::max(end - next_, minRows), height - next_);
             const qint64 bandStart = threadCpuNs();
             paintBand(*image, toPixels, toView, pen, next_, band);
-            perRowNs_ = std::max(1.0, double(threadCpuNs() - bandStart) / band);
-            lastRows_ = band;
+            lastLoad_ = load(next_, next_ + band);
+            if (lastLoad_ > 0)
+                nsPerLoad_ = std::max(1e-3, double(threadCpuNs() - bandStart) / lastLoad_);
             next_ += band;
             if (spentMs(start) >= budgetMs) break;
         }
@@ -268,6 +276,61 @@ public:
 
 private:
     static double spentMs(qint64 since) { return double(threadCpuNs() - since) * 1e-6; }
+
+    // What stroking a band costs grows with the segments whose strokes
+    // reach its rows (each is stroked again in every band it reaches) and
+    // with the rows each of them spans there (rasterized): rows differ
+    // widely in cost, where the line runs along them or nowhere near.
+    // A segment counts as this many rows it spans.
+    static constexpr double loadPerSegment = 16;
+
+    // The rows of `height` each segment's stroke reaches through
+    // `toPixels`; a short subpath's segments reach all its rows, as it is
+    // stroked whole.
+    void measureRows(const QTransform& toPixels, int height) {
+        std::vector<double> across(size_t(height) + 1, 0);
+        auto add = [&](const QRectF& bounds) {
+            const QRectF pixels = toPixels.mapRect(bounds);
+            const int top = int(std::clamp(std::floor(pixels.top()), 0.0, double(height)));
+            const int bottom = int(std::clamp(std::ceil(pixels.bottom()), 0.0, double(height)));
+            if (bottom <= top) return;
+            firstRows_.push_back(top);
+            lastRows_.push_back(bottom);
+            across[size_t(top)] += 1;
+            across[size_t(bottom)] -= 1;
+        };
+        for (const Sub& sub : subs_) {
+            for (const Segment& segment : sub.segments)
+                add(sub.segments.size() < runsFrom ? sub.bounds : segment.bounds);
+        }
+        std::sort(firstRows_.begin(), firstRows_.end());
+        std::sort(lastRows_.begin(), lastRows_.end());
+        rowLoad_.assign(size_t(height) + 1, 0);
+        double active = 0;
+        for (int row = 0; row < height; ++row) {
+            active += across[size_t(row)];
+            rowLoad_[size_t(row) + 1] = rowLoad_[size_t(row)] + active;
+        }
+    }
+    // The load of the band of rows from `top` to before `bottom`.
+    double load(int top, int bottom) const {
+        const auto reaching =
+            std::lower_bound(firstRows_.begin(), firstRows_.end(), bottom) - firstRows_.begin() -
+            (std::upper_bound(lastRows_.begin(), lastRows_.end(), top) - lastRows_.begin());
+        return loadPerSegment * double(reaching) + rowLoad_[size_t(bottom)] - rowLoad_[size_t(top)];
+    }
+    // The last row a band from `top` with at most `most` load ends before.
+    int lastRowWithin(int top, double most) const {
+        int low = top, high = int(rowLoad_.size()) - 1;
+        while (low < high) {
+            const int mid = low + (high - low + 1) / 2;
+            if (load(top, mid) <= most)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        return low;
+    }
 
     void paintBand(QImage& image, const QTransform& toPixels, const QTransform& toView,
                    const QPen& pen, int top, int rows) const {
@@ -349,9 +412,13 @@ private:
 
     double margin_;
     std::vector<Sub> subs_;
-    int next_ = 0;        // the first row not painted
-    double perRowNs_ = 0; // what a row of the last band cost
-    int lastRows_ = 0;    // the rows of the last band
+    int next_ = 0; // the first row not painted
+    // Of the segments' strokes, sorted: the first row each reaches and the
+    // row after the last.
+    std::vector<int> firstRows_, lastRows_;
+    std::vector<double> rowLoad_; // the load of the rows before each row
+    double nsPerLoad_ = 0;        // what the last band cost per unit of its load
+    double lastLoad_ = 0;         // the load of the last band
 };
 
 // The square of handleSize centred on a view point, out to whole points.
@@ -386,6 +453,39 @@ std::optional<QPointF> pixelTranslation(const Path& was, const Path& now, double
         }
     }
     return shift;
+}
+
+// What the strokes of `line`'s segments reach through `toView` (a scale
+// and a shift), each segment's `margin` view points around its points (a
+// curve lies within its control points).
+std::vector<QRectF> segmentReach(const Path& line, const QTransform& toView, double margin) {
+    std::vector<QRectF> reach;
+    reach.reserve(size_t(line.elementCount()));
+    QPointF at, start;
+    for (const PathElement& e : line.elements()) {
+        double left = at.x(), right = at.x(), top = at.y(), bottom = at.y();
+        auto add = [&](QPointF v) {
+            left = std::min(left, v.x());
+            right = std::max(right, v.x());
+            top = std::min(top, v.y());
+            bottom = std::max(bottom, v.y());
+            at = v;
+        };
+        switch (e.type) {
+        case PathElement::Type::moveTo:
+            at = start = toView.map(QPointF(e.pts[0].x, e.pts[0].y));
+            continue;
+        case PathElement::Type::close:
+            add(start);
+            break;
+        default:
+            for (int k = 0; k < e.pointCount(); ++k)
+                add(toView.map(QPointF(e.pts[k].x, e.pts[k].y)));
+        }
+        reach.push_back(
+            QRectF(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin)));
+    }
+    return reach;
 }
 
 } // namespace
@@ -449,7 +549,10 @@ void CanvasView::drawOverlays(QPainter& painter) {
         // for it), the line is stroked in one go.
         const bool inBands =
             onScreen && (!bitmap.key() || !bitmap.holds() || bitmap.serves(*dieLinePreview, view));
-        if (holding) {
+        // A line to be stroked again waits also for the redraw after one
+        // that composed the settled scene, which has work of its own; the
+        // shifted bitmap shows meanwhile.
+        if (holding || (inBands && sceneComposedNow_)) {
             bitmap.hold();
         } else if (bitmap.pending() && bitmap.shifts() == shifts && !inBands) {
             // Shown shifted on an earlier redraw: this one draws the line
@@ -463,6 +566,7 @@ void CanvasView::drawOverlays(QPainter& painter) {
         const QRectF extent =
             toView.mapRect(dieLinePreview->boundingBox().toQRectF()).adjusted(-m, -m, m, m);
         const int made = bitmap.renders();
+        const int banded = dieLineBands_;
         const double budget = dieLinePieceMs;
         bitmap.drawInPieces(
             painter, *dieLinePreview, view,
@@ -498,10 +602,12 @@ void CanvasView::drawOverlays(QPainter& painter) {
             // A first line starts on the redraw after the one it came
             // with, which has the inspector's work.
             inBands && !bitmap.key(), inBands ? this : nullptr);
+        // The bitmap is copied as the tiles the line's segments reach.
+        if (bitmap.renders() != made) bitmap.inkWithin(segmentReach(*dieLinePreview, toView, m));
         if (bitmap.pending() && !holding && !bitmap.waitsForMemory())
             redrawForPiece(bitmap.piecesHidden());
         if (partialRedraw_ && hidden && !bitmap.piecesHidden()) redrawForPiece(false);
-        dieLineMadeNow_ = bitmap.renders() != made;
+        dieLineMadeNow_ = bitmap.renders() != made || dieLineBands_ != banded;
         if (!cache_.overlays.dieLine.pending() && isVisible()) keepDieLineSpare();
     } else {
         cache_.overlays.dieLine.clear();
@@ -554,6 +660,11 @@ void CanvasView::drawOverlays(QPainter& painter) {
         painter.drawPath(lines);
     }
     painter.restore();
+}
+
+bool CanvasView::dieLineAwaitsRedraw() const {
+    const Path* shown = cache_.overlays.dieLine.key();
+    return dieLinePreview && shown && !(*shown == *dieLinePreview);
 }
 
 Viewport CanvasView::overlayView() const {

@@ -267,6 +267,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     movedBy_.reset(); // set again when a move frame is drawn from bitmaps
     liveFramePaintedNow_ = false;
     outlinesDeferred_ = false;
+    sceneComposedNow_ = false;
     const QColor background = backgroundColor();
     painter.setRenderHint(QPainter::Antialiasing);
     const QTransform toView = worldToView().toQTransform();
@@ -309,6 +310,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         copyBitmap(p, layer);
         p.end();
         composed = ComposedSheet{key, image};
+        sceneComposedNow_ = true;
         return &composed->image;
     };
     auto drawOpaque = [&](const QImage& image) {

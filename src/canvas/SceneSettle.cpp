@@ -483,6 +483,16 @@ void CanvasView::queuePiece() {
             update(); // the redraw drops it
             return;
         }
+        // A die line that arrived is shown first, by the redraw its arrival
+        // asked for, on a turn of the loop of its own: with a piece in the
+        // same turn it would take two budgets. That redraw may come after
+        // the turn of the next piece too (the redraw is queued behind it).
+        if (dieLineAwaitsRedraw() && piecesPutOff_ < 2) {
+            ++piecesPutOff_;
+            queuePiece();
+            return;
+        }
+        piecesPutOff_ = 0;
         // The pieces are drawn without redrawing the window, which shows
         // the last picture scaled meanwhile: a redraw per piece would cost
         // as much again as the piece.

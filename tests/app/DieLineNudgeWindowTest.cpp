@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace kestrova;
@@ -370,4 +371,108 @@ TEST_F(DieLineNudgeWindowTest, AClickOnTheCheckBoxLeavesTheKeyboardWithTheCanvas
     EXPECT_TRUE(win->inspector()->diePreviewCheck->isChecked());
     EXPECT_TRUE(canvas()->hasFocus());
     EXPECT_EQ(changes, 0);
+}
+
+namespace {
+
+// What the canvas had done as each of its redraws began and ended: its
+// overlays' counts, whether a settle render was under way and how far its
+// pieces had come.
+class RedrawLog : public QObject {
+public:
+    struct State {
+        CanvasView::OverlayRenders counts;
+        bool settling = false;
+        std::tuple<int, qsizetype, int> pieces; // rows cleared, items drawn, banded rows
+    };
+    struct Redraw {
+        State start, end;
+    };
+    explicit RedrawLog(CanvasView* canvas) : canvas_(canvas) { canvas->installEventFilter(this); }
+    ~RedrawLog() override { canvas_->removeEventFilter(this); }
+    State now() const {
+        State s{canvas_->overlayRenders(), canvas_->settling(), {}};
+        if (const auto& p = canvas_->renderCache().pieces)
+            s.pieces = {p->clearedRows, p->next, p->banded ? p->banded->nextRow : 0};
+        return s;
+    }
+    std::vector<Redraw> redraws;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != canvas_ || event->type() != QEvent::Paint) return false;
+        const State start = now();
+        static_cast<QObject*>(canvas_)->event(event);
+        redraws.push_back({start, now()});
+        return true;
+    }
+
+private:
+    CanvasView* canvas_;
+};
+
+} // namespace
+
+// After a nudge by part of a pixel, the costly steps that follow take
+// redraws of their own: a die line that arrives while the items are drawn
+// again in pieces is shown (shifted) before the next piece; the redraw
+// that shows the items drawn again strokes none of the line, and the
+// redraw that strokes the line's last band starts none of the selection's
+// outlines. Once whole, the window shows what a fresh canvas shows.
+TEST_F(DieLineNudgeWindowTest, TheStepsAfterANudgeTakeRedrawsOfTheirOwn) {
+    // Pictures are drawn through bitmaps of their own: moved by part of a
+    // pixel, they are drawn again in pieces.
+    doc->insert({kestrova::testing::picture(40, 300), kestrova::testing::picture(240, 320)},
+                QStringLiteral("Pictures"), true);
+    settle();
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
+    QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->dieLinePreview.has_value(); }, 20000));
+    memoryTaken();
+    const double backing = canvas()->devicePixelRatioF();
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down}) {
+        SCOPED_TRACE(key == Qt::Key_Right ? "right" : "down");
+        canvas()->dieLinePieceMs = 0;   // a band of rows per redraw
+        canvas()->settlePieceMs = 1e-6; // an item per piece
+        const std::optional<Path> was = canvas()->dieLinePreview;
+        const AffineTransform before = doc->drawing.items[0].transform;
+        QTest::keyClick(canvas(), key);
+        // The line of the moved art arrives when the test hands it over.
+        win->inspector()->dieLineTimer->stop();
+        const AffineTransform after = doc->drawing.items[0].transform;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->settling(); }, 5000));
+        RedrawLog log(canvas());
+        const RedrawLog::State arrival = log.now();
+        canvas()->dieLinePreview =
+            was->applying(AffineTransform::translation(after.tx - before.tx, after.ty - before.ty));
+        canvas()->update();
+        untilWhole(canvas(), was);
+        const std::vector<RedrawLog::Redraw>& r = log.redraws;
+        ASSERT_GE(r.size(), 3u);
+        // The redraw the line asked for, the settle render still under way.
+        EXPECT_TRUE(r[0].start.settling);
+        EXPECT_EQ(r[0].start.pieces, arrival.pieces);
+        EXPECT_EQ(r[0].end.counts.dieLineShifts, arrival.counts.dieLineShifts + 1);
+        std::optional<size_t> settled; // the redraw that shows the items drawn again
+        for (size_t i = 0; i < r.size(); ++i) {
+            SCOPED_TRACE(i);
+            const bool bands = r[i].end.counts.dieLineBands > r[i].start.counts.dieLineBands;
+            const bool outlines = r[i].end.counts.selection > r[i].start.counts.selection;
+            EXPECT_FALSE(bands && outlines);
+            if (!settled && !r[i].end.settling) {
+                settled = i;
+                EXPECT_FALSE(bands);
+                EXPECT_EQ(r[i].end.counts.dieLine, r[i].start.counts.dieLine);
+            }
+        }
+        EXPECT_TRUE(settled);
+        EXPECT_GT(r.back().end.counts.dieLineBands, arrival.counts.dieLineBands + 1);
+        EXPECT_EQ(r.back().end.counts.selection, arrival.counts.selection + 1);
+        canvas()->dieLinePieceMs = 5;
+        canvas()->settlePieceMs = 8;
+        settle();
+        EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
+    }
 }
