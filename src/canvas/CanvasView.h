@@ -995,6 +995,14 @@ public:
     static bool resizeIsProportional(const SelFrame& f, int handle, bool shift);
     // The status text of an absolute rotation given in radians.
     static QString rotationStatus(double radians);
+    // The items whose world bounds may reach the edge of the united world
+    // bounds of `items` after any affine map of all of them (a rotation's
+    // step): those with a point of their outline, or of its curves'
+    // controls, on or outside the convex hull of the points their outlines
+    // pass through, or less than a small margin inside it. Every other item
+    // lies inside that hull, and stays inside it under the map, so that the
+    // bounds of these items united are those of all of them.
+    static QList<Item> rimItems(const QList<Item>& items);
     // The angle (radians, view coordinates) of handle k from the frame's
     // centre, used to tilt the resize cursor.
     std::optional<double> handleAngle(int k) const;
