@@ -897,9 +897,11 @@ private:
     // Gives up the job being painted, once it has stopped.
     void dropLiveJob();
     std::shared_ptr<LiveJob> liveJob_;
-    // Memory of frames painted on other threads, for the next one.
+    // Memory of frames painted on other threads, for the next one: their
+    // bitmaps and the room their shapes were recorded in.
     struct LiveSpare {
         QImage image, layer, outlines;
+        ItemPainter::Recording shapes;
     } liveSpare_;
     // The selection frame drawn over a frame painted on other threads,
     // while its overlays are drawn.

@@ -191,20 +191,27 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     const Viewport view = viewport();
     std::optional<DragLayers>& kept = cache_.dragLayers;
     bool same = kept && kept->view == view && kept->movingIDs == movingSet;
-    QList<Item> moving;
-    moving.reserve(drawing.items.size());
     qsizetype staying = 0;
     qsizetype below = -1; // the staying items under the first moving one
     for (const Item& item : drawing.items) {
         if (movingSet.contains(item.id)) {
             if (below < 0) below = staying;
-            moving.append(item);
             continue;
         }
         same = same && staying < kept->staying.size() && kept->staying[staying] == item;
         ++staying;
     }
     if (below < 0) return std::nullopt;
+    // When every item moves (Select All) they are the drawing's own list,
+    // shared rather than copied on every step.
+    QList<Item> moving;
+    if (staying == 0) {
+        moving = drawing.items;
+    } else {
+        moving.reserve(drawing.items.size() - staying);
+        for (const Item& item : drawing.items)
+            if (movingSet.contains(item.id)) moving.append(item);
+    }
     same = same && staying == kept->staying.size() && below == kept->belowCount;
     if (!same) {
         kept.reset();
