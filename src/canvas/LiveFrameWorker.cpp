@@ -362,6 +362,8 @@ bool CanvasView::startLiveJob(const QList<Item>& moving, const Viewport& view, c
     // until the next event. A canvas gone by then is not called.
     QThreadPool::globalInstance()->start([canvas = QPointer<CanvasView>(this), job] {
         job->paint();
+        // The shapes are let go here, their room kept for the next frame.
+        job->shapes.clear();
         job->finish();
         QCoreApplication* const app = QCoreApplication::instance();
         if (!app) return;
@@ -379,7 +381,6 @@ bool CanvasView::adoptLiveJob() {
     if (!liveJob_ || !liveJob_->done()) return false;
     const std::shared_ptr<LiveJob> job = std::exchange(liveJob_, nullptr);
     liveSpare_.shapes = std::move(job->shapes);
-    liveSpare_.shapes.clear();
     std::optional<LiveFrame>& kept = cache_.liveFrame;
     const auto spare = [&](LiveFrame& frame) {
         if (!frame.image.isNull()) liveSpare_.image = std::move(frame.image);
