@@ -20,6 +20,7 @@
 #include "ui/Theme.h"
 
 #include "document/Document.h"
+#include "render/Bands.h"
 #include "render/Srgb.h"
 
 #include <QPainter>
@@ -313,8 +314,19 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         backdrop(p, QRectF(QPointF(0, 0), size));
-        copyBitmap(p, layer);
+        // The bitmap of the items, of the picture's pixels, is laid over
+        // them in bands of rows on several threads, each pixel over its
+        // own as one copy lays it.
+        const bool banded = !layer.isNull() && layer.size() == pixels &&
+                            layer.format() == image.format() &&
+                            image.format() == QImage::Format_ARGB32_Premultiplied;
+        if (!banded) copyBitmap(p, layer);
         p.end();
+        if (banded) {
+            paintInBands(image, [&](QPainter& band, const QRect& rows) {
+                band.drawImage(rows, layer, rows);
+            });
+        }
         composed = ComposedSheet{key, image};
         return &composed->image;
     };
