@@ -983,6 +983,13 @@ private:
     };
     std::optional<DrawnFrame> drawnFrame_;
     std::optional<Rect> stepBounds_;
+    // The world bounds of the selected items, which a step of a resize or
+    // rotation of several items finds from its frame or from the rim's
+    // items alone, found between events some at a time from item `first`
+    // on: the release finds the bounds of all of them. A later step
+    // (another serial) or the release ends the work.
+    void boundsAhead(int serial, qsizetype first);
+    int boundsAheadSerial_ = 0;
     // Whether the gesture's items are the whole selection.
     bool wholeSelection(const QHash<Uuid, Item>& items) const;
 

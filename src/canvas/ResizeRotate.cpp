@@ -9,6 +9,7 @@
 #include "pathops/Geometry.h"
 
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -277,8 +278,24 @@ void CanvasView::dragResize(Point world, const Modifiers& modifiers) {
         SelFrame stepped;
         stepped.local = stepBounds_->isNull() ? Rect() : *stepBounds_;
         drawnFrame_ = DrawnFrame{selectedItemsFound(), stepped};
+        const int serial = ++boundsAheadSerial_;
+        QTimer::singleShot(0, this, [this, serial] { boundsAhead(serial, 0); });
     }
     stepBounds_.reset();
+}
+
+void CanvasView::boundsAhead(int serial, qsizetype first) {
+    Document* d = doc();
+    if (!d || serial != boundsAheadSerial_ || !d->isGestureOpen()) return;
+    // Some hundreds per turn of the event loop, well under a millisecond.
+    constexpr qsizetype perTurn = 400;
+    const QList<Item> items = d->selectedItems();
+    const qsizetype end = std::min(items.size(), first + perTurn);
+    Geometry& geometry = Geometry::shared();
+    for (qsizetype i = first; i < end; ++i)
+        geometry.worldBounds(items[i]);
+    if (end < items.size())
+        QTimer::singleShot(0, this, [this, serial, end] { boundsAhead(serial, end); });
 }
 
 // The rotation shown while rotating, in degrees in (-180, 180], positive
@@ -325,6 +342,8 @@ void CanvasView::dragRotate(Point w, const Modifiers& modifiers) {
         SelFrame stepped;
         stepped.local = stepBounds_->isNull() ? Rect() : *stepBounds_;
         drawnFrame_ = DrawnFrame{selectedItemsFound(), stepped};
+        const int serial = ++boundsAheadSerial_;
+        QTimer::singleShot(0, this, [this, serial] { boundsAhead(serial, 0); });
     }
     stepBounds_.reset();
     if (onStatus) onStatus(rotationStatus(g->startRotation + delta));
