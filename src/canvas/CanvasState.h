@@ -103,6 +103,9 @@ struct Rotate {
     double startAngle = 0; // of the pointer around the centre
     QHash<Uuid, Item> items;
     double startRotation = 0; // of the single rotated item; 0 for several
+    // Of several items, those whose bounds may reach the edge of their
+    // united bounds (CanvasView::rimItems), as at the press.
+    QList<Item> rim;
 };
 struct Radius {
     int handle = 0;

@@ -906,9 +906,11 @@ private:
     // Gives up the job being painted, once it has stopped.
     void dropLiveJob();
     std::shared_ptr<LiveJob> liveJob_;
-    // Memory of frames painted on other threads, for the next one.
+    // Memory of frames painted on other threads, for the next one: their
+    // bitmaps and the room their shapes were recorded in.
     struct LiveSpare {
         QImage image, layer, outlines;
+        ItemPainter::Recording shapes;
     } liveSpare_;
     // The selection frame drawn over a frame painted on other threads,
     // while its overlays are drawn.
@@ -990,6 +992,13 @@ private:
     };
     std::optional<DrawnFrame> drawnFrame_;
     std::optional<Rect> stepBounds_;
+    // The world bounds of the selected items, which a step of a resize or
+    // rotation of several items finds from its frame or from the rim's
+    // items alone, found between events some at a time from item `first`
+    // on: the release finds the bounds of all of them. A later step
+    // (another serial) or the release ends the work.
+    void boundsAhead(int serial, qsizetype first);
+    int boundsAheadSerial_ = 0;
     // Whether the gesture's items are the whole selection.
     bool wholeSelection(const QHash<Uuid, Item>& items) const;
 
@@ -1004,6 +1013,14 @@ public:
     static bool resizeIsProportional(const SelFrame& f, int handle, bool shift);
     // The status text of an absolute rotation given in radians.
     static QString rotationStatus(double radians);
+    // The items whose world bounds may reach the edge of the united world
+    // bounds of `items` after any affine map of all of them (a rotation's
+    // step): those with a point of their outline, or of its curves'
+    // controls, on or outside the convex hull of the points their outlines
+    // pass through, or less than a small margin inside it. Every other item
+    // lies inside that hull, and stays inside it under the map, so that the
+    // bounds of these items united are those of all of them.
+    static QList<Item> rimItems(const QList<Item>& items);
     // The angle (radians, view coordinates) of handle k from the frame's
     // centre, used to tilt the resize cursor.
     std::optional<double> handleAngle(int k) const;

@@ -259,6 +259,10 @@ bool CanvasView::drawLiveFrameOffThread(QPainter& painter, const QImage& base,
 bool CanvasView::startLiveJob(const QList<Item>& moving, const Viewport& view, const QImage& base,
                               const QImage& above, bool whole) {
     auto job = std::make_shared<LiveJob>();
+    // Recorded into the room of an earlier frame's shapes: fresh memory of
+    // thousands of them costs more to touch than recording them.
+    job->shapes = std::exchange(liveSpare_.shapes, {});
+    job->shapes.reserve(size_t(moving.size()));
     cache_.painter.visible = drawVisible;
     // Where each moving item's recorded shapes begin, and the end.
     std::vector<size_t> firstShape;
@@ -358,6 +362,8 @@ bool CanvasView::startLiveJob(const QList<Item>& moving, const Viewport& view, c
     // until the next event. A canvas gone by then is not called.
     QThreadPool::globalInstance()->start([canvas = QPointer<CanvasView>(this), job] {
         job->paint();
+        // The shapes are let go here, their room kept for the next frame.
+        job->shapes.clear();
         job->finish();
         QCoreApplication* const app = QCoreApplication::instance();
         if (!app) return;
@@ -374,6 +380,7 @@ bool CanvasView::startLiveJob(const QList<Item>& moving, const Viewport& view, c
 bool CanvasView::adoptLiveJob() {
     if (!liveJob_ || !liveJob_->done()) return false;
     const std::shared_ptr<LiveJob> job = std::exchange(liveJob_, nullptr);
+    liveSpare_.shapes = std::move(job->shapes);
     std::optional<LiveFrame>& kept = cache_.liveFrame;
     const auto spare = [&](LiveFrame& frame) {
         if (!frame.image.isNull()) liveSpare_.image = std::move(frame.image);

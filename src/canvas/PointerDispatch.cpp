@@ -196,7 +196,10 @@ void CanvasView::selectMouseDown(Point w, const PointerEvent& event) {
             const double base =
                 f.single ? std::atan2(f.single->transform.b, f.single->transform.a) : 0;
             const double a0 = std::atan2(w.y - c.y, w.x - c.x);
-            drag = DragCase::Rotate{c, a0, byID, base};
+            // The steps find the frame of several items from those at their
+            // rim.
+            drag = DragCase::Rotate{c, a0, byID, base,
+                                    items.size() > 1 ? rimItems(items) : QList<Item>()};
         } else {
             drag = DragCase::Resize{handle->index, byID, f, false};
         }

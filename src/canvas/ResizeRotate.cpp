@@ -6,10 +6,14 @@
 
 #include "document/Document.h"
 #include "document/TreeWalk.h"
+#include "pathops/Geometry.h"
 
 #include <QSettings>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kestrova {
 
@@ -26,7 +30,177 @@ Rect unsignedBox(double w, double h) {
     return Rect(std::min(w, 0.0), std::min(h, 0.0), std::abs(w), std::abs(h));
 }
 
+double cross(Point o, Point a, Point b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// The points an item's world bounds are found from, as Geometry finds
+// them: in `through` points its outline passes through, in `all` points
+// whose hull holds its outline (a shape's box turned with it, every point
+// of a path's outline, the controls of its curves among them). False for
+// an item whose bounds are not found so (a transform or a point that is
+// not a finite number, a path without segments).
+bool outlinePoints(const Item& item, std::vector<Point>& through, std::vector<Point>& all) {
+    Geometry& geometry = Geometry::shared();
+    if (const QList<Item>* children = item.kind.asGroup()) {
+        // A group's bounds are those of its visible children.
+        for (const Item& child : *children)
+            if (!child.hidden && !outlinePoints(child, through, all)) return false;
+        return true;
+    }
+    if (!item.transform.isFinite()) return false;
+    const auto add = [&](Point p, bool on) {
+        if (!p.isFinite()) return false;
+        all.push_back(p);
+        if (on) through.push_back(p);
+        return true;
+    };
+    const Kind::Rect* rect = item.kind.asRect();
+    const bool ellipse = item.kind.isEllipse();
+    if (rect || ellipse || item.kind.isText() || item.kind.isImage()) {
+        // The outline lies in the box: a text's or a picture's is the box,
+        // a rectangle's without rounding its corners, and an ellipse passes
+        // through the middles of the box's sides.
+        const Rect box = geometry.localBounds(item);
+        if (box.isNull()) return false;
+        const AffineTransform& t = item.transform;
+        const bool corners = !ellipse && !(rect && rect->radius != 0);
+        const double x0 = box.minX(), y0 = box.minY(), x1 = box.maxX(), y1 = box.maxY();
+        for (const Point p : {Point{x0, y0}, Point{x1, y0}, Point{x1, y1}, Point{x0, y1}})
+            if (!add(t.map(p), corners)) return false;
+        if (ellipse) {
+            const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+            for (const Point p : {Point{mx, y0}, Point{x1, my}, Point{mx, y1}, Point{x0, my}}) {
+                const Point q = t.map(p);
+                if (!q.isFinite()) return false;
+                through.push_back(q);
+            }
+        }
+        return true;
+    }
+    const std::optional<Path> path = geometry.worldPath(item);
+    if (!path) return false;
+    bool segments = false;
+    Point current;
+    for (const PathElement& e : path->elements()) {
+        using Type = PathElement::Type;
+        if (e.type == Type::close) continue;
+        if (e.type == Type::moveTo) {
+            if (!add(e.pts[0], false)) return false;
+            current = e.pts[0];
+            continue;
+        }
+        const int n = e.pointCount();
+        if (n < 1) return false;
+        // A segment passes through its start and its end.
+        if (!add(current, true)) return false;
+        for (int i = 0; i < n; ++i)
+            if (!add(e.pts[i], i == n - 1)) return false;
+        current = e.pts[n - 1];
+        segments = true;
+    }
+    return segments;
+}
+
+// The convex hull of `points`, counter-clockwise, without points along its
+// edges; fewer than three points when they are all on a line.
+std::vector<Point> convexHull(std::vector<Point> points) {
+    if (points.size() > 64) {
+        // Points inside the polygon of the extreme points in eight
+        // directions are no corner of the hull: left out before the sort.
+        const auto extreme = [&](auto key) {
+            return *std::max_element(points.begin(), points.end(),
+                                     [&](Point a, Point b) { return key(a) < key(b); });
+        };
+        std::vector<Point> polygon = {
+            extreme([](Point p) { return p.x; }),  extreme([](Point p) { return p.x + p.y; }),
+            extreme([](Point p) { return p.y; }),  extreme([](Point p) { return p.y - p.x; }),
+            extreme([](Point p) { return -p.x; }), extreme([](Point p) { return -p.x - p.y; }),
+            extreme([](Point p) { return -p.y; }), extreme([](Point p) { return p.x - p.y; })};
+        const auto within = [&](Point p) {
+            for (size_t i = 0; i < polygon.size(); ++i) {
+                const Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+                if (a == b) continue;
+                if (!(cross(a, b, p) > 0)) return false;
+            }
+            return true;
+        };
+        std::vector<Point> kept = polygon;
+        for (const Point& p : points)
+            if (!within(p)) kept.push_back(p);
+        points = std::move(kept);
+    }
+    std::sort(points.begin(), points.end(),
+              [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (points.size() < 3) return {};
+    std::vector<Point> hull(2 * points.size() + 1);
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k > 0 ? k - 1 : 0);
+    return hull;
+}
+
 } // namespace
+
+QList<Item> CanvasView::rimItems(const QList<Item>& items) {
+    std::vector<Point> through;
+    std::vector<Point> all;
+    std::vector<std::pair<size_t, size_t>> spans; // of each item's points in `all`
+    std::vector<bool> found;
+    through.reserve(size_t(items.size()) * 4);
+    all.reserve(size_t(items.size()) * 4);
+    spans.reserve(size_t(items.size()));
+    found.reserve(size_t(items.size()));
+    for (const Item& item : items) {
+        const size_t first = all.size();
+        found.push_back(outlinePoints(item, through, all));
+        spans.emplace_back(first, all.size());
+    }
+    const std::vector<Point> hull = convexHull(std::move(through));
+    if (hull.size() < 3) return items;
+    // A point counts as inside when it is farther from every edge than
+    // rounding could move it under the map, and than the 0.01 that bounds
+    // of no width grow by on each side: each edge as its inward unit
+    // normal and the least product with it of a point inside.
+    double far = 0;
+    for (const Point& p : all)
+        far = std::max({far, std::abs(p.x), std::abs(p.y)});
+    const double margin = 0.02 + far * 1e-9;
+    struct Edge {
+        double nx, ny, least;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(hull.size());
+    for (size_t e = 0; e < hull.size(); ++e) {
+        const Point a = hull[e], b = hull[(e + 1) % hull.size()];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const double nx = -(b.y - a.y) / length, ny = (b.x - a.x) / length;
+        edges.push_back({nx, ny, nx * a.x + ny * a.y + margin});
+    }
+    const auto inside = [&](Point p) {
+        for (const Edge& e : edges)
+            if (!(e.nx * p.x + e.ny * p.y > e.least)) return false;
+        return true;
+    };
+    QList<Item> rim;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto [first, end] = spans[size_t(i)];
+        bool within = found[size_t(i)] && end > first;
+        for (size_t j = first; within && j < end; ++j)
+            within = inside(all[j]);
+        if (!within) rim.append(items[i]);
+    }
+    return rim;
+}
 
 bool CanvasView::resizeIsProportional(const SelFrame& f, int handle, bool shift) {
     if (QSettings().value(QStringLiteral("constrainProportions"), false).toBool()) return !shift;
@@ -104,8 +278,24 @@ void CanvasView::dragResize(Point world, const Modifiers& modifiers) {
         SelFrame stepped;
         stepped.local = stepBounds_->isNull() ? Rect() : *stepBounds_;
         drawnFrame_ = DrawnFrame{selectedItemsFound(), stepped};
+        const int serial = ++boundsAheadSerial_;
+        QTimer::singleShot(0, this, [this, serial] { boundsAhead(serial, 0); });
     }
     stepBounds_.reset();
+}
+
+void CanvasView::boundsAhead(int serial, qsizetype first) {
+    Document* d = doc();
+    if (!d || serial != boundsAheadSerial_ || !d->isGestureOpen()) return;
+    // Some hundreds per turn of the event loop, well under a millisecond.
+    constexpr qsizetype perTurn = 400;
+    const QList<Item> items = d->selectedItems();
+    const qsizetype end = std::min(items.size(), first + perTurn);
+    Geometry& geometry = Geometry::shared();
+    for (qsizetype i = first; i < end; ++i)
+        geometry.worldBounds(items[i]);
+    if (end < items.size())
+        QTimer::singleShot(0, this, [this, serial, end] { boundsAhead(serial, end); });
 }
 
 // The rotation shown while rotating, in degrees in (-180, 180], positive
@@ -132,9 +322,30 @@ void CanvasView::dragRotate(Point w, const Modifiers& modifiers) {
                               AffineTransform::rotation(delta) *
                               AffineTransform::translation(c.x, c.y);
     d->beginGesture();
+    // The frame of several items is their united world bounds, unrotated:
+    // those of the items at the rim of the selection turned as every item
+    // is.
+    const bool united = g->items.size() > 1 && wholeSelection(g->items);
+    if (united) {
+        Rect bounds = Rect::null();
+        for (Item item : g->rim) {
+            item.apply(t);
+            bounds = bounds.united(Geometry::shared().worldBounds(item));
+        }
+        stepBounds_ = bounds;
+    }
     d->change(QStringLiteral("Rotate"), [&](Drawing& drawing) {
         TreeWalk::editFrom(drawing.items, g->items, [&](Item& item) { item.apply(t); });
     });
+    if (united) {
+        // The frame the redraw shows, kept for the items it is drawn for.
+        SelFrame stepped;
+        stepped.local = stepBounds_->isNull() ? Rect() : *stepBounds_;
+        drawnFrame_ = DrawnFrame{selectedItemsFound(), stepped};
+        const int serial = ++boundsAheadSerial_;
+        QTimer::singleShot(0, this, [this, serial] { boundsAhead(serial, 0); });
+    }
+    stepBounds_.reset();
     if (onStatus) onStatus(rotationStatus(g->startRotation + delta));
 }
 

@@ -20,6 +20,7 @@
 #include "ui/Theme.h"
 
 #include "document/Document.h"
+#include "render/Bands.h"
 #include "render/Srgb.h"
 
 #include <QPainter>
@@ -191,20 +192,27 @@ std::optional<CanvasView::DragLayers> CanvasView::dragLayers() {
     const Viewport view = viewport();
     std::optional<DragLayers>& kept = cache_.dragLayers;
     bool same = kept && kept->view == view && kept->movingIDs == movingSet;
-    QList<Item> moving;
-    moving.reserve(drawing.items.size());
     qsizetype staying = 0;
     qsizetype below = -1; // the staying items under the first moving one
     for (const Item& item : drawing.items) {
         if (movingSet.contains(item.id)) {
             if (below < 0) below = staying;
-            moving.append(item);
             continue;
         }
         same = same && staying < kept->staying.size() && kept->staying[staying] == item;
         ++staying;
     }
     if (below < 0) return std::nullopt;
+    // When every item moves (Select All) they are the drawing's own list,
+    // shared rather than copied on every step.
+    QList<Item> moving;
+    if (staying == 0) {
+        moving = drawing.items;
+    } else {
+        moving.reserve(drawing.items.size() - staying);
+        for (const Item& item : drawing.items)
+            if (movingSet.contains(item.id)) moving.append(item);
+    }
     same = same && staying == kept->staying.size() && below == kept->belowCount;
     if (!same) {
         kept.reset();
@@ -307,8 +315,19 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         backdrop(p, QRectF(QPointF(0, 0), size));
-        copyBitmap(p, layer);
+        // The bitmap of the items, of the picture's pixels, is laid over
+        // them in bands of rows on several threads, each pixel over its
+        // own as one copy lays it.
+        const bool banded = !layer.isNull() && layer.size() == pixels &&
+                            layer.format() == image.format() &&
+                            image.format() == QImage::Format_ARGB32_Premultiplied;
+        if (!banded) copyBitmap(p, layer);
         p.end();
+        if (banded) {
+            paintInBands(image, [&](QPainter& band, const QRect& rows) {
+                band.drawImage(rows, layer, rows);
+            });
+        }
         composed = ComposedSheet{key, image};
         sceneComposedNow_ = true;
         return &composed->image;

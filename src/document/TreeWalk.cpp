@@ -59,12 +59,51 @@ void editFrom(QList<Item>& items, const QHash<Uuid, Item>& starts,
     pending.reserve(starts.size());
     for (auto it = starts.constBegin(); it != starts.constEnd(); ++it)
         pending.insert(it.key(), 1);
-    editEach(items, pending, [&](Item& item) {
+    const auto body = [&](Item& item) {
         const auto start = starts.constFind(item.id);
         if (start == starts.constEnd()) return;
         item = start.value();
         edit(item);
-    });
+    };
+    if (items.isDetached() || pending.isEmpty()) {
+        editEach(items, pending, body);
+        return;
+    }
+    // A list shared with an earlier state of the drawing (the gesture's
+    // start, the canvas's last scene) is built anew: each item written
+    // once from its start or copied, rather than the whole list copied
+    // and then every edited item copied and written over again. The same
+    // walk as editEach().
+    QList<Item> next;
+    next.reserve(items.size());
+    bool changed = false;
+    for (const Item& current : std::as_const(items)) {
+        if (pending.isEmpty()) {
+            next.append(current);
+            continue;
+        }
+        const auto found = pending.constFind(current.id);
+        const bool picked = found != pending.constEnd();
+        if (!picked && !current.kind.isGroup()) {
+            next.append(current);
+            continue;
+        }
+        Item item = current;
+        if (picked) {
+            pending.erase(found);
+            body(item);
+            changed = true;
+        }
+        if (const QList<Item>* children = item.kind.asGroup()) {
+            QList<Item> list = *children;
+            if (walk(list, pending, body)) {
+                item.kind = Kind::group(std::move(list));
+                changed = true;
+            }
+        }
+        next.append(std::move(item));
+    }
+    if (changed) items = std::move(next);
 }
 
 QHash<Uuid, int> counted(const QList<Uuid>& ids) {

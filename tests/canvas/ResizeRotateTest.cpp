@@ -6,6 +6,7 @@
 #include "../ui/SettingsSupport.h"
 
 #include "document/Document.h"
+#include "pathops/Geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -222,3 +223,113 @@ TEST_F(RadiusTest, DraggingSetsTheRadiusAndShowsItInTheDocumentsUnit) {
 }
 
 } // namespace
+
+namespace {
+
+// A shape of the given kind turned by `angle` about its corner and placed.
+Item turned(Kind kind, double x, double y, double angle) {
+    Item item;
+    item.kind = std::move(kind);
+    item.transform = AffineTransform::rotation(angle) * AffineTransform::translation(x, y);
+    item.fill = RGBA{0.2, 0.4, 0.8, 1};
+    return item;
+}
+
+// A grid of turned rectangles, ellipses, rounded rectangles and curved
+// paths, with a group holding a hidden child far outside, a flat line and
+// a picture among them.
+QList<Item> matOfShapes() {
+    QList<Item> items;
+    for (int i = 0; i < 400; ++i) {
+        const double x = (i % 20) * 13.7, y = (i / 20) * 11.3, angle = 0.37 * i;
+        switch (i % 4) {
+        case 0:
+            items.append(turned(Kind::rect(6 + i % 5, 4), x, y, angle));
+            break;
+        case 1:
+            items.append(turned(Kind::ellipse(7, 3 + i % 3), x, y, angle));
+            break;
+        case 2:
+            items.append(turned(Kind::rect(8, 6, 2), x, y, angle));
+            break;
+        default: {
+            SubPath curve;
+            curve.nodes = {{{0, 0}, {0, 0}, {4, -6}}, {{9, 2}, {6, 7}, {9, 2}}};
+            items.append(turned(Kind::path({curve}), x, y, angle));
+        }
+        }
+    }
+    Item hidden = turned(Kind::rect(5, 5), 900, 900, 0);
+    hidden.hidden = true;
+    Item group;
+    group.kind = Kind::group({turned(Kind::ellipse(6, 6), 120, 90, 0.3), hidden});
+    items.append(group);
+    SubPath line;
+    line.nodes = {PathNode::corner({0, 0}), PathNode::corner({40, 0})};
+    items.append(turned(Kind::path({line}), 100, 150, 0));
+    ImageSpec picture;
+    picture.width = 30;
+    picture.height = 20;
+    items.append(turned(Kind::image(picture), 60, 40, 0.5));
+    return items;
+}
+
+// Every item mapped by `t`, as a step maps the items it started from.
+QList<Item> mapped(QList<Item> items, const AffineTransform& t) {
+    for (Item& item : items)
+        item.apply(t);
+    return items;
+}
+
+} // namespace
+
+// The bounds of the items at the rim of a selection are those of all of
+// it, turned about any centre or skewed; the items inside are left out.
+TEST(RimItemsTest, TheRimHasTheBoundsOfAllItemsUnderEveryMap) {
+    const struct {
+        const char* name;
+        QList<Item> items;
+        qsizetype most; // the most items the rim may hold
+    } cases[] = {
+        {"a mat of shapes", matOfShapes(), 400 / 3},
+        // The square lies inside the circle's box but outside the circle:
+        // a turn takes it past the circle's bounds.
+        {"a square in a circle's box",
+         {turned(Kind::ellipse(20, 20), 0, 0, 0), turned(Kind::rect(1, 1), 17, 17, 0),
+          turned(Kind::rect(1, 1), 9.5, 9.5, 0)},
+         2},
+    };
+    const Point c{130, 110};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QList<Item> rim = CanvasView::rimItems(k.items);
+        EXPECT_LE(rim.size(), k.most);
+        for (const double angle : {0.0, 0.01, 0.4, M_PI / 4, 1.2, 2.0, M_PI / 2, 3.0, -0.7}) {
+            SCOPED_TRACE(angle);
+            const AffineTransform turn = AffineTransform::translation(-c.x, -c.y) *
+                                         AffineTransform::rotation(angle) *
+                                         AffineTransform::translation(c.x, c.y);
+            for (const AffineTransform& t : {turn, turn * AffineTransform::scale(1.7, 0.3),
+                                             AffineTransform::scale(-2, 0.5) * turn}) {
+                const Rect all = Geometry::shared().bounds(mapped(k.items, t));
+                const Rect edge = Geometry::shared().bounds(mapped(rim, t));
+                EXPECT_NEAR(edge.minX(), all.minX(), 1e-9);
+                EXPECT_NEAR(edge.minY(), all.minY(), 1e-9);
+                EXPECT_NEAR(edge.maxX(), all.maxX(), 1e-9);
+                EXPECT_NEAR(edge.maxY(), all.maxY(), 1e-9);
+            }
+        }
+    }
+}
+
+// Items all on a line and items the hull cannot be found of are all kept.
+TEST(RimItemsTest, ItemsWithoutAHullAreAllKept) {
+    const QList<QList<Item>> cases = {
+        {},
+        {turned(Kind::rect(5, 0), 0, 0, 0), turned(Kind::rect(5, 0), 10, 0, 0),
+         turned(Kind::rect(5, 0), 20, 0, 0)},
+        {turned(Kind::rect(5, 5), 0, 0, 0)},
+    };
+    for (const QList<Item>& items : cases)
+        EXPECT_EQ(CanvasView::rimItems(items).size(), items.size());
+}

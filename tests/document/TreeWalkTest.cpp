@@ -3,6 +3,8 @@
 
 #include "document/TreeWalk.h"
 
+#include <algorithm>
+
 using namespace kestrova;
 using namespace kestrova::testing;
 
@@ -77,5 +79,48 @@ TEST(TreeWalk, WritesLikeOneUpdatePerItemInDrawingOrder) {
         Drawing walked = d;
         TreeWalk::writeEach(walked.items, replacements);
         EXPECT_EQ(walked, oneByOne);
+    }
+}
+
+// Each item set back to its start and edited, like one update per id in
+// drawing order: on a list of its own and on one shared with an earlier
+// state of the drawing, which keeps its items.
+TEST(TreeWalk, EditsFromStartsLikeOneUpdatePerIdInDrawingOrder) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << seed << (shared ? " shared" : " own"));
+            Generator g(seed);
+            Drawing d;
+            d.items = g.tree();
+            QList<Uuid> ids = g.selection(d);
+            const QHash<Uuid, qsizetype> order = d.order();
+            ids.removeIf([&](const Uuid& id) { return !order.contains(id); });
+            std::stable_sort(ids.begin(), ids.end(),
+                             [&](const Uuid& l, const Uuid& r) { return order[l] < order[r]; });
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+
+            // The starts differ from the items as they stand.
+            QHash<Uuid, Item> starts;
+            for (const Uuid& id : ids) {
+                Item item = *d.find(id);
+                item.name += QStringLiteral(" at the start");
+                starts.insert(id, item);
+            }
+            const auto fromStart = [&](Item& item) {
+                item = starts.value(item.id);
+                edit(item);
+            };
+
+            Drawing oneByOne = d;
+            for (const Uuid& id : ids)
+                oneByOne.update(id, fromStart);
+
+            const Drawing before = d;
+            Drawing walked = d;
+            if (!shared) walked.items.detach();
+            TreeWalk::editFrom(walked.items, starts, edit);
+            EXPECT_EQ(walked, oneByOne);
+            EXPECT_EQ(d, before);
+        }
     }
 }
