@@ -138,7 +138,8 @@ TEST_P(NudgeReuseTest, ANudgeOfEverythingShownMovesTheScenesPixels) {
         const int composed = canvas->composedMoves();
         const int renders = canvas->itemBitmapRenders();
         nudge(step.key, step.modifiers);
-        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame()), 0);
+        // To the last bit.
+        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame(), 0), 0);
         EXPECT_EQ(canvas->scenesMoved(), scenes + int(step.sceneMoves));
         EXPECT_EQ(canvas->composedMoves(), composed + int(step.composedMoves));
         if (step.sceneMoves) {
