@@ -279,6 +279,11 @@ public:
     int stripCopies() const { return stripCopies_; }
     // Item bitmaps moved with their items by whole pixels, not made again.
     int itemBitmapMoves() const { return itemBitmapMoves_; }
+    // Scene bitmaps made after a move of the items that show by whole
+    // pixels by moving the last one's pixels, and composed pictures brought
+    // up to date for them by moving theirs.
+    int scenesMoved() const { return scenesMoved_; }
+    int composedMoves() const { return composedMoves_; }
     // Bitmaps made of the moving items and their outlines in move drags.
     int movingRenderCount() const { return movingRenders_; }
     // Moving items' bitmaps made ahead of a move, for tests.
@@ -742,6 +747,28 @@ private:
 
     // Everything kept between redraws.
     RenderCache cache_{[this] { return zoom_ * backingScale(); }};
+    // After the last change of the items, `before`, moved some of them by
+    // the same whole device pixels and nothing else (a nudge), the last
+    // scene at `view` with the pixels of the moved items moved in its own
+    // memory: only what the move brings in from past the canvas is drawn.
+    // Null, with the scene left as it was, when an item changed otherwise
+    // or one that stays put paints where the moved ones paint or read from.
+    QImage nudgedScene(const Viewport& view, const RenderCache::ItemsBefore& before);
+    // The scene bitmap `to` is `from` with only `pixels` changed, their
+    // pixels moved by `shift`: the composed picture made of `from` is
+    // brought up to date there alone, moved likewise where the sheet under
+    // them is one colour.
+    struct SceneChange {
+        qint64 from = 0;
+        qint64 to = 0;
+        QRect pixels;
+        QPoint shift; // what of `from` shows in `pixels` moved by it
+    };
+    std::optional<SceneChange> sceneChange_;
+    // Draws the items on `part` (device pixels at `view`) of a painter on
+    // device pixels clipped to it: costly ones copied from their bitmaps
+    // where these hold what they paint there.
+    void drawItemsOnPart(QPainter& painter, const QRect& part, const Viewport& view);
     // Draws the next piece, of `share` of the budget; true when the render
     // is complete.
     bool drawPiece(double share = 1);
@@ -957,6 +984,8 @@ private:
     int bandedScenes_ = 0;
     int itemBitmapRenders_ = 0;
     int itemBitmapMoves_ = 0;
+    int scenesMoved_ = 0;
+    int composedMoves_ = 0;
 
     // Paints the move layers again for the drawing's items now.
     void renderMoveLayers(const Viewport& view, const SheetKey& sheet, const QSet<Uuid>& moving);
@@ -975,6 +1004,11 @@ private:
     // under the items, and the key of what they show.
     QColor backgroundColor() const;
     void paintBackdrop(QPainter& painter, const QRectF& area);
+    // The device pixels at `view` where the background and sheet may differ
+    // from those `reach` pixels away: the artboards' edges with their
+    // shadows, within the canvas. Elsewhere they are one colour over that
+    // reach. None when the grid shows.
+    std::optional<QList<QRect>> sheetEdges(const Viewport& view, int reach) const;
     SheetKey sheetKeyWith(qint64 scene) const;
 
     // Whether the last drawOverlays made the die line's bitmap or stroked

@@ -169,6 +169,41 @@ void CanvasView::drawSheet(QPainter& painter) {
     strokeLines(painter, grid.major, Theme::gridMajor().resolve(), 1 / zoom());
 }
 
+std::optional<QList<QRect>> CanvasView::sheetEdges(const Viewport& view, int reach) const {
+    const Document* d = doc();
+    if (!d || d->drawing.showGrid || reach < 0) return std::nullopt;
+    const QRect canvas(QPoint(0, 0), view.pixels());
+    const QTransform toPixels =
+        view.worldToView().toQTransform() * QTransform::fromScale(view.density, view.density);
+    // Past the artboard's edge, its shadow (moved down, blurred) and the
+    // smoothing of both, rounded; as far within it, where the shadow shows
+    // through an artboard that is not opaque.
+    const int m =
+        shadowExtent(view.density) + int(std::ceil(shadowOffset * view.density)) + 2 + reach;
+    QList<QRect> edges;
+    for (const Board& board : d->drawing.boards) {
+        const QRectF device = toPixels.mapRect(toQ(board.rect.standardized()));
+        if (!QRectF(-1e8, -1e8, 2e8, 2e8).contains(device)) return std::nullopt;
+        const QRect outer = device.toAlignedRect().adjusted(-m, -m, m, m);
+        if (!outer.intersects(canvas)) continue;
+        const QRect inner = device.toAlignedRect().adjusted(m, m, -m, -m);
+        if (inner.isEmpty()) {
+            edges.append(outer & canvas);
+            continue;
+        }
+        // Above, below, left and right of the inside.
+        const QRect bands[] = {
+            QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), inner.top() - 1)),
+            QRect(QPoint(outer.left(), inner.bottom() + 1), QPoint(outer.right(), outer.bottom())),
+            QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())),
+            QRect(QPoint(inner.right() + 1, inner.top()), QPoint(outer.right(), inner.bottom())),
+        };
+        for (const QRect& band : bands)
+            if (const QRect shown = band & canvas; !shown.isEmpty()) edges.append(shown);
+    }
+    return edges;
+}
+
 // The shadow is a blurred square cut into nine pieces: corners as they are,
 // edges stretched along the artboard, the inside filled flat. Artboards too
 // small for the pieces get a blurred rectangle of their own.

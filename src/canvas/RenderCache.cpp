@@ -39,6 +39,7 @@ RenderCache::RenderCache(std::function<double()> pixelsPerPoint)
           }) {}
 
 void RenderCache::itemsChanged(const QList<Item>& before, const QList<Item>& now) {
+    itemsBefore = ItemsBefore{version, before};
     ++version;
     // Ids under the changed items before and now: those only before are
     // gone (an id moved to another top-level item changed that one too).

@@ -295,6 +295,14 @@ public:
     // them consistent with the drawing.
 
     int version = 0; // the items' version; the scene shows it when equal
+    // The top-level items of the version before `version`, when the last
+    // change of version was one of the items: a scene of that version
+    // shows them. Gone once a scene is rendered.
+    struct ItemsBefore {
+        int version = 0;
+        QList<Item> items;
+    };
+    std::optional<ItemsBefore> itemsBefore;
     std::optional<SceneBitmap> scene;
     // The scene bitmap the last settle dropped, until the next render
     // takes what it can of it.

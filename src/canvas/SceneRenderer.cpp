@@ -15,6 +15,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/ImageMemory.h"
 #include "canvas/MemoryAhead.h"
+#include "canvas/SceneReuse.h"
 #include "canvas/ThreadClock.h"
 
 #include "ui/Theme.h"
@@ -304,6 +305,40 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         const SheetKey key = sheetKey(layer.cacheKey());
         if (composed && composed->key == key && composed->image.size() == pixels)
             return &composed->image;
+        // A scene whose pixels moved in part from the one composed (a
+        // nudge): so do the picture's, in its own memory, where the sheet
+        // under them is one colour; where it is not, and where they come
+        // from past the canvas, the picture is made again.
+        if (const std::optional<SceneChange> change = std::exchange(sceneChange_, std::nullopt);
+            change && change->to == layer.cacheKey() && composed &&
+            composed->key == sheetKey(change->from) && composed->image.size() == pixels &&
+            composed->image.isDetached() && composed->image.depth() == 32) {
+            const int reach = std::max(std::abs(change->shift.x()), std::abs(change->shift.y()));
+            if (const std::optional<QList<QRect>> edges = sheetEdges(view, reach)) {
+                QImage& image = composed->image;
+                movePixels(image, change->shift, change->pixels);
+                QList<QRect> parts = uncoveredBy(change->shift, pixels);
+                parts.append(*edges);
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                for (const QRect& part : std::as_const(parts)) {
+                    const QRect changed = part & change->pixels;
+                    if (changed.isEmpty()) continue;
+                    // Mapped to device pixels, the clip is whole pixels.
+                    p.save();
+                    p.scale(1 / backing, 1 / backing);
+                    p.setClipRect(changed);
+                    p.resetTransform();
+                    backdrop(p, QRectF(QPointF(0, 0), size));
+                    copyBitmap(p, layer);
+                    p.restore();
+                }
+                p.end();
+                composed->key = key;
+                ++composedMoves_;
+                return &composed->image;
+            }
+        }
         // The last picture's pixels are all painted over: its memory is
         // taken when it has the size (no fresh allocation per render).
         QImage image;

@@ -91,14 +91,10 @@ QList<QRect> uncoveredBy(QPoint shift, const QSize& size) {
     return parts;
 }
 
-namespace {
-
-// Moves a 32-bit bitmap's pixels by `shift` within its own memory; what
-// leaves the bitmap is lost and what the move uncovers keeps old pixels.
 // Rows are taken in the order that reads each before it is written.
-void moveWithin(QImage& image, QPoint shift) {
+void movePixels(QImage& image, QPoint shift, const QRect& area) {
     const QRect all = image.rect();
-    const QRect kept = all & all.translated(shift);
+    const QRect kept = all & all.translated(shift) & area;
     if (kept.isEmpty() || shift.isNull()) return;
     const qsizetype bytes = qsizetype(kept.width()) * 4;
     const qsizetype to = qsizetype(kept.left()) * 4;
@@ -114,8 +110,6 @@ void moveWithin(QImage& image, QPoint shift) {
             row(y);
 }
 
-} // namespace
-
 QImage shiftedBitmap(QImage before, QPoint shift,
                      const std::function<void(QPainter&, const QRect&)>& draw) {
     if (before.isNull() || before.depth() != 32) return {};
@@ -126,7 +120,7 @@ QImage shiftedBitmap(QImage before, QPoint shift,
     QImage image;
     if (before.isDetached()) {
         image = std::move(before);
-        moveWithin(image, shift);
+        movePixels(image, shift, image.rect());
         image.setDevicePixelRatio(1); // the parts are drawn in pixels
     } else {
         image = QImage(before.size(), before.format());
@@ -154,6 +148,30 @@ QImage shiftedBitmap(QImage before, QPoint shift,
     }
     image.setDevicePixelRatio(density);
     return image;
+}
+
+bool shiftWithin(QImage& image, QPoint shift, const QRect& area,
+                 const std::function<void(QPainter&, const QRect&)>& draw) {
+    if (image.isNull() || image.depth() != 32 || !image.isDetached()) return false;
+    const QRect inside = area & image.rect();
+    if (inside.isEmpty()) return true;
+    const qreal density = image.devicePixelRatio();
+    image.setDevicePixelRatio(1); // the parts are drawn in pixels
+    movePixels(image, shift, inside);
+    QList<QRect> parts;
+    for (const QRect& part : uncoveredBy(shift, image.size()))
+        if (const QRect within = part & inside; !within.isEmpty()) parts.append(within);
+    for (const QRect& part : parts)
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memset(image.scanLine(y) + qsizetype(part.left()) * 4, 0,
+                        size_t(part.width()) * 4);
+    for (const QRect& part : parts) {
+        QPainter painter(&image);
+        painter.setClipRect(part);
+        draw(painter, part);
+    }
+    image.setDevicePixelRatio(density);
+    return true;
 }
 
 } // namespace kestrova

@@ -58,4 +58,18 @@ QList<QRect> uncoveredBy(QPoint shift, const QSize& size);
 QImage shiftedBitmap(QImage before, QPoint shift,
                      const std::function<void(QPainter&, const QRect&)>& draw);
 
+// Moves a 32-bit bitmap's pixels by `shift` within its own memory, into
+// `area` only: a pixel of `area` takes the one `shift` away from it when
+// that lies in the bitmap, and keeps its own otherwise.
+void movePixels(QImage& image, QPoint shift, const QRect& area);
+
+// shiftedBitmap() within `area` of a 32-bit bitmap that nothing else
+// holds, in its own memory: the pixels of `area` become those `shift`
+// away, the parts of it whose pixels would come from past the bitmap's
+// edges transparent and then drawn by `draw`; the rest stays as it is.
+// For a picture whose changes all lie in `area`, where all it shows moved
+// by `shift`. False, with nothing changed, when the bitmap is not such.
+bool shiftWithin(QImage& image, QPoint shift, const QRect& area,
+                 const std::function<void(QPainter&, const QRect&)>& draw);
+
 } // namespace kestrova

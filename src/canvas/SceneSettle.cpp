@@ -28,6 +28,8 @@ namespace kestrova {
 
 QImage CanvasView::renderScene(double backing) {
     std::optional<SceneBitmap> before = std::exchange(cache_.settledFrom, std::nullopt);
+    const std::optional<RenderCache::ItemsBefore> itemsBefore =
+        std::exchange(cache_.itemsBefore, std::nullopt);
     cache_.pieces.reset();
     Document* d = doc();
     if (!d) return {};
@@ -78,6 +80,10 @@ QImage CanvasView::renderScene(double backing) {
             if (QImage image = bandedLayer(items, view); !image.isNull()) return image;
         }
         if (!sameItems || pixels.isEmpty()) {
+            // Items that show all moved by the same whole pixels: the last
+            // scene, its pixels moved with them.
+            if (itemsBefore && !pixels.isEmpty())
+                if (QImage image = nudgedScene(view, *itemsBefore); !image.isNull()) return image;
             // Items moved by part of a pixel (a nudge) come from their
             // bitmaps shifted at once, then drawn exactly in pieces.
             // The pictures of the items as they were go first, so that
@@ -100,21 +106,12 @@ QImage CanvasView::renderScene(double backing) {
         return {};
     }
 
-    // Items are drawn straight onto the strips, clipped to them, and only
-    // those that reach them; costly items whose bitmaps, made ahead past
-    // the canvas, hold what they paint there are copied from them.
-    const QTransform toPixels =
-        worldToView().toQTransform() * QTransform::fromScale(backing, backing);
-    const QTransform toWorld = toPixels.inverted();
+    // Items are drawn straight onto the strips, clipped to them; costly
+    // items whose bitmaps, made ahead past the canvas, hold what they
+    // paint there are copied from them.
     QImage image =
         shiftedBitmap(std::move(before->image), *shift, [&](QPainter& painter, const QRect& part) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setTransform(toPixels);
-            drawVisible = Rect::fromQRectF(toWorld.mapRect(QRectF(part).adjusted(-1, -1, 1, 1)));
-            for (const Item& item : d->drawing.items)
-                if (!copyItemBitmap(painter, item, view, part)) drawItem(painter, item);
-            drawVisible.reset();
-            renderedPixels_ += qint64(part.width()) * part.height();
+            drawItemsOnPart(painter, part, view);
         });
     if (image.isNull()) return renderLayer(d->drawing.items, backing);
     ++renderCount_;
@@ -122,6 +119,115 @@ QImage CanvasView::renderScene(double backing) {
     // A pan goes on as often as not: the bitmaps past the canvas are made
     // ahead for this viewport, once it shows.
     cache_.ahead = ItemsAhead{view, cache_.version, 0, std::nullopt, 0, false};
+    return image;
+}
+
+void CanvasView::drawItemsOnPart(QPainter& painter, const QRect& part, const Viewport& view) {
+    Document* d = doc();
+    if (!d) return;
+    const QTransform toPixels =
+        view.worldToView().toQTransform() * QTransform::fromScale(view.density, view.density);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(toPixels);
+    // Only the items that reach the part.
+    drawVisible =
+        Rect::fromQRectF(toPixels.inverted().mapRect(QRectF(part).adjusted(-1, -1, 1, 1)));
+    for (const Item& item : d->drawing.items)
+        if (!copyItemBitmap(painter, item, view, part)) drawItem(painter, item);
+    drawVisible.reset();
+    renderedPixels_ += qint64(part.width()) * part.height();
+}
+
+QImage CanvasView::nudgedScene(const Viewport& view, const RenderCache::ItemsBefore& was) {
+    sceneChange_.reset();
+    std::optional<SceneBitmap>& scene = cache_.scene;
+    Document* d = doc();
+    // The scene shows the items before the change, which was the last.
+    if (!d || !scene || scene->interim || scene->version != was.version ||
+        cache_.version != was.version + 1 || !(scene->view == view) ||
+        scene->image.size() != view.pixels() ||
+        scene->image.format() != QImage::Format_ARGB32_Premultiplied || !scene->image.isDetached())
+        return {};
+    const QList<Item>& before = was.items;
+    const QList<Item>& now = d->drawing.items;
+    if (before.size() != now.size()) return {};
+    const double backing = view.density;
+    const double scale = view.zoom * backing;
+    const QPoint anchor = view.anchor();
+    const QRect canvas(QPoint(0, 0), view.pixels());
+    const QTransform toPixels =
+        view.worldToView().toQTransform() * QTransform::fromScale(backing, backing);
+    // The device pixels an item paints, as the layer painter bounds them
+    // (its bitmap's); none when they cannot be told.
+    auto paints = [&](const Item& item) -> std::optional<QRect> {
+        if (item.hidden) return QRect();
+        const Rect bounds = ItemPainter::paintBounds(item);
+        if (bounds.isNull() || !bounds.isFinite()) return std::nullopt;
+        const double m = 2 / scale;
+        const QRectF device = toPixels.mapRect(bounds.insetBy(-m, -m).toQRectF());
+        if (!QRectF(-1e8, -1e8, 2e8, 2e8).contains(device)) return std::nullopt;
+        return device.toAlignedRect();
+    };
+    // The moves, and what the moved items painted before.
+    std::optional<QPoint> shift;
+    QRect moved;
+    std::vector<qsizetype> staying;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const Item& old = before[i];
+        const Item& item = now[i];
+        if (old.id != item.id) return {};
+        if (old == item) {
+            staying.push_back(i);
+            continue;
+        }
+        const std::optional<QPoint> by = wholePixelMove(old, item, scale);
+        if (!by || (shift && *shift != *by)) return {};
+        shift = by;
+        const auto found = cache_.itemBitmaps.constFind(item.id);
+        if (found != cache_.itemBitmaps.cend() && found->view.sameGridAndSize(view) &&
+            found->item == old) {
+            moved |= found->content.translated(anchor);
+        } else if (const std::optional<QRect> after = paints(item)) {
+            // Found after the move: a pixel more each way, as the two may
+            // round apart.
+            moved |= after->translated(-*by).adjusted(-1, -1, 1, 1);
+        } else {
+            return {};
+        }
+    }
+    if (!shift) return {};
+    // The pixels the move writes, before and after, and those it reads: no
+    // item that stays put paints there.
+    const QRect area = (moved | moved.translated(*shift)) & canvas;
+    const QRect reached = area | (area.translated(-*shift) & canvas);
+    for (const qsizetype i : staying) {
+        const std::optional<QRect> rect = paints(now[i]);
+        if (!rect || rect->intersects(reached)) return {};
+    }
+    // The moved items' bitmaps move with them (as drawItemsInto moves
+    // them), so that the parts brought in copy them.
+    for (const Item& item : now) {
+        auto found = cache_.itemBitmaps.find(item.id);
+        if (found == cache_.itemBitmaps.end() || !found->view.sameGridAndSize(view) ||
+            found->item == item)
+            continue;
+        if (const std::optional<QPoint> by = wholePixelMove(found->item, item, scale)) {
+            found->item = item;
+            found->content.translate(*by);
+            found->pixels.translate(*by);
+            ++itemBitmapMoves_;
+        }
+    }
+    QImage image = std::move(scene->image);
+    scene.reset();
+    const qint64 from = image.cacheKey();
+    if (!shiftWithin(image, *shift, area, [&](QPainter& painter, const QRect& part) {
+            drawItemsOnPart(painter, part, view);
+        }))
+        return {};
+    ++renderCount_;
+    ++scenesMoved_;
+    sceneChange_ = SceneChange{from, image.cacheKey(), area, *shift};
     return image;
 }
 

@@ -476,3 +476,48 @@ TEST_F(DieLineNudgeWindowTest, TheStepsAfterANudgeTakeRedrawsOfTheirOwn) {
         EXPECT_LE(largestDifference(canvas()->grab().toImage(), fresh(backing)), 2);
     }
 }
+
+// A nudge by whole pixels of everything, some of it past the canvas's
+// right edge, with the die line shown: the scene and the picture composed
+// with the sheet move their pixels, drawing only what the move brings in
+// from past the canvas and the artboard's edges, and the window shows what
+// a fresh canvas shows. Nudges of a point at zoom 1: whole pixels at
+// every density.
+TEST_F(DieLineNudgeWindowTest, AWholePixelNudgeOfEverythingMovesTheShownPictures) {
+    doc->change(QStringLiteral("Unit"), [](Drawing& d) { d.unit = Unit::pt; });
+    canvas()->setViewport(1, {300, 20});
+    settle();
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
+    QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->dieLinePreview.has_value(); }, 20000));
+    const double backing = canvas()->devicePixelRatioF();
+    const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> nudges = {
+        {Qt::Key_Right, {}},
+        {Qt::Key_Down, {}},
+        {Qt::Key_Left, Qt::ShiftModifier}, // brings in what lay past the right edge
+        {Qt::Key_Up, Qt::ShiftModifier},
+    };
+    for (const auto& [key, modifiers] : nudges) {
+        settle();
+        canvas()->setFocus();
+        const int scenes = canvas()->scenesMoved();
+        const int composed = canvas()->composedMoves();
+        const int lineMoves = canvas()->overlayRenders().dieLineMoves;
+        const std::optional<Path> was = canvas()->dieLinePreview;
+        QTest::keyClick(canvas(), key, modifiers);
+        untilWhole(canvas(), was);
+        EXPECT_EQ(canvas()->scenesMoved(), scenes + 1);
+        EXPECT_EQ(canvas()->composedMoves(), composed + 1);
+        EXPECT_EQ(canvas()->overlayRenders().dieLineMoves, lineMoves + 1);
+        const QImage expected = uncovered(fresh(backing), backing);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return largestDifference(shown(), expected) <= 2; }, 5000));
+    }
+    // The scene itself, composed anew with the grid.
+    doc->change(QStringLiteral("Grid"), [](Drawing& d) { d.showGrid = true; });
+    settle();
+    const QImage expected = uncovered(fresh(backing), backing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return largestDifference(shown(), expected) <= 2; }, 5000));
+}

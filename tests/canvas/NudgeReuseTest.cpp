@@ -37,7 +37,37 @@ protected:
         canvas->setZoom(zoom, {0, 0});
         canvas->setOrigin({10, 10});
     }
-    void nudge(Qt::Key key) { QTest::keyClick(canvas.get(), key); }
+    // Items across the canvas, some reaching past its left, right and
+    // bottom edges, of costly kinds (texts) and cheap ones drawn straight,
+    // over an artboard whose edges run under them, and a small rectangle
+    // apart from them at the top right; all but that rectangle selected.
+    Item apart;
+    void setUpSpread() {
+        doc->change("Unit", [](Drawing& d) {
+            d.unit = Unit::pt;
+            d.boards[0].rect = Rect(120, 100, 300, 250);
+        });
+        QList<Item> items = {
+            text("Roboto", "Wrelk 0", 40, Point(60, 80)),
+            rect(150, 120, 200, 90, red),
+            text("Roboto", "Gx", 36, Point(300, 200)),
+            shape(Kind::ellipse(80, 60), AffineTransform::translation(650, 300), blue),
+            text("Roboto", "Hy", 40, Point(400, 470)),
+            rect(-30, 200, 60, 40, blue),
+        };
+        apart = rect(640, 0, 20, 15, red);
+        items.append(apart);
+        add(items);
+        QList<Uuid> selected;
+        for (const Item& item : items)
+            if (item.id != apart.id) selected.append(item.id);
+        doc->setSelection(selected);
+        canvas->setZoom(1, {0, 0});
+        canvas->setOrigin({10, 10});
+    }
+    void nudge(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(canvas.get(), key, modifiers);
+    }
     // The selected items (3 bitmaps) moved; the other texts stay.
     static constexpr int moved = 3;
 };
@@ -58,6 +88,64 @@ TEST_P(NudgeReuseTest, AWholePixelNudgeMovesTheBitmaps) {
     EXPECT_EQ(canvas->itemBitmapRenders(), renders);
     // The selection outlines moved with the items.
     EXPECT_EQ(canvas->overlayRenders().selection, outlines);
+}
+
+// When every item that shows moves by the same whole pixels, the scene
+// and the picture composed with the sheet move their pixels: only what
+// comes in from past the canvas, and the sheet's edges under the items,
+// are drawn. An item that stays put under them, or the grid, draws them
+// as before. Zoom 1: a point is 1 device pixel at 1×, 2 at 2×.
+TEST_P(NudgeReuseTest, ANudgeOfEverythingShownMovesTheScenesPixels) {
+    setUpSpread();
+    frameOf(*canvas);
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> before; // what changes first
+        bool sceneMoves, composedMoves;
+    };
+    const std::vector<Step> steps = {
+        {"right", Qt::Key_Right, {}, nullptr, true, true},
+        {"down", Qt::Key_Down, {}, nullptr, true, true},
+        // Eight points: what lay past the right edge comes in.
+        {"far left", Qt::Key_Left, Qt::ShiftModifier, nullptr, true, true},
+        {"far up", Qt::Key_Up, Qt::ShiftModifier, nullptr, true, true},
+        {"far right", Qt::Key_Right, Qt::ShiftModifier, nullptr, true, true},
+        {"with the grid",
+         Qt::Key_Left,
+         {},
+         [&] { doc->change("Grid", [](Drawing& d) { d.showGrid = true; }); },
+         true,
+         false},
+        {"with an item staying under them",
+         Qt::Key_Down,
+         {},
+         [&] {
+             doc->change("Grid", [](Drawing& d) { d.showGrid = false; });
+             QList<Uuid> selection = doc->selection();
+             selection.removeAt(1); // the red rectangle under the texts
+             doc->setSelection(selection);
+         },
+         false,
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.before) step.before();
+        frameOf(*canvas);
+        const int scenes = canvas->scenesMoved();
+        const int composed = canvas->composedMoves();
+        const int renders = canvas->itemBitmapRenders();
+        nudge(step.key, step.modifiers);
+        // To the last bit.
+        EXPECT_EQ(differingPixels(frameOf(*canvas), freshFrame(), 0), 0);
+        EXPECT_EQ(canvas->scenesMoved(), scenes + int(step.sceneMoves));
+        EXPECT_EQ(canvas->composedMoves(), composed + int(step.composedMoves));
+        if (step.sceneMoves) {
+            EXPECT_EQ(canvas->itemBitmapRenders(), renders);
+        }
+    }
 }
 
 // Zoom 1.3: a point is 1.3 device pixels at 1×, 2.6 at 2×.
