@@ -110,6 +110,25 @@ void movePixels(QImage& image, QPoint shift, const QRect& area) {
             row(y);
 }
 
+namespace {
+
+// Clears the parts of a 32-bit bitmap (in pixels) and draws each,
+// clipped to it.
+void clearAndDraw(QImage& image, const QList<QRect>& parts,
+                  const std::function<void(QPainter&, const QRect&)>& draw) {
+    for (const QRect& part : parts)
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memset(image.scanLine(y) + qsizetype(part.left()) * 4, 0,
+                        size_t(part.width()) * 4);
+    for (const QRect& part : parts) {
+        QPainter painter(&image);
+        painter.setClipRect(part);
+        draw(painter, part);
+    }
+}
+
+} // namespace
+
 QImage shiftedBitmap(QImage before, QPoint shift,
                      const std::function<void(QPainter&, const QRect&)>& draw) {
     if (before.isNull() || before.depth() != 32) return {};
@@ -136,16 +155,7 @@ QImage shiftedBitmap(QImage before, QPoint shift,
                             size_t(bytes));
         }
     }
-    const QList<QRect> parts = uncoveredBy(shift, image.size());
-    for (const QRect& part : parts)
-        for (int y = part.top(); y <= part.bottom(); ++y)
-            std::memset(image.scanLine(y) + qsizetype(part.left()) * 4, 0,
-                        size_t(part.width()) * 4);
-    for (const QRect& part : parts) {
-        QPainter painter(&image);
-        painter.setClipRect(part);
-        draw(painter, part);
-    }
+    clearAndDraw(image, uncoveredBy(shift, image.size()), draw);
     image.setDevicePixelRatio(density);
     return image;
 }
@@ -161,15 +171,7 @@ bool shiftWithin(QImage& image, QPoint shift, const QRect& area,
     QList<QRect> parts;
     for (const QRect& part : uncoveredBy(shift, image.size()))
         if (const QRect within = part & inside; !within.isEmpty()) parts.append(within);
-    for (const QRect& part : parts)
-        for (int y = part.top(); y <= part.bottom(); ++y)
-            std::memset(image.scanLine(y) + qsizetype(part.left()) * 4, 0,
-                        size_t(part.width()) * 4);
-    for (const QRect& part : parts) {
-        QPainter painter(&image);
-        painter.setClipRect(part);
-        draw(painter, part);
-    }
+    clearAndDraw(image, parts, draw);
     image.setDevicePixelRatio(density);
     return true;
 }
