@@ -1026,6 +1026,9 @@ private:
     };
     std::optional<DrawnFrame> drawnFrame_;
     std::optional<Rect> stepBounds_;
+    // Keeps the frame of a step of several items (`stepBounds_`) as the
+    // one the redraw shows, and starts finding their bounds ahead.
+    void keepSteppedFrame();
     // The world bounds of the selected items, which a step of a resize or
     // rotation of several items finds from its frame or from the rim's
     // items alone, found between events some at a time from item `first`

@@ -273,15 +273,17 @@ void CanvasView::dragResize(Point world, const Modifiers& modifiers) {
     // One walk over the tree for the whole selection.
     d->change(QStringLiteral("Resize"),
               [&](Drawing& drawing) { TreeWalk::editFrom(drawing.items, g->items, resize); });
-    if (united) {
-        // The frame the redraw shows, kept for the items it is drawn for.
-        SelFrame stepped;
-        stepped.local = stepBounds_->isNull() ? Rect() : *stepBounds_;
-        drawnFrame_ = DrawnFrame{selectedItemsFound(), stepped};
-        const int serial = ++boundsAheadSerial_;
-        QTimer::singleShot(0, this, [this, serial] { boundsAhead(serial, 0); });
-    }
+    if (united) keepSteppedFrame();
     stepBounds_.reset();
+}
+
+void CanvasView::keepSteppedFrame() {
+    // The frame the redraw shows, kept for the items it is drawn for.
+    SelFrame stepped;
+    stepped.local = stepBounds_->isNull() ? Rect() : *stepBounds_;
+    drawnFrame_ = DrawnFrame{selectedItemsFound(), stepped};
+    const int serial = ++boundsAheadSerial_;
+    QTimer::singleShot(0, this, [this, serial] { boundsAhead(serial, 0); });
 }
 
 void CanvasView::boundsAhead(int serial, qsizetype first) {
@@ -337,14 +339,7 @@ void CanvasView::dragRotate(Point w, const Modifiers& modifiers) {
     d->change(QStringLiteral("Rotate"), [&](Drawing& drawing) {
         TreeWalk::editFrom(drawing.items, g->items, [&](Item& item) { item.apply(t); });
     });
-    if (united) {
-        // The frame the redraw shows, kept for the items it is drawn for.
-        SelFrame stepped;
-        stepped.local = stepBounds_->isNull() ? Rect() : *stepBounds_;
-        drawnFrame_ = DrawnFrame{selectedItemsFound(), stepped};
-        const int serial = ++boundsAheadSerial_;
-        QTimer::singleShot(0, this, [this, serial] { boundsAhead(serial, 0); });
-    }
+    if (united) keepSteppedFrame();
     stepBounds_.reset();
     if (onStatus) onStatus(rotationStatus(g->startRotation + delta));
 }
