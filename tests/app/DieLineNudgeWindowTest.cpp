@@ -69,6 +69,15 @@ protected:
         QApplication::processEvents();
     }
     CanvasView* canvas() const { return win->canvas(); }
+    // Selects everything with Ctrl+A on the canvas and turns the die-line
+    // preview on with a click, until its line has come.
+    void selectAllWithPreview() {
+        canvas()->setFocus();
+        QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
+        QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->dieLinePreview.has_value(); }, 20000));
+    }
 
     // What a canvas of its own shows for the drawing, the selection and
     // the die line now (or `line`).
@@ -196,11 +205,7 @@ TEST_F(DieLineNudgeWindowTest, AFirstLineIsStrokedInBandsWhileNoneShows) {
 // line whole, never a part of the new one nor memory not cleared; once
 // whole, what a fresh canvas shows.
 TEST_F(DieLineNudgeWindowTest, AnOffsetStepShowsTheLastLineUntilTheNewOneIsWhole) {
-    canvas()->setFocus();
-    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
-    ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
-    QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->dieLinePreview.has_value(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(selectAllWithPreview());
     memoryTaken();
     const double backing = canvas()->devicePixelRatioF();
     QLineEdit* input = win->inspector()->dieOffset->input();
@@ -425,11 +430,7 @@ TEST_F(DieLineNudgeWindowTest, TheStepsAfterANudgeTakeRedrawsOfTheirOwn) {
     doc->insert({kestrova::testing::picture(40, 300), kestrova::testing::picture(240, 320)},
                 QStringLiteral("Pictures"), true);
     settle();
-    canvas()->setFocus();
-    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
-    ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
-    QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->dieLinePreview.has_value(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(selectAllWithPreview());
     memoryTaken();
     const double backing = canvas()->devicePixelRatioF();
     for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down}) {
@@ -487,11 +488,7 @@ TEST_F(DieLineNudgeWindowTest, AWholePixelNudgeOfEverythingMovesTheShownPictures
     doc->change(QStringLiteral("Unit"), [](Drawing& d) { d.unit = Unit::pt; });
     canvas()->setViewport(1, {300, 20});
     settle();
-    canvas()->setFocus();
-    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
-    ASSERT_EQ(doc->selection().size(), doc->drawing.items.size());
-    QTest::mouseClick(win->inspector()->diePreviewCheck, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->dieLinePreview.has_value(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(selectAllWithPreview());
     const double backing = canvas()->devicePixelRatioF();
     const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> nudges = {
         {Qt::Key_Right, {}},
