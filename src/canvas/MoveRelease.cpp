@@ -273,7 +273,7 @@ bool CanvasView::paintReleasePiece() {
         scene.composed.setDevicePixelRatio(scene.view.density);
         SheetKey key = scene.sheet;
         key.scene = cache_.scene->image.cacheKey();
-        cache_.composed = ComposedSheet{key, scene.composed};
+        cache_.composed = ComposedSheet{key, scene.composed, scene.view};
     }
     releasedScene_.reset();
     ++renderCount_;

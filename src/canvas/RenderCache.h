@@ -64,6 +64,9 @@ struct SheetKey {
 struct ComposedSheet {
     SheetKey key;
     QImage image;
+    // The view it was composed for: a key without items (a drag of every
+    // item) is the same in every view.
+    Viewport view;
 };
 
 // An item whose own bitmap is drawn a band of rows at a time, so that one

@@ -303,7 +303,8 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         // the canvas's size in pixels.
         const QSize pixels = layer.isNull() ? view.pixels() : layer.size();
         const SheetKey key = sheetKey(layer.cacheKey());
-        if (composed && composed->key == key && composed->image.size() == pixels)
+        if (composed && composed->key == key && composed->view == view &&
+            composed->image.size() == pixels)
             return &composed->image;
         // A scene whose pixels moved in part from the one composed (a
         // nudge): so do the picture's, in its own memory, where the sheet
@@ -311,8 +312,9 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         // from past the canvas, the picture is made again.
         if (const std::optional<SceneChange> change = std::exchange(sceneChange_, std::nullopt);
             change && change->to == layer.cacheKey() && composed &&
-            composed->key == sheetKey(change->from) && composed->image.size() == pixels &&
-            composed->image.isDetached() && composed->image.depth() == 32) {
+            composed->key == sheetKey(change->from) && composed->view == view &&
+            composed->image.size() == pixels && composed->image.isDetached() &&
+            composed->image.depth() == 32) {
             const int reach = std::max(std::abs(change->shift.x()), std::abs(change->shift.y()));
             if (const std::optional<QList<QRect>> edges = sheetEdges(view, reach)) {
                 QImage& image = composed->image;
@@ -363,7 +365,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
                 band.drawImage(rows, layer, rows);
             });
         }
-        composed = ComposedSheet{key, image};
+        composed = ComposedSheet{key, image, view};
         sceneComposedNow_ = true;
         return &composed->image;
     };

@@ -374,3 +374,35 @@ TEST_F(OffThreadFrameWindowTest, AStepWhileAFrameIsPaintedShowsTheWholeFrameBefo
 }
 
 } // namespace
+
+// A zoom between two resizes of every item, before the picture of the
+// first is settled: the frames of the second show the artboards and the
+// page where the new view has them (the picture of the sheet under a drag
+// of every item holds no items, and was once taken for any view).
+TEST_F(OffThreadFrameWindowTest, AZoomBetweenTwoDragsOfEverythingShowsTheSheetOfTheNewView) {
+    selectMany(false);
+    const Gesture& g = gestures[0];
+    for (const double backing : {1.0, 2.0}) {
+        SCOPED_TRACE(backing);
+        QPointF at = pressGrip(g);
+        for (int step = 0; step < 3; ++step) {
+            at += g.steps;
+            send(QEvent::MouseMove, at);
+            (void)test::shownRedrawOf(*canvas(), backing);
+        }
+        framesDone();
+        send(QEvent::MouseButtonRelease, at);
+        canvas()->setViewport(canvas()->zoom() * 1.5, canvas()->origin());
+        at = pressGrip(g);
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(step);
+            at += g.steps;
+            send(QEvent::MouseMove, at);
+            // Blends rounded once more than a fresh render: within 4
+            // (a sheet of another view differs by 29 and more).
+            EXPECT_LE(largestDifference(currentFrame(backing), freshRender(backing)), 4);
+        }
+        send(QEvent::MouseButtonRelease, at);
+        settle();
+    }
+}
