@@ -51,17 +51,26 @@ TEST(TreeWalk, ListsWithoutEditedItemsKeepTheirStorage) {
     EXPECT_FALSE(d.items[1].kind.sharesPayload(before.items[1].kind));
 }
 
+namespace {
+
+// The ids of `ids` the drawing holds, in its drawing order.
+QList<Uuid> inDrawingOrder(QList<Uuid> ids, const Drawing& d) {
+    const QHash<Uuid, qsizetype> order = d.order();
+    ids.removeIf([&](const Uuid& id) { return !order.contains(id); });
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](const Uuid& l, const Uuid& r) { return order[l] < order[r]; });
+    return ids;
+}
+
+} // namespace
+
 TEST(TreeWalk, WritesLikeOneUpdatePerItemInDrawingOrder) {
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
         Generator g(seed);
         Drawing d;
         d.items = g.tree();
-        QList<Uuid> ids = g.selection(d);
-        const QHash<Uuid, qsizetype> order = d.order();
-        ids.removeIf([&](const Uuid& id) { return !order.contains(id); });
-        std::stable_sort(ids.begin(), ids.end(),
-                         [&](const Uuid& l, const Uuid& r) { return order[l] < order[r]; });
+        QList<Uuid> ids = inDrawingOrder(g.selection(d), d);
 
         // Each item as it stands, changed.
         QHash<Uuid, Item> replacements;
@@ -92,11 +101,7 @@ TEST(TreeWalk, EditsFromStartsLikeOneUpdatePerIdInDrawingOrder) {
             Generator g(seed);
             Drawing d;
             d.items = g.tree();
-            QList<Uuid> ids = g.selection(d);
-            const QHash<Uuid, qsizetype> order = d.order();
-            ids.removeIf([&](const Uuid& id) { return !order.contains(id); });
-            std::stable_sort(ids.begin(), ids.end(),
-                             [&](const Uuid& l, const Uuid& r) { return order[l] < order[r]; });
+            QList<Uuid> ids = inDrawingOrder(g.selection(d), d);
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 
             // The starts differ from the items as they stand.
