@@ -341,17 +341,27 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
                 return &composed->image;
             }
         }
-        // The last picture's pixels are all painted over: its memory is
-        // taken when it has the size (no fresh allocation per render).
+        // The last picture's memory is taken when it has the size (no
+        // fresh allocation per render) and all its pixels are painted over,
+        // unless it shows the background and the sheet alone in this view
+        // (the picture under a drag of every item): it holds what the
+        // backdrop paints already, and only the items are laid over it.
         QImage image;
-        if (composed && composed->image.size() == pixels) image = std::move(composed->image);
+        bool backdropHeld = false;
+        if (composed && composed->image.size() == pixels) {
+            backdropHeld = composed->key == sheetKey(0) && composed->view == view;
+            image = std::move(composed->image);
+        }
         composed.reset();
-        if (image.isNull() || !image.isDetached()) image = reusedImage(pixels);
+        if (image.isNull() || !image.isDetached()) {
+            image = reusedImage(pixels);
+            backdropHeld = false;
+        }
         if (image.isNull()) return nullptr;
         image.setDevicePixelRatio(backing);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        backdrop(p, QRectF(QPointF(0, 0), size));
+        if (!backdropHeld) backdrop(p, QRectF(QPointF(0, 0), size));
         // The bitmap of the items, of the picture's pixels, is laid over
         // them in bands of rows on several threads, each pixel over its
         // own as one copy lays it.
