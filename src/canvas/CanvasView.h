@@ -915,6 +915,20 @@ private:
     // step's started when none is being painted. False, with nothing
     // drawn, when this drag's frames are painted here.
     bool drawLiveFrameOffThread(QPainter& painter, const QImage& base, const DragLayers& layers);
+    // The redraw after the release of a drag of every item whose frames
+    // are painted on other threads (`released`), and those after it until
+    // the frame of the drawing as it is now is painted: the last whole
+    // frame is drawn with the overlays as they are now and the window's
+    // thread waits for no frame. At the release, a frame of an earlier
+    // step being painted is given up and the drawing's is started. The
+    // frame of the drawing as it is becomes the scene on a redraw of its
+    // own (at the release the edit and the panels have their work). False,
+    // with nothing drawn, when the scene is taken now.
+    bool drawReleasedLiveFrame(QPainter& painter, const Viewport& view, bool released);
+    // The last whole frame painted on other threads, with its overlays:
+    // the selection frame of its step, and its step's guides with
+    // `stepGuides` (else those there are now).
+    void showLiveFrame(QPainter& painter, bool stepGuides);
     struct LiveJob;
     // Starts painting the frame of the drag as it is now, over `base` and
     // under `above` (null: the layers of the items and of the outlines
@@ -933,6 +947,9 @@ private:
     // Gives up the job being painted, once it has stopped.
     void dropLiveJob();
     std::shared_ptr<LiveJob> liveJob_;
+    // A resize or rotation whose frames were painted on other threads was
+    // let go, and the canvas has not been drawn since.
+    bool liveReleased_ = false;
     // Memory of frames painted on other threads, for the next one: their
     // bitmaps and the room their shapes were recorded in.
     struct LiveSpare {

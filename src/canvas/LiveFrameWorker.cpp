@@ -15,7 +15,8 @@
 // selection frame and the guides of that frame's step; then the canvas
 // redraws with the new one and starts the newest step's, so that steps
 // that come while one is painted are painted as one. Only the first frame
-// of a drag, with none before it, is waited for.
+// of a drag, with none before it, is waited for: after the release the
+// last whole frame shows until the drawing's is painted.
 
 #include "canvas/CanvasView.h"
 
@@ -32,6 +33,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
@@ -89,6 +91,7 @@ struct CanvasView::LiveJob {
         finished_.notify_all();
     }
     void wait() {
+        if (gate) gate->waitedOn();
         std::unique_lock lock(mutex_);
         finished_.wait(lock, [this] { return done_; });
     }
@@ -240,19 +243,60 @@ bool CanvasView::drawLiveFrameOffThread(QPainter& painter, const QImage& base,
         adoptLiveJob();
     }
     if (!ofThisDrag()) return false;
+    showLiveFrame(painter, true);
+    return true;
+}
+
+void CanvasView::showLiveFrame(QPainter& painter, bool stepGuides) {
+    const LiveFrame& kept = *cache_.liveFrame;
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QPointF(0, 0), kept->image);
+    painter.drawImage(QPointF(0, 0), kept.image);
     painter.restore();
-    // The selection frame and the guides of the frame's step.
-    const QList<std::pair<Point, Point>> now = std::exchange(guides, kept->guides);
-    shownStep_ = kept->selection;
-    labelsShown_ = kept->labelled;
+    // The selection frame of the frame's step; its outlines and the
+    // artboards' labels are painted in.
+    const QList<std::pair<Point, Point>> now = guides;
+    if (stepGuides) guides = kept.guides;
+    shownStep_ = kept.selection;
+    labelsShown_ = kept.labelled;
     drawOverlays(painter);
     labelsShown_ = false;
     shownStep_.reset();
     guides = now;
+}
+
+bool CanvasView::drawReleasedLiveFrame(QPainter& painter, const Viewport& view, bool released) {
+    Document* d = doc();
+    if (!d || drag || !drawingShown_ || !isVisible() || !mode.isNormal() || dieLinePreview ||
+        tracePreview)
+        return false;
+    adoptLiveJob();
+    const std::optional<LiveFrame>& kept = cache_.liveFrame;
+    if (!kept || !kept->outlined || !kept->whole || !(kept->view == view) ||
+        kept->image.size() != view.pixels())
+        return false;
+    const bool current = kept->version == cache_.version;
+    const bool painting = liveJob_ && liveJob_->frame.version == cache_.version &&
+                          liveJob_->frame.view == view && liveJob_->frame.whole;
+    if (released) {
+        if (current) {
+            // Shown as it is; the scene is taken on the next turn.
+            QTimer::singleShot(0, this, [this] { update(); });
+        } else if (!painting) {
+            // A frame of an earlier step being painted is given up without
+            // waiting for it to stop; the drawing's is started. Its arrival
+            // redraws the canvas.
+            if (liveJob_) {
+                liveJob_->cancelled = true;
+                liveJob_.reset();
+            }
+            if (!startLiveJob(d->drawing.items, view, QImage(), QImage(), true)) return false;
+        }
+    } else if (current || !painting) {
+        return false;
+    }
+    showLiveFrame(painter, false);
     return true;
 }
 

@@ -163,7 +163,9 @@ struct LiveFrame {
 };
 
 // For tests: while closed, a frame painted on other threads waits before
-// it paints anything.
+// it paints anything, unless the window's thread waits for that frame:
+// then the gate opens, and the wait is counted (a test sees it instead of
+// hanging).
 class LiveFrameGate {
 public:
     void close() {
@@ -181,11 +183,25 @@ public:
         std::unique_lock lock(mutex_);
         opened_.wait(lock, [this] { return !closed_; });
     }
+    void waitedOn() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = false;
+            ++waits_;
+        }
+        opened_.notify_all();
+    }
+    // The window thread's waits for a frame so far.
+    int waits() {
+        std::lock_guard lock(mutex_);
+        return waits_;
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool closed_ = false;
+    int waits_ = 0;
 };
 
 // An item's bitmap lies on the device-pixel grid of the viewport it was

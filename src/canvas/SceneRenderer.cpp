@@ -273,6 +273,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
         ~ReleaseScope() { released = false; }
     } release{moveReleased_};
     drawBacking_ = paintScale(painter);
+    const bool liveReleased = std::exchange(liveReleased_, false);
     movedBy_.reset(); // set again when a move frame is drawn from bitmaps
     liveFramePaintedNow_ = false;
     outlinesDeferred_ = false;
@@ -480,6 +481,7 @@ void CanvasView::draw(QPainter& painter, const QRectF& dirty) {
     }
     QImage image;
     if (!exact) {
+        if (drawReleasedLiveFrame(painter, view, liveReleased)) return;
         // After a drag of every item, its last frame's layer; else the
         // redraw that starts a render in pieces shows the old picture
         // scaled as well: on a shown canvas it leaves the first piece to

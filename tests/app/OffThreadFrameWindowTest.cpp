@@ -2,8 +2,9 @@
 // real mouse events, with the frames painted on other threads: every frame
 // the window shows is a whole step (its items, outlines and selection frame
 // as a fresh window shows that step), a step that comes while a frame is
-// painted shows the frame before it until the new one is whole, and the
-// redraw after the release shows the drawing as it is, as do the panels.
+// painted shows the frame before it until the new one is whole, and after
+// the release the drawing as it is shows, as the panels do, once its frame
+// is painted (the window waits for none).
 
 #include "app/WindowController.h"
 #include "canvas/CanvasView.h"
@@ -113,12 +114,12 @@ protected:
     }
 
     // The drawing now through a canvas of its own that is not dragging,
-    // showing the same guides.
-    QImage freshRender(double backing) {
+    // showing the same guides (or none).
+    QImage freshRender(double backing, bool guided = true) {
         CanvasView fresh(doc);
         fresh.resize(canvas()->size());
         fresh.setViewport(canvas()->zoom(), canvas()->origin());
-        fresh.guides = canvas()->guides;
+        if (guided) fresh.guides = canvas()->guides;
         return test::wholeRedrawOf(fresh, backing);
     }
     // A press where the gesture grips the selection's frame, sent without
@@ -150,9 +151,13 @@ protected:
         }
         return shown;
     }
-    // The window's picture after the release, with the outlines whole.
+    // The window's picture after the release, once the frame of the drawing
+    // as it is now is painted and taken as the scene, with the outlines
+    // whole.
     QImage releasedFrame(double backing) {
         QImage shown = test::shownRedrawOf(*canvas(), backing);
+        framesDone();
+        shown = test::shownRedrawOf(*canvas(), backing);
         for (int i = 0; i < 100000 && canvas()->outlinesPending(); ++i)
             shown = test::shownRedrawOf(*canvas(), backing);
         return shown;
@@ -305,7 +310,7 @@ TEST_F(OffThreadFrameWindowTest, AFramePaintedOnOtherThreadsIsShownWithoutAnothe
 // the one being painted, nor the new step's outlines or selection frame);
 // steps that came meanwhile are painted as one once it is whole; the
 // release right after a step whose frame is still being painted shows the
-// drawing as it is.
+// last whole frame without waiting for it, then the drawing as it is.
 TEST_F(OffThreadFrameWindowTest, AStepWhileAFrameIsPaintedShowsTheWholeFrameBeforeIt) {
     selectMany(false);
     // Only the redraws the test asks for: the window's own would start
@@ -338,6 +343,8 @@ TEST_F(OffThreadFrameWindowTest, AStepWhileAFrameIsPaintedShowsTheWholeFrameBefo
                     send(QEvent::MouseMove, at);
                 }
                 const QImage last = freshRender(backing);
+                // The release leaves no guides.
+                const QImage lastUnguided = freshRender(backing, false);
                 gate->open();
                 framesDone();
                 // The second step's frame, then the newest's: the steps between
@@ -348,9 +355,10 @@ TEST_F(OffThreadFrameWindowTest, AStepWhileAFrameIsPaintedShowsTheWholeFrameBefo
                 EXPECT_EQ(canvas()->offThreadFrames(), frames + 2);
 
                 // The hand lets go while the frame of the newest step, or of
-                // the one before it, is being painted: the frame after the
-                // release takes the newest step's layer of the items as the
-                // scene, painted by then.
+                // the one before it, is being painted: the redraw at the
+                // release waits for no frame and shows the last whole one;
+                // the frame of the drawing as it is follows, and its layer
+                // of the items becomes the scene.
                 gate->close();
                 test::shownRedrawOf(*canvas(), backing);
                 at += g.steps;
@@ -361,9 +369,14 @@ TEST_F(OffThreadFrameWindowTest, AStepWhileAFrameIsPaintedShowsTheWholeFrameBefo
                     at += g.steps;
                     send(QEvent::MouseMove, at);
                 }
-                gate->open();
                 const int scenes = canvas()->liveScenes();
+                const int waits = gate->waits();
                 send(QEvent::MouseButtonRelease, at);
+                EXPECT_LE(largestDifference(test::shownRedrawOf(*canvas(), backing), lastUnguided),
+                          2);
+                EXPECT_EQ(gate->waits(), waits);
+                EXPECT_TRUE(canvas()->liveFramePending());
+                gate->open();
                 EXPECT_LE(largestDifference(releasedFrame(backing), freshRender(backing)), 2);
                 EXPECT_EQ(canvas()->liveScenes(), scenes + 1);
                 expectFreshPanels();
