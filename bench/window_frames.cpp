@@ -198,6 +198,13 @@ struct Session {
         probe.until([&] { return !canvas->outlinesPending(); });
         probe.idle();
     }
+    // Until no frame of a resize or rotation is painted on other threads
+    // (after the release, the frame of the drawing as it is) and the
+    // window has shown the last.
+    void framesDone() {
+        probe.until([&] { return !canvas->liveFramePending(); });
+        probe.idle();
+    }
     // Until the settle after a zoom or pan has drawn its last piece and
     // the window has shown it.
     void settled() {
@@ -580,6 +587,7 @@ std::vector<Phase> phases() {
                         for (int i = 0; i < 20; ++i)
                             s.move(p += QPoint(-3, -2));
                         s.release(p);
+                        s.framesDone();
                     }});
     list.push_back({"rotate of 3,000 selected, 20 steps", [](Session& s) { matDocument(s, true); },
                     [](Session& s) {
@@ -591,6 +599,7 @@ std::vector<Phase> phases() {
                         for (int i = 0; i < 20; ++i)
                             s.move(p += QPoint(-1, 4));
                         s.release(p);
+                        s.framesDone();
                     }});
     list.push_back({"click selecting a traced 4000 px photo", tracedGroupDocument, [](Session& s) {
                         // A point that hits the photo's shapes.
