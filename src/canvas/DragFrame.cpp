@@ -216,26 +216,38 @@ void CanvasView::prepareDragBitmaps() {
     // canvas's size takes longer than a frame: it is touched on another
     // thread first, and the preparation goes on once it is (meanwhile the
     // bitmaps count as pending, as while they wait for the outlines).
-    const auto memoryReady = [&] {
-        if (imageMemoryReady(pixels, this, [this](bool touched) {
-                dragPrepWaiting_ = false;
-                // Without memory the bitmaps are made when the drag needs
-                // them.
-                if (touched) dragPrepTimer_.start();
-            }))
+    // The memory of `count` bitmaps, touched at once.
+    const auto memoryReady = [&](int count) {
+        if (imageMemoryReady(
+                pixels, this,
+                [this](bool touched) {
+                    dragPrepWaiting_ = false;
+                    // Without memory the bitmaps are made when the drag needs
+                    // them.
+                    if (touched) dragPrepTimer_.start();
+                },
+                count))
             return true;
         dragPrepWaiting_ = true;
         return false;
     };
     // One bitmap per turn: each is a few milliseconds of memory to clear.
     // Touching the memory of each takes a while on a busy machine, and the
-    // hand may press before all are made. Each step below is false once it
-    // has made a bitmap (or waits for memory) and the rest waits a turn.
+    // hand may press before all are made: the memory of all the bitmaps
+    // of a step still to make is touched at once. Each step below is false
+    // once it has made a bitmap (or waits for memory) and the rest waits a
+    // turn.
     const auto makeEach = [&](std::initializer_list<QImage*> images, const auto& before) {
+        const auto made = [&](const QImage* image) {
+            return image->size() == pixels && image->isDetached();
+        };
+        const int missing = int(std::count_if(images.begin(), images.end(),
+                                              [&](const QImage* image) { return !made(image); }));
         for (QImage* image : images) {
-            if (image->size() == pixels && image->isDetached()) continue;
+            if (made(image)) continue;
             before();
-            if (memoryReady() && moveLayerBitmap(*image, pixels, backing)) dragPrepTimer_.start();
+            if (memoryReady(missing) && moveLayerBitmap(*image, pixels, backing))
+                dragPrepTimer_.start();
             return false;
         }
         return true;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,8 @@ struct Waiter {
 struct Kept {
     QMutex lock;
     std::deque<Block> blocks; // the most recently returned last
-    bool touching = false;    // a block is being touched on another thread
+    int touching = 0;         // blocks being touched on other threads
+    bool touchFailed = false; // one of them could not be had
     std::vector<Waiter> waiters;
 };
 
@@ -166,43 +168,59 @@ QImage reusedImage(QSize size) {
     return image;
 }
 
-bool imageMemoryReady(QSize size, QObject* context, std::function<void(bool)> ready) {
+bool imageMemoryReady(QSize size, QObject* context, std::function<void(bool)> ready, int count) {
     const std::size_t bytes = keptBytes(size);
     if (bytes == 0) return true;
+    // No more than are kept: a block touched beyond them would be let go.
+    count = std::clamp(count, 1, int(mostKept));
     Kept& memory = kept();
+    int fresh = 0;
     {
         QMutexLocker locker(&memory.lock);
+        int serving = 0;
         for (const Block& block : memory.blocks)
-            if (serves(block, bytes)) return true;
+            if (serves(block, bytes)) ++serving;
+        if (serving >= count) return true;
         memory.waiters.push_back(Waiter{context, std::move(ready)});
-        if (memory.touching) return false;
-        memory.touching = true;
+        // Those waiting for blocks being touched ask again once they are.
+        if (memory.touching > 0) return false;
+        fresh = count - serving;
+        memory.touching = fresh;
+        memory.touchFailed = false;
     }
-    QThreadPool::globalInstance()->start([bytes] {
-        // Every page written once, here: the bitmap made of it later
-        // finds it mapped.
-        const Block block = freshBlock(bytes + bytes / 8);
-        if (block.data) std::memset(block.data, 0, block.bytes);
-        Kept& memory = kept();
-        std::vector<Waiter> waiters;
-        {
-            QMutexLocker locker(&memory.lock);
-            memory.touching = false;
-            waiters.swap(memory.waiters);
-        }
-        // Without memory the waiters are told so: what they would make
-        // ahead is made when it is needed, and none waits for ever.
-        const bool touched = block.data != nullptr;
-        if (touched) keep(block);
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [waiters = std::move(waiters), touched] {
-                    for (const Waiter& waiter : waiters)
-                        if (waiter.context) waiter.ready(touched);
-                },
-                Qt::QueuedConnection);
-    });
+    // Each block on a thread of its own: a first touch costs its time in
+    // faults, which threads take at once.
+    for (int i = 0; i < fresh; ++i) {
+        QThreadPool::globalInstance()->start([bytes] {
+            // Every page written once, here: the bitmap made of it later
+            // finds it mapped.
+            const Block block = freshBlock(bytes + bytes / 8);
+            if (block.data) {
+                std::memset(block.data, 0, block.bytes);
+                keep(block);
+            }
+            Kept& memory = kept();
+            std::vector<Waiter> waiters;
+            bool touched = true;
+            {
+                QMutexLocker locker(&memory.lock);
+                if (!block.data) memory.touchFailed = true;
+                if (--memory.touching > 0) return;
+                touched = !memory.touchFailed;
+                waiters.swap(memory.waiters);
+            }
+            // Without memory the waiters are told so: what they would make
+            // ahead is made when it is needed, and none waits for ever.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [waiters = std::move(waiters), touched] {
+                        for (const Waiter& waiter : waiters)
+                            if (waiter.context) waiter.ready(touched);
+                    },
+                    Qt::QueuedConnection);
+        });
+    }
     return false;
 }
 

@@ -12,13 +12,18 @@ class QObject;
 
 namespace kestrova {
 
-// Whether a bitmap of `size` made now (reusedImage) finds memory touched
-// before: kept memory of about its size, or a bitmap small enough to come
-// from the allocator. When it would not, fresh memory for it is touched on
-// another thread (a block at a time) and kept, and `ready(true)` runs on
-// the thread of `context` once it is, unless `context` went meanwhile;
-// `ready(false)` when no memory could be had. Main thread.
-bool imageMemoryReady(QSize size, QObject* context, std::function<void(bool touched)> ready);
+// Whether `count` bitmaps of `size` made now one after another
+// (reusedImage) find memory touched before: kept memory of about their
+// size, or bitmaps small enough to come from the allocator. When they
+// would not, fresh memory for those lacking it is touched on other
+// threads, a block on each at once, and kept, and `ready(true)` runs on
+// the thread of `context` once all are, unless `context` went meanwhile;
+// `ready(false)` when some memory could not be had. While blocks are
+// touched for an earlier call, a call waits for them and then asks again.
+// No more than the blocks kept for reuse (three) are touched at once.
+// Main thread.
+bool imageMemoryReady(QSize size, QObject* context, std::function<void(bool touched)> ready,
+                      int count = 1);
 
 // For tests: fresh blocks reusedImage took from the system on the calling
 // thread.

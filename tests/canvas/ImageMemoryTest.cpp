@@ -4,9 +4,12 @@
 // with the same pixels as a move into a fresh bitmap.
 
 #include "canvas/ImageMemory.h"
+#include "canvas/MemoryAhead.h"
 #include "canvas/SceneReuse.h"
 
+#include <QObject>
 #include <QPainter>
+#include <QTest>
 
 #include <cstdint>
 
@@ -85,6 +88,43 @@ TEST_F(ImageMemoryTest, AFewBitmapsWorthAreKeptTheOldestGivenBackFirst) {
                                     withRoom(std::size_t(4 * 500) * 740));
     // The newest blocks are there: a bitmap only the largest holds takes it.
     EXPECT_EQ(reusedImage(QSize(830, 500)).constBits(), memory[4]);
+}
+
+// Memory asked for several bitmaps at once is touched for all of them
+// before the caller hears of it: made one after another, none takes fresh
+// memory on the calling thread. No more than the blocks kept are touched,
+// and an ask while they are being touched waits for them.
+TEST_F(ImageMemoryTest, MemoryForSeveralBitmapsIsTouchedForAllAtOnce) {
+    const QSize size(900, 700);
+    struct Case {
+        int asked;
+        int ready; // bitmaps that find touched memory then
+    };
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 3}, {5, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        dropKeptImageMemory();
+        QObject context;
+        int told = 0;
+        bool touched = false;
+        const auto ready = [&](bool memory) {
+            ++told;
+            touched = memory;
+        };
+        ASSERT_FALSE(imageMemoryReady(size, &context, ready, c.asked));
+        // Asked again while the blocks are touched: it waits with the first.
+        ASSERT_FALSE(imageMemoryReady(size, &context, ready, c.asked));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told == 2; }, 10000));
+        EXPECT_TRUE(touched);
+        EXPECT_TRUE(imageMemoryReady(size, &context, ready, c.ready));
+        const int fresh = freshImageBlocks();
+        std::vector<QImage> made;
+        for (int i = 0; i < c.ready; ++i)
+            made.push_back(reusedImage(size));
+        EXPECT_EQ(freshImageBlocks(), fresh);
+        made.push_back(reusedImage(size));
+        EXPECT_EQ(freshImageBlocks(), fresh + 1);
+    }
 }
 
 #if defined(__linux__)
