@@ -270,16 +270,19 @@ void CanvasView::prepareDragBitmaps() {
         return everything ? makeEach({&m.base}, drop)
                           : makeEach({&m.base, &m.above, &m.still}, drop);
     };
+    // Moves of items inside groups and a background that lets the window
+    // through are drawn otherwise than from the pictures below.
+    const bool fromLayers = backgroundColor().alpha() == 255 && !moving.isEmpty();
     // A pressed move (the only drag still prepared for) needs its layers
-    // first; otherwise the press may come on a grip, and the live frame
-    // goes first.
-    if (drag ? !(moveLayers() && liveFrame()) : !(liveFrame() && moveLayers())) return;
+    // first, and one of whole items nothing else: the live frame is made
+    // when the preparation runs again after the drag. Otherwise the press
+    // may come on a grip, and the live frame goes first.
+    if (drag ? !(moveLayers() && (fromLayers || liveFrame())) : !(liveFrame() && moveLayers()))
+        return;
     // Then the pictures of the items that stay put when the selection
     // moves, one per turn: the first frame of a drag only adds the moving
-    // items (when every item moves, the background alone). Moves of items
-    // inside groups and a background that lets the window through are
-    // drawn otherwise.
-    if (backgroundColor().alpha() != 255 || moving.isEmpty()) return;
+    // items (when every item moves, the background alone).
+    if (!fromLayers) return;
     const Viewport view = viewport(backing);
     const SheetKey sheet = sheetKeyWith(0);
     const bool begun = moveLayersFor(view, sheet, moving);
