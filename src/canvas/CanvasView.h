@@ -947,8 +947,9 @@ private:
     // Gives up the job being painted, once it has stopped.
     void dropLiveJob();
     std::shared_ptr<LiveJob> liveJob_;
-    // A resize or rotation whose frames were painted on other threads was
-    // let go, and the canvas has not been drawn since.
+    // A resize or rotation was let go, and the canvas has not been drawn
+    // since (whether its frames were painted on other threads is for the
+    // redraw to find).
     bool liveReleased_ = false;
     // Memory of frames painted on other threads, for the next one: their
     // bitmaps and the room their shapes were recorded in.

@@ -326,9 +326,8 @@ void CanvasView::endDrag() {
     drag.reset();
     guides.clear();
     moveReleased_ = std::holds_alternative<DragCase::Move>(gesture) && dragStarted;
-    liveReleased_ = (std::holds_alternative<DragCase::Resize>(gesture) ||
-                     std::holds_alternative<DragCase::Rotate>(gesture)) &&
-                    (liveFramePending() || cache_.liveFrame.has_value());
+    liveReleased_ = std::holds_alternative<DragCase::Resize>(gesture) ||
+                    std::holds_alternative<DragCase::Rotate>(gesture);
     finishGesture(gesture);
     update();
     updateCursor();

@@ -186,10 +186,9 @@ public:
     void waitedOn() {
         {
             std::lock_guard lock(mutex_);
-            closed_ = false;
             ++waits_;
         }
-        opened_.notify_all();
+        open();
     }
     // The window thread's waits for a frame so far.
     int waits() {

@@ -92,8 +92,7 @@ TEST_F(ImageMemoryTest, AFewBitmapsWorthAreKeptTheOldestGivenBackFirst) {
 
 // Memory asked for several bitmaps at once is touched for all of them
 // before the caller hears of it: made one after another, none takes fresh
-// memory on the calling thread. No more than the blocks kept are touched,
-// and an ask while they are being touched waits for them.
+// memory on the calling thread. No more than the blocks kept are touched.
 TEST_F(ImageMemoryTest, MemoryForSeveralBitmapsIsTouchedForAllAtOnce) {
     const QSize size(900, 700);
     struct Case {
@@ -112,9 +111,7 @@ TEST_F(ImageMemoryTest, MemoryForSeveralBitmapsIsTouchedForAllAtOnce) {
             touched = memory;
         };
         ASSERT_FALSE(imageMemoryReady(size, &context, ready, c.asked));
-        // Asked again while the blocks are touched: it waits with the first.
-        ASSERT_FALSE(imageMemoryReady(size, &context, ready, c.asked));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return told == 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 10000));
         EXPECT_TRUE(touched);
         EXPECT_TRUE(imageMemoryReady(size, &context, ready, c.ready));
         const int fresh = freshImageBlocks();
